@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need; skips what is there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build clang
+    qt6-base-dev qt6-5compat-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
+    libcurl4-openssl-dev
+    locales xvfb xauth
+    iputils-ping iproute2 util-linux procps
+    python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
+    hyperfine
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The regional formats of the Slovak interface (and the tests that pin them) need sk_SK.
+if ! locale -a 2>/dev/null | grep -qi '^sk_SK\.utf-\?8$'; then
+    "${sudo_cmd[@]}" localedef -i sk_SK -f UTF-8 sk_SK.UTF-8 || echo "warning: could not generate sk_SK.UTF-8" >&2
+fi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The live settings of the monitor: what the settings page shows right now, saved or not.
+// The engine reads them through this interface; the settings page implements it.
+class LiveSettings
+{
+public:
+    virtual ~LiveSettings() = default;
+
+    virtual QString intervalText() const = 0;     // text of `Spin`, as typed
+    virtual bool warningWindows() const = 0;      // `VO`
+    virtual QString externalProgram() const = 0;  // `Edit4`
+    virtual QStringList recipients() const = 0;   // lines of `ListBox1`
+    virtual QString reportRootText() const = 0;   // text of `DE`
+};

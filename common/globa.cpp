@@ -1,0 +1,227 @@
+#include "globa.h"
+
+#include "appfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+// A value is written only when there is something to write and somewhere to put it.
+bool complete(const QString &a, const QString &b, const QString &c)
+{
+    return !a.isEmpty() && !b.isEmpty() && !c.isEmpty();
+}
+
+QString storeFailure(const QString &path, const QString &why)
+{
+    return QStringLiteral("Nastavenia sa nedajú zapísať do súboru %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+QString statusText(QSettings::Status status)
+{
+    return status == QSettings::FormatError ? QStringLiteral("súbor nemá platný formát")
+                                            : QStringLiteral("prístup odmietnutý");
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString &keyName)
+    : m_keyName(keyName.isEmpty() ? ownKeyName() : keyName)
+{
+}
+
+QString SettingsStore::ownKeyName()
+{
+    return QFileInfo(AppFolder::executable()).completeBaseName();
+}
+
+QString SettingsStore::filePath() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(folder).filePath(m_keyName.toLower() + QStringLiteral(".ini"));
+}
+
+QString SettingsStore::read(const QString &section, const QString &ident) const
+{
+    if (section.isEmpty() || ident.isEmpty())
+        return QString();
+    QSettings settings(filePath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return QString();
+    settings.beginGroup(section);
+    const QVariant value = settings.value(ident);
+    // A foreign file may hold lists or other types under our names: only plain text counts.
+    if (!value.isValid() || value.typeId() != QMetaType::QString)
+        return QString();
+    return value.toString();
+}
+
+void SettingsStore::write(const QString &value, const QString &section, const QString &ident) const
+{
+    if (!complete(value, section, ident))
+        return;
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw StoreError(storeFailure(path, QStringLiteral("na mieste súboru je priečinok")));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw StoreError(storeFailure(path, QStringLiteral("priečinok sa nedá vytvoriť")));
+
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        throw StoreError(storeFailure(path, statusText(settings.status())));
+    settings.beginGroup(section);
+    settings.setValue(ident, value);
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw StoreError(storeFailure(path, statusText(settings.status())));
+}
+
+QString ReadSetting(const QString &section, const QString &ident, const QString &keyName)
+{
+    return SettingsStore(keyName).read(section, ident);
+}
+
+void WriteSetting(const QString &value, const QString &section, const QString &ident, const QString &keyName)
+{
+    SettingsStore(keyName).write(value, section, ident);
+}
+
+QString ToFileName(const QString &text)
+{
+    QString name = text;
+    for (QChar &c : name) {
+        if (c == u',' || c == u'.' || c == u':')
+            c = u'_';
+    }
+    return name;
+}
+
+QString FromFileName(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'_', u'.');
+    return shown;
+}
+
+namespace {
+
+// Quoting of one Exec argument, then the general escapes of a desktop-entry string value,
+// so that a path with blanks, quotes, backslashes or "%" still runs as one program path.
+QString execValue(const QString &programPath)
+{
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    quoted = u'"' + quoted + u'"';
+
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+QString autostartFolder()
+{
+    const QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
+    const QString first = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.first();
+    return QDir(first).filePath(QStringLiteral("autostart"));
+}
+
+} // namespace
+
+QString AutostartEntryPath()
+{
+    return QDir(autostartFolder()).filePath(QStringLiteral("SentinexMMS.desktop"));
+}
+
+void SetAutostart(bool enable, const QString &programPath)
+{
+    const QString path = AutostartEntryPath();
+    if (!enable) {
+        QFile::remove(path);   // a missing entry is no error
+        return;
+    }
+    if (!QDir().mkpath(autostartFolder()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=SentinexMMS\n"
+                                         "Exec=%1\n"
+                                         "Terminal=false\n").arg(execValue(programPath));
+    file.write(entry.toUtf8());
+    file.commit();   // not writable: nothing happens, and nothing is reported
+}
+
+namespace {
+
+QString textOr(const QString &ident, const QString &fallback, const QString &keyName)
+{
+    const QString value = ReadSetting(SetsSection(), ident, keyName);
+    return value.isEmpty() ? fallback : value;
+}
+
+int secondsOr(const QString &ident, int fallback, const QString &keyName)
+{
+    bool ok = false;
+    const int value = ReadSetting(SetsSection(), ident, keyName).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+QString AnonymousFtpPassword(const QString &keyName)
+{
+    return textOr(QStringLiteral("AnonFtpPassword"), QStringLiteral("sentinex@localhost"), keyName);
+}
+
+QString AlertSenderAddress(const QString &keyName)
+{
+    return textOr(QStringLiteral("MailFrom"), QStringLiteral("sentinex@localhost"), keyName);
+}
+
+QString HeloIdentity(const QString &keyName)
+{
+    return textOr(QStringLiteral("HeloName"), QStringLiteral("localhost"), keyName);
+}
+
+int NetworkWaitSeconds(const QString &keyName)
+{
+    return secondsOr(QStringLiteral("NetWaitSec"), 10, keyName);
+}
+
+int MailWaitSeconds(const QString &keyName)
+{
+    return secondsOr(QStringLiteral("MailWaitSec"), 30, keyName);
+}
+
+QString SupportAddress(const QString &keyName)
+{
+    return ReadSetting(SetsSection(), QStringLiteral("SupportMail"), keyName);
+}
+
+QString AuthorName(const QString &keyName)
+{
+    return ReadSetting(SetsSection(), QStringLiteral("Author"), keyName);
+}

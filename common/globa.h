@@ -1,0 +1,60 @@
+#pragma once
+
+#include "storeerror.h"
+
+#include <QString>
+
+// The settings store shared by the monitor and the viewer: string values in one section of
+// an INI file <generic config folder>/<key, lower case>.ini. The key is the monitor's program
+// file name without folder and extension; file names are folded to lower case the way
+// registry key names compare, so the viewer's fixed name "SENTINEX" meets the monitor's
+// "sentinex". Every call opens the file, acts and closes it; nothing is cached.
+class SettingsStore
+{
+public:
+    // keyName empty: the running program's own file name (ownKeyName()).
+    explicit SettingsStore(const QString &keyName = QString());
+
+    // Empty when section or ident is empty or the value is missing.
+    QString read(const QString &section, const QString &ident) const;
+    // Nothing happens when value, section or ident is empty. Throws StoreError when the
+    // file cannot be written.
+    void write(const QString &value, const QString &section, const QString &ident) const;
+
+    QString filePath() const;
+    static QString ownKeyName();
+
+private:
+    QString m_keyName;
+};
+
+// The key name the viewer uses to reach the monitor's store.
+inline QString ViewerStoreKey() { return QStringLiteral("SENTINEX"); }
+// The one section all values live in.
+inline QString SetsSection() { return QStringLiteral("Sets"); }
+
+// keyName empty: the store of this program.
+QString ReadSetting(const QString &section, const QString &ident, const QString &keyName = QString());
+void WriteSetting(const QString &value, const QString &section, const QString &ident,
+                  const QString &keyName = QString());   // throws StoreError
+
+// Every "," "." and ":" becomes "_" (a host or date made into a file name), and the display
+// inverse: every "_" becomes ".".
+QString ToFileName(const QString &text);
+QString FromFileName(const QString &text);
+
+// Adds or removes the system-wide XDG autostart entry SentinexMMS.desktop whose Exec runs
+// programPath. Silent when the autostart folder cannot be written.
+void SetAutostart(bool enable, const QString &programPath);
+// <first of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/SentinexMMS.desktop
+QString AutostartEntryPath();
+
+// Settings in section "Sets" with built-in defaults, read from the store of this program
+// (keyName empty) or of the given key. Idents are listed in README.md under "Settings".
+QString AnonymousFtpPassword(const QString &keyName = QString());   // "AnonFtpPassword", default "sentinex@localhost"
+QString AlertSenderAddress(const QString &keyName = QString());     // "MailFrom", default "sentinex@localhost"
+QString HeloIdentity(const QString &keyName = QString());           // "HeloName", default "localhost"
+int NetworkWaitSeconds(const QString &keyName = QString());         // "NetWaitSec", default 10
+int MailWaitSeconds(const QString &keyName = QString());            // "MailWaitSec", default 30
+QString SupportAddress(const QString &keyName = QString());          // "SupportMail", default empty
+QString AuthorName(const QString &keyName = QString());              // "Author", default empty

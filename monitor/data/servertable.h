@@ -1,0 +1,98 @@
+#pragma once
+
+#include "tableerror.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DbfFile;
+
+// The list of servers in "tabip.dbf" with its one cursor, shared by the server page and
+// the walk. Records are read from the file on demand; only the numbers of the live
+// records are kept in memory.
+class ServerTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit ServerTable(QObject *parent = nullptr);
+    ~ServerTable() override;
+
+    static const QStringList &fieldNames();     // IP STAV HTTP FTP FTPNAME FTPPASS SMTP POP POPNAME POPPASS
+
+    void setFolder(const QString &folder);
+    void setFileName(const QString &name);      // "tabip.dbf"
+    QString filePath() const;
+
+    // Date written into the header on creation and close; the local date by default.
+    void setDateSource(std::function<QDate()> today);
+
+    void open();          // creates the file when missing, then opens it read-write; throws TableError
+    void close();         // abandons an edit, rewrites the header (date, count) and the 0x1A mark
+    bool isOpen() const;
+    State state() const;
+    int recordCount() const;                    // records in the file, deleted included; throws when closed
+
+    // Cursor over the live records; these throw TableError when the table is closed.
+    // Every move first leaves the record being edited or added: saved when changed, else dropped.
+    void first();
+    void next();
+    bool eof() const;
+    bool moveToRecord(int recNo);               // physical record number (0-based); false when not live
+    int currentRecord() const;                  // physical number of the current record, -1 when none or adding
+
+    // For the list: never throw; 0, -1 or empty when closed or out of range.
+    int liveCount() const;
+    int recordAt(int row) const;
+    int rowOf(int recNo) const;
+    QString storedValue(int recNo, const QString &field) const;   // as in the file
+
+    QString value(const QString &field) const;  // current record buffer, trimmed; empty when null
+    bool isEmpty(const QString &field) const;
+    void setValue(const QString &field, const QString &v);  // buffer; marks modified only while Edit/Insert
+
+    void edit();          // Browse -> Edit, keeping the buffer as shown; on an empty table: insert()
+    void insert();        // leaves the current record, new empty buffer, State Insert, emits afterInsert()
+    void post();          // Insert: appended over 0x1A; Edit: rewritten in place
+    void cancel();        // drops changes and reloads the current record
+    void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
+    bool isModified() const;
+
+signals:
+    void afterInsert();                         // the new record is current
+    void currentChanged();                      // another record became current, or its buffer was reloaded
+    void stateChanged(ServerTable::State state);
+    void recordsChanged();                      // rows were added or removed
+    void notice(const QString &text);           // header messages shown while opening
+
+private:
+    void checkOpen() const;
+    int fieldIndex(const QString &field) const;
+    void leaveRecord();
+    void setState(State s);
+    void loadCurrent();
+    void setCurrent(int recNo);
+    int liveRowOfCurrent() const;
+
+    QString m_folder;
+    QString m_fileName;
+    std::function<QDate()> m_today;
+    std::unique_ptr<DbfFile> m_file;
+    std::vector<int> m_fieldOfName;             // file field index per entry of fieldNames()
+    std::vector<int> m_live;                    // physical numbers of live records, ascending
+    State m_state = State::Inactive;
+    int m_current = -1;                         // physical number; kept while adding, for cancel
+    bool m_eof = true;
+    bool m_modified = false;
+    QByteArray m_buffer;                        // the current record as it would be written
+};

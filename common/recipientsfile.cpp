@@ -1,0 +1,61 @@
+#include "recipientsfile.h"
+
+#include "appfolder.h"
+#include "codepage.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace RecipientsFile {
+
+QString defaultPath() { return AppFolder::beside(QStringLiteral("sentimail.txt")); }
+
+QStringList load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("Súbor %1 sa nedá otvoriť: %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString text = CodePage::fromAnsi(file.readAll());
+    // CR LF, a lone LF and a lone CR each end a line.
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << line;
+            line.clear();
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void save(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += CodePage::toAnsi(line) + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StoreError(QStringLiteral("Súbor %1 sa nedá zapísať: %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+bool isAcceptable(const QString &recipient)
+{
+    for (const QChar c : recipient) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+} // namespace RecipientsFile

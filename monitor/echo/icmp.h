@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class IcmpSocket;
+
+// The record of the last echo, field for field as the monitor reads it.
+struct EchoReply
+{
+    quint32 Address = 0;        // replying IPv4 address, network byte order
+    quint32 Status = 0;         // 0, or the IP status code of an ICMP error that answered us (11002, ...)
+    quint32 RoundTripTime = 0;  // milliseconds; a reply that took any time counts at least 1
+    quint16 DataSize = 0;       // data bytes in the reply
+    quint16 Reserved = 0;
+    quint8 Ttl = 0;             // time-to-live of the reply as it arrived (0 when unknown)
+    quint8 Tos = 0;
+    quint8 Flags = 0;
+    quint8 OptionsSize = 0;
+};
+
+// The ICMP part of the echo component: the echo settings, the target and one echo at a time.
+// Used from the main thread only; SendEcho blocks for up to Timeout milliseconds.
+class Icmp
+{
+public:
+    enum class SocketKind { None, Datagram, Raw };
+
+    static constexpr quint32 NoAddress = 0xFFFFFFFFu;  // TargetIP's "no address"
+
+    Icmp();
+    ~Icmp();
+    Icmp(const Icmp &) = delete;
+    Icmp &operator=(const Icmp &) = delete;
+
+    QString Address() const { return m_address; }
+    void setAddress(const QString &address);  // a different text forgets the resolved target
+    int Size() const { return m_size; }
+    void setSize(int size) { m_size = size; }
+    int Timeout() const { return m_timeout; }
+    void setTimeout(int milliseconds) { m_timeout = milliseconds; }
+    int TTL() const { return m_ttl; }
+    void setTTL(int ttl) { m_ttl = ttl; }
+    int Flags() const { return m_flags; }
+    void setFlags(int flags) { m_flags = flags; }
+
+    quint32 TargetIP() const { return m_targetIp; }
+    bool TargetResolved() const { return m_targetResolved; }
+    QString TargetName() const { return m_targetName; }
+    QString TargetAddress() const { return m_targetAddress; }
+    EchoReply LastReply() const { return m_lastReply; }
+    quint32 LastErrorCode() const { return m_lastErrorCode; }
+    QString ErrorText() const { return errorText(m_lastErrorCode); }
+
+    // Sends one echo request to Address; returns the number of replies (0 or 1).
+    int SendEcho();
+
+    // Which ICMP socket the part got; None means every echo ends without reply.
+    SocketKind socketKind() const;
+    // Empty when an ICMP socket could be opened; otherwise what the user must change.
+    QString socketProblem() const;
+
+    static QString errorText(quint32 code);
+    // Size bytes of blanks with our identification text over the start.
+    static QByteArray requestData(int size);
+    static const char IdentificationText[46];
+
+    std::function<void(Icmp *, const QString &)> OnDisplay;
+    std::function<void(Icmp *)> OnEchoRequest;
+    std::function<void(Icmp *, qint32)> OnEchoReply;
+
+private:
+    void ResolveTarget();
+    void display(const QString &message);
+
+    std::unique_ptr<IcmpSocket> m_socket;
+    QString m_address;
+    int m_size = 56;
+    int m_timeout = 4000;
+    int m_ttl = 64;
+    int m_flags = 0;
+    quint32 m_targetIp = NoAddress;
+    bool m_targetResolved = false;
+    QString m_targetName;
+    QString m_targetAddress;
+    EchoReply m_lastReply;
+    quint32 m_lastErrorCode = 0;
+};

@@ -1,0 +1,287 @@
+#include "settingspage.h"
+
+#include "appfolder.h"
+#include "globa.h"
+#include "messageboxes.h"
+#include "recipientsfile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const int DefaultInterval = 60;
+
+QString sets() { return SetsSection(); }
+
+// The hourglass for the length of one operation, however it ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+template<class W>
+W *place(W *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *label(const QString &text, QWidget *parent, int left, int top)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+void makeBold(QAbstractButton *button)
+{
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(QWidget *parent)
+    : QWidget(parent)
+    , m_recipientsPath(RecipientsFile::defaultPath())
+{
+    build();
+}
+
+void SettingsPage::build()
+{
+    setMinimumSize(480, 340);
+
+    Label2 = label(QStringLiteral("Interval v min.:"), this, 124, 11);
+    Spin = place(new QSpinBox(this), 201, 6, 109, 22);
+    Spin->setRange(1, 720);
+    Spin->setValue(DefaultInterval);
+    Spin->findChild<QLineEdit *>()->setMaxLength(5);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
+    DE = place(new QLineEdit(GroupBox1), 5, 16, 459, 21);
+    DEBrowse = DE->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(DEBrowse, &QAction::triggered, this, &SettingsPage::DEBrowseClick);
+
+    buildAlertGroup();
+
+    Label6 = label(QStringLiteral("Report:"), this, 4, 210);
+    Rpt = place(new QTextEdit(this), 3, 225, 345, 108);
+    Rpt->setReadOnly(true);
+    Rpt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Button1 = place(new QPushButton(QStringLiteral("Uložiť nastavenia"), this), 357, 275, 110, 28);
+    connect(Button1, &QPushButton::clicked, this, &SettingsPage::Button1Click);
+}
+
+void SettingsPage::buildAlertGroup()
+{
+    GroupBox2 = place(new QGroupBox(QStringLiteral("Systém výstrah"), this), 1, 84, 475, 121);
+
+    Label1 = label(QStringLiteral("Odoslať na adresu:"), GroupBox2, 6, 20);
+    ListBox1 = place(new QListWidget(GroupBox2), 7, 34, 120, 60);
+    SpeedButton3 = place(new QToolButton(GroupBox2), 8, 97, 57, 21);
+    SpeedButton3->setText(QStringLiteral("Pridať"));
+    SpeedButton4 = place(new QToolButton(GroupBox2), 71, 97, 57, 21);
+    SpeedButton4->setText(QStringLiteral("Vymazať"));
+
+    Label3 = label(QStringLiteral("Cez SMTP server:"), GroupBox2, 135, 16);
+    Edit3 = place(new QLineEdit(GroupBox2), 133, 32, 107, 21);
+    Label4 = label(QStringLiteral("SMTP názov účtu:"), GroupBox2, 256, 16);
+    Edit2 = place(new QLineEdit(GroupBox2), 253, 32, 107, 21);
+    Label4->hide();
+    Edit2->hide();
+    VO = place(new QCheckBox(QStringLiteral("Výstražné okná"), GroupBox2), 373, 34, 97, 17);
+
+    Label5 = label(QStringLiteral("Spustiť externý program"), GroupBox2, 134, 57);
+    Edit4 = place(new QLineEdit(GroupBox2), 134, 73, 281, 21);
+    Button3 = place(new QPushButton(QStringLiteral("..."), GroupBox2), 419, 73, 29, 22);
+    makeBold(Button3);
+    SpeedButton1 = place(new QToolButton(GroupBox2), 451, 73, 20, 22);
+    SpeedButton1->setText(QStringLiteral("X"));
+    makeBold(SpeedButton1);
+
+    connect(SpeedButton3, &QToolButton::clicked, this, &SettingsPage::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &SettingsPage::SpeedButton4Click);
+    connect(Button3, &QPushButton::clicked, this, &SettingsPage::Button3Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &SettingsPage::SpeedButton1Click);
+}
+
+QString SettingsPage::intervalText() const { return Spin->text(); }
+bool SettingsPage::warningWindows() const { return VO->isChecked(); }
+QString SettingsPage::externalProgram() const { return Edit4->text(); }
+QString SettingsPage::reportRootText() const { return DE->text(); }
+
+QStringList SettingsPage::recipients() const
+{
+    QStringList lines;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        lines << ListBox1->item(i)->text();
+    return lines;
+}
+
+void SettingsPage::setRecipientsPath(const QString &path) { m_recipientsPath = path; }
+QString SettingsPage::recipientsPath() const { return m_recipientsPath; }
+
+int SettingsPage::intervalFromStore(const QString &text)
+{
+    if (text.isEmpty())
+        return DefaultInterval;
+    bool ok = false;
+    const int minutes = text.toInt(&ok);
+    return ok ? minutes : DefaultInterval;   // the spin box brings it into 1..720
+}
+
+int SettingsPage::intervalToSave() const
+{
+    bool ok = false;
+    const int minutes = Spin->text().toInt(&ok);
+    return ok ? qBound(Spin->minimum(), minutes, Spin->maximum()) : Spin->minimum();
+}
+
+void SettingsPage::LoadSettings()
+{
+    VO->setChecked(ReadSetting(sets(), QStringLiteral("alert")) == u"1");
+    Edit2->setText(ReadSetting(sets(), QStringLiteral("SMTP")));
+    Edit3->setText(ReadSetting(sets(), QStringLiteral("SMTPMeno")));
+    Edit4->setText(ReadSetting(sets(), QStringLiteral("ExtProgram")));
+
+    // A recipients file that cannot be read or created is reported, but the rest still loads.
+    QString failure;
+    ListBox1->clear();
+    try {
+        if (QFileInfo::exists(m_recipientsPath))
+            ListBox1->addItems(RecipientsFile::load(m_recipientsPath));
+        else
+            RecipientsFile::save(m_recipientsPath, {});
+    } catch (const StoreError &e) {
+        failure = e.message();
+    }
+
+    DE->setText(ReadSetting(sets(), QStringLiteral("Dir")));
+    Spin->setValue(intervalFromStore(ReadSetting(sets(), QStringLiteral("Interval"))));
+
+    if (!failure.isEmpty())
+        MessageBoxes::current().error(this, failure);
+}
+
+void SettingsPage::SaveSettings()
+{
+    WaitCursor hourglass;
+    WriteSetting(VO->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(), QStringLiteral("alert"));
+    WriteSetting(Edit4->text(), sets(), QStringLiteral("ExtProgram"));
+    WriteSetting(QString::number(intervalToSave()), sets(), QStringLiteral("Interval"));
+    WriteSetting(Edit2->text(), sets(), QStringLiteral("SMTP"));
+    WriteSetting(Edit3->text(), sets(), QStringLiteral("SMTPMeno"));
+    WriteSetting(DE->text(), sets(), QStringLiteral("Dir"));
+    QPointer<SettingsPage> alive(this);
+    pause(100);
+    if (!alive)
+        return;
+    RecipientsFile::save(m_recipientsPath, recipients());
+}
+
+// A short wait that keeps the window painting and the clock ticking, but lets no click or
+// key through, so the save cannot start again inside itself.
+void SettingsPage::pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void SettingsPage::Button1Click()
+{
+    try {
+        SaveSettings();
+    } catch (const StoreError &e) {
+        MessageBoxes::current().error(this, e.message());
+    } catch (const std::exception &e) {
+        MessageBoxes::current().error(this, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void SettingsPage::Button3Click()
+{
+    const QString current = Edit4->text();
+    const QString startFolder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    const QString chosen = askProgramFile(startFolder);
+    if (!chosen.isEmpty())
+        Edit4->setText(chosen);
+}
+
+void SettingsPage::SpeedButton1Click() { Edit4->clear(); }
+
+void SettingsPage::SpeedButton3Click()
+{
+    const QString recipient = askRecipient();
+    if (recipient.isEmpty())
+        return;
+    if (!RecipientsFile::isAcceptable(recipient)) {
+        MessageBoxes::current().plain(this, QStringLiteral("Adresa ani číslo nesmú obsahovať zalomenie riadku "
+                                                           "ani iné riadiace znaky. Príjemca nebol pridaný."));
+        return;
+    }
+    ListBox1->addItem(recipient);
+}
+
+void SettingsPage::SpeedButton4Click()
+{
+    const int row = ListBox1->currentRow();
+    if (row >= 0 && ListBox1->item(row)->isSelected())
+        delete ListBox1->takeItem(row);
+}
+
+void SettingsPage::DEBrowseClick()
+{
+    const QString chosen = askFolder(DE->text());
+    if (!chosen.isEmpty())
+        DE->setText(chosen);
+}
+
+void SettingsPage::Spapritarte1Click() { SetAutostart(true, AppFolder::executable()); }
+void SettingsPage::Nespapritarte1Click() { SetAutostart(false, AppFolder::executable()); }
+
+QString SettingsPage::askProgramFile(const QString &startFolder)
+{
+    // Programs here carry no ".exe": the filter keeps its name but shows every file.
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Výber externého programu"), startFolder,
+                                        QStringLiteral("Program (*)"));
+}
+
+QString SettingsPage::askFolder(const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(this, QString(), startFolder);
+}
+
+QString SettingsPage::askRecipient()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("E-Mail adresa / mobil"),
+                                               QStringLiteral("Zadajte E-Mail, alebo číslo mobilu:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    return ok ? text : QString();
+}

@@ -82,7 +82,6 @@ private:
     void setState(State s);
     void loadCurrent();
     void setCurrent(int recNo);
-    int liveRowOfCurrent() const;
 
     QString m_folder;
     QString m_fileName;

@@ -1,0 +1,346 @@
+#include "servertable.h"
+
+#include "dbffile.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString ClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
+
+struct FieldDef
+{
+    const char *name;
+    int width;
+};
+
+constexpr FieldDef Layout[] = {
+    {"IP", 40},      {"STAV", 1}, {"HTTP", 1},    {"FTP", 1},  {"FTPNAME", 20},
+    {"FTPPASS", 20}, {"SMTP", 1}, {"POP", 1}, {"POPNAME", 20}, {"POPPASS", 20},
+};
+
+QList<DbfField> layoutFields()
+{
+    QList<DbfField> fields;
+    for (const FieldDef &d : Layout)
+        fields.append(DbfField{d.name, 'C', d.width, 0});
+    return fields;
+}
+
+} // namespace
+
+ServerTable::ServerTable(QObject *parent)
+    : QObject(parent), m_today([] { return QDate::currentDate(); })
+{
+}
+
+ServerTable::~ServerTable() = default;
+
+const QStringList &ServerTable::fieldNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const FieldDef &d : Layout)
+            n << QString::fromLatin1(d.name);
+        return n;
+    }();
+    return names;
+}
+
+void ServerTable::setFolder(const QString &folder) { m_folder = folder; }
+void ServerTable::setFileName(const QString &name) { m_fileName = name; }
+void ServerTable::setDateSource(std::function<QDate()> today) { m_today = std::move(today); }
+
+QString ServerTable::filePath() const
+{
+    if (m_folder.isEmpty() || m_folder.endsWith(QLatin1Char('/')))
+        return m_folder + m_fileName;
+    return m_folder + QLatin1Char('/') + m_fileName;
+}
+
+void ServerTable::open()
+{
+    if (isOpen())
+        return;
+    const QString path = filePath();
+    if (!QFile::exists(path))
+        DbfFile::create(path, layoutFields(), m_today());
+
+    auto file = std::make_unique<DbfFile>();
+    const QStringList notices = file->open(path);
+    for (const QString &text : notices)
+        emit notice(text);
+
+    std::vector<int> bound;
+    for (const QString &name : fieldNames()) {
+        const int index = file->fieldIndex(name.toLatin1());
+        if (index < 0)
+            throw TableError(QStringLiteral("Field %1 not found").arg(name));
+        bound.push_back(index);
+    }
+    m_live = file->liveRecords();
+    m_fieldOfName = std::move(bound);
+    m_file = std::move(file);
+    m_modified = false;
+    m_current = m_live.empty() ? -1 : m_live.front();
+    m_eof = m_live.empty();
+    loadCurrent();
+    setState(State::Browse);
+    emit recordsChanged();
+    emit currentChanged();
+}
+
+void ServerTable::close()
+{
+    if (!isOpen())
+        return;
+    std::unique_ptr<DbfFile> file = std::move(m_file);
+    m_live.clear();
+    m_live.shrink_to_fit();
+    m_current = -1;
+    m_eof = true;
+    m_modified = false;
+    m_buffer.clear();
+    setState(State::Inactive);
+    emit recordsChanged();
+    emit currentChanged();
+    file->close(m_today());
+}
+
+bool ServerTable::isOpen() const { return m_file != nullptr; }
+ServerTable::State ServerTable::state() const { return m_state; }
+
+int ServerTable::recordCount() const
+{
+    checkOpen();
+    return m_file->recordCount();
+}
+
+void ServerTable::first()
+{
+    checkOpen();
+    leaveRecord();
+    setCurrent(m_live.empty() ? -1 : m_live.front());
+    m_eof = m_live.empty();
+}
+
+void ServerTable::next()
+{
+    checkOpen();
+    leaveRecord();
+    const auto after = std::upper_bound(m_live.begin(), m_live.end(), m_current);
+    if (m_current < 0 || after == m_live.end()) {
+        m_eof = true;
+        return;
+    }
+    setCurrent(*after);
+    m_eof = false;
+}
+
+bool ServerTable::eof() const
+{
+    checkOpen();
+    return m_eof;
+}
+
+bool ServerTable::moveToRecord(int recNo)
+{
+    checkOpen();
+    if (rowOf(recNo) < 0)
+        return false;
+    leaveRecord();
+    setCurrent(recNo);
+    m_eof = false;
+    return true;
+}
+
+int ServerTable::currentRecord() const
+{
+    return m_state == State::Insert ? -1 : m_current;
+}
+
+int ServerTable::liveCount() const
+{
+    return int(m_live.size());
+}
+
+int ServerTable::recordAt(int row) const
+{
+    return row >= 0 && row < liveCount() ? m_live[size_t(row)] : -1;
+}
+
+int ServerTable::rowOf(int recNo) const
+{
+    const auto it = std::lower_bound(m_live.begin(), m_live.end(), recNo);
+    return it != m_live.end() && *it == recNo ? int(it - m_live.begin()) : -1;
+}
+
+QString ServerTable::storedValue(int recNo, const QString &field) const
+{
+    if (!isOpen() || rowOf(recNo) < 0)
+        return {};
+    const int index = m_file->fieldIndex(field.toUpper().toLatin1());
+    if (index < 0)
+        return {};
+    try {
+        return m_file->text(m_file->readRecord(recNo), index);
+    } catch (const TableError &) {
+        return {};
+    }
+}
+
+QString ServerTable::value(const QString &field) const
+{
+    checkOpen();
+    return m_file->text(m_buffer, fieldIndex(field));
+}
+
+bool ServerTable::isEmpty(const QString &field) const
+{
+    return value(field).isEmpty();
+}
+
+void ServerTable::setValue(const QString &field, const QString &v)
+{
+    checkOpen();
+    m_file->setText(m_buffer, fieldIndex(field), v);
+    if (m_state != State::Browse)
+        m_modified = true;
+}
+
+void ServerTable::edit()
+{
+    checkOpen();
+    if (m_state != State::Browse)
+        return;
+    if (m_current < 0) {
+        insert();   // nothing to edit: typing into an empty table starts a new record
+        return;
+    }
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void ServerTable::insert()
+{
+    checkOpen();
+    leaveRecord();
+    m_buffer = m_file->blankRecord();
+    m_modified = false;
+    m_eof = false;
+    setState(State::Insert);
+    emit currentChanged();
+    emit afterInsert();
+}
+
+void ServerTable::post()
+{
+    checkOpen();
+    switch (m_state) {
+    case State::Insert: {
+        m_buffer[0] = DbfFile::LiveFlag;
+        const int recNo = m_file->append(m_buffer);
+        m_live.push_back(recNo);
+        m_current = recNo;
+        m_modified = false;
+        setState(State::Browse);
+        emit recordsChanged();
+        emit currentChanged();
+        break;
+    }
+    case State::Edit:
+        m_file->writeRecord(m_current, m_buffer);
+        m_modified = false;
+        setState(State::Browse);
+        break;
+    default:
+        throw TableError(QStringLiteral("Dataset not in edit or insert mode"));
+    }
+}
+
+void ServerTable::cancel()
+{
+    checkOpen();
+    if (m_state == State::Browse)
+        return;
+    m_modified = false;
+    loadCurrent();
+    setState(State::Browse);
+    emit currentChanged();
+}
+
+void ServerTable::deleteCurrent()
+{
+    checkOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_current < 0)
+        throw TableError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    m_file->writeFlag(m_current, DbfFile::DeletedFlag);
+
+    const auto it = std::lower_bound(m_live.begin(), m_live.end(), m_current);
+    const auto after = m_live.erase(it);
+    int neighbour = -1;
+    if (after != m_live.end())
+        neighbour = *after;
+    else if (!m_live.empty())
+        neighbour = m_live.back();
+    m_modified = false;
+    setState(State::Browse);
+    emit recordsChanged();
+    m_eof = m_live.empty();
+    setCurrent(neighbour);
+}
+
+bool ServerTable::isModified() const { return m_modified; }
+
+void ServerTable::checkOpen() const
+{
+    if (!isOpen())
+        throw TableError(ClosedDataset);
+}
+
+int ServerTable::fieldIndex(const QString &field) const
+{
+    const int at = int(fieldNames().indexOf(field.toUpper()));
+    const int index = at >= 0 ? m_fieldOfName[size_t(at)] : m_file->fieldIndex(field.toUpper().toLatin1());
+    if (index < 0)
+        throw TableError(QStringLiteral("Field %1 not found").arg(field));
+    return index;
+}
+
+// Leaving a record that is being added or edited saves it when any field was changed
+// and drops it otherwise.
+void ServerTable::leaveRecord()
+{
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void ServerTable::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void ServerTable::loadCurrent()
+{
+    m_buffer = m_current >= 0 ? m_file->readRecord(m_current) : m_file->blankRecord();
+}
+
+void ServerTable::setCurrent(int recNo)
+{
+    m_current = recNo;
+    loadCurrent();
+    emit currentChanged();
+}

@@ -34,3 +34,4 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^sk_SK\.utf-\?8$'; then
     "${sudo_cmd[@]}" localedef -i sk_SK -f UTF-8 sk_SK.UTF-8 || echo "warning: could not generate sk_SK.UTF-8" >&2
 fi
+locale -a 2>/dev/null | grep -qi '^en_DK\.utf-\?8$' || "${sudo_cmd[@]}" localedef -i en_DK -f UTF-8 en_DK.UTF-8 || echo "warning: could not generate en_DK.UTF-8 (ISO dates in tests)" >&2

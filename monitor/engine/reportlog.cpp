@@ -1,0 +1,115 @@
+#include "reportlog.h"
+
+#include "appfolder.h"
+#include "codepage.h"
+#include "globa.h"
+#include "regionaltime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString failure(const char *what, const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+namespace ReportLog {
+
+QString dayName(const QDateTime &when)
+{
+    QString day = ToFileName(RegionalTime::shortDate(when));
+    day.replace(QLatin1Char('/'), QLatin1Char('_'));
+    day.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return day;
+}
+
+QString rootFolder(const QString &rootText)
+{
+    QString root = rootText.isEmpty() ? AppFolder::path() : rootText;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root;
+}
+
+DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when)
+{
+    DayFolder day;
+    day.ReportDay = dayName(when);
+    const QString base = rootFolder(rootText) + day.ReportDay;
+    day.ReportFolder = base + QLatin1Char('/');
+    QDir().mkpath(base);   // a failure shows at the first load
+    return day;
+}
+
+QString reportFileName(const QString &reportFolder, const QString &host)
+{
+    return reportFolder + ToFileName(host) + QStringLiteral(".TXT");
+}
+
+QStringList read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(failure("Cannot open file", path, file.errorString()));
+    const QString text = CodePage::fromAnsi(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        throw ReportError(failure("Cannot read file", path, file.errorString()));
+
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void ensureExists(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(failure("Cannot create file", path, file.errorString()));
+}
+
+void write(const QString &path, const QStringList &lines)
+{
+    // The new text goes to a temporary file beside the report and replaces it only when whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(failure("Cannot create file", path, file.errorString()));
+
+    constexpr qsizetype chunk = 64 * 1024;
+    QByteArray bytes;
+    bytes.reserve(chunk + 1024);
+    const auto flush = [&] {
+        if (file.write(bytes) != bytes.size())
+            throw ReportError(failure("Cannot write file", path, file.errorString()));
+        bytes.clear();
+    };
+    for (const QString &line : lines) {
+        bytes += CodePage::toAnsi(line);
+        bytes += "\r\n";
+        if (bytes.size() >= chunk)
+            flush();
+    }
+    flush();
+    if (!file.commit())
+        throw ReportError(failure("Cannot write file", path, file.errorString()));
+}
+
+} // namespace ReportLog

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "reporterror.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Report folders and files: one folder per day under the report root, one file per server
+// in it. Files are Windows-1250 text, every line ending in CR LF.
+namespace ReportLog {
+
+// The day folder's name: the regional short date made into a file name. Slashes and
+// backslashes of the date become "_" too, so a date like 12/13/26 stays one folder.
+QString dayName(const QDateTime &when);
+
+// The root from the folder field's text, ending in "/"; the program's folder when empty.
+QString rootFolder(const QString &rootText);
+
+struct DayFolder
+{
+    QString ReportDay;      // e.g. 13_12_2026
+    QString ReportFolder;   // root + ReportDay + "/"
+};
+
+// Works out the day folder and makes it with every missing folder above it. A folder that
+// cannot be made is passed over here; the first load of a report in it fails instead.
+DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when);
+
+// ReportFolder + host made into a file name + ".TXT".
+QString reportFileName(const QString &reportFolder, const QString &host);
+
+// The file's lines; CR LF, a lone CR and a lone LF all end a line. Throws ReportError.
+QStringList read(const QString &path);
+
+// Creates an empty file unless one is there. Throws ReportError.
+void ensureExists(const QString &path);
+
+// Replaces the file with the lines. The old file stays whole until the new one is complete:
+// a save cut short (a killed process, a full disk) leaves the previous report. Throws ReportError.
+void write(const QString &path, const QStringList &lines);
+
+} // namespace ReportLog

@@ -1,0 +1,243 @@
+#include "appfolder.h"
+#include "codepage.h"
+#include "reportlog.h"
+
+#include <QtTest>
+
+#include <clocale>
+
+// Helper mode: "--write-report <path> <count>" saves <count> long lines to <path>, so that
+// the test can kill the process while it writes.
+static int writeReportAndExit(const QString &path, int count)
+{
+    const QString line = QStringLiteral("Odoslaných: 56 bytov na 127.0.0.1 (127.0.0.1) ") + QString(40, QLatin1Char('x'));
+    ReportLog::write(path, QStringList(count, line));
+    return 0;
+}
+
+// Whether process pid has a file in folder open with data already written to it.
+static bool isWritingInto(qint64 pid, const QString &folder)
+{
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath() + "/";
+    for (const QFileInfo &fd : QDir(proc + "fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!fd.symLinkTarget().startsWith(canonicalFolder))
+            continue;
+        QFile info(proc + "fdinfo/" + fd.fileName());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray pos = info.readLine();   // "pos:\t<offset>"
+        if (pos.startsWith("pos:") && pos.mid(4).trimmed().toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
+class TestReportLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readsEveryLineEnd_data();
+    void readsEveryLineEnd();
+    void writesAnsiWithCrLf_data();
+    void writesAnsiWithCrLf();
+    void dayFolderUnderRegionalDate_data();
+    void dayFolderUnderRegionalDate();
+    void rootFolder_data();
+    void rootFolder();
+    void reportFileName_data();
+    void reportFileName();
+    void ensureExistsCreatesEmptyKeepsExisting();
+    void unwritableRootFailsAtFirstLoad();
+    void killedSaveKeepsOldReport();
+
+private:
+    QString writeBytes(const QString &name, const QByteArray &bytes);
+    static QByteArray bytesOf(const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_tmp;   // a fresh folder for every test
+};
+
+void TestReportLog::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+}
+
+QString TestReportLog::writeBytes(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_tmp->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QByteArray TestReportLog::bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestReportLog::readsEveryLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lone cr") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("lone lf") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("mixed, last unterminated") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("lf cr is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx\r\n\r\n") << QStringList{"", "", "x", ""};
+    QTest::newRow("windows-1250") << QByteArray("Neznámy host: 'x'\r\nAdresa nedostupná: (1.2.3.4)\r\n").replace("á", "\xe1")
+                                  << QStringList{QStringLiteral("Neznámy host: 'x'"), QStringLiteral("Adresa nedostupná: (1.2.3.4)")};
+}
+
+void TestReportLog::readsEveryLineEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ReportLog::read(writeBytes("R.TXT", bytes)), lines);
+}
+
+void TestReportLog::writesAnsiWithCrLf_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("nothing") << QStringList() << QByteArray();
+    QTest::newRow("one empty line") << QStringList{""} << QByteArray("\r\n");
+    QTest::newRow("slovak lines") << QStringList{QStringLiteral("Odoslaných: 56 bytov"), QStringLiteral("Prijaté: 56 bytov")}
+                                  << QByteArray("Odoslan\xfd""ch: 56 bytov\r\nPrijat\xe9: 56 bytov\r\n");
+}
+
+void TestReportLog::writesAnsiWithCrLf()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    const QString path = writeBytes("R.TXT", "previous content that is longer than the new one\r\n");
+    ReportLog::write(path, lines);
+    QCOMPARE(bytesOf(path), bytes);
+    QCOMPARE(ReportLog::read(path), lines);
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList{"R.TXT"});   // no temporary left
+}
+
+void TestReportLog::dayFolderUnderRegionalDate_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("day");
+    QTest::newRow("sk_SK") << QByteArray("sk_SK.UTF-8") << QStringLiteral("13_12_2026");
+    QTest::newRow("ISO (en_DK)") << QByteArray("en_DK.UTF-8") << QStringLiteral("2026-12-13");
+    QTest::newRow("C, slashes") << QByteArray("C") << QStringLiteral("12_13_26");
+}
+
+void TestReportLog::dayFolderUnderRegionalDate()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, day);
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    if (!std::setlocale(LC_TIME, locale.constData()))
+        QSKIP("locale not generated here (scripts/install-deps.sh makes it)");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_TIME, saved.constData()); });
+
+    const QDateTime when(QDate(2026, 12, 13), QTime(22, 5, 7));
+    const ReportLog::DayFolder folder = ReportLog::PrepareReportFolder(m_tmp->path() + "/reports", when);
+    QCOMPARE(folder.ReportDay, day);
+    QCOMPARE(folder.ReportFolder, m_tmp->path() + "/reports/" + day + "/");
+    // One folder, made with the missing root above it, and nothing nested below.
+    QVERIFY(QFileInfo(folder.ReportFolder).isDir());
+    QCOMPARE(QDir(m_tmp->path() + "/reports").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{day});
+    QVERIFY(QDir(folder.ReportFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+void TestReportLog::rootFolder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("empty: beside the program") << QString() << AppFolder::path() + "/";
+    QTest::newRow("no trailing slash") << QStringLiteral("/srv/rep") << QStringLiteral("/srv/rep/");
+    QTest::newRow("trailing slash") << QStringLiteral("/srv/rep/") << QStringLiteral("/srv/rep/");
+}
+
+void TestReportLog::rootFolder()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, root);
+    QCOMPARE(ReportLog::rootFolder(text), root);
+}
+
+void TestReportLog::reportFileName_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("dotted") << QStringLiteral("10.0.0.7") << QStringLiteral("10_0_0_7.TXT");
+    QTest::newRow("name") << QStringLiteral("Mail.Example.sk") << QStringLiteral("Mail_Example_sk.TXT");
+    QTest::newRow("port, comma, blank") << QStringLiteral("a,b c:8080") << QStringLiteral("a_b c_8080.TXT");
+}
+
+void TestReportLog::reportFileName()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, name);
+    QCOMPARE(ReportLog::reportFileName("/r/13_12_2026/", host), "/r/13_12_2026/" + name);
+}
+
+void TestReportLog::ensureExistsCreatesEmptyKeepsExisting()
+{
+    const QString fresh = m_tmp->filePath("NEW.TXT");
+    ReportLog::ensureExists(fresh);
+    QCOMPARE(bytesOf(fresh), QByteArray(""));
+
+    const QString old = writeBytes("OLD.TXT", "line\r\n");
+    ReportLog::ensureExists(old);
+    QCOMPARE(bytesOf(old), QByteArray("line\r\n"));
+}
+
+void TestReportLog::unwritableRootFailsAtFirstLoad()
+{
+    // A root below a plain file cannot be made, not even by root.
+    const QString blocker = writeBytes("plainfile", "x");
+    const ReportLog::DayFolder folder = ReportLog::PrepareReportFolder(blocker + "/reports", QDateTime::currentDateTime());
+    const QString report = ReportLog::reportFileName(folder.ReportFolder, "10.0.0.7");
+    QVERIFY_THROWS_EXCEPTION(ReportError, ReportLog::ensureExists(report));
+    QVERIFY_THROWS_EXCEPTION(ReportError, ReportLog::write(report, {"x"}));
+    QVERIFY_THROWS_EXCEPTION(ReportError, ReportLog::read(report));
+}
+
+void TestReportLog::killedSaveKeepsOldReport()
+{
+    const QByteArray old = "**********13.12.2026 10:00:01************\r\nAdresa: '127.0.0.1'\r\n";
+    const QString path = writeBytes("127_0_0_1.TXT", old);
+
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {"--write-report", path, "1000000"});
+    QVERIFY(writer.waitForStarted());
+
+    // Kill it once the new text has begun to reach the disk: an open file of the writer in
+    // the report's folder (a named or an unnamed temporary) whose position has moved.
+    bool caughtMidWrite = false;
+    while (!caughtMidWrite && !writer.waitForFinished(1))
+        caughtMidWrite = isWritingInto(writer.processId(), m_tmp->path());
+    writer.kill();
+    writer.waitForFinished();
+    QVERIFY2(caughtMidWrite, "the writer was not caught while writing");
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(bytesOf(path), old);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--write-report") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeReportAndExit(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    QCoreApplication app(argc, argv);
+    TestReportLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportlog.moc"

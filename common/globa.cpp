@@ -71,6 +71,10 @@ void SettingsStore::write(const QString &value, const QString &section, const QS
         throw StoreError(storeFailure(path, QStringLiteral("na mieste súboru je priečinok")));
     if (!QDir().mkpath(info.absolutePath()))
         throw StoreError(storeFailure(path, QStringLiteral("priečinok sa nedá vytvoriť")));
+    // QSettings keeps a value it failed to write in a process-wide cache and hands it to the
+    // next reader of the same file; so refuse what it would fail at before it starts.
+    if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))
+        throw StoreError(storeFailure(path, QStringLiteral("prístup odmietnutý")));
 
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)

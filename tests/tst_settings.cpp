@@ -1,0 +1,382 @@
+#include "globa.h"
+#include "recipientsfile.h"
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+// The store, the recipients file and the autostart entry, all inside temporary folders.
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void storeRoundTrip();
+    void emptyPartsNeverWrite_data();
+    void emptyPartsNeverWrite();
+    void viewerKeyReachesMonitorStore();
+    void foreignFileGivesEmpty_data();
+    void foreignFileGivesEmpty();
+    void folderInPlaceOfStoreThrows();
+    void readOnlyStoreThrowsAndKeepsValues();
+
+    void fileNames_data();
+    void fileNames();
+
+    void extraSettings_data();
+    void extraSettings();
+
+    void recipientsBytes_data();
+    void recipientsBytes();
+    void recipientsLoad_data();
+    void recipientsLoad();
+    void recipientsFailedSaveKeepsFile();
+    void recipientAcceptable_data();
+    void recipientAcceptable();
+
+    void autostartOnTwiceLeavesOneEntry();
+    void autostartOffWithoutEntryDoesNothing();
+    void autostartQuotesExec_data();
+    void autostartQuotesExec();
+    void autostartUnwritableIsSilent();
+
+private:
+    QString configFolder() const { return m_home->filePath(QStringLiteral("config")); }
+    QString ownStoreFile() const { return SettingsStore().filePath(); }
+    static bool rootIgnoresPermissions(const QString &readOnlyFolder);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestSettings::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", m_home->filePath(QStringLiteral("xdg1")).toUtf8() + ':'
+                                   + m_home->filePath(QStringLiteral("xdg2")).toUtf8());
+}
+
+void TestSettings::cleanup()
+{
+    QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_home.reset();
+}
+
+bool TestSettings::rootIgnoresPermissions(const QString &readOnlyFolder)
+{
+    QFile probe(QDir(readOnlyFolder).filePath(QStringLiteral("probe")));
+    const bool written = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    return written;
+}
+
+void TestSettings::storeRoundTrip()
+{
+    QCOMPARE(ownStoreFile(), QDir(configFolder()).filePath(QStringLiteral("tst_settings.ini")));
+    QCOMPARE(ReadSetting("Sets", "Dir"), QString());
+
+    WriteSetting(QStringLiteral("/srv/správy, denné"), "Sets", "Dir");
+    WriteSetting("15", "Sets", "Interval");
+    WriteSetting("20", "Sets", "Interval");
+    QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy, denné"));
+    QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("20"));
+    QCOMPARE(ReadSetting("Other", "Interval"), QString());
+    QVERIFY(QFileInfo(ownStoreFile()).isFile());
+}
+
+void TestSettings::emptyPartsNeverWrite_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::newRow("empty value") << "" << "Sets" << "Dir";
+    QTest::newRow("empty section") << "/new" << "" << "Dir";
+    QTest::newRow("empty ident") << "/new" << "Sets" << "";
+}
+
+void TestSettings::emptyPartsNeverWrite()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    WriteSetting("/old", "Sets", "Dir");
+    WriteSetting(value, section, ident);
+    QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/old"));
+    QCOMPARE(ReadSetting(section, ident), section.isEmpty() || ident.isEmpty() ? QString() : QStringLiteral("/old"));
+}
+
+void TestSettings::viewerKeyReachesMonitorStore()
+{
+    // The monitor as shipped writes under its own file name; the viewer reads by the fixed name.
+    SettingsStore("sentinex").write("/var/reports", "Sets", "Dir");
+    QCOMPARE(ReadSetting("Sets", "Dir", ViewerStoreKey()), QStringLiteral("/var/reports"));
+    QCOMPARE(SettingsStore(ViewerStoreKey()).filePath(), QDir(configFolder()).filePath("sentinex.ini"));
+
+    // This program's own key folds the same way.
+    WriteSetting("7", "Sets", "Interval");
+    QCOMPARE(ReadSetting("Sets", "Interval", "TST_SETTINGS"), QStringLiteral("7"));
+    // A monitor under another name keeps a store the viewer does not see.
+    QCOMPARE(ReadSetting("Sets", "Interval", ViewerStoreKey()), QString());
+}
+
+void TestSettings::foreignFileGivesEmpty_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[\x01=\x02\n\x00\x00", 10);
+    QTest::newRow("no sections") << QByteArray("Dir\n===\n[[[\n");
+    QTest::newRow("list value") << QByteArray("[Sets]\nDir=a, b, c\n");
+    QTest::newRow("other section") << QByteArray("[General]\nDir=/x\n");
+}
+
+void TestSettings::foreignFileGivesEmpty()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(QDir().mkpath(configFolder()));
+    QFile file(SettingsStore(ViewerStoreKey()).filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QCOMPARE(ReadSetting("Sets", "Dir", ViewerStoreKey()), QString());
+    QCOMPARE(NetworkWaitSeconds(ViewerStoreKey()), 10);
+}
+
+void TestSettings::folderInPlaceOfStoreThrows()
+{
+    QVERIFY(QDir().mkpath(ownStoreFile()));
+    try {
+        WriteSetting("1", "Sets", "alert");
+        QFAIL("no error for a folder in place of the store");
+    } catch (const StoreError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(ownStoreFile())), qPrintable(e.message()));
+    }
+    QCOMPARE(ReadSetting("Sets", "alert"), QString());
+}
+
+void TestSettings::readOnlyStoreThrowsAndKeepsValues()
+{
+    WriteSetting("/old", "Sets", "Dir");
+    QVERIFY(QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    if (rootIgnoresPermissions(configFolder()))
+        QSKIP("permissions do not bind this user");
+    QVERIFY_THROWS_EXCEPTION(StoreError, WriteSetting("/new", "Sets", "Dir"));
+    QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/old"));
+}
+
+void TestSettings::fileNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("address") << "10.0.0.1" << "10_0_0_1" << "10.0.0.1";
+    QTest::newRow("date") << "13.12.2026" << "13_12_2026" << "13.12.2026";
+    QTest::newRow("comma colon") << "a,b:c.d" << "a_b_c_d" << "a.b.c.d";
+    QTest::newRow("others kept") << QStringLiteral("host-name/Ž x") << QStringLiteral("host-name/Ž x")
+                                 << QStringLiteral("host-name/Ž x");
+    QTest::newRow("own underscore") << "my_host.sk" << "my_host_sk" << "my.host.sk";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TestSettings::fileNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fileName);
+    QFETCH(QString, shown);
+    QCOMPARE(ToFileName(text), fileName);
+    QCOMPARE(FromFileName(ToFileName(text)), shown);
+}
+
+void TestSettings::extraSettings_data()
+{
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ftp default") << "AnonFtpPassword" << "" << "sentinex@localhost";
+    QTest::newRow("ftp set") << "AnonFtpPassword" << "admin@firma.sk" << "admin@firma.sk";
+    QTest::newRow("sender default") << "MailFrom" << "" << "sentinex@localhost";
+    QTest::newRow("sender set") << "MailFrom" << "monitor@firma.sk" << "monitor@firma.sk";
+    QTest::newRow("helo default") << "HeloName" << "" << "localhost";
+    QTest::newRow("helo set") << "HeloName" << "mon.firma.sk" << "mon.firma.sk";
+    QTest::newRow("net wait default") << "NetWaitSec" << "" << "10";
+    QTest::newRow("net wait set") << "NetWaitSec" << "25" << "25";
+    QTest::newRow("net wait zero") << "NetWaitSec" << "0" << "10";
+    QTest::newRow("net wait text") << "NetWaitSec" << "abc" << "10";
+    QTest::newRow("mail wait default") << "MailWaitSec" << "" << "30";
+    QTest::newRow("mail wait negative") << "MailWaitSec" << "-5" << "30";
+    QTest::newRow("mail wait set") << "MailWaitSec" << "90" << "90";
+    QTest::newRow("support default") << "SupportMail" << "" << "";
+    QTest::newRow("support set") << "SupportMail" << "pomoc@firma.sk" << "pomoc@firma.sk";
+    QTest::newRow("author default") << "Author" << "" << "";
+    QTest::newRow("author set") << "Author" << QStringLiteral("Ján Novák") << QStringLiteral("Ján Novák");
+}
+
+void TestSettings::extraSettings()
+{
+    QFETCH(QString, ident);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    WriteSetting(stored, "Sets", ident);
+    const QHash<QString, std::function<QString()>> getters = {
+        {"AnonFtpPassword", [] { return AnonymousFtpPassword(); }},
+        {"MailFrom", [] { return AlertSenderAddress(); }},
+        {"HeloName", [] { return HeloIdentity(); }},
+        {"NetWaitSec", [] { return QString::number(NetworkWaitSeconds()); }},
+        {"MailWaitSec", [] { return QString::number(MailWaitSeconds()); }},
+        {"SupportMail", [] { return SupportAddress(); }},
+        {"Author", [] { return AuthorName(); }},
+    };
+    QVERIFY(getters.contains(ident));
+    QCOMPARE(getters.value(ident)(), expected);
+}
+
+void TestSettings::recipientsBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty list") << QStringList() << QByteArray();
+    QTest::newRow("one line") << QStringList{"a@b.sk"} << QByteArray("a@b.sk\r\n");
+    QTest::newRow("accents") << QStringList{QStringLiteral("Ľuboš.Čížek@firma.sk"), "0905123456", ""}
+                             << QByteArray("\xbc" "ubo\x9a.\xc8\xed\x9e" "ek@firma.sk\r\n0905123456\r\n\r\n");
+}
+
+void TestSettings::recipientsBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_home->filePath("sentimail.txt");
+    RecipientsFile::save(path, lines);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(RecipientsFile::load(path), lines);
+}
+
+void TestSettings::recipientsLoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no final break") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("lone LF and CR") << QByteArray("a\nb\rc\r\n") << QStringList{"a", "b", "c"};
+    QTest::newRow("blank line kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+    QTest::newRow("empty") << QByteArray() << QStringList();
+}
+
+void TestSettings::recipientsLoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    const QString path = m_home->filePath("sentimail.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(RecipientsFile::load(path), lines);
+}
+
+void TestSettings::recipientsFailedSaveKeepsFile()
+{
+    const QString path = m_home->filePath("sentimail.txt");
+    RecipientsFile::save(path, {"old@b.sk"});
+    // A folder the file cannot be written into: the rename of the finished copy fails.
+    QVERIFY(QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool bound = !rootIgnoresPermissions(m_home->path());
+    if (bound)
+        QVERIFY_THROWS_EXCEPTION(StoreError, RecipientsFile::save(path, {"new@b.sk"}));
+    QVERIFY(QFile::setPermissions(m_home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (bound)
+        QCOMPARE(RecipientsFile::load(path), QStringList{"old@b.sk"});
+
+    const QString folder = m_home->filePath("taken");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY_THROWS_EXCEPTION(StoreError, RecipientsFile::save(folder, {"x@b.sk"}));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY_THROWS_EXCEPTION(StoreError, RecipientsFile::load(m_home->filePath("missing.txt")));
+}
+
+void TestSettings::recipientAcceptable_data()
+{
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("address") << "jan@firma.sk" << true;
+    QTest::newRow("mobile with blanks") << "+421 905 123 456" << true;
+    QTest::newRow("accents") << QStringLiteral("Ján Šťastný <jan@firma.sk>") << true;
+    QTest::newRow("CR LF smuggled command") << "a@b.sk\r\nRCPT TO:<x@evil.sk>" << false;
+    QTest::newRow("LF") << "a@b.sk\n" << false;
+    QTest::newRow("tab") << "a@b.sk\tx" << false;
+    QTest::newRow("NUL") << QString("a@b.sk") + QChar(0) << false;
+    QTest::newRow("unicode line separator") << QString("a@b.sk") + QChar(0x2028) << false;
+}
+
+void TestSettings::recipientAcceptable()
+{
+    QFETCH(QString, recipient);
+    QFETCH(bool, acceptable);
+    QCOMPARE(RecipientsFile::isAcceptable(recipient), acceptable);
+}
+
+void TestSettings::autostartOnTwiceLeavesOneEntry()
+{
+    const QString folder = m_home->filePath("xdg1/autostart");
+    QCOMPARE(AutostartEntryPath(), QDir(folder).filePath("SentinexMMS.desktop"));
+    SetAutostart(true, "/opt/old/sentinex");
+    SetAutostart(true, "/opt/sentinex/sentinex");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"SentinexMMS.desktop"});
+    QFile entry(AutostartEntryPath());
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = entry.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
+    QVERIFY(lines.contains("Type=Application"));
+    QVERIFY(lines.contains("Exec=\"/opt/sentinex/sentinex\""));
+    QVERIFY(!lines.contains("Exec=\"/opt/old/sentinex\""));
+    QVERIFY(!QFileInfo::exists(m_home->filePath("xdg2/autostart")));
+
+    SetAutostart(false, "/opt/sentinex/sentinex");
+    QVERIFY(!QFileInfo::exists(AutostartEntryPath()));
+}
+
+void TestSettings::autostartOffWithoutEntryDoesNothing()
+{
+    SetAutostart(false, "/opt/sentinex/sentinex");
+    QVERIFY(!QFileInfo::exists(m_home->filePath("xdg1")));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestSettings::autostartQuotesExec_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("execLine");
+    QTest::newRow("blanks") << "/opt/my apps/sentinex" << QByteArray("Exec=\"/opt/my apps/sentinex\"");
+    QTest::newRow("dollar quote backtick") << "/opt/a$b\"c`d/sentinex"
+                                           << QByteArray("Exec=\"/opt/a\\\\$b\\\\\"c\\\\`d/sentinex\"");
+    QTest::newRow("backslash") << "/opt/a\\b/sentinex" << QByteArray("Exec=\"/opt/a\\\\\\\\b/sentinex\"");
+    QTest::newRow("percent") << "/opt/100%/sentinex" << QByteArray("Exec=\"/opt/100%%/sentinex\"");
+}
+
+void TestSettings::autostartQuotesExec()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, execLine);
+    SetAutostart(true, path);
+    QFile file(AutostartEntryPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY2(lines.contains(execLine), file.fileName().toUtf8());
+}
+
+void TestSettings::autostartUnwritableIsSilent()
+{
+    // The first folder of the list is a file: no autostart folder can be made there.
+    QFile blocker(m_home->filePath("xdg1"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SetAutostart(true, "/opt/sentinex/sentinex");
+    QVERIFY(!QFileInfo::exists(AutostartEntryPath()));
+    QVERIFY(!QFileInfo::exists(m_home->filePath("xdg2/autostart")));
+    SetAutostart(false, "/opt/sentinex/sentinex");
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

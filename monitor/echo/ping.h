@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icmp.h"
+#include "ipv4.h"
 
 #include <QObject>
 #include <QString>
@@ -33,11 +34,11 @@ class Ping : public QObject
 
 public:
     // Lookup error codes the component reports (the socket layer's numbers).
-    static constexpr quint16 LookupCancelled = 10004;
-    static constexpr quint16 HostNotFound = 11001;
-    static constexpr quint16 TryAgain = 11002;
-    static constexpr quint16 NoRecovery = 11003;
-    static constexpr quint16 NoData = 11004;
+    static constexpr quint16 LookupCancelled = Ipv4::LookupCancelled;
+    static constexpr quint16 HostNotFound = Ipv4::HostNotFound;
+    static constexpr quint16 TryAgain = Ipv4::TryAgain;
+    static constexpr quint16 NoRecovery = Ipv4::NoRecovery;
+    static constexpr quint16 NoData = Ipv4::NoData;
 
     explicit Ping(QObject *parent = nullptr);
     // A pending lookup ends with OnDnsLookupDone(10004) here; errors of its handlers are swallowed.

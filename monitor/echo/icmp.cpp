@@ -1,0 +1,138 @@
+#include "icmp.h"
+
+#include "icmpsocket.h"
+#include "ipv4.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr quint32 BadDestination = 11018;
+
+struct StatusText
+{
+    quint32 code;
+    const char *text;
+};
+
+constexpr StatusText StatusTexts[] = {
+    { 0, "No error" },
+    { 11001, "Buffer too small" },
+    { 11002, "Destination network unreachable" },
+    { 11003, "Destination host unreachable" },
+    { 11004, "Destination protocol unreachable" },
+    { 11005, "Destination port unreachable" },
+    { 11006, "No resources" },
+    { 11007, "Bad option" },
+    { 11008, "Hardware error" },
+    { 11009, "Packet too big" },
+    { 11010, "Request timed out" },
+    { 11011, "Bad request" },
+    { 11012, "Bad route" },
+    { 11013, "TTL expired in transit" },
+    { 11014, "TTL expired in reassembly" },
+    { 11015, "Parameter problem" },
+    { 11016, "Source quench" },
+    { 11017, "Option too big" },
+    { 11018, "Bad Destination" },
+    { 11019, "Address deleted" },
+    { 11020, "Spec MTU change" },
+    { 11021, "MTU change" },
+    { 11050, "General failure" },
+    { 11255, "Pending" },
+};
+
+} // namespace
+
+// Exactly 45 characters: it marks our requests in a capture of the wire.
+const char Icmp::IdentificationText[46] = "Sentinex 1.20 server monitor, ICMP echo data.";
+static_assert(sizeof Icmp::IdentificationText == 46, "the identification text is 45 characters");
+
+Icmp::Icmp()
+    : m_socket(std::make_unique<IcmpSocket>())
+{
+}
+
+Icmp::~Icmp() = default;
+
+void Icmp::setAddress(const QString &address)
+{
+    if (address == m_address)
+        return;
+    m_address = address;
+    m_targetResolved = false;
+}
+
+Icmp::SocketKind Icmp::socketKind() const
+{
+    return m_socket->kind();
+}
+
+QString Icmp::socketProblem() const
+{
+    return m_socket->problem();
+}
+
+QString Icmp::errorText(quint32 code)
+{
+    for (const StatusText &entry : StatusTexts) {
+        if (entry.code == code)
+            return QString::fromLatin1(entry.text);
+    }
+    return QStringLiteral("ICMP error #") + QString::number(code);
+}
+
+QByteArray Icmp::requestData(int size)
+{
+    const int length = size & 0xFFFF;  // the size travels as 16 bits
+    QByteArray data(length, ' ');
+    std::memcpy(data.data(), IdentificationText, size_t(std::min<int>(length, sizeof IdentificationText - 1)));
+    return data;
+}
+
+void Icmp::display(const QString &message)
+{
+    if (OnDisplay)
+        OnDisplay(this, message);
+}
+
+void Icmp::ResolveTarget()
+{
+    const std::optional<quint32> numeric = Ipv4::fromText(m_address);
+    m_targetIp = numeric.value_or(NoAddress);
+    if (m_targetIp != NoAddress) {
+        m_targetName = m_address;
+    } else {
+        const Ipv4::HostEntry entry = Ipv4::lookup(m_address);
+        if (entry.error != 0) {
+            m_lastErrorCode = entry.error;
+            display(QStringLiteral("Unable to resolve ") + m_address);
+            return;
+        }
+        m_targetIp = entry.address;
+        m_targetName = entry.officialName;
+    }
+    m_targetAddress = Ipv4::toText(m_targetIp);
+    m_targetResolved = true;
+}
+
+int Icmp::SendEcho()
+{
+    m_lastErrorCode = 0;
+    if (!m_targetResolved)
+        ResolveTarget();
+    if (m_targetIp == NoAddress) {
+        m_lastErrorCode = BadDestination;
+        display(QStringLiteral("Invalid host address"));
+        return 0;
+    }
+    const QByteArray data = requestData(m_size);
+    if (OnEchoRequest)
+        OnEchoRequest(this);
+    const IcmpSocket::Outcome outcome = m_socket->echo(m_targetIp, data, m_ttl, m_flags, m_timeout);
+    m_lastErrorCode = outcome.code;
+    m_lastReply = outcome.reply;
+    if (OnEchoReply)
+        OnEchoReply(this, outcome.replies);
+    return outcome.replies;
+}

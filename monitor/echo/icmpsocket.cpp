@@ -1,0 +1,254 @@
+#include "icmpsocket.h"
+
+#include "icmppacket.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <linux/errqueue.h>
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr quint32 NoResources = 11006;
+constexpr quint32 PacketTooBig = 11009;
+constexpr quint32 TimedOut = 11010;
+constexpr quint32 NetUnreachable = 11002;
+constexpr quint32 HostUnreachable = 11003;
+constexpr quint32 GeneralFailure = 11050;
+constexpr int IpFlagDontFragment = 0x02;
+constexpr int MaxPacket = 65536;
+
+quint32 statusForSendError(int error)
+{
+    switch (error) {
+    case EMSGSIZE: return PacketTooBig;
+    case ENETUNREACH: return NetUnreachable;
+    case EHOSTUNREACH: return HostUnreachable;
+    case ENOBUFS:
+    case ENOMEM: return NoResources;
+    default: return GeneralFailure;
+    }
+}
+
+QString problemText(int error)
+{
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                         : QStringLiteral("<program>");
+    return QStringLiteral(
+               "Ping nefunguje: systém programu nedovolil otvoriť ICMP socket (%1), preto nijaký server "
+               "neodpovie na ping.\n"
+               "Povoľte ho jedným z týchto príkazov (ako root):\n"
+               "  sysctl -w net.ipv4.ping_group_range=\"%2 %2\"   (natrvalo v /etc/sysctl.d/)\n"
+               "  setcap cap_net_raw+ep %3")
+        .arg(QString::fromLocal8Bit(std::strerror(error)), QString::number(::getgid()), program);
+}
+
+quint32 roundTripMs(Clock::duration elapsed)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+    return quint32((us + 999) / 1000);  // a reply that took any time is never reported as 0 ms
+}
+
+} // namespace
+
+struct IcmpSocket::Received
+{
+    QByteArray data;
+    quint32 from = 0;         // sender; for the error queue, where our request went
+    int ttl = 0;
+    bool icmpError = false;   // from the error queue: an ICMP error about our request
+    quint8 type = 0;
+    quint8 code = 0;
+    quint32 offender = 0;
+    Clock::time_point at;
+};
+
+IcmpSocket::IcmpSocket()
+{
+    if (open(SOCK_DGRAM)) {
+        m_kind = Icmp::SocketKind::Datagram;
+    } else if (open(SOCK_RAW)) {
+        m_kind = Icmp::SocketKind::Raw;
+    } else {
+        m_problem = problemText(errno);
+    }
+}
+
+IcmpSocket::~IcmpSocket()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool IcmpSocket::open(int type)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    if (type == SOCK_DGRAM) {
+        // The kernel picks the identifier when the socket is bound; replies carry it.
+        sockaddr_in any {};
+        any.sin_family = AF_INET;
+        socklen_t length = sizeof any;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&any), &length) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        m_id = ntohs(any.sin_port);
+        ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    } else {
+        m_id = quint16(QRandomGenerator::global()->bounded(1, 0x10000));
+        // Only the answers an echo can get; a kernel without the filter just hands us more to skip.
+        icmp_filter filter {};
+        filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH)
+                        | (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
+        ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    }
+    ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    m_fd = fd;
+    return true;
+}
+
+void IcmpSocket::applyOptions(int ttl, int flags)
+{
+    const int timeToLive = ttl & 0xFF;
+    ::setsockopt(m_fd, IPPROTO_IP, IP_TTL, &timeToLive, sizeof timeToLive);
+    const int tos = 0;
+    ::setsockopt(m_fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
+    const int discovery = (flags & IpFlagDontFragment) ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
+    ::setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &discovery, sizeof discovery);
+}
+
+bool IcmpSocket::receive(Received &received, bool errorQueue)
+{
+    received = Received {};
+    received.data.resize(MaxPacket);
+    sockaddr_in from {};
+    alignas(cmsghdr) char control[512];
+    iovec io { received.data.data(), size_t(received.data.size()) };
+    msghdr message {};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = ::recvmsg(m_fd, &message, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    if (length < 0)
+        return false;
+    received.at = Clock::now();
+    received.data.resize(int(length));
+    received.from = from.sin_addr.s_addr;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != IPPROTO_IP)
+            continue;
+        if (c->cmsg_type == IP_TTL) {
+            std::memcpy(&received.ttl, CMSG_DATA(c), sizeof received.ttl);
+        } else if (c->cmsg_type == IP_RECVERR) {
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            if (error.ee_origin != SO_EE_ORIGIN_ICMP)
+                continue;
+            sockaddr_in offender;
+            std::memcpy(&offender, CMSG_DATA(c) + sizeof error, sizeof offender);
+            received.icmpError = true;
+            received.type = error.ee_type;
+            received.code = error.ee_code;
+            received.offender = offender.sin_addr.s_addr;
+        }
+    }
+    return true;
+}
+
+void IcmpSocket::drain()
+{
+    // Late replies and duplicates of earlier echoes, and on a raw socket the host's other ICMP
+    // traffic; errors pending on the socket stop a read once, hence the bounded retries.
+    Received stale;
+    for (int failures = 0; failures < 4;) {
+        if (receive(stale, false))
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        ++failures;
+    }
+    if (m_kind == Icmp::SocketKind::Datagram)
+        while (receive(stale, true)) {
+        }
+}
+
+IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)
+{
+    Outcome outcome;
+    if (m_fd < 0) {
+        outcome.code = GeneralFailure;
+        return outcome;
+    }
+    drain();
+    applyOptions(ttl, flags);
+    const IcmpPacket::EchoKey key { target, m_id, ++m_seq };
+    const QByteArray packet = IcmpPacket::echoRequest(key.id, key.seq, data);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = target;
+
+    const Clock::time_point sent = Clock::now();
+    const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    if (::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr *>(&to),
+                 sizeof to) < 0) {
+        outcome.code = statusForSendError(errno);
+        return outcome;
+    }
+
+    Received received;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd watch { m_fd, POLLIN, 0 };
+        const int ready = ::poll(&watch, 1, int(std::max<long long>(left, 0)));
+        if (ready < 0 && errno != EINTR) {
+            outcome.code = GeneralFailure;
+            return outcome;
+        }
+        IcmpPacket::Answer answer;
+        while (answer.kind == IcmpPacket::Answer::Unrelated && m_kind == Icmp::SocketKind::Datagram
+               && receive(received, true)) {
+            if (received.icmpError)
+                answer = IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
+                                                    received.from, received.data, key);
+        }
+        while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, false)) {
+            answer = m_kind == Icmp::SocketKind::Raw ? IcmpPacket::fromRawPacket(received.data, key)
+                                                     : IcmpPacket::fromDatagram(received.data, received.from, key);
+        }
+        if (answer.kind != IcmpPacket::Answer::Unrelated) {
+            outcome.replies = 1;
+            outcome.code = answer.status;
+            outcome.reply.Address = answer.from;
+            outcome.reply.Status = answer.status;
+            outcome.reply.RoundTripTime = roundTripMs(received.at - sent);
+            outcome.reply.DataSize = answer.dataSize;
+            outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
+            return outcome;
+        }
+        if (Clock::now() >= deadline) {
+            outcome.code = TimedOut;
+            return outcome;
+        }
+    }
+}

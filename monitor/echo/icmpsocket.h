@@ -1,0 +1,45 @@
+#pragma once
+
+#include "icmp.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The one ICMP socket of an ICMP part: a datagram ("ping") socket where net.ipv4.ping_group_range
+// lets us have one, else a raw socket (CAP_NET_RAW), else none at all.
+class IcmpSocket
+{
+public:
+    struct Outcome
+    {
+        int replies = 0;
+        quint32 code = 0;   // IP status code: 0, the status of an error answer, 11010 time-out, ...
+        EchoReply reply;
+    };
+
+    IcmpSocket();
+    ~IcmpSocket();
+    IcmpSocket(const IcmpSocket &) = delete;
+    IcmpSocket &operator=(const IcmpSocket &) = delete;
+
+    Icmp::SocketKind kind() const { return m_kind; }
+    QString problem() const { return m_problem; }
+
+    // One echo request to target (network byte order); waits for its answer up to timeoutMs.
+    Outcome echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs);
+
+private:
+    bool open(int type);
+    void applyOptions(int ttl, int flags);
+    void drain();
+    struct Received;
+    bool receive(Received &received, bool errorQueue);
+
+    int m_fd = -1;
+    Icmp::SocketKind m_kind = Icmp::SocketKind::None;
+    QString m_problem;
+    quint16 m_id = 0;
+    quint16 m_seq = 0;
+};

@@ -1,0 +1,109 @@
+#include "ping.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMetaMethod>
+
+#include <exception>
+
+namespace {
+
+quint16 lookupError(const QHostInfo &info)
+{
+    switch (info.error()) {
+    case QHostInfo::NoError: return 0;
+    case QHostInfo::HostNotFound: return Ping::HostNotFound;
+    default: return Ping::NoRecovery;
+    }
+}
+
+QString firstIpv4(const QHostInfo &info)
+{
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString();
+    }
+    return {};
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+Ping::Ping(QObject *parent)
+    : QObject(parent)
+{
+    m_icmp.OnDisplay = [this](Icmp *icmp, const QString &message) { emit OnDisplay(this, icmp, message); };
+    m_icmp.OnEchoRequest = [this](Icmp *icmp) { emit OnEchoRequest(this, icmp); };
+    m_icmp.OnEchoReply = [this](Icmp *icmp, qint32 error) { emit OnEchoReply(this, icmp, error); };
+}
+
+Ping::~Ping()
+{
+    try {
+        CancelResolve();
+    } catch (...) {
+        // A handler failed while we go away; there is nobody left to tell.
+    }
+}
+
+void Ping::dropPendingLookup()
+{
+    if (m_pendingLookup == NoLookup)
+        return;
+    QHostInfo::abortHostLookup(m_pendingLookup);
+    m_pendingLookup = NoLookup;
+}
+
+void Ping::ResolveHost(const QString &host)
+{
+    dropPendingLookup();
+    m_resolvedAddress.clear();
+    const std::optional<quint32> numeric = Ipv4::fromText(host);
+    if (numeric && *numeric != Icmp::NoAddress) {
+        m_resolvedAddress = Ipv4::toText(*numeric);
+        emit OnDnsLookupDone(this, 0);
+        return;
+    }
+    m_pendingLookup = QHostInfo::lookupHost(host, this, &Ping::lookupFinished);
+}
+
+void Ping::CancelResolve()
+{
+    if (m_pendingLookup == NoLookup)
+        return;
+    dropPendingLookup();
+    emit OnDnsLookupDone(this, LookupCancelled);
+}
+
+void Ping::lookupFinished(const QHostInfo &info)
+{
+    if (info.lookupId() != m_pendingLookup)
+        return;  // an answer to a lookup that was dropped after it had already been sent
+    m_pendingLookup = NoLookup;
+    quint16 error = lookupError(info);
+    if (error == 0) {
+        m_resolvedAddress = firstIpv4(info);
+        if (m_resolvedAddress.isEmpty())
+            error = NoData;
+    }
+    try {
+        emit OnDnsLookupDone(this, error);
+    } catch (...) {
+        // We run from the event loop, which must never see an exception.
+        const QString message = describe(std::current_exception());
+        if (isSignalConnected(QMetaMethod::fromSignal(&Ping::handlerFailed)))
+            emit handlerFailed(message);
+        else
+            qWarning("Ping: OnDnsLookupDone handler failed: %s", qPrintable(message));
+    }
+}

@@ -36,7 +36,15 @@ ServerTable::ServerTable(QObject *parent)
 {
 }
 
-ServerTable::~ServerTable() = default;
+ServerTable::~ServerTable()
+{
+    // An owner that forgets to close still leaves a correct header behind; nobody is told.
+    blockSignals(true);
+    try {
+        close();
+    } catch (const TableError &) {
+    }
+}
 
 const QStringList &ServerTable::fieldNames()
 {

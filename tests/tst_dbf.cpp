@@ -1,0 +1,677 @@
+#include "dbffile.h"
+#include "servertable.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QDate Day(2026, 12, 13);
+const QString FileName = QStringLiteral("tabip.dbf");
+constexpr int HeaderLength = 353;
+constexpr int RecordLength = 126;
+const QString ClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+quint32 headerCount(const QByteArray &file) { return qFromLittleEndian<quint32>(file.constData() + 4); }
+
+std::unique_ptr<ServerTable> makeTable(const QString &folder)
+{
+    auto table = std::make_unique<ServerTable>();
+    table->setFolder(folder);
+    table->setFileName(FileName);
+    table->setDateSource([] { return Day; });
+    return table;
+}
+
+// What the server page does for a new server saved with the defaults of a new record.
+void addServer(ServerTable &table, const QString &ip, const QList<QPair<QString, QString>> &more = {})
+{
+    table.insert();
+    table.setValue("STAV", "Y");
+    for (const char *f : {"HTTP", "FTP", "SMTP", "POP"})
+        table.setValue(f, "N");
+    table.setValue("IP", ip);
+    for (const auto &[field, value] : more)
+        table.setValue(field, value);
+    table.post();
+}
+
+QStringList walk(ServerTable &table)
+{
+    QStringList ips;
+    for (table.first(); !table.eof(); table.next())
+        ips << table.value("IP");
+    return ips;
+}
+
+QByteArray descriptor(const QByteArray &name, int width)
+{
+    QByteArray d(32, '\0');
+    d.replace(0, name.size(), name);
+    d[11] = 'C';
+    d[16] = char(width);
+    return d;
+}
+
+// A closed table with the given servers, as bytes.
+QByteArray tableBytes(const QStringList &ips)
+{
+    QTemporaryDir dir;
+    {
+        auto table = makeTable(dir.path());
+        table->open();
+        for (const QString &ip : ips)
+            addServer(*table, ip);
+        table->close();
+    }
+    return readAll(dir.filePath(FileName));
+}
+
+bool haveProgram(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+// Standard output of a program that ran to a clean end; nothing otherwise.
+std::optional<QByteArray> run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << args << p.readAllStandardError();
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestDbf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newTableIsByteExact();
+    void exampleRecordIsByteExact();
+    void textValues_data();
+    void textValues();
+    void readableByDbfread();
+    void opensShapelibTable();
+    void uncleanEndCorrectsCountAtClose();
+    void tornAppendIsDroppedAndOverwritten();
+    void recordSizeMismatch_data();
+    void recordSizeMismatch();
+    void leaveRecordRule_data();
+    void leaveRecordRule();
+    void editPostCancel();
+    void browseAssignmentReachesFileOnlyWhenEditedAndSaved();
+    void afterInsertDefaultsAreSavedOnLeaving();
+    void deleteFlagsRecordAndMovesToNeighbour();
+    void operationErrors_data();
+    void operationErrors();
+    void badInput_data();
+    void badInput();
+};
+
+void TestDbf::newTableIsByteExact()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path() + "/");
+    QCOMPARE(table->filePath(), dir.filePath(FileName));
+    table->open();
+    QCOMPARE(table->recordCount(), 0);
+    QCOMPARE(table->liveCount(), 0);
+    table->first();
+    QVERIFY(table->eof());
+
+    QByteArray expected = QByteArray::fromHex("037E0C0D0000000061017E00") + QByteArray(20, '\0');
+    expected += QByteArray::fromHex("4950") + QByteArray(9, '\0') + "\x43" + QByteArray(4, '\0') + "\x28"
+        + QByteArray(15, '\0');
+    expected += descriptor("STAV", 1) + descriptor("HTTP", 1) + descriptor("FTP", 1) + descriptor("FTPNAME", 20)
+        + descriptor("FTPPASS", 20) + descriptor("SMTP", 1) + descriptor("POP", 1) + descriptor("POPNAME", 20)
+        + descriptor("POPPASS", 20);
+    expected += "\x0D\x1A";
+    QCOMPARE(expected.size(), 354);
+
+    QCOMPARE(readAll(table->filePath()), expected);
+    table->close();
+    QCOMPARE(readAll(table->filePath()), expected);
+}
+
+void TestDbf::exampleRecordIsByteExact()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    addServer(*table, "10.0.0.7");
+
+    const QByteArray record = " 10.0.0.7" + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN"
+        + QByteArray(40, ' ');
+    QCOMPARE(record.size(), RecordLength);
+    QByteArray file = readAll(table->filePath());
+    QCOMPARE(file.size(), HeaderLength + RecordLength + 1);
+    QCOMPARE(file.mid(HeaderLength, RecordLength), record);
+    QCOMPARE(file.at(file.size() - 1), '\x1A');
+    QCOMPARE(headerCount(file), 0u);   // appending leaves the header alone
+
+    table->setDateSource([] { return QDate(2027, 1, 2); });
+    table->close();
+    file = readAll(table->filePath());
+    QCOMPARE(headerCount(file), 1u);
+    QCOMPARE(file.mid(1, 3), QByteArray::fromHex("7F0102"));
+    QCOMPARE(file.mid(HeaderLength, RecordLength), record);
+    QCOMPARE(file.size(), HeaderLength + RecordLength + 1);
+}
+
+void TestDbf::textValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("padded") << "IP" << "10.0.0.7" << QByteArray("10.0.0.7") + QByteArray(32, ' ') << "10.0.0.7";
+    QTest::newRow("cut to width") << "FTPNAME" << "abcdefghijklmnopqrstuvwxy" << QByteArray("abcdefghijklmnopqrst")
+                                  << "abcdefghijklmnopqrst";
+    QTest::newRow("blanks trimmed on read") << "FTPNAME" << "  a b  " << QByteArray("  a b") + QByteArray(15, ' ')
+                                            << "a b";
+    QTest::newRow("control characters trimmed") << "POPPASS" << "\tpw\r\n" << QByteArray("\tpw\r\n") + QByteArray(15, ' ')
+                                                << "pw";
+    QTest::newRow("accented, code page 852") << "FTPNAME" << QStringLiteral("Ľubomír Ďurčo")
+                                             << QByteArray::fromHex("9575626f6da17220d27572") + QByteArray("\x9fo")
+                                                    + QByteArray(7, ' ')
+                                             << QStringLiteral("Ľubomír Ďurčo");
+    QTest::newRow("only blanks is empty") << "IP" << "   " << QByteArray(40, ' ') << QString();
+}
+
+void TestDbf::textValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, readBack);
+
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    addServer(*table, "10.0.0.1", {{field, input}});
+    table->close();
+
+    const int offset = field == "IP" ? 1 : field == "FTPNAME" ? 44 : 106;
+    QCOMPARE(readAll(table->filePath()).mid(HeaderLength + offset, stored.size()), stored);
+
+    auto again = makeTable(dir.path());
+    again->open();
+    again->first();
+    QCOMPARE(again->value(field), readBack);
+    QCOMPARE(again->isEmpty(field), readBack.isEmpty());
+    QCOMPARE(again->storedValue(0, field), readBack);
+}
+
+void TestDbf::readableByDbfread()
+{
+    if (!run("/usr/bin/python3", {"-c", "import dbfread"}))
+        QSKIP("/usr/bin/python3 with dbfread is missing (scripts/install-deps.sh installs python3-dbfread)");
+
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    addServer(*table, "10.0.0.7");
+    addServer(*table, "10.9.9.9");
+    table->deleteCurrent();
+    addServer(*table, "server.example.sk",
+              {{"FTP", "Y"}, {"FTPNAME", QStringLiteral("Ľubomír Ďurčo")}, {"FTPPASS", QStringLiteral("čšžýáíé")},
+               {"POP", "Y"}, {"POPNAME", QStringLiteral("pošta")}, {"POPPASS", "heslo"}});
+    table->close();
+
+    const QByteArray out = run("/usr/bin/python3", {SENTINEX_TEST_DATA "/../dbf_dump.py", table->filePath()}).value_or("");
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    QCOMPARE(rows.size(), 2);
+    const QJsonObject first = rows[0].toObject();
+    const QJsonObject second = rows[1].toObject();
+    QCOMPARE(first.keys().size(), 10);
+    QCOMPARE(first["IP"].toString(), "10.0.0.7");
+    QCOMPARE(first["STAV"].toString() + first["HTTP"].toString() + first["FTP"].toString()
+                 + first["SMTP"].toString() + first["POP"].toString(),
+             "YNNNN");
+    QCOMPARE(first["FTPNAME"].toString(), QString());
+    QCOMPARE(second["IP"].toString(), "server.example.sk");
+    QCOMPARE(second["FTP"].toString(), "Y");
+    QCOMPARE(second["FTPNAME"].toString(), QStringLiteral("Ľubomír Ďurčo"));
+    QCOMPARE(second["FTPPASS"].toString(), QStringLiteral("čšžýáíé"));
+    QCOMPARE(second["POPNAME"].toString(), QStringLiteral("pošta"));
+    QCOMPARE(second["POPPASS"].toString(), "heslo");
+}
+
+void TestDbf::opensShapelibTable()
+{
+    if (!haveProgram("dbfcreate") || !haveProgram("dbfadd") || !haveProgram("dbfdump"))
+        QSKIP("shapelib's dbfcreate/dbfadd/dbfdump are missing (scripts/install-deps.sh installs shapelib)");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    // Lower-case names on purpose: names are matched upper-cased.
+    QVERIFY(run("dbfcreate", {path, "-s", "ip", "40", "-s", "STAV", "1", "-s", "HTTP", "1", "-s", "FTP", "1",
+                               "-s", "FTPNAME", "20", "-s", "FTPPASS", "20", "-s", "SMTP", "1", "-s", "POP", "1",
+                               "-s", "POPNAME", "20", "-s", "POPPASS", "20"})
+                 .has_value());
+    QVERIFY(run("dbfadd", {path, "10.0.0.1", "Y", "N", "Y", "anonymous", "a@b.sk", "N", "N", "", ""}).has_value());
+    QVERIFY(run("dbfadd", {path, "host.example", "Y", "Y", "N", "", "", "Y", "Y", "user", "pass"}).has_value());
+
+    auto table = makeTable(dir.path());
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    table->open();
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(table->liveCount(), 2);
+    QCOMPARE(table->storedValue(table->recordAt(0), "FTPPASS"), "a@b.sk");
+    QCOMPARE(table->storedValue(table->recordAt(1), "POPNAME"), "user");
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "host.example"}));
+
+    addServer(*table, "10.0.0.3");
+    table->close();
+    const QByteArray dump = run("dbfdump", {path}).value_or("");
+    QVERIFY2(dump.contains("10.0.0.3"), dump.constData());
+    QCOMPARE(dump.count('\n'), 4);   // title line and three records
+}
+
+void TestDbf::uncleanEndCorrectsCountAtClose()
+{
+    QTemporaryDir dir;
+    QByteArray crashed;
+    {
+        auto table = makeTable(dir.path());
+        table->open();
+        addServer(*table, "10.0.0.7");
+        crashed = readAll(table->filePath());   // what a process that dies now leaves behind
+    }
+    QTemporaryDir other;
+    writeAll(other.filePath(FileName), crashed);
+
+    auto table = makeTable(other.path());
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    table->open();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0][0].toString(), "Invalid Record Count,\nRecordCount in Hdr : 0\nexpected : 1");
+    table->first();
+    QCOMPARE(table->value("IP"), "10.0.0.7");
+    QCOMPARE(table->recordCount(), 1);
+    table->close();
+    QCOMPARE(headerCount(readAll(table->filePath())), 1u);
+
+    table->open();
+    QCOMPARE(notices.size(), 1);
+}
+
+void TestDbf::tornAppendIsDroppedAndOverwritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    QByteArray bytes = tableBytes({"10.0.0.1"});
+    bytes.chop(1);
+    bytes += " 10.0.0.2" + QByteArray(50, ' ');   // an append cut short, without its 0x1A
+    writeAll(path, bytes);
+
+    auto table = makeTable(dir.path());
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    table->open();
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(table->recordCount(), 1);
+    addServer(*table, "10.0.0.3");
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.3"}));
+    table->close();
+    QCOMPARE(readAll(path).size(), HeaderLength + 2 * RecordLength + 1);
+}
+
+void TestDbf::recordSizeMismatch_data()
+{
+    QTest::addColumn<int>("inHeader");
+    QTest::newRow("longer") << 130;
+    QTest::newRow("zero") << 0;
+}
+
+void TestDbf::recordSizeMismatch()
+{
+    QFETCH(int, inHeader);
+    QTemporaryDir dir;
+    QByteArray bytes = tableBytes({"10.0.0.1", "10.0.0.2"});
+    qToLittleEndian(quint16(inHeader), bytes.data() + 10);
+    writeAll(dir.filePath(FileName), bytes);
+
+    auto table = makeTable(dir.path());
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    table->open();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0][0].toString(),
+             QStringLiteral("Invalid Record Size,\nRecord Size in Hdr : %1\nExpected : 126").arg(inHeader));
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.2"}));
+    table->close();
+    QCOMPARE(qFromLittleEndian<quint16>(readAll(table->filePath()).constData() + 10), quint16(RecordLength));
+}
+
+void TestDbf::leaveRecordRule_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("currentAfter");
+
+    // Servers A (record 0) and B (record 1); the cursor starts on A.
+    QTest::newRow("edit changed, next") << "edit" << true << "next" << true << 1;
+    QTest::newRow("edit changed, click") << "edit" << true << "click" << true << 1;
+    QTest::newRow("edit unchanged, first") << "edit" << false << "first" << false << 0;
+    QTest::newRow("browse assignment, next") << "browse" << true << "next" << false << 1;
+    QTest::newRow("insert changed, first") << "insert" << true << "first" << true << 0;
+    // The saved new record is the last one, so the step goes past the end from there.
+    QTest::newRow("insert changed, next") << "insert" << true << "next" << true << 2;
+    QTest::newRow("insert unchanged, next") << "insert" << false << "next" << false << 1;
+}
+
+void TestDbf::leaveRecordRule()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, change);
+    QFETCH(QString, move);
+    QFETCH(bool, written);
+    QFETCH(int, currentAfter);
+
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    table->first();
+
+    if (mode == "edit")
+        table->edit();
+    else if (mode == "insert")
+        table->insert();
+    if (change)
+        table->setValue("FTPNAME", "changed");
+
+    if (move == "first")
+        table->first();
+    else if (move == "next")
+        table->next();
+    else
+        QVERIFY(table->moveToRecord(1));
+
+    QCOMPARE(table->state(), ServerTable::State::Browse);
+    QCOMPARE(table->currentRecord(), currentAfter);
+    const QByteArray file = readAll(table->filePath());
+    if (mode == "insert") {
+        QCOMPARE(table->recordCount(), written ? 3 : 2);
+        QCOMPARE(file.size(), HeaderLength + (written ? 3 : 2) * RecordLength + 1);
+        if (written)
+            QCOMPARE(table->storedValue(2, "FTPNAME"), "changed");
+    } else {
+        QCOMPARE(table->storedValue(0, "FTPNAME"), written ? "changed" : "");
+    }
+    QCOMPARE(table->eof(), move == "next" && currentAfter == 2);
+}
+
+void TestDbf::editPostCancel()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    QSignalSpy states(table.get(), &ServerTable::stateChanged);
+    const QByteArray before = readAll(table->filePath());
+
+    QVERIFY(table->moveToRecord(1));
+    table->edit();
+    table->setValue("IP", "typed");
+    QVERIFY(table->isModified());
+    table->cancel();
+    QCOMPARE(table->value("IP"), "10.0.0.2");
+    QCOMPARE(table->state(), ServerTable::State::Browse);
+    QCOMPARE(readAll(table->filePath()), before);
+
+    table->edit();
+    table->setValue("IP", "10.0.0.22");
+    table->post();
+    QCOMPARE(table->state(), ServerTable::State::Browse);
+    QVERIFY(!table->isModified());
+    QCOMPARE(table->storedValue(1, "IP"), "10.0.0.22");
+    QCOMPARE(table->storedValue(0, "IP"), "10.0.0.1");
+    QCOMPARE(readAll(table->filePath()).size(), before.size());   // rewritten in place
+    QCOMPARE(states.size(), 4);   // Edit, Browse, Edit, Browse
+
+    // Typing into an empty table starts a new record.
+    QTemporaryDir emptyDir;
+    auto empty = makeTable(emptyDir.path());
+    empty->open();
+    QSignalSpy inserts(empty.get(), &ServerTable::afterInsert);
+    empty->edit();
+    QCOMPARE(empty->state(), ServerTable::State::Insert);
+    QCOMPARE(inserts.size(), 1);
+}
+
+void TestDbf::browseAssignmentReachesFileOnlyWhenEditedAndSaved()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    table->first();
+
+    table->setValue("FTPNAME", "anonymous");   // a rule filling in a box while browsing
+    QVERIFY(!table->isModified());
+    QCOMPARE(table->value("FTPNAME"), "anonymous");
+    QCOMPARE(table->storedValue(0, "FTPNAME"), QString());
+
+    table->edit();
+    QCOMPARE(table->value("FTPNAME"), "anonymous");
+    table->setValue("FTP", "Y");
+    table->post();
+    QCOMPARE(table->storedValue(0, "FTPNAME"), "anonymous");
+    QCOMPARE(table->storedValue(0, "FTP"), "Y");
+}
+
+void TestDbf::afterInsertDefaultsAreSavedOnLeaving()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    table->first();
+
+    ServerTable::State stateSeen = ServerTable::State::Inactive;
+    int currentSeen = 0;
+    connect(table.get(), &ServerTable::afterInsert, this, [&] {
+        stateSeen = table->state();
+        currentSeen = table->currentRecord();
+        table->setValue("STAV", "Y");
+        for (const char *f : {"HTTP", "FTP", "SMTP", "POP"})
+            table->setValue(f, "N");
+    });
+    table->insert();
+    QCOMPARE(stateSeen, ServerTable::State::Insert);
+    QCOMPARE(currentSeen, -1);
+    QCOMPARE(table->value("IP"), QString());
+    QCOMPARE(table->recordCount(), 1);   // nothing in the file until saved
+
+    table->setValue("IP", "10.0.0.2");
+    table->first();   // e.g. a walk falling due: saved without any checks
+    QCOMPARE(table->recordCount(), 2);
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.2"}));
+    QCOMPARE(table->storedValue(1, "STAV") + table->storedValue(1, "POP"), "YN");
+}
+
+void TestDbf::deleteFlagsRecordAndMovesToNeighbour()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"A", "B", "C"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    QSignalSpy rows(table.get(), &ServerTable::recordsChanged);
+    const qint64 length = readAll(table->filePath()).size();
+
+    QVERIFY(table->moveToRecord(1));
+    table->edit();
+    table->setValue("IP", "dropped");
+    table->deleteCurrent();
+    QCOMPARE(table->state(), ServerTable::State::Browse);
+    QCOMPARE(table->currentRecord(), 2);
+    QCOMPARE(table->value("IP"), "C");
+    QCOMPARE(rows.size(), 1);
+
+    QByteArray file = readAll(table->filePath());
+    QCOMPARE(file.size(), length);
+    QCOMPARE(file.at(HeaderLength + RecordLength), '*');
+    QCOMPARE(file.mid(HeaderLength + RecordLength + 1, 1), QByteArray("B"));   // the rest stays as it was
+    QCOMPARE(table->liveCount(), 2);
+    QCOMPARE(table->rowOf(2), 1);
+    QVERIFY(!table->moveToRecord(1));
+    QCOMPARE(walk(*table), QStringList({"A", "C"}));
+
+    QVERIFY(table->moveToRecord(2));
+    table->deleteCurrent();   // the last one: the previous becomes current
+    QCOMPARE(table->currentRecord(), 0);
+    QCOMPARE(walk(*table), QStringList({"A"}));
+
+    table->insert();
+    table->deleteCurrent();   // deleting a record being added drops it
+    QCOMPARE(table->recordCount(), 3);
+    QCOMPARE(table->currentRecord(), 0);
+
+    table->close();
+    QCOMPARE(headerCount(readAll(table->filePath())), 3u);
+    table->open();
+    QCOMPARE(table->liveCount(), 1);
+    QCOMPARE(table->recordCount(), 3);
+}
+
+void TestDbf::operationErrors_data()
+{
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("message");
+
+    for (const char *op : {"first", "next", "eof", "value", "insert", "recordCount"})
+        QTest::newRow(qPrintable(QStringLiteral("closed: %1").arg(op))) << false << op << ClosedDataset;
+    QTest::newRow("unknown field") << true << "value" << "Field NOPE not found";
+    QTest::newRow("save while browsing") << true << "post" << "Dataset not in edit or insert mode";
+    QTest::newRow("delete in an empty table") << true << "delete"
+                                              << "Cannot perform this operation on an empty dataset";
+}
+
+void TestDbf::operationErrors()
+{
+    QFETCH(bool, openFirst);
+    QFETCH(QString, operation);
+    QFETCH(QString, message);
+
+    const QHash<QString, std::function<void(ServerTable &)>> operations = {
+        {"first", [](ServerTable &t) { t.first(); }},
+        {"next", [](ServerTable &t) { t.next(); }},
+        {"eof", [](ServerTable &t) { t.eof(); }},
+        {"value", [](ServerTable &t) { t.value("NOPE"); }},
+        {"insert", [](ServerTable &t) { t.insert(); }},
+        {"recordCount", [](ServerTable &t) { t.recordCount(); }},
+        {"post", [](ServerTable &t) { t.post(); }},
+        {"delete", [](ServerTable &t) { t.deleteCurrent(); }},
+    };
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    if (openFirst)
+        table->open();
+    QString caught;
+    try {
+        operations.value(operation)(*table);
+    } catch (const TableError &e) {
+        caught = e.message();
+    }
+    QCOMPARE(caught, message);
+    QCOMPARE(table->liveCount(), 0);
+    QCOMPARE(table->storedValue(0, "IP"), QString());
+}
+
+void TestDbf::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");   // empty: any message
+
+    const QByteArray good = tableBytes({"10.0.0.1"});
+    auto withHeaderLength = [&](quint16 length) {
+        QByteArray b = good;
+        qToLittleEndian(length, b.data() + 8);
+        return b;
+    };
+    QByteArray renamed = good;
+    renamed.replace("FTPPASS", "FTPPAS_");
+    QByteArray wide = QByteArray::fromHex("03") + QByteArray(31, '\0');
+    const int wideFields = 300;
+    qToLittleEndian(quint16(32 + 32 * wideFields + 1), wide.data() + 8);
+    for (int i = 0; i < wideFields; ++i)
+        wide += descriptor("F" + QByteArray::number(i), 255);
+    wide += "\x0D\x1A";
+    QByteArray noise(4096, '\0');
+    QRandomGenerator random(20261213);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+
+    QTest::newRow("empty file") << QByteArray() << "Invalid table tabip.dbf: the file is 0 bytes long, shorter than a header";
+    QTest::newRow("31 bytes") << good.left(31) << "Invalid table tabip.dbf: the file is 31 bytes long, shorter than a header";
+    QTest::newRow("header length 0") << withHeaderLength(0) << "Invalid field count : -1 (must be between 1 and 4095)";
+    QTest::newRow("header length 63") << withHeaderLength(63) << "Invalid field count : 0 (must be between 1 and 4095)";
+    QTest::newRow("header past the end") << good.left(300)
+                                         << "Invalid table tabip.dbf: the header length 353 runs past the end of the file (300 bytes)";
+    QTest::newRow("huge header length") << withHeaderLength(0xFFFF)
+                                        << "Invalid table tabip.dbf: the header length 65535 runs past the end of the file (480 bytes)";
+    QTest::newRow("field missing") << renamed << "Field FTPPASS not found";
+    QTest::newRow("fields wider than a record") << wide
+                                                << "Invalid table tabip.dbf: the fields add up to 76501 bytes, more than a record can hold";
+    QTest::newRow("descriptors only") << withHeaderLength(32 + 32 * 4) << "Field FTPNAME not found";
+    QTest::newRow("noise") << noise << QString();
+}
+
+void TestDbf::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, bytes);
+    auto table = makeTable(dir.path());
+    QString caught;
+    try {
+        table->open();
+    } catch (const TableError &e) {
+        caught = e.message();
+    }
+    QVERIFY(!caught.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(caught, message);
+    QVERIFY(!table->isOpen());
+    QCOMPARE(table->state(), ServerTable::State::Inactive);
+    table->close();
+    QCOMPARE(readAll(path), bytes);
+}
+
+QTEST_GUILESS_MAIN(TestDbf)
+#include "tst_dbf.moc"

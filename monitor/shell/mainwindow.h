@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QTabWidget;
+class ServerPage;
+class ServerTable;
+class SettingsPage;
+
+// The monitor's main window: the server page and the settings page, the start-up step
+// that prepares the data folder, the settings and the server table, and the question
+// asked before the program may end.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(ServerTable &table, QWidget *parent = nullptr);
+
+    // Creates the data folder and the settings, opens the table; an error is shown in the
+    // standard error box and the steps after it are skipped.
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+
+    void showCentred();
+    void bringToFront();
+
+    static QString closeQuestion();
+    static QString dataFolder();
+
+    ServerPage *serverPage() const { return m_serverPage; }
+    SettingsPage *settingsPage() const { return m_settingsPage; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createSteps();
+    void OpenServerTable();
+    void askBeforeSessionEnds();
+
+    ServerTable &m_table;
+    QTabWidget *m_pages = nullptr;
+    ServerPage *m_serverPage = nullptr;
+    SettingsPage *m_settingsPage = nullptr;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,386 @@
+#include "serverpage.h"
+
+#include "globa.h"
+#include "messageboxes.h"
+#include "serverlistmodel.h"
+#include "servertable.h"
+#include "switchbox.h"
+#include "tableerror.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ipWidth = 40;
+constexpr int credentialWidth = 20;
+
+struct NavigatorButtonInfo
+{
+    const char *symbol;
+    const char *hint;
+};
+
+// Insert, delete, save, cancel. The hints are kept as descriptions only: the window shows no tooltips.
+const NavigatorButtonInfo navigatorButtons[] = {
+    {"+", "Pridať novú adresu"},
+    {"\u2212", "Vymazať adresu"},
+    {"\u2713", "Uložiť vykonané zmeny"},
+    {"\u2715", "Zrušiť vykonané zmeny"},
+};
+
+QLineEdit *makeEdit(int maxLength, bool password)
+{
+    auto *edit = new QLineEdit;
+    edit->setMaxLength(maxLength);
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+void paintBase(QLineEdit *edit, const QColor &colour)
+{
+    QPalette palette = edit->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    edit->setPalette(palette);
+}
+
+} // namespace
+
+ServerPage::ServerPage(ServerTable &table, QWidget *parent)
+    : QWidget(parent)
+    , m_table(table)
+{
+    buildList();
+    buildNavigator();
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(DBGrid1, 1);
+    left->addWidget(DBNavigator1);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addWidget(buildRecordBoxes());
+
+    connect(&m_table, &ServerTable::afterInsert, this, &ServerPage::TIPAfterInsert);
+    connect(&m_table, &ServerTable::currentChanged, this, &ServerPage::showRecord);
+    connect(&m_table, &ServerTable::stateChanged, this, &ServerPage::updateNavigator);
+    connect(&m_table, &ServerTable::recordsChanged, this, [this] {
+        m_model->reload();
+        followCursorInList();
+    });
+    updateNavigator();
+}
+
+void ServerPage::buildList()
+{
+    m_model = new ServerListModel(m_table, this);
+    DBGrid1 = new QTableView;
+    DBGrid1->setModel(m_model);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->hide();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        DBGrid1->setColumnWidth(column, ServerListModel::columnWidth(column));
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { listRowChosen(current.row()); });
+
+    auto *deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), DBGrid1);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &ServerPage::deleteRequested);
+}
+
+void ServerPage::buildNavigator()
+{
+    DBNavigator1 = new QWidget;
+    auto *row = new QHBoxLayout(DBNavigator1);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        auto *button = new QToolButton;
+        button->setText(QString::fromUtf8(navigatorButtons[i].symbol));
+        button->setAccessibleDescription(QString::fromUtf8(navigatorButtons[i].hint));
+        const auto which = NavigateButton(i);
+        connect(button, &QToolButton::clicked, this, [this, which] {
+            if (which == NavigateButton::Delete)
+                deleteRequested();
+            else
+                pressNavigator(which);
+        });
+        row->addWidget(button);
+        m_buttons[i] = button;
+    }
+    row->addStretch();
+}
+
+QWidget *ServerPage::buildRecordBoxes()
+{
+    DBEdit5 = makeEdit(ipWidth, false);
+    DBCheckBox1 = new SwitchBox(QStringLiteral("Protokol PING"));
+    DBCheckBox2 = new SwitchBox(QStringLiteral("Protokol HTTP"));
+    DBCheckBox3 = new SwitchBox(QStringLiteral("Protokol FTP"));
+    DBCheckBox4 = new SwitchBox(QStringLiteral("Protokol SMTP"));
+    DBCheckBox5 = new SwitchBox(QStringLiteral("Protokol POP3"));
+    DBEdit1 = makeEdit(credentialWidth, false);
+    DBEdit2 = makeEdit(credentialWidth, true);
+    DBEdit3 = makeEdit(credentialWidth, false);
+    DBEdit4 = makeEdit(credentialWidth, true);
+    for (QLineEdit *credential : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+        credential->setEnabled(false);
+
+    bindEdit(DBEdit5, QStringLiteral("IP"));
+    bindEdit(DBEdit1, QStringLiteral("FTPNAME"));
+    bindEdit(DBEdit2, QStringLiteral("FTPPASS"));
+    bindEdit(DBEdit3, QStringLiteral("POPNAME"));
+    bindEdit(DBEdit4, QStringLiteral("POPPASS"));
+    bindSwitch(DBCheckBox1, QStringLiteral("STAV"), &ServerPage::DBCheckBox1Click);
+    bindSwitch(DBCheckBox2, QStringLiteral("HTTP"), &ServerPage::ColourCredentialEdits);
+    bindSwitch(DBCheckBox3, QStringLiteral("FTP"), &ServerPage::DBCheckBox3Click);
+    bindSwitch(DBCheckBox4, QStringLiteral("SMTP"), &ServerPage::ColourCredentialEdits);
+    bindSwitch(DBCheckBox5, QStringLiteral("POP"), &ServerPage::DBCheckBox5Click);
+
+    auto *boxes = new QWidget;
+    auto *form = new QFormLayout(boxes);
+    form->addRow(QStringLiteral("IP adresa:"), DBEdit5);
+    for (SwitchBox *box : {DBCheckBox1, DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
+        form->addRow(box);
+    form->addRow(QStringLiteral("Konto FTP:"), DBEdit1);
+    form->addRow(QStringLiteral("Heslo FTP:"), DBEdit2);
+    form->addRow(QStringLiteral("Konto POP3:"), DBEdit3);
+    form->addRow(QStringLiteral("Heslo POP3"), DBEdit4);
+    return boxes;
+}
+
+void ServerPage::bindEdit(QLineEdit *edit, const QString &field)
+{
+    // Typing puts the record into editing by itself.
+    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+        guarded([&] {
+            startEditing();
+            m_table.setValue(field, text);
+            m_model->refreshCurrentRow();
+        });
+    });
+}
+
+void ServerPage::bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)())
+{
+    connect(box, &QCheckBox::stateChanged, this, [this, box, field, rule] {
+        guarded([&] {
+            if (!m_showing) { // a click of the user; a record becoming current only runs the rule
+                startEditing();
+                m_table.setValue(field, box->value());
+                m_model->refreshCurrentRow();
+            }
+            (this->*rule)();
+        });
+    });
+}
+
+template <typename Action>
+bool ServerPage::guarded(Action action)
+{
+    try {
+        action();
+        return true;
+    } catch (const TableError &error) {
+        MessageBoxes::current().error(window(), error.message());
+        return false;
+    }
+}
+
+void ServerPage::startEditing()
+{
+    if (m_table.state() == ServerTable::State::Browse)
+        m_table.edit();
+}
+
+void ServerPage::FormShow()
+{
+    guarded([this] { m_table.first(); });
+    ColourCredentialEdits();
+}
+
+void ServerPage::ColourCredentialEdits()
+{
+    for (QLineEdit *edit : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+        paintBase(edit, edit->isEnabled() ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
+}
+
+void ServerPage::TIPAfterInsert()
+{
+    m_table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
+    m_table.setValue(QStringLiteral("HTTP"), QStringLiteral("N"));
+    m_table.setValue(QStringLiteral("FTP"), QStringLiteral("N"));
+    m_table.setValue(QStringLiteral("SMTP"), QStringLiteral("N"));
+    m_table.setValue(QStringLiteral("POP"), QStringLiteral("N"));
+    showRecord();
+    DBEdit5->setFocus();
+}
+
+void ServerPage::DBCheckBox1Click()
+{
+    const bool ping = DBCheckBox1->isChecked();
+    for (SwitchBox *box : {DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
+        box->setVisible(ping);
+}
+
+void ServerPage::DBCheckBox3Click()
+{
+    const QString name = QStringLiteral("FTPNAME");
+    const QString password = QStringLiteral("FTPPASS");
+    const bool on = DBCheckBox3->isChecked();
+    if (!m_table.isOpen()) {
+        // nothing to fill in
+    } else if (on) {
+        if (m_table.isEmpty(name))
+            m_table.setValue(name, QStringLiteral("anonymous"));
+        if (m_table.isEmpty(password))
+            m_table.setValue(password, AnonymousFtpPassword());
+    } else {
+        m_table.setValue(name, QString());
+        m_table.setValue(password, QString());
+    }
+    showField(DBEdit1, name);
+    showField(DBEdit2, password);
+    DBEdit1->setEnabled(on);
+    DBEdit2->setEnabled(on);
+    ColourCredentialEdits();
+}
+
+void ServerPage::DBCheckBox5Click()
+{
+    const bool on = DBCheckBox5->isChecked();
+    if (!on && m_table.isOpen()) {
+        m_table.setValue(QStringLiteral("POPNAME"), QString());
+        m_table.setValue(QStringLiteral("POPPASS"), QString());
+        showField(DBEdit3, QStringLiteral("POPNAME"));
+        showField(DBEdit4, QStringLiteral("POPPASS"));
+    }
+    DBEdit3->setEnabled(on);
+    DBEdit4->setEnabled(on);
+    ColourCredentialEdits();
+}
+
+void ServerPage::showField(QLineEdit *edit, const QString &field)
+{
+    const QString value = m_table.isOpen() ? m_table.value(field) : QString();
+    if (edit->text() != value)
+        edit->setText(value);
+}
+
+void ServerPage::showRecord()
+{
+    const auto switchValue = [this](const char *field) {
+        return m_table.isOpen() ? m_table.value(QString::fromLatin1(field)) : QString();
+    };
+    m_showing = true;
+    DBCheckBox1->showValue(switchValue("STAV"));
+    DBCheckBox2->showValue(switchValue("HTTP"));
+    DBCheckBox3->showValue(switchValue("FTP"));
+    DBCheckBox4->showValue(switchValue("SMTP"));
+    DBCheckBox5->showValue(switchValue("POP"));
+    showField(DBEdit5, QStringLiteral("IP"));
+    showField(DBEdit1, QStringLiteral("FTPNAME"));
+    showField(DBEdit2, QStringLiteral("FTPPASS"));
+    showField(DBEdit3, QStringLiteral("POPNAME"));
+    showField(DBEdit4, QStringLiteral("POPPASS"));
+    m_showing = false;
+    m_model->refreshCurrentRow();
+    followCursorInList();
+    updateNavigator();
+}
+
+void ServerPage::followCursorInList()
+{
+    const int row = m_table.isOpen() ? m_table.rowOf(m_table.currentRecord()) : -1;
+    m_followingCursor = true;
+    if (row >= 0)
+        DBGrid1->selectRow(row);
+    else
+        DBGrid1->clearSelection();
+    m_followingCursor = false;
+}
+
+void ServerPage::listRowChosen(int row)
+{
+    if (m_followingCursor || row < 0 || !m_table.isOpen())
+        return;
+    const int recNo = m_table.recordAt(row);
+    if (recNo != m_table.currentRecord())
+        guarded([&] { m_table.moveToRecord(recNo); });
+}
+
+bool ServerPage::pressNavigator(NavigateButton button)
+{
+    if (!DBNavigator1BeforeAction(button))
+        return false;
+    return guarded([&] {
+        switch (button) {
+        case NavigateButton::Insert: m_table.insert(); break;
+        case NavigateButton::Delete: m_table.deleteCurrent(); break;
+        case NavigateButton::Post: m_table.post(); break;
+        case NavigateButton::Cancel: m_table.cancel(); break;
+        }
+    });
+}
+
+void ServerPage::deleteRequested()
+{
+    if (!m_table.isOpen() || m_table.currentRecord() < 0)
+        return;
+    if (MessageBoxes::current().okCancel(window(), QStringLiteral("Potvrdenie"), QStringLiteral("Má sa vymazať záznam?")))
+        pressNavigator(NavigateButton::Delete);
+}
+
+bool ServerPage::DBNavigator1BeforeAction(NavigateButton button)
+{
+    return button != NavigateButton::Post || checkBeforeSave();
+}
+
+bool ServerPage::checkBeforeSave()
+{
+    struct Rule
+    {
+        bool applies;
+        QLineEdit *box;
+        const char *message;
+    };
+    const Rule rules[] = {
+        {true, DBEdit5, "IP adresa je povinná položka !!!"},
+        {DBCheckBox3->isChecked(), DBEdit1, "Prihlasovacie meno FTP je povinná položka !!!"},
+        {DBCheckBox3->isChecked(), DBEdit2, "Prihlasovacie heslo FTP je povinná položka !!!"},
+        {DBCheckBox5->isChecked(), DBEdit3, "Názov konta POP3 je povinná položka !!!"},
+        {DBCheckBox5->isChecked(), DBEdit4, "Heslo POP3 je povinná položka !!!"},
+    };
+    for (const Rule &rule : rules) {
+        if (rule.applies && rule.box->text().isEmpty()) {
+            MessageBoxes::current().plain(window(), QString::fromUtf8(rule.message));
+            rule.box->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+QToolButton *ServerPage::navigatorButton(NavigateButton button) const { return m_buttons[int(button)]; }
+
+void ServerPage::updateNavigator()
+{
+    const bool open = m_table.isOpen();
+    const auto state = m_table.state();
+    const bool editing = state == ServerTable::State::Edit || state == ServerTable::State::Insert;
+    navigatorButton(NavigateButton::Insert)->setEnabled(open);
+    navigatorButton(NavigateButton::Delete)->setEnabled(open && m_table.currentRecord() >= 0);
+    navigatorButton(NavigateButton::Post)->setEnabled(editing);
+    navigatorButton(NavigateButton::Cancel)->setEnabled(editing);
+    DBGrid1->setEnabled(open);
+}

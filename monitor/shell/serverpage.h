@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QTableView;
+class QToolButton;
+class ServerListModel;
+class ServerTable;
+class SwitchBox;
+
+// The page "IP adresy": the list of servers, the record navigator and the boxes of the
+// current record, bound to the one cursor of the server table.
+class ServerPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class NavigateButton { Insert, Delete, Post, Cancel };
+
+    explicit ServerPage(ServerTable &table, QWidget *parent = nullptr);
+
+    // Runs once when the main window is first shown: first record, then the colours.
+    void FormShow();
+    void ColourCredentialEdits();
+
+    // A navigator button; returns whether its action went ahead.
+    bool pressNavigator(NavigateButton button);
+    void deleteRequested();
+
+    QToolButton *navigatorButton(NavigateButton button) const;
+
+    QTableView *DBGrid1 = nullptr;
+    QWidget *DBNavigator1 = nullptr;
+    QLineEdit *DBEdit1 = nullptr; // FTPNAME
+    QLineEdit *DBEdit2 = nullptr; // FTPPASS
+    QLineEdit *DBEdit3 = nullptr; // POPNAME
+    QLineEdit *DBEdit4 = nullptr; // POPPASS
+    QLineEdit *DBEdit5 = nullptr; // IP
+    SwitchBox *DBCheckBox1 = nullptr; // STAV
+    SwitchBox *DBCheckBox2 = nullptr; // HTTP
+    SwitchBox *DBCheckBox3 = nullptr; // FTP
+    SwitchBox *DBCheckBox4 = nullptr; // SMTP
+    SwitchBox *DBCheckBox5 = nullptr; // POP
+
+private:
+    void buildList();
+    void buildNavigator();
+    QWidget *buildRecordBoxes();
+    void bindEdit(QLineEdit *edit, const QString &field);
+    void bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)());
+
+    void TIPAfterInsert();
+    bool DBNavigator1BeforeAction(NavigateButton button);
+    bool checkBeforeSave();
+    void DBCheckBox1Click();
+    void DBCheckBox3Click();
+    void DBCheckBox5Click();
+
+    void showRecord();
+    void showField(QLineEdit *edit, const QString &field);
+    void startEditing();
+    void followCursorInList();
+    void listRowChosen(int row);
+    void updateNavigator();
+    template <typename Action> bool guarded(Action action);
+
+    ServerTable &m_table;
+    ServerListModel *m_model = nullptr;
+    QToolButton *m_buttons[4] = {};
+    bool m_showing = false;
+    bool m_followingCursor = false;
+};

@@ -1,0 +1,367 @@
+#include "globa.h"
+#include "mainwindow.h"
+#include "messageboxes.h"
+#include "serverpage.h"
+#include "servertable.h"
+#include "switchbox.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Answers the monitor's message boxes in place of a user and remembers what was asked.
+struct ScriptedBoxes : MessageBoxes
+{
+    QStringList shown;
+    bool answer = true;
+
+    void plain(QWidget *, const QString &text) override { shown << text; }
+    void error(QWidget *, const QString &text) override { shown << QStringLiteral("error: ") + text; }
+    bool yesNo(QWidget *, const QString &caption, const QString &text) override
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+    bool okCancel(QWidget *, const QString &caption, const QString &text) override
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+};
+
+QColor baseOf(const QLineEdit *edit) { return edit->palette().color(QPalette::Disabled, QPalette::Base); }
+
+const QColor silver(0xC0, 0xC0, 0xC0);
+
+// Types text as key presses, accented letters included.
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+class TestServerPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newRecordShowsItsDefaults();
+    void saveChecks_data();
+    void saveChecks();
+    void ftpSwitchFillsAndClearsCredentials();
+    void popSwitchOffSavesBlankCredentials();
+    void pingSwitchHidesServicesAndKeepsLetters();
+    void otherLettersShowGreyed();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void ctrlDeleteInListAsks();
+    void listClickSavesChangedRecord();
+    void closedTableShowsErrorOnFirstShow();
+    void closingAsksEveryTime_data();
+    void closingAsksEveryTime();
+
+private:
+    void fillAndSave(const QString &ip);
+    QByteArray fileBytes() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ServerTable> m_table;
+    std::unique_ptr<ServerPage> m_page;
+    ScriptedBoxes m_boxes;
+};
+
+void TestServerPage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_boxes = ScriptedBoxes();
+    MessageBoxes::install(&m_boxes);
+    m_table = std::make_unique<ServerTable>();
+    m_table->setFolder(m_dir->path());
+    m_table->setFileName(QStringLiteral("tabip.dbf"));
+    m_table->open();
+    m_page = std::make_unique<ServerPage>(*m_table);
+    m_page->show();
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->FormShow();
+}
+
+void TestServerPage::cleanup()
+{
+    m_page.reset();
+    if (m_table && m_table->isOpen())
+        m_table->close();
+    m_table.reset();
+    MessageBoxes::install(nullptr);
+}
+
+QByteArray TestServerPage::fileBytes() const
+{
+    QFile file(m_table->filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestServerPage::fillAndSave(const QString &ip)
+{
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, ip);
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+}
+
+void TestServerPage::newRecordShowsItsDefaults()
+{
+    const QByteArray before = fileBytes();
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+
+    QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Checked);
+    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5}) {
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+    }
+    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2, m_page->DBEdit3, m_page->DBEdit4}) {
+        QVERIFY(!edit->isEnabled());
+        QCOMPARE(baseOf(edit), silver);
+    }
+    QCOMPARE(QApplication::focusWidget(), m_page->DBEdit5);
+    QCOMPARE(fileBytes(), before);
+    QVERIFY(m_page->navigatorButton(ServerPage::NavigateButton::Post)->isEnabled());
+
+    type(m_page->DBEdit5, QStringLiteral("10.0.0.7"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    const QByteArray record = fileBytes().mid(353, 126);
+    QCOMPARE(record, QByteArray(" 10.0.0.7") + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN"
+                         + QByteArray(40, ' '));
+    QVERIFY(!m_page->navigatorButton(ServerPage::NavigateButton::Post)->isEnabled());
+}
+
+void TestServerPage::saveChecks_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<QString>("ftpName");
+    QTest::addColumn<QString>("ftpPass");
+    QTest::addColumn<bool>("pop");
+    QTest::addColumn<QString>("popName");
+    QTest::addColumn<QString>("popPass");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("no address") << "" << false << "" << "" << false << "" << "" << "IP adresa je povinná položka !!!" << "DBEdit5";
+    QTest::newRow("blank address passes") << "   " << false << "" << "" << false << "" << "" << "" << "";
+    QTest::newRow("ftp without name") << "h" << true << "" << "p" << false << "" << "" << "Prihlasovacie meno FTP je povinná položka !!!" << "DBEdit1";
+    QTest::newRow("ftp without password") << "h" << true << "u" << "" << false << "" << "" << "Prihlasovacie heslo FTP je povinná položka !!!" << "DBEdit2";
+    QTest::newRow("pop without account") << "h" << false << "" << "" << true << "" << "x" << "Názov konta POP3 je povinná položka !!!" << "DBEdit3";
+    QTest::newRow("pop without password") << "h" << false << "" << "" << true << "a" << "" << "Heslo POP3 je povinná položka !!!" << "DBEdit4";
+    QTest::newRow("address first") << "" << true << "" << "" << true << "" << "" << "IP adresa je povinná položka !!!" << "DBEdit5";
+    QTest::newRow("all filled") << "mail.example" << true << "u" << "p" << true << "a" << "b" << "" << "";
+}
+
+void TestServerPage::saveChecks()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, ftp);
+    QFETCH(QString, ftpName);
+    QFETCH(QString, ftpPass);
+    QFETCH(bool, pop);
+    QFETCH(QString, popName);
+    QFETCH(QString, popPass);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, ip);
+    if (ftp)
+        m_page->DBCheckBox3->click();
+    if (pop)
+        m_page->DBCheckBox5->click();
+    // Type over what the FTP rule filled in.
+    for (auto [edit, text] : {std::pair{m_page->DBEdit1, ftpName}, {m_page->DBEdit2, ftpPass},
+                              {m_page->DBEdit3, popName}, {m_page->DBEdit4, popPass}}) {
+        if (!edit->isEnabled())
+            continue;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        type(edit, text);
+    }
+    const QByteArray before = fileBytes();
+    const bool saved = m_page->pressNavigator(ServerPage::NavigateButton::Post);
+
+    QCOMPARE(saved, message.isEmpty());
+    if (saved) {
+        QCOMPARE(m_table->state(), ServerTable::State::Browse);
+        QCOMPARE(m_table->liveCount(), 1);
+        QVERIFY(m_boxes.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(m_boxes.shown, QStringList{message});
+    const QHash<QString, QLineEdit *> boxes{{"DBEdit1", m_page->DBEdit1}, {"DBEdit2", m_page->DBEdit2},
+                                            {"DBEdit3", m_page->DBEdit3}, {"DBEdit4", m_page->DBEdit4},
+                                            {"DBEdit5", m_page->DBEdit5}};
+    QCOMPARE(QApplication::focusWidget(), boxes.value(focus));
+    QCOMPARE(m_table->state(), ServerTable::State::Insert);
+    QCOMPARE(m_page->DBEdit5->text(), ip);
+    QCOMPARE(fileBytes(), before);
+}
+
+void TestServerPage::ftpSwitchFillsAndClearsCredentials()
+{
+    fillAndSave(QStringLiteral("ftp.example"));
+    m_page->DBCheckBox3->click();
+    QCOMPARE(m_page->DBEdit1->text(), QStringLiteral("anonymous"));
+    QCOMPARE(m_page->DBEdit2->text(), AnonymousFtpPassword());
+    QVERIFY(!AnonymousFtpPassword().isEmpty());
+    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2}) {
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    }
+    QCOMPARE(m_table->state(), ServerTable::State::Edit);
+
+    m_page->DBCheckBox3->click();
+    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2}) {
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(!edit->isEnabled());
+        QCOMPARE(baseOf(edit), silver);
+    }
+}
+
+void TestServerPage::popSwitchOffSavesBlankCredentials()
+{
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, QStringLiteral("pop.example"));
+    m_page->DBCheckBox5->click();
+    type(m_page->DBEdit3, QStringLiteral("účet"));
+    type(m_page->DBEdit4, QStringLiteral("tajné"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    const int recNo = m_table->currentRecord();
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POPNAME")), QStringLiteral("účet"));
+
+    m_page->DBCheckBox5->click();
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POP")), QStringLiteral("N"));
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POPNAME")), QString());
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POPPASS")), QString());
+    QCOMPARE(fileBytes().mid(353 + 86, 40), QByteArray(40, ' '));
+}
+
+void TestServerPage::pingSwitchHidesServicesAndKeepsLetters()
+{
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, QStringLiteral("web.example"));
+    m_page->DBCheckBox2->click(); // HTTP on
+    m_page->DBCheckBox1->click(); // PING off
+    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5})
+        QVERIFY(!box->isVisible());
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    const int recNo = m_table->currentRecord();
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("STAV")), QStringLiteral("N"));
+    QCOMPARE(m_table->storedValue(recNo, QStringLiteral("HTTP")), QStringLiteral("Y"));
+}
+
+void TestServerPage::otherLettersShowGreyed()
+{
+    fillAndSave(QStringLiteral("a"));
+    m_table->setValue(QStringLiteral("HTTP"), QStringLiteral("x"));
+    m_table->setValue(QStringLiteral("SMTP"), QStringLiteral("y"));
+    m_table->setValue(QStringLiteral("FTP"), QString());
+    emit m_table->currentChanged();
+    QCOMPARE(m_page->DBCheckBox2->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(m_page->DBCheckBox3->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(m_page->DBCheckBox4->checkState(), Qt::Checked);
+    // A click on a greyed box checks it and stores "Y".
+    m_page->DBCheckBox2->click();
+    QCOMPARE(m_table->value(QStringLiteral("HTTP")), QStringLiteral("Y"));
+}
+
+void TestServerPage::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Storno") << false;
+}
+
+void TestServerPage::deleteAsksFirst()
+{
+    QFETCH(bool, answer);
+    fillAndSave(QStringLiteral("first"));
+    fillAndSave(QStringLiteral("second"));
+    const qint64 size = fileBytes().size();
+    m_boxes.answer = answer;
+    m_page->navigatorButton(ServerPage::NavigateButton::Delete)->click();
+
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Potvrdenie|Má sa vymazať záznam?")});
+    const QByteArray bytes = fileBytes();
+    QCOMPARE(bytes.size(), size);
+    QCOMPARE(bytes.at(353 + 126), answer ? '*' : ' ');
+    QCOMPARE(m_table->liveCount(), answer ? 1 : 2);
+    QCOMPARE(m_page->DBGrid1->model()->rowCount(), answer ? 1 : 2);
+    QCOMPARE(m_page->DBEdit5->text(), answer ? QStringLiteral("first") : QStringLiteral("second"));
+}
+
+void TestServerPage::ctrlDeleteInListAsks()
+{
+    fillAndSave(QStringLiteral("only"));
+    m_page->DBGrid1->setFocus();
+    QTest::keyClick(m_page->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Potvrdenie|Má sa vymazať záznam?")});
+    QCOMPARE(m_table->liveCount(), 0);
+    // Insert in the list adds nothing.
+    QTest::keyClick(m_page->DBGrid1, Qt::Key_Insert);
+    QCOMPARE(m_table->state(), ServerTable::State::Browse);
+}
+
+void TestServerPage::listClickSavesChangedRecord()
+{
+    fillAndSave(QStringLiteral("one"));
+    fillAndSave(QStringLiteral("two"));
+    type(m_page->DBEdit5, QStringLiteral("x"));
+    QCOMPARE(m_table->state(), ServerTable::State::Edit);
+    m_page->DBGrid1->selectRow(0);
+    QCOMPARE(m_table->state(), ServerTable::State::Browse);
+    QCOMPARE(m_page->DBEdit5->text(), QStringLiteral("one"));
+    QCOMPARE(m_table->storedValue(m_table->recordAt(1), QStringLiteral("IP")), QStringLiteral("twox"));
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void TestServerPage::closedTableShowsErrorOnFirstShow()
+{
+    m_table->close();
+    m_page->FormShow();
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("error: Cannot perform this operation on a closed dataset")});
+    QVERIFY(!m_page->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
+}
+
+void TestServerPage::closingAsksEveryTime_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void TestServerPage::closingAsksEveryTime()
+{
+    QFETCH(bool, answer);
+    m_page.reset();
+    MainWindow window(*m_table);
+    window.show();
+    m_boxes.answer = answer;
+    window.close();
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Sentinex|") + MainWindow::closeQuestion()});
+    QVERIFY(MainWindow::closeQuestion().contains(QStringLiteral("(PING)!!!\r\n                      Má sa")));
+    QCOMPARE(window.isVisible(), !answer);
+    QCOMPARE(m_table->isOpen(), !answer);
+}
+
+QTEST_MAIN(TestServerPage)
+#include "tst_serverpage.moc"

@@ -1,0 +1,628 @@
+#include "icmppacket.h"
+#include "ping.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+// Everything the component reported during one operation, in the order it happened.
+struct EventLog
+{
+    explicit EventLog(Ping *ping)
+    {
+        QObject::connect(ping, &Ping::OnDnsLookupDone, [this, ping](Ping *sender, quint16 error) {
+            QVERIFY(sender == ping);
+            events << QStringLiteral("lookup:%1:%2").arg(error).arg(ping->ResolvedAddress());
+        });
+        QObject::connect(ping, &Ping::OnDisplay, [this, ping](Ping *sender, Icmp *icmp, const QString &msg) {
+            QVERIFY(sender == ping && icmp == ping->icmp());
+            events << QStringLiteral("display:") + msg;
+        });
+        QObject::connect(ping, &Ping::OnEchoRequest, [this, ping](Ping *sender, Icmp *icmp) {
+            QVERIFY(sender == ping && icmp == ping->icmp());
+            events << QStringLiteral("request:%1:%2:%3").arg(icmp->Size()).arg(icmp->TargetName(), icmp->TargetAddress());
+        });
+        QObject::connect(ping, &Ping::OnEchoReply, [this, ping](Ping *sender, Icmp *icmp, qint32 error) {
+            QVERIFY(sender == ping && icmp == ping->icmp());
+            events << QStringLiteral("reply:%1").arg(error);
+        });
+    }
+    QStringList events;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Probe: run inside a private network namespace (see echo_netns.sh); prints one JSON object.
+//   --probe echo <address> <timeout ms>     one SendEcho
+//   --probe lookup <host>                   one ResolveHost, waits for its end
+
+static int runProbe(const QStringList &args)
+{
+    Ping ping;
+    EventLog log(&ping);
+    QJsonObject out;
+    const char *kinds[] = { "none", "datagram", "raw" };
+    out["kind"] = kinds[int(ping.icmp()->socketKind())];
+    out["problem"] = ping.socketProblem();
+    if (args.value(0) == "echo") {
+        ping.setAddress(args.value(1));
+        ping.setTimeout(args.value(2).toInt());
+        QElapsedTimer clock;
+        clock.start();
+        out["result"] = ping.SendEcho();
+        out["elapsedMs"] = qint64(clock.elapsed());
+        out["errorText"] = ping.ErrorText();
+        out["dataSize"] = ping.LastReply().DataSize;
+        out["rtt"] = qint64(ping.LastReply().RoundTripTime);
+    } else if (args.value(0) == "lookup") {
+        ping.ResolveHost(args.value(1));
+        out["finished"] = QTest::qWaitFor([&] { return !ping.lookupPending(); }, 20000);
+    } else {
+        return 2;
+    }
+    out["events"] = QJsonArray::fromStringList(log.events);
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class TestEcho : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void echoAnswered_data();
+    void echoAnswered();
+    void invalidTarget();
+    void privateNamespace_data();
+    void privateNamespace();
+
+    void resolveNumeric_data();
+    void resolveNumeric();
+    void resolveNameLater();
+    void resolveSuperseded();
+    void cancelResolve();
+    void destroyWhilePending_data();
+    void destroyWhilePending();
+    void handlerErrorStaysOutOfEventLoop();
+    void lookupFails();
+
+    void requestData_data();
+    void requestData();
+    void errorText_data();
+    void errorText();
+
+    void checksum();
+    void answer_data();
+    void answer();
+    void errorQueueAnswer();
+
+private:
+    QJsonObject probeInNamespace(const QStringList &setup, const QStringList &probe);
+};
+
+static quint32 ip(const char *text)
+{
+    return inet_addr(text);
+}
+
+void TestEcho::initTestCase()
+{
+    Ping ping;
+    if (!ping.socketProblem().isEmpty())
+        qWarning("No ICMP socket here, echo tests outside the private namespace will fail: %s",
+                 qPrintable(ping.socketProblem()));
+}
+
+// ---- the echo -------------------------------------------------------------------------------
+
+void TestEcho::echoAnswered_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("targetAddress");
+
+    QTest::newRow("127.0.0.1, default size") << "127.0.0.1" << 56 << "127.0.0.1";
+    QTest::newRow("another loopback address") << "127.0.0.5" << 10 << "127.0.0.5";
+    QTest::newRow("short numeric form") << "127.1" << 1000 << "127.0.0.1";
+    QTest::newRow("no data") << "127.0.0.1" << 0 << "127.0.0.1";
+}
+
+void TestEcho::echoAnswered()
+{
+    QFETCH(QString, address);
+    QFETCH(int, size);
+    QFETCH(QString, targetAddress);
+
+    Ping ping;
+    QCOMPARE(ping.Size(), 56);
+    QCOMPARE(ping.Timeout(), 4000);
+    QCOMPARE(ping.TTL(), 64);
+    QCOMPARE(ping.Flags(), 0);
+    EventLog log(&ping);
+    ping.setAddress(address);
+    ping.setSize(size);
+
+    QElapsedTimer clock;
+    clock.start();
+    const int replies = ping.SendEcho();
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(replies, 1);
+    QCOMPARE(log.events, QStringList({ QStringLiteral("request:%1:%2:%3").arg(size).arg(address, targetAddress),
+                                       "reply:1" }));
+    const EchoReply reply = ping.LastReply();
+    QCOMPARE(reply.DataSize, quint16(size));
+    QCOMPARE(reply.Status, 0u);
+    QCOMPARE(reply.Address, ip(qPrintable(targetAddress)));
+    QVERIFY2(reply.RoundTripTime >= 1 && reply.RoundTripTime <= elapsed + 1,
+             qPrintable(QString("rtt %1 ms, call took %2 ms").arg(reply.RoundTripTime).arg(elapsed)));
+    QCOMPARE(ping.ErrorText(), "No error");
+    QCOMPARE(ping.TargetName(), address);
+    QCOMPARE(ping.TargetAddress(), targetAddress);
+
+    // The next echo matches its own reply, not anything left of the first.
+    log.events.clear();
+    QCOMPARE(ping.SendEcho(), 1);
+    QCOMPARE(log.events.size(), 2);
+    QCOMPARE(ping.LastReply().DataSize, quint16(size));
+}
+
+void TestEcho::invalidTarget()
+{
+    Ping ping;
+    EventLog log(&ping);
+    ping.setAddress("255.255.255.255");
+    QCOMPARE(ping.SendEcho(), 0);
+    QCOMPARE(log.events, QStringList { "display:Invalid host address" });
+    QCOMPARE(ping.ErrorText(), "Bad Destination");
+
+    // A target that was refused once is still refused, and a new address is taken up again.
+    QCOMPARE(ping.SendEcho(), 0);
+    ping.setAddress("127.0.0.1");
+    QCOMPARE(ping.SendEcho(), 1);
+    QCOMPARE(ping.ErrorText(), "No error");
+}
+
+QJsonObject TestEcho::probeInNamespace(const QStringList &setup, const QStringList &probe)
+{
+    QProcess process;
+    process.start("unshare", QStringList { "-n", "--", "/bin/sh", SENTINEX_TEST_DATA "/../echo_netns.sh" } + setup
+                                 + QStringList { QCoreApplication::applicationFilePath(), "--probe" } + probe);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return { { "failure", "probe did not finish" } };
+    }
+    const QByteArray err = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return { { "failure", QString("probe crashed: ") + err } };
+    if (process.exitCode() == 97 || (process.exitCode() != 0 && err.contains("unshare")))
+        return { { "skip", QString("no private network namespace: ") + err.trimmed() } };
+    if (process.exitCode() != 0)
+        return { { "failure", QString("probe exit %1: %2").arg(process.exitCode()).arg(QString(err)) } };
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+void TestEcho::privateNamespace_data()
+{
+    QTest::addColumn<QStringList>("setup");     // ping group range, ignore echo, raw capability
+    QTest::addColumn<QStringList>("probe");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("errorText");
+
+    const QStringList datagram { "0", "2147483647" };
+    const QStringList noDatagram { "1", "0" };
+    const QStringList echo { "echo", "127.0.0.1", "700" };
+    const QStringList request { "request:56:127.0.0.1:127.0.0.1" };
+
+    QTest::newRow("datagram socket, answer") << datagram + QStringList { "0", "keep" } << echo << "datagram"
+                                             << request + QStringList { "reply:1" } << 1 << "No error";
+    QTest::newRow("raw socket, answer") << noDatagram + QStringList { "0", "keep" } << echo << "raw"
+                                        << request + QStringList { "reply:1" } << 1 << "No error";
+    QTest::newRow("datagram socket, no answer") << datagram + QStringList { "1", "keep" } << echo << "datagram"
+                                                << request + QStringList { "reply:0" } << 0 << "Request timed out";
+    QTest::newRow("raw socket, no answer") << noDatagram + QStringList { "1", "keep" } << echo << "raw"
+                                           << request + QStringList { "reply:0" } << 0 << "Request timed out";
+    QTest::newRow("no ICMP socket at all") << noDatagram + QStringList { "0", "drop" } << echo << "none"
+                                           << request + QStringList { "reply:0" } << 0 << "General failure";
+    // Without a route out, the name reaches no server and cannot resolve.
+    QTest::newRow("echo to a name that does not resolve")
+        << datagram + QStringList { "0", "keep" } << QStringList { "echo", "nowhere.invalid", "700" } << "datagram"
+        << QStringList { "display:Unable to resolve nowhere.invalid", "display:Invalid host address" } << 0
+        << "Bad Destination";
+}
+
+void TestEcho::privateNamespace()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, probe);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, events);
+    QFETCH(int, result);
+    QFETCH(QString, errorText);
+
+    const QJsonObject out = probeInNamespace(setup, probe);
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+
+    QCOMPARE(out["kind"].toString(), kind);
+    QCOMPARE(out["events"].toVariant().toStringList(), events);
+    QCOMPARE(out["result"].toInt(), result);
+    QCOMPARE(out["errorText"].toString(), errorText);
+    const int timeout = probe.value(2).toInt();
+    const qint64 elapsed = out["elapsedMs"].toInteger();
+    if (errorText == "Request timed out")
+        QVERIFY2(elapsed >= timeout - 5 && elapsed < timeout + 3000, qPrintable(QString::number(elapsed)));
+    else
+        QVERIFY2(elapsed < timeout, qPrintable(QString::number(elapsed)));   // nothing to wait for
+    if (result == 1)
+        QCOMPARE(out["dataSize"].toInt(), 56);
+
+    const QString problem = out["problem"].toString();
+    if (kind == "none") {
+        QVERIFY2(problem.contains("net.ipv4.ping_group_range") && problem.contains("cap_net_raw"), qPrintable(problem));
+    } else {
+        QCOMPARE(problem, QString());
+    }
+}
+
+// ---- the name look-up -----------------------------------------------------------------------
+
+void TestEcho::resolveNumeric_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("resolved");
+
+    QTest::newRow("dotted") << "10.0.0.7" << "10.0.0.7";
+    QTest::newRow("two parts") << "10.1" << "10.0.0.1";
+    QTest::newRow("three parts") << "172.16.300" << "172.16.1.44";
+    QTest::newRow("one number") << "167772161" << "10.0.0.1";
+    QTest::newRow("hexadecimal") << "0x0A.0x00.0x00.0x07" << "10.0.0.7";
+    QTest::newRow("octal") << "012.0.0.010" << "10.0.0.8";
+    QTest::newRow("almost all bits") << "255.255.255.254" << "255.255.255.254";
+}
+
+void TestEcho::resolveNumeric()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, resolved);
+
+    Ping ping;
+    EventLog log(&ping);
+    ping.ResolveHost(host);
+    QCOMPARE(log.events, QStringList { "lookup:0:" + resolved });   // raised inside the call
+    QVERIFY(!ping.lookupPending());
+    QTest::qWait(50);
+    QCOMPARE(log.events.size(), 1);
+}
+
+// Names resolve through the hosts file; none of these look-ups leaves the machine.
+void TestEcho::resolveNameLater()
+{
+    Ping ping;
+    EventLog log(&ping);
+    ping.ResolveHost("10.0.0.7");
+    ping.ResolveHost("localhost");
+    QCOMPARE(log.events, QStringList { "lookup:0:10.0.0.7" });
+    QCOMPARE(ping.ResolvedAddress(), QString());   // forgotten while the look-up runs
+    QVERIFY(ping.lookupPending());
+    QTRY_COMPARE(log.events.size(), 2);
+    QCOMPARE(log.events.at(1), "lookup:0:127.0.0.1");
+    QVERIFY(!ping.lookupPending());
+}
+
+void TestEcho::resolveSuperseded()
+{
+    Ping ping;
+    EventLog log(&ping);
+
+    // By a numeric address: its answer at once, the name's never.
+    ping.ResolveHost("localhost");
+    ping.ResolveHost("127.0.0.9");
+    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.9" });
+    QTest::qWait(500);
+    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.9" });
+    QCOMPARE(ping.ResolvedAddress(), "127.0.0.9");
+
+    // By another name: one answer only.
+    log.events.clear();
+    ping.ResolveHost("localhost");
+    ping.ResolveHost("localhost");
+    QTRY_COMPARE(log.events.size(), 1);
+    QTest::qWait(500);
+    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.1" });
+}
+
+void TestEcho::cancelResolve()
+{
+    Ping ping;
+    EventLog log(&ping);
+    ping.CancelResolve();   // nothing pending: nothing happens
+    QCOMPARE(log.events, QStringList());
+
+    ping.ResolveHost("localhost");
+    ping.CancelResolve();
+    QCOMPARE(log.events, QStringList { "lookup:10004:" });
+    QVERIFY(!ping.lookupPending());
+    ping.CancelResolve();
+    QTest::qWait(500);
+    QCOMPARE(log.events, QStringList { "lookup:10004:" });
+}
+
+void TestEcho::destroyWhilePending_data()
+{
+    QTest::addColumn<bool>("handlerThrows");
+    QTest::newRow("quiet handler") << false;
+    QTest::newRow("handler throws") << true;
+}
+
+void TestEcho::destroyWhilePending()
+{
+    QFETCH(bool, handlerThrows);
+
+    QList<quint16> errors;
+    {
+        auto ping = std::make_unique<Ping>();
+        connect(ping.get(), &Ping::OnDnsLookupDone, [&](Ping *, quint16 error) {
+            errors << error;
+            if (handlerThrows)
+                throw std::runtime_error("handler failed");
+        });
+        ping->ResolveHost("localhost");
+        ping.reset();   // must not throw
+    }
+    QCOMPARE(errors, QList<quint16> { 10004 });
+    QTest::qWait(300);   // the dropped look-up's answer finds nobody
+    QCOMPARE(errors.size(), 1);
+}
+
+void TestEcho::handlerErrorStaysOutOfEventLoop()
+{
+    Ping ping;
+    connect(&ping, &Ping::OnDnsLookupDone, [] { throw std::runtime_error("report file is read-only"); });
+    QSignalSpy failed(&ping, &Ping::handlerFailed);
+    ping.ResolveHost("localhost");
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), "report file is read-only");
+    QVERIFY(!ping.lookupPending());
+}
+
+// A failing look-up runs in a private namespace, so that its DNS query cannot leave this machine.
+void TestEcho::lookupFails()
+{
+    const QJsonObject out = probeInNamespace({ "0", "0", "0", "keep" }, { "lookup", "nowhere.invalid" });
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+    const QStringList events = out["events"].toVariant().toStringList();
+    QCOMPARE(events.size(), 1);
+    const QStringList parts = events.at(0).split(':');
+    QCOMPARE(parts.value(0), "lookup");
+    QVERIFY2(parts.value(1).toUInt() != 0, qPrintable(events.at(0)));
+    QCOMPARE(parts.value(2), QString());   // no address after a failed look-up
+}
+
+// ---- request data and texts -----------------------------------------------------------------
+
+void TestEcho::requestData_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("textLength");
+
+    QTest::newRow("10: part of the text") << 10 << 10;
+    QTest::newRow("45: the whole text") << 45 << 45;
+    QTest::newRow("100: text and 55 blanks") << 100 << 45;
+    QTest::newRow("0: nothing") << 0 << 0;
+}
+
+void TestEcho::requestData()
+{
+    QFETCH(int, size);
+    QFETCH(int, textLength);
+
+    const QByteArray text(Icmp::IdentificationText);
+    QCOMPARE(text.size(), 45);
+    QVERIFY(text.back() != ' ');   // so a cut or a missing blank shows
+    for (char c : text)
+        QVERIFY(c >= 0x20 && c < 0x7F);
+
+    const QByteArray data = Icmp::requestData(size);
+    QCOMPARE(data.size(), size);
+    QCOMPARE(data.left(textLength), text.left(textLength));
+    QCOMPARE(data.mid(textLength), QByteArray(size - textLength, ' '));
+}
+
+void TestEcho::errorText_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << 0u << "No error";
+    QTest::newRow("first") << 11001u << "Buffer too small";
+    QTest::newRow("time-out") << 11010u << "Request timed out";
+    QTest::newRow("last of the run") << 11021u << "MTU change";
+    QTest::newRow("general failure") << 11050u << "General failure";
+    QTest::newRow("pending") << 11255u << "Pending";
+    QTest::newRow("1231, not in the table") << 1231u << "ICMP error #1231";
+    QTest::newRow("gap after the run") << 11022u << "ICMP error #11022";
+    QTest::newRow("all bits, unsigned") << 0xFFFFFFFFu << "ICMP error #4294967295";
+}
+
+void TestEcho::errorText()
+{
+    QFETCH(quint32, code);
+    QFETCH(QString, text);
+    QCOMPARE(Icmp::errorText(code), text);
+}
+
+// ---- packets on the wire --------------------------------------------------------------------
+
+void TestEcho::checksum()
+{
+    // RFC 1071's example, and the same with an odd trailing byte.
+    QCOMPARE(IcmpPacket::checksum(QByteArray::fromHex("0001f203f4f5f6f7")), quint16(0x220D));
+    QCOMPARE(IcmpPacket::checksum(QByteArray::fromHex("0001f203f4f5f6f7ab")), quint16(0x770C));
+    const QByteArray request = IcmpPacket::echoRequest(0x1234, 7, Icmp::requestData(57));
+    QCOMPARE(request.size(), 8 + 57);
+    QCOMPARE(request.left(2).toHex(), QByteArray("0800"));       // echo request, code 0
+    QCOMPARE(request.mid(4, 4).toHex(), QByteArray("12340007"));  // identifier, sequence number
+    QCOMPARE(request.mid(8), Icmp::requestData(57));
+    QCOMPARE(IcmpPacket::checksum(request), quint16(0));   // a receiver's check over the whole message
+}
+
+namespace {
+
+QByteArray icmpMessage(quint8 type, quint8 code, quint16 id, quint16 seq, const QByteArray &payload)
+{
+    QByteArray m(8, '\0');
+    m[0] = char(type);
+    m[1] = char(code);
+    qToBigEndian(id, m.data() + 4);
+    qToBigEndian(seq, m.data() + 6);
+    return m + payload;
+}
+
+QByteArray ipPacket(quint32 from, quint32 to, const QByteArray &payload, quint8 protocol = 1)
+{
+    QByteArray h(20, '\0');
+    h[0] = char(0x45);
+    qToBigEndian(quint16(20 + payload.size()), h.data() + 2);
+    h[8] = char(61);
+    h[9] = char(protocol);
+    memcpy(h.data() + 12, &from, 4);
+    memcpy(h.data() + 16, &to, 4);
+    return h + payload;
+}
+
+// An ICMP error from router about the request (id, seq) that went from us to target.
+QByteArray errorAbout(quint8 type, quint8 code, quint32 router, quint32 target, quint16 id, quint16 seq)
+{
+    const QByteArray original = ipPacket(ip("127.0.0.1"), target, icmpMessage(8, 0, id, seq, "0123456789"));
+    return ipPacket(router, ip("127.0.0.1"), icmpMessage(type, code, 0, 0, original));
+}
+
+} // namespace
+
+void TestEcho::answer_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("from");
+    QTest::addColumn<quint32>("status");
+    QTest::addColumn<int>("dataSize");
+
+    const quint32 target = ip("10.0.0.7"), router = ip("10.0.0.1");
+    const QByteArray data(56, ' ');
+    using A = IcmpPacket::Answer;
+
+    QTest::newRow("our reply") << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data))
+                               << int(A::Reply) << target << 0u << 56;
+    QTest::newRow("reply to an earlier request")
+        << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 8, data)) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("reply to another program")
+        << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4343, 9, data)) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("reply from another host")
+        << ipPacket(router, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data)) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("our own request seen on loopback")
+        << ipPacket(target, target, icmpMessage(8, 0, 0x4242, 9, data)) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("not ICMP") << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data), 17)
+                              << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("cut short") << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data)).left(26)
+                               << int(A::Unrelated) << 0u << 0u << 0;
+
+    QTest::newRow("host unreachable") << errorAbout(3, 1, router, target, 0x4242, 9) << int(A::Error) << router
+                                      << 11003u << 0;
+    QTest::newRow("network unreachable") << errorAbout(3, 0, router, target, 0x4242, 9) << int(A::Error) << router
+                                         << 11002u << 0;
+    QTest::newRow("fragmentation needed") << errorAbout(3, 4, router, target, 0x4242, 9) << int(A::Error)
+                                          << router << 11009u << 0;
+    QTest::newRow("administratively prohibited")
+        << errorAbout(3, 13, router, target, 0x4242, 9) << int(A::Error) << router << 11003u << 0;
+    QTest::newRow("TTL expired in transit") << errorAbout(11, 0, router, target, 0x4242, 9) << int(A::Error)
+                                            << router << 11013u << 0;
+    QTest::newRow("parameter problem") << errorAbout(12, 0, router, target, 0x4242, 9) << int(A::Error) << router
+                                       << 11015u << 0;
+    QTest::newRow("unreachable about another program's request")
+        << errorAbout(3, 1, router, target, 0x4343, 9) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("unreachable about our earlier request")
+        << errorAbout(3, 1, router, target, 0x4242, 8) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("unreachable about a request to another host")
+        << errorAbout(3, 1, router, ip("10.0.0.8"), 0x4242, 9) << int(A::Unrelated) << 0u << 0u << 0;
+    QTest::newRow("redirect is no failure") << errorAbout(5, 1, router, target, 0x4242, 9) << int(A::Unrelated)
+                                            << 0u << 0u << 0;
+    QTest::newRow("error with the request cut off")
+        << errorAbout(3, 1, router, target, 0x4242, 9).left(20 + 8 + 20 + 4) << int(A::Unrelated) << 0u << 0u << 0;
+}
+
+void TestEcho::answer()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(int, kind);
+    QFETCH(quint32, from);
+    QFETCH(quint32, status);
+    QFETCH(int, dataSize);
+
+    const IcmpPacket::EchoKey key { ip("10.0.0.7"), 0x4242, 9 };
+    const IcmpPacket::Answer raw = IcmpPacket::fromRawPacket(packet, key);
+    QCOMPARE(int(raw.kind), kind);
+    if (kind == IcmpPacket::Answer::Unrelated)
+        return;
+    QCOMPARE(raw.from, from);
+    QCOMPARE(raw.status, status);
+    QCOMPARE(int(raw.dataSize), dataSize);
+    QCOMPARE(raw.ttl, quint8(61));
+
+    // A datagram socket hands over the same message without the IP header; errors come
+    // through its error queue instead, never as data.
+    const quint32 sender = qFromUnaligned<quint32>(packet.constData() + 12);
+    const IcmpPacket::Answer datagram = IcmpPacket::fromDatagram(packet.mid(20), sender, key);
+    QCOMPARE(int(datagram.kind), kind == IcmpPacket::Answer::Reply ? kind : int(IcmpPacket::Answer::Unrelated));
+}
+
+void TestEcho::errorQueueAnswer()
+{
+    const IcmpPacket::EchoKey key { ip("10.0.0.7"), 0x4242, 9 };
+    const quint32 router = ip("10.0.0.1");
+    const QByteArray ours = icmpMessage(8, 0, 0x4242, 9, "0123456789");
+
+    const IcmpPacket::Answer hit = IcmpPacket::fromErrorQueue(3, 1, router, key.target, ours, key);
+    QCOMPARE(int(hit.kind), int(IcmpPacket::Answer::Error));
+    QCOMPARE(hit.from, router);
+    QCOMPARE(hit.status, 11003u);
+
+    QCOMPARE(int(IcmpPacket::fromErrorQueue(3, 1, router, key.target, icmpMessage(8, 0, 0x4242, 8, ""), key).kind),
+             int(IcmpPacket::Answer::Unrelated));   // an earlier request
+    QCOMPARE(int(IcmpPacket::fromErrorQueue(3, 1, router, ip("10.0.0.8"), ours, key).kind),
+             int(IcmpPacket::Answer::Unrelated));   // went elsewhere
+    QCOMPARE(int(IcmpPacket::fromErrorQueue(5, 0, router, key.target, ours, key).kind),
+             int(IcmpPacket::Answer::Unrelated));   // a redirect
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == "--probe")
+        return runProbe(args.mid(2));
+    TestEcho test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_echo.moc"

@@ -1,0 +1,168 @@
+#include "fping.h"
+
+#include "pingalert.h"
+#include "ping.h"
+#include "regionaltime.h"
+#include "reportlog.h"
+
+FPing::FPing(QObject *parent, TimeSource now)
+    : QObject(parent), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
+{
+    m_ping1->setSize(56);
+    m_ping1->setTimeout(4000);
+    m_ping1->setTTL(64);
+    m_ping1->setFlags(0);
+    connect(m_ping1, &Ping::OnDnsLookupDone, this, &FPing::Ping1DnsLookupDone);
+    connect(m_ping1, &Ping::OnDisplay, this, &FPing::Ping1Display);
+    connect(m_ping1, &Ping::OnEchoRequest, this, &FPing::Ping1EchoRequest);
+    connect(m_ping1, &Ping::OnEchoReply, this, &FPing::Ping1EchoReply);
+
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(PauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] { emit busy(false); });
+}
+
+FPing::~FPing()
+{
+    // The component reports a pending look-up as cancelled while it goes; nothing may follow,
+    // and it goes while this worker is still whole.
+    m_active = false;
+    delete m_ping1;
+}
+
+void FPing::LoadReport(const QString &path)
+{
+    m_displayMemo.clear();
+    m_reportFile = path;
+    ReportLog::ensureExists(path);
+    m_displayMemo = ReportLog::read(path);
+}
+
+void FPing::SaveReport()
+{
+    emit busy(true);
+    ReportLog::write(m_reportFile, m_displayMemo);
+    emit busy(false);
+}
+
+void FPing::StartPing(const QString &host)
+{
+    m_hostEdit = host;
+    emit busy(true);
+    PingButtonClick();
+    // The pause only keeps the hourglass up a little; the window stays responsive meanwhile.
+    m_pause.start();
+}
+
+void FPing::PingButtonClick()
+{
+    EchoPending = true;
+    m_active = true;
+    emit busy(true);
+    const QDateTime now = m_now();
+    WriteLine(QStringLiteral("**********%1 %2************")
+                  .arg(RegionalTime::shortDate(now), RegionalTime::longTime(now)));
+    WriteLine(QStringLiteral("Adresa: '%1'").arg(m_hostEdit));
+    m_ping1->ResolveHost(m_hostEdit);
+}
+
+void FPing::Abandon()
+{
+    m_active = false;
+    if (m_ping1->lookupPending())
+        m_ping1->CancelResolve();
+}
+
+void FPing::WriteLine(const QString &line)
+{
+    appendToBuffer(line);
+    appendToRpt(line);
+}
+
+void FPing::appendToBuffer(const QString &line) { m_displayMemo.append(line); }
+
+void FPing::appendToRpt(const QString &line) { emit reportLine(line); }
+
+void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
+{
+    if (!m_active)
+        return;
+    emit busy(false);
+    if (Error != 0) {
+        WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
+        SaveReport();
+        EchoPending = true;
+        finish(m_hostEdit);
+        return;
+    }
+    WriteLine(QStringLiteral("Host: '%1' je %2").arg(m_hostEdit, Sender->ResolvedAddress()));
+    Sender->setAddress(Sender->ResolvedAddress());
+    m_echoAnswered = false;
+    m_lastDisplay.clear();
+    Sender->SendEcho();
+    if (m_active && !m_echoAnswered) {
+        // The component refused the target and raised no echo events: closed as an echo
+        // without reply, so that the report is saved and the walk goes on.
+        const QString reason = m_lastDisplay.isEmpty() ? Sender->ErrorText() : m_lastDisplay;
+        closeEcho(Sender->Address(), 0, reason);
+    }
+}
+
+void FPing::Ping1Display(Ping *, Icmp *, const QString &Msg)
+{
+    if (!m_active)
+        return;
+    m_lastDisplay = Msg;
+    WriteLine(Msg);
+}
+
+void FPing::Ping1EchoRequest(Ping *Sender, Icmp *)
+{
+    if (!m_active)
+        return;
+    emit busy(false);
+    WriteLine(QStringLiteral("Odoslaných: %1 bytov na %2 (%3)")
+                  .arg(Sender->Size())
+                  .arg(Sender->TargetName(), Sender->TargetAddress()));
+}
+
+void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
+{
+    if (!m_active)
+        return;
+    m_echoAnswered = true;
+    if (Error != 0) {
+        const EchoReply reply = Sender->LastReply();
+        WriteLine(QStringLiteral("Prijaté: %1 bytov z %2 za %3 ms")
+                      .arg(reply.DataSize)
+                      .arg(Sender->TargetAddress())
+                      .arg(reply.RoundTripTime));
+    }
+    closeEcho(Sender->TargetAddress(), Error, Sender->ErrorText());
+}
+
+// The end of an echo exchange, answered or not.
+void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText)
+{
+    if (replies == 0) {
+        WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, errorText));
+        RaisePingAlert(targetAddress, errorText);
+        if (!m_active)
+            return;   // a new walk took over while the alert ran
+    }
+    SaveReport();
+    EchoPending = false;
+    finish(targetAddress);
+}
+
+void FPing::finish(const QString &address)
+{
+    m_active = false;
+    emit pingDone(address);
+}
+
+void FPing::RaisePingAlert(const QString &address, const QString &errorText)
+{
+    if (m_pingAlert)
+        m_pingAlert->raise(*this, address, errorText);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "timesource.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class Icmp;
+class Ping;
+class PingAlert;
+
+// The ping worker: pings one server at a time through its echo component, writes every step
+// as a line into the report buffer and to the report box, saves the buffer to the server's
+// report file and then reports the outcome with pingDone().
+class FPing : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FPing(QObject *parent = nullptr, TimeSource now = SystemNow);
+    ~FPing() override;
+
+    // True while the current server has had no completed echo exchange; the walk sets it
+    // when it passes over an entry.
+    bool EchoPending = false;
+
+    const QString &HostEdit() const { return m_hostEdit; }
+    const QStringList &DisplayMemo() const { return m_displayMemo; }   // the report buffer
+    Ping &Ping1() { return *m_ping1; }
+
+    // The buffer := the file's lines; a missing file is created empty first. Throws ReportError.
+    void LoadReport(const QString &path);
+    // The whole buffer to the file of the last LoadReport. Throws ReportError.
+    void SaveReport();
+
+    // Starts the ping of host. A numeric host is pinged before this returns; a name is looked
+    // up in the background. Errors on the way are not caught here.
+    void StartPing(const QString &host);
+    void PingButtonClick();
+
+    // Forgets the server under way: an answer still outstanding adds nothing anywhere.
+    void Abandon();
+
+    // One line to the report buffer and then to the report box.
+    void WriteLine(const QString &line);
+    void appendToBuffer(const QString &line);
+    void appendToRpt(const QString &line);
+
+    // nullptr: a ping without reply raises no alert.
+    void setPingAlert(PingAlert *alert) { m_pingAlert = alert; }
+
+    static constexpr int PauseMs = 300;
+
+signals:
+    void reportLine(const QString &line);       // to `Rpt`
+    void busy(bool hourglass);                  // the mouse cursor
+    // The outcome is in and saved: EchoPending says whether an echo exchange took place;
+    // address is the dotted address pinged, or the host text after a failed look-up.
+    void pingDone(const QString &address);
+
+private:
+    void Ping1DnsLookupDone(Ping *Sender, quint16 Error);
+    void Ping1Display(Ping *Sender, Icmp *Icmp, const QString &Msg);
+    void Ping1EchoRequest(Ping *Sender, Icmp *Icmp);
+    void Ping1EchoReply(Ping *Sender, Icmp *Icmp, qint32 Error);
+
+    void closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText);
+    void finish(const QString &address);
+    void RaisePingAlert(const QString &address, const QString &errorText);
+
+    TimeSource m_now;
+    Ping *m_ping1;
+    QString m_hostEdit;
+    QStringList m_displayMemo;
+    QString m_reportFile;
+    PingAlert *m_pingAlert = nullptr;
+    QTimer m_pause;
+    bool m_active = false;          // a server is under way and its events count
+    bool m_echoAnswered = false;    // the echo under way has raised its reply event
+    QString m_lastDisplay;          // the component's last message during the echo
+};

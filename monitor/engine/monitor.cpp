@@ -1,0 +1,240 @@
+#include "monitor.h"
+
+#include "livesettings.h"
+#include "regionaltime.h"
+#include "reportlog.h"
+#include "servertable.h"
+#include "servicechecks.h"
+#include "ping.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+ServiceChecks &noServiceChecks()
+{
+    static NoServiceChecks none;
+    return none;
+}
+
+// A switch is off only when it holds exactly "N".
+bool switchOn(const ServerTable &table, const char *field)
+{
+    return table.value(QLatin1String(field)) != QLatin1String("N");
+}
+
+// What the service checks of one entry need, read before the first check lets events run.
+struct ServiceEntry
+{
+    bool http, ftp, smtp, pop;
+    QString ftpName, ftpPass, popName, popPass;
+
+    explicit ServiceEntry(const ServerTable &t)
+        : http(switchOn(t, "HTTP")), ftp(switchOn(t, "FTP")), smtp(switchOn(t, "SMTP")), pop(switchOn(t, "POP")),
+          ftpName(t.value("FTPNAME")), ftpPass(t.value("FTPPASS")),
+          popName(t.value("POPNAME")), popPass(t.value("POPPASS"))
+    {
+    }
+};
+
+} // namespace
+
+Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, TimeSource now)
+    : QObject(parent), m_table(table), m_settings(settings), m_now(now), m_fping(this, now),
+      m_checks(&noServiceChecks())
+{
+    connect(&m_fping, &FPing::reportLine, this, &Monitor::reportLine);
+    connect(&m_fping, &FPing::busy, this, &Monitor::busy);
+    connect(&m_fping, &FPing::pingDone, this, &Monitor::queueNextServer);
+    // A look-up answer whose handling failed was stopped by the component: the walk ends there.
+    connect(&m_fping.Ping1(), &Ping::handlerFailed, this, [this](const QString &message) {
+        endWalk();
+        emit errorRaised(message);
+    });
+}
+
+Monitor::~Monitor()
+{
+    m_walkActive = false;
+    m_fping.Abandon();
+}
+
+void Monitor::setServiceChecks(ServiceChecks *checks)
+{
+    m_checks = checks ? checks : &noServiceChecks();
+}
+
+int Monitor::interval() const
+{
+    bool whole = false;
+    const int minutes = m_settings.intervalText().trimmed().toInt(&whole);
+    return whole ? minutes : 1;
+}
+
+void Monitor::AMClock1Minute(QObject *, int)
+{
+    ++MinuteCount;
+    if (MinuteCount < interval())
+        return;
+    MinuteCount = 0;
+    StartWalk();
+}
+
+void Monitor::tart1Click()
+{
+    setChecks(true, false);
+    Running = true;
+    StartWalk();
+}
+
+void Monitor::Stop1Click()
+{
+    setChecks(false, true);
+    Running = false;
+}
+
+void Monitor::setChecks(bool start, bool stop)
+{
+    m_startChecked = start;
+    m_stopChecked = stop;
+    emit checksChanged(start, stop);
+}
+
+void Monitor::StartWalk()
+{
+    if (!Running)
+        return;
+    if (m_inServiceCheck) {
+        m_startDeferred = true;   // starts when the check under way returns
+        return;
+    }
+    ++m_walkId;
+    m_walkActive = true;
+    m_fping.Abandon();
+
+    emit reportCleared();
+    const QDateTime now = m_now();
+    emit captionChanged(RegionalTime::longTime(now));
+    PrepareReportFolder(now);
+    try {
+        if (!m_table.isOpen() || m_table.recordCount() == 0) {
+            endWalk();
+            return;
+        }
+        m_table.first();
+        takeEntry(m_walkId);
+    } catch (const std::exception &error) {
+        failWalk(error);
+    }
+}
+
+void Monitor::PrepareReportFolder(const QDateTime &now)
+{
+    const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), now);
+    ReportDay = day.ReportDay;
+    ReportFolder = day.ReportFolder;
+}
+
+// Takes the current entry into the walk or passes it over.
+void Monitor::takeEntry(quint64 walk)
+{
+    if (walk != m_walkId || !m_walkActive)
+        return;
+    if (m_table.eof()) {
+        endWalk();
+        return;
+    }
+    if (!switchOn(m_table, "STAV") || m_table.isEmpty(QStringLiteral("IP"))) {
+        m_fping.EchoPending = true;
+        queueNextServer(QString());
+        return;
+    }
+    const QString host = m_table.value(QStringLiteral("IP"));
+    ReportFile = ReportLog::reportFileName(ReportFolder, host);
+    try {
+        m_fping.LoadReport(ReportFile);
+        m_fping.StartPing(host);
+    } catch (...) {
+        // Not reported: the walk ends at this server and the next one starts from the top.
+        ReportFile.clear();
+        m_fping.Abandon();
+        endWalk();
+    }
+}
+
+void Monitor::queueNextServer(const QString &address)
+{
+    const quint64 walk = m_walkId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, walk, address] {
+            if (walk == m_walkId && m_walkActive)
+                NextServer(address);
+        },
+        Qt::QueuedConnection);
+}
+
+void Monitor::NextServer(const QString &address)
+{
+    if (!m_walkActive)
+        return;
+    const quint64 walk = m_walkId;
+    try {
+        if (!m_fping.EchoPending)
+            runServiceChecks(address);
+        if (m_startDeferred) {
+            m_startDeferred = false;
+            endWalk();
+            StartWalk();
+            return;
+        }
+        if (walk != m_walkId || !m_walkActive)
+            return;
+        m_table.next();
+        if (m_table.eof()) {
+            endWalk();   // the cursor stays on the last record
+            return;
+        }
+        takeEntry(walk);
+    } catch (const std::exception &error) {
+        failWalk(error);
+    }
+}
+
+void Monitor::runServiceChecks(const QString &address)
+{
+    const ServiceEntry entry(m_table);
+    m_checks->setHost(address);
+    if (entry.http && !serviceCheck([&] { m_checks->http(); }))
+        return;
+    if (entry.ftp && !serviceCheck([&] { m_checks->ftp(entry.ftpName, entry.ftpPass); }))
+        return;
+    if (entry.smtp && !serviceCheck([&] { m_checks->smtp(); }))
+        return;
+    if (entry.pop)
+        serviceCheck([&] { m_checks->pop(entry.popName, entry.popPass); });
+}
+
+// Runs one check; false when a new walk fell due meanwhile, which ends this walk's checks.
+bool Monitor::serviceCheck(const std::function<void()> &check)
+{
+    m_inServiceCheck = true;
+    const auto leave = qScopeGuard([this] { m_inServiceCheck = false; });
+    check();
+    return !m_startDeferred;
+}
+
+void Monitor::endWalk()
+{
+    if (!m_walkActive)
+        return;
+    m_walkActive = false;
+    emit walkEnded();
+}
+
+void Monitor::failWalk(const std::exception &error)
+{
+    m_fping.Abandon();
+    endWalk();
+    emit errorRaised(QString::fromUtf8(error.what()));
+}

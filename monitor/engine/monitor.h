@@ -1,0 +1,84 @@
+#pragma once
+
+#include "fping.h"
+#include "timesource.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class LiveSettings;
+class ServerTable;
+class ServiceChecks;
+
+// The monitoring cycle: counts minutes, starts a walk over the server table at every due
+// point while running, and takes the servers one after another: ping, then service checks.
+//
+// The next server is always reached through the event loop, so a long table of numeric
+// addresses walks without the stack growing. A walk that falls due while another is under
+// way supersedes it: the old one stops at its next step and writes nothing more. When the
+// new walk falls due inside a service check, it starts as soon as that check returns.
+class Monitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    Monitor(ServerTable &table, LiveSettings &settings, QObject *parent = nullptr, TimeSource now = SystemNow);
+    ~Monitor() override;
+
+    quint16 MinuteCount = 0;
+    bool Running = false;
+    QString ReportDay;
+    QString ReportFolder;
+    QString ReportFile;
+
+    FPing &pingWorker() { return m_fping; }
+    // nullptr: no service checks. Not owned.
+    void setServiceChecks(ServiceChecks *checks);
+
+    bool startChecked() const { return m_startChecked; }   // "Štart !"
+    bool stopChecked() const { return m_stopChecked; }     // "Stop !"
+    bool walkUnderWay() const { return m_walkActive; }
+    // The interval in minutes from the live text; 1 when it is no whole number.
+    int interval() const;
+
+public slots:
+    void AMClock1Minute(QObject *Sender = nullptr, int Minute = 0);
+    void tart1Click();
+    void Stop1Click();
+    void StartWalk();
+    void NextServer(const QString &address);
+
+signals:
+    void reportLine(const QString &line);        // to `Rpt`
+    void reportCleared();                        // `Rpt` emptied
+    void captionChanged(const QString &caption);
+    void checksChanged(bool startChecked, bool stopChecked);
+    void busy(bool hourglass);
+    // A table or report error outside the guarded start of a server; the walk has ended.
+    void errorRaised(const QString &message);
+    void walkEnded();
+
+private:
+    void PrepareReportFolder(const QDateTime &now);
+    void takeEntry(quint64 walk);
+    void runServiceChecks(const QString &address);
+    bool serviceCheck(const std::function<void()> &check);
+    void queueNextServer(const QString &address);
+    void setChecks(bool start, bool stop);
+    void endWalk();
+    void failWalk(const std::exception &error);
+
+    ServerTable &m_table;
+    LiveSettings &m_settings;
+    TimeSource m_now;
+    FPing m_fping;
+    ServiceChecks *m_checks;
+    bool m_startChecked = false;
+    bool m_stopChecked = false;
+    quint64 m_walkId = 0;
+    bool m_walkActive = false;
+    bool m_inServiceCheck = false;
+    bool m_startDeferred = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class FPing;
+
+// What follows a ping without reply: alert window, sound, external program and e-mail.
+// It may add lines through the worker (to its report buffer and to the report box).
+class PingAlert
+{
+public:
+    virtual ~PingAlert() = default;
+    virtual void raise(FPing &worker, const QString &address, const QString &errorText) = 0;
+};

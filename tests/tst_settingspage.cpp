@@ -1,0 +1,435 @@
+#include "globa.h"
+#include "messageboxes.h"
+#include "settingspage.h"
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers the page's dialogs in place of a user.
+class ScriptedPage : public SettingsPage
+{
+public:
+    QString programAnswer;
+    QString folderAnswer;
+    QString recipientAnswer;
+    QStringList startFolders;
+
+protected:
+    QString askProgramFile(const QString &startFolder) override
+    {
+        startFolders << startFolder;
+        return programAnswer;
+    }
+    QString askFolder(const QString &startFolder) override
+    {
+        startFolders << startFolder;
+        return folderAnswer;
+    }
+    QString askRecipient() override { return recipientAnswer; }
+};
+
+class RecordedBoxes : public MessageBoxes
+{
+public:
+    QStringList errors;
+    QStringList plains;
+    void plain(QWidget *, const QString &text) override { plains << text; }
+    void error(QWidget *, const QString &text) override { errors << text; }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestSettingsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void load_data();
+    void load();
+    void loadDropsUnsavedRecipients();
+    void saveRoundTrip();
+    void emptiedFieldKeepsStoredValue();
+    void intervalTextSaved_data();
+    void intervalTextSaved();
+    void pauseKeepsEventsRunning();
+    void storeFailureStopsSave();
+    void recipientsFailureKeepsStore();
+    void chooseProgram_data();
+    void chooseProgram();
+    void chooseReportFolder();
+    void addRecipient_data();
+    void addRecipient();
+    void removeRecipient();
+    void autostartMenuCommands();
+
+private:
+    QString storeFile() const { return SettingsStore().filePath(); }
+    void writeStore(const QByteArray &ini);
+    std::unique_ptr<ScriptedPage> newPage();
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    RecordedBoxes m_boxes;
+    QString m_recipients;
+};
+
+void TestSettingsPage::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", m_home->filePath("xdg").toUtf8());
+    m_recipients = m_home->filePath("sentimail.txt");
+    m_boxes = RecordedBoxes();
+    MessageBoxes::install(&m_boxes);
+}
+
+void TestSettingsPage::cleanup()
+{
+    MessageBoxes::install(nullptr);
+    m_home.reset();
+}
+
+void TestSettingsPage::writeStore(const QByteArray &ini)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(storeFile()).path()));
+    QFile file(storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+}
+
+std::unique_ptr<ScriptedPage> TestSettingsPage::newPage()
+{
+    auto page = std::make_unique<ScriptedPage>();
+    page->setRecipientsPath(m_recipients);
+    return page;
+}
+
+void TestSettingsPage::load_data()
+{
+    QTest::addColumn<QByteArray>("ini");   // empty: no store file at all
+    QTest::addColumn<bool>("vo");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("smtpServer");
+
+    QTest::newRow("first start") << QByteArray() << false << 60 << "" << "";
+    QTest::newRow("alert 1") << QByteArray("[Sets]\nalert=1\n") << true << 60 << "" << "";
+    QTest::newRow("alert true") << QByteArray("[Sets]\nalert=true\n") << false << 60 << "" << "";
+    QTest::newRow("alert 0") << QByteArray("[Sets]\nalert=0\n") << false << 60 << "" << "";
+    QTest::newRow("interval 15") << QByteArray("[Sets]\nInterval=15\n") << false << 15 << "" << "";
+    QTest::newRow("interval abc") << QByteArray("[Sets]\nInterval=abc\n") << false << 60 << "" << "";
+    QTest::newRow("interval 0") << QByteArray("[Sets]\nInterval=0\n") << false << 1 << "" << "";
+    QTest::newRow("interval 5000") << QByteArray("[Sets]\nInterval=5000\n") << false << 720 << "" << "";
+    QTest::newRow("interval too big for int") << QByteArray("[Sets]\nInterval=99999999999\n") << false << 60 << "" << "";
+    QTest::newRow("empty values") << QByteArray("[Sets]\nalert=\nInterval=\nDir=\nSMTPMeno=\n") << false << 60 << "" << "";
+    QTest::newRow("texts") << QByteArray("[Sets]\nDir=/srv/spr\xc3\xa1vy\nSMTPMeno=mail.firma.sk\nInterval=5\n")
+                           << false << 5 << QStringLiteral("/srv/správy") << "mail.firma.sk";
+    QTest::newRow("other section") << QByteArray("[Other]\nalert=1\nInterval=5\n") << false << 60 << "" << "";
+    QTest::newRow("garbage") << QByteArray("\x00\x01[[\xff=\n=\n", 10) << false << 60 << "" << "";
+}
+
+void TestSettingsPage::load()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, vo);
+    QFETCH(int, interval);
+    QFETCH(QString, dir);
+    QFETCH(QString, smtpServer);
+    if (!ini.isEmpty())
+        writeStore(ini);
+
+    auto page = newPage();
+    // Values from before must not survive a load.
+    page->VO->setChecked(!vo);
+    page->Edit4->setText("stale");
+    page->ListBox1->addItem("stale@b.sk");
+    page->LoadSettings();
+
+    QCOMPARE(page->VO->isChecked(), vo);
+    QCOMPARE(page->Spin->value(), interval);
+    QCOMPARE(page->DE->text(), dir);
+    QCOMPARE(page->Edit3->text(), smtpServer);
+    QCOMPARE(page->Edit4->text(), QString());
+    QCOMPARE(page->Edit2->text(), QString());
+    QCOMPARE(page->ListBox1->count(), 0);
+    // No recipients file yet: an empty one is made.
+    QVERIFY(QFileInfo(m_recipients).isFile());
+    QCOMPARE(QFileInfo(m_recipients).size(), 0);
+    QCOMPARE(m_boxes.errors, QStringList());
+}
+
+void TestSettingsPage::loadDropsUnsavedRecipients()
+{
+    QFile file(m_recipients);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("jan@firma.sk\r\n\x8a" "tef\xe1n <0905111222>\r\n");
+    file.close();
+
+    auto page = newPage();
+    page->LoadSettings();
+    const QStringList stored{"jan@firma.sk", QStringLiteral("Štefán <0905111222>")};
+    QCOMPARE(page->recipients(), stored);
+
+    page->recipientAnswer = "new@firma.sk";
+    page->SpeedButton3Click();
+    page->ListBox1->setCurrentRow(0);
+    page->SpeedButton4Click();
+    QCOMPARE(page->recipients(), (QStringList{QStringLiteral("Štefán <0905111222>"), "new@firma.sk"}));
+
+    page->LoadSettings();
+    QCOMPARE(page->recipients(), stored);
+}
+
+void TestSettingsPage::saveRoundTrip()
+{
+    auto page = newPage();
+    page->LoadSettings();
+    page->VO->setChecked(true);
+    page->Edit4->setText("/opt/alarm/zvonec.sh");
+    page->Spin->setValue(15);
+    page->Edit2->setText(QStringLiteral("účet"));
+    page->Edit3->setText("mail.firma.sk");
+    page->DE->setText(QStringLiteral("/srv/správy"));
+    page->ListBox1->addItems({QStringLiteral("Ľuboš@firma.sk"), "0905123456"});
+    page->Button1Click();
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    QCOMPARE(ReadSetting("Sets", "alert"), QStringLiteral("1"));
+    QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("15"));
+    QCOMPARE(fileBytes(m_recipients), QByteArray("\xbcubo\x9a@firma.sk\r\n0905123456\r\n"));
+
+    auto again = newPage();
+    again->LoadSettings();
+    QCOMPARE(again->VO->isChecked(), true);
+    QCOMPARE(again->Edit4->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
+    QCOMPARE(again->Spin->value(), 15);
+    QCOMPARE(again->Edit2->text(), QStringLiteral("účet"));
+    QCOMPARE(again->Edit3->text(), QStringLiteral("mail.firma.sk"));
+    QCOMPARE(again->DE->text(), QStringLiteral("/srv/správy"));
+    QCOMPARE(again->recipients(), page->recipients());
+
+    // The same store is what the viewer reaches by its fixed name when the program is named so.
+    QCOMPARE(QFileInfo(storeFile()).fileName(), QStringLiteral("tst_settingspage.ini"));
+}
+
+void TestSettingsPage::emptiedFieldKeepsStoredValue()
+{
+    auto page = newPage();
+    page->LoadSettings();
+    page->VO->setChecked(true);
+    page->Edit4->setText("/opt/alarm/zvonec.sh");
+    page->DE->setText("/srv/reports");
+    page->Edit3->setText("mail.firma.sk");
+    page->ListBox1->addItem("jan@firma.sk");
+    page->SaveSettings();
+
+    page->SpeedButton1Click();
+    QCOMPARE(page->Edit4->text(), QString());
+    page->DE->clear();
+    page->Edit3->clear();
+    page->VO->setChecked(false);
+    page->ListBox1->clear();
+    page->SaveSettings();
+
+    page->LoadSettings();
+    QCOMPARE(page->Edit4->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
+    QCOMPARE(page->DE->text(), QStringLiteral("/srv/reports"));
+    QCOMPARE(page->Edit3->text(), QStringLiteral("mail.firma.sk"));
+    // An unchecked box is a value of its own, and an empty list an empty file.
+    QCOMPARE(page->VO->isChecked(), false);
+    QCOMPARE(page->ListBox1->count(), 0);
+    QCOMPARE(fileBytes(m_recipients), QByteArray());
+}
+
+void TestSettingsPage::intervalTextSaved_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("number") << "42" << "42";
+    QTest::newRow("no integer") << "abc" << "1";
+    QTest::newRow("empty") << "" << "1";
+    QTest::newRow("above maximum") << "9999" << "720";
+}
+
+void TestSettingsPage::intervalTextSaved()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    auto page = newPage();
+    page->Spin->findChild<QLineEdit *>()->setText(typed);
+    QCOMPARE(static_cast<LiveSettings &>(*page).intervalText(), typed);
+    page->SaveSettings();
+    QCOMPARE(ReadSetting("Sets", "Interval"), stored);
+}
+
+void TestSettingsPage::pauseKeepsEventsRunning()
+{
+    auto page = newPage();
+    bool ticked = false;
+    QTimer::singleShot(10, this, [&ticked] { ticked = true; });
+    page->SaveSettings();
+    QVERIFY(ticked);
+}
+
+void TestSettingsPage::storeFailureStopsSave()
+{
+    QFile file(m_recipients);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old@firma.sk\r\n");
+    file.close();
+    QVERIFY(QDir().mkpath(storeFile()));   // a folder where the store file belongs
+
+    auto page = newPage();
+    page->ListBox1->addItem("new@firma.sk");
+    page->VO->setChecked(true);
+    page->Button1Click();
+
+    QCOMPARE(m_boxes.errors.size(), 1);
+    QVERIFY2(m_boxes.errors.first().contains(QDir::toNativeSeparators(storeFile())), qPrintable(m_boxes.errors.first()));
+    QCOMPARE(fileBytes(m_recipients), QByteArray("old@firma.sk\r\n"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestSettingsPage::recipientsFailureKeepsStore()
+{
+    QVERIFY(QDir().mkpath(m_recipients));   // a folder where the recipients file belongs
+    auto page = newPage();
+    page->Spin->setValue(33);
+    page->DE->setText("/srv/reports");
+    page->ListBox1->addItem("new@firma.sk");
+    page->Button1Click();
+
+    QCOMPARE(m_boxes.errors.size(), 1);
+    QVERIFY2(m_boxes.errors.first().contains("sentimail.txt"), qPrintable(m_boxes.errors.first()));
+    QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("33"));
+    QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/reports"));
+    QVERIFY(QFileInfo(m_recipients).isDir());
+
+    // The same fault while loading is shown, and the rest of the page still loads.
+    m_boxes.errors.clear();
+    page->Spin->setValue(5);
+    page->LoadSettings();
+    QCOMPARE(m_boxes.errors.size(), 1);
+    QCOMPARE(page->Spin->value(), 33);
+    QCOMPARE(page->DE->text(), QStringLiteral("/srv/reports"));
+}
+
+void TestSettingsPage::chooseProgram_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("startFolder");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("picked") << "/opt/tools/alarm.sh" << "/usr/local/bin/beep" << "/opt/tools" << "/usr/local/bin/beep";
+    QTest::newRow("cancel") << "/opt/tools/alarm.sh" << "" << "/opt/tools" << "/opt/tools/alarm.sh";
+    QTest::newRow("empty edit") << "" << "/usr/local/bin/beep" << "" << "/usr/local/bin/beep";
+}
+
+void TestSettingsPage::chooseProgram()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, startFolder);
+    QFETCH(QString, after);
+    auto page = newPage();
+    page->Edit4->setText(before);
+    page->programAnswer = answer;
+    page->Button3->click();
+    QCOMPARE(page->startFolders, QStringList{startFolder});
+    QCOMPARE(page->Edit4->text(), after);
+    QCOMPARE(static_cast<LiveSettings &>(*page).externalProgram(), after);
+}
+
+void TestSettingsPage::chooseReportFolder()
+{
+    auto page = newPage();
+    page->DE->setText("/srv/old");
+    page->folderAnswer = "/srv/new";
+    page->DEBrowse->trigger();
+    QCOMPARE(page->DE->text(), QStringLiteral("/srv/new"));
+    page->folderAnswer.clear();
+    page->DEBrowse->trigger();
+    QCOMPARE(page->DE->text(), QStringLiteral("/srv/new"));
+    QCOMPARE(page->startFolders, (QStringList{"/srv/old", "/srv/new"}));
+}
+
+void TestSettingsPage::addRecipient_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<bool>("refused");
+    const QString first = "jan@firma.sk";
+    QTest::newRow("address") << "eva@firma.sk" << QStringList{first, "eva@firma.sk"} << false;
+    QTest::newRow("mobile as typed") << " +421 905 111 222 " << QStringList{first, " +421 905 111 222 "} << false;
+    QTest::newRow("duplicate") << first << QStringList{first, first} << false;
+    QTest::newRow("empty or cancel") << "" << QStringList{first} << false;
+    QTest::newRow("line break") << "eva@firma.sk\r\nRCPT TO:<x@evil.sk>" << QStringList{first} << true;
+    QTest::newRow("control character") << "eva@firma.sk\x07" << QStringList{first} << true;
+}
+
+void TestSettingsPage::addRecipient()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, list);
+    QFETCH(bool, refused);
+    auto page = newPage();
+    page->ListBox1->addItem("jan@firma.sk");
+    page->recipientAnswer = answer;
+    page->SpeedButton3->click();
+    QCOMPARE(page->recipients(), list);
+    QCOMPARE(m_boxes.plains.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY(m_boxes.plains.first().contains(QStringLiteral("zalomenie riadku")));
+    QVERIFY(!QFileInfo::exists(m_recipients));   // only the page changes until a save
+}
+
+void TestSettingsPage::removeRecipient()
+{
+    auto page = newPage();
+    page->ListBox1->addItems({"a@firma.sk", "b@firma.sk", "c@firma.sk"});
+    page->SpeedButton4->click();
+    QCOMPARE(page->ListBox1->count(), 3);
+
+    page->ListBox1->setCurrentRow(1);
+    page->SpeedButton4->click();
+    QCOMPARE(page->recipients(), (QStringList{"a@firma.sk", "c@firma.sk"}));
+    QCOMPARE(m_boxes.plains, QStringList());
+}
+
+void TestSettingsPage::autostartMenuCommands()
+{
+    const QString entry = m_home->filePath("xdg/autostart/SentinexMMS.desktop");
+    auto page = newPage();
+    page->Spapritarte1Click();
+    page->Spapritarte1Click();
+    QCOMPARE(QDir(m_home->filePath("xdg/autostart")).entryList(QDir::Files), QStringList{"SentinexMMS.desktop"});
+    const QByteArray exec = "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"";
+    QVERIFY(fileBytes(entry).split('\n').contains(exec));
+    page->Nespapritarte1Click();
+    QVERIFY(!QFileInfo::exists(entry));
+    page->Nespapritarte1Click();
+    QVERIFY(!QFileInfo::exists(entry));
+}
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settingspage.moc"

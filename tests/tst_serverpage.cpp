@@ -1,6 +1,5 @@
 #include "globa.h"
-#include "mainwindow.h"
-#include "messageboxes.h"
+#include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "switchbox.h"
@@ -12,26 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers the monitor's message boxes in place of a user and remembers what was asked.
-struct ScriptedBoxes : MessageBoxes
-{
-    QStringList shown;
-    bool answer = true;
-
-    void plain(QWidget *, const QString &text) override { shown << text; }
-    void error(QWidget *, const QString &text) override { shown << QStringLiteral("error: ") + text; }
-    bool yesNo(QWidget *, const QString &caption, const QString &text) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    bool okCancel(QWidget *, const QString &caption, const QString &text) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-};
 
 QColor baseOf(const QLineEdit *edit) { return edit->palette().color(QPalette::Disabled, QPalette::Base); }
 
@@ -68,8 +47,6 @@ private slots:
     void ctrlDeleteInListAsks();
     void listClickSavesChangedRecord();
     void closedTableShowsErrorOnFirstShow();
-    void closingAsksEveryTime_data();
-    void closingAsksEveryTime();
 
 private:
     void fillAndSave(const QString &ip);
@@ -340,27 +317,6 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
     m_page->FormShow();
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("error: Cannot perform this operation on a closed dataset")});
     QVERIFY(!m_page->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
-}
-
-void TestServerPage::closingAsksEveryTime_data()
-{
-    QTest::addColumn<bool>("answer");
-    QTest::newRow("Yes") << true;
-    QTest::newRow("No") << false;
-}
-
-void TestServerPage::closingAsksEveryTime()
-{
-    QFETCH(bool, answer);
-    m_page.reset();
-    MainWindow window(*m_table);
-    window.show();
-    m_boxes.answer = answer;
-    window.close();
-    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Sentinex|") + MainWindow::closeQuestion()});
-    QVERIFY(MainWindow::closeQuestion().contains(QStringLiteral("(PING)!!!\r\n                      Má sa")));
-    QCOMPARE(window.isVisible(), !answer);
-    QCOMPARE(m_table->isOpen(), !answer);
 }
 
 QTEST_MAIN(TestServerPage)

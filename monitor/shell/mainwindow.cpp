@@ -19,6 +19,7 @@
 MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     : QMainWindow(parent)
     , m_table(table)
+    , m_dataFolder(AppFolder::beside(QStringLiteral("DATA")))
 {
     m_pages = new QTabWidget;
     m_serverPage = new ServerPage(m_table);
@@ -46,8 +47,6 @@ QString MainWindow::closeQuestion()
                           "                      Má sa ukončiť tento program aj napriek tomu ???");
 }
 
-QString MainWindow::dataFolder() { return AppFolder::beside(QStringLiteral("DATA")); }
-
 void MainWindow::FormCreate()
 {
     try {
@@ -60,7 +59,7 @@ void MainWindow::FormCreate()
 void MainWindow::createSteps()
 {
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
-    const QString folder = dataFolder();
+    const QString folder = m_dataFolder;
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
     m_table.setFolder(folder);

@@ -27,7 +27,9 @@ public:
     void bringToFront();
 
     static QString closeQuestion();
-    static QString dataFolder();
+    // DATA beside the program unless set otherwise before FormCreate.
+    QString dataFolder() const { return m_dataFolder; }
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
 
     ServerPage *serverPage() const { return m_serverPage; }
     SettingsPage *settingsPage() const { return m_settingsPage; }
@@ -42,6 +44,7 @@ private:
     void askBeforeSessionEnds();
 
     ServerTable &m_table;
+    QString m_dataFolder;
     QTabWidget *m_pages = nullptr;
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;

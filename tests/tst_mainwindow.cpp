@@ -1,0 +1,159 @@
+#include "mainwindow.h"
+#include "scriptedboxes.h"
+#include "serverpage.h"
+#include "servertable.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithCaptionPagesAndTable();
+    void startupErrorLeavesTableClosed_data();
+    void startupErrorLeavesTableClosed();
+    void recordCountNoticeAtStart();
+    void closingAsksEveryTime_data();
+    void closingAsksEveryTime();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedBoxes m_boxes;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_boxes = ScriptedBoxes();
+    MessageBoxes::install(&m_boxes);
+}
+
+void TestMainWindow::cleanup() { MessageBoxes::install(nullptr); }
+
+void TestMainWindow::startsWithCaptionPagesAndTable()
+{
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    window.FormCreate();
+    window.show();
+
+    QCOMPARE(window.windowTitle(), QStringLiteral(" Sentinex ver.1.20"));
+    auto *pages = window.findChild<QTabWidget *>();
+    QVERIFY(pages);
+    QCOMPARE(pages->tabText(0), QStringLiteral("IP adresy"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("Nastavenia"));
+    QVERIFY(table.isOpen());
+    QCOMPARE(QFileInfo(m_dir->filePath(QStringLiteral("app/DATA/tabip.dbf"))).size(), 354);
+    QVERIFY(m_boxes.shown.isEmpty());
+    QVERIFY(window.serverPage()->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
+}
+
+void TestMainWindow::startupErrorLeavesTableClosed_data()
+{
+    QTest::addColumn<QByteArray>("tableBytes"); // empty: DATA is a file, so no folder can be made
+    QTest::addColumn<QString>("message");
+    QTest::newRow("data folder blocked") << QByteArray() << QStringLiteral("Cannot create directory");
+    QTest::newRow("not a table") << QByteArray("hello") << QString();
+}
+
+void TestMainWindow::startupErrorLeavesTableClosed()
+{
+    QFETCH(QByteArray, tableBytes);
+    QFETCH(QString, message);
+    const QString app = m_dir->filePath(QStringLiteral("app"));
+    QDir().mkpath(app);
+    QString blocker = app + QStringLiteral("/DATA");
+    if (!tableBytes.isEmpty()) {
+        QDir().mkpath(blocker);
+        blocker += QStringLiteral("/tabip.dbf");
+    }
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(tableBytes.isEmpty() ? QByteArray("x") : tableBytes);
+    file.close();
+
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(app + QStringLiteral("/DATA"));
+    window.FormCreate();
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY(m_boxes.shown.first().startsWith(QStringLiteral("error: ") + message));
+    QVERIFY(m_boxes.shown.first().size() > 10);
+    QVERIFY(!table.isOpen());
+
+    // The window is shown all the same; its first showing reports the closed table.
+    window.show();
+    QVERIFY(window.isVisible());
+    QCOMPARE(m_boxes.shown.last(), QStringLiteral("error: Cannot perform this operation on a closed dataset"));
+    QVERIFY(!window.serverPage()->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
+    QFile again(blocker);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), tableBytes.isEmpty() ? QByteArray("x") : tableBytes);
+}
+
+void TestMainWindow::recordCountNoticeAtStart()
+{
+    const QString data = m_dir->filePath(QStringLiteral("DATA"));
+    QVERIFY(QDir().mkpath(data));
+    QByteArray unclean;
+    {
+        ServerTable table;
+        table.setFolder(data);
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        table.insert();
+        table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        table.post();
+        // What a killed program leaves: the record written, the header not.
+        QFile file(table.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        unclean = file.readAll();
+    }
+    QFile file(data + QStringLiteral("/tabip.dbf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(unclean);
+    file.close();
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(data);
+    window.FormCreate();
+    QCOMPARE(m_boxes.shown,
+             QStringList{QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 0\nexpected : 1")});
+    window.show();
+    QCOMPARE(window.serverPage()->DBEdit5->text(), QStringLiteral("127.0.0.1"));
+}
+
+void TestMainWindow::closingAsksEveryTime_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void TestMainWindow::closingAsksEveryTime()
+{
+    QFETCH(bool, answer);
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
+    window.FormCreate();
+    window.show();
+    m_boxes.answer = answer;
+    window.close();
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Sentinex|") + MainWindow::closeQuestion()});
+    QVERIFY(MainWindow::closeQuestion().contains(QStringLiteral("(PING)!!!\r\n                      Má sa")));
+    QCOMPARE(window.isVisible(), !answer);
+    QCOMPARE(table.isOpen(), !answer);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -582,18 +582,21 @@ void TestEcho::answer()
     const IcmpPacket::EchoKey key { ip("10.0.0.7"), 0x4242, 9 };
     const IcmpPacket::Answer raw = IcmpPacket::fromRawPacket(packet, key);
     QCOMPARE(int(raw.kind), kind);
+
+    // A datagram socket hands over the same ICMP message without the IP header; errors come
+    // through its error queue instead, never as data.
+    if (packet.size() >= 20 && packet.at(9) == 1) {
+        const quint32 sender = qFromUnaligned<quint32>(packet.constData() + 12);
+        const IcmpPacket::Answer datagram = IcmpPacket::fromDatagram(packet.mid(20), sender, key);
+        QCOMPARE(int(datagram.kind), kind == IcmpPacket::Answer::Reply ? kind : int(IcmpPacket::Answer::Unrelated));
+    }
+
     if (kind == IcmpPacket::Answer::Unrelated)
         return;
     QCOMPARE(raw.from, from);
     QCOMPARE(raw.status, status);
     QCOMPARE(int(raw.dataSize), dataSize);
     QCOMPARE(raw.ttl, quint8(61));
-
-    // A datagram socket hands over the same message without the IP header; errors come
-    // through its error queue instead, never as data.
-    const quint32 sender = qFromUnaligned<quint32>(packet.constData() + 12);
-    const IcmpPacket::Answer datagram = IcmpPacket::fromDatagram(packet.mid(20), sender, key);
-    QCOMPARE(int(datagram.kind), kind == IcmpPacket::Answer::Reply ? kind : int(IcmpPacket::Answer::Unrelated));
 }
 
 void TestEcho::errorQueueAnswer()

@@ -76,6 +76,7 @@ struct IcmpSocket::Received
 };
 
 IcmpSocket::IcmpSocket()
+    : m_received(std::make_unique<Received>())
 {
     if (open(SOCK_DGRAM)) {
         m_kind = Icmp::SocketKind::Datagram;
@@ -121,6 +122,8 @@ bool IcmpSocket::open(int type)
         ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
     }
     ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    const int tos = 0;
+    ::setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
     m_fd = fd;
     return true;
 }
@@ -128,17 +131,22 @@ bool IcmpSocket::open(int type)
 void IcmpSocket::applyOptions(int ttl, int flags)
 {
     const int timeToLive = ttl & 0xFF;
-    ::setsockopt(m_fd, IPPROTO_IP, IP_TTL, &timeToLive, sizeof timeToLive);
-    const int tos = 0;
-    ::setsockopt(m_fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
     const int discovery = (flags & IpFlagDontFragment) ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
-    ::setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &discovery, sizeof discovery);
+    if (timeToLive != m_appliedTtl) {
+        ::setsockopt(m_fd, IPPROTO_IP, IP_TTL, &timeToLive, sizeof timeToLive);
+        m_appliedTtl = timeToLive;
+    }
+    if (discovery != m_appliedDiscovery) {
+        ::setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &discovery, sizeof discovery);
+        m_appliedDiscovery = discovery;
+    }
 }
 
 bool IcmpSocket::receive(Received &received, bool errorQueue)
 {
-    received = Received {};
-    received.data.resize(MaxPacket);
+    received.data.resize(MaxPacket);   // keeps its capacity from one read to the next
+    received.ttl = 0;
+    received.icmpError = false;
     sockaddr_in from {};
     alignas(cmsghdr) char control[512];
     iovec io { received.data.data(), size_t(received.data.size()) };
@@ -176,21 +184,23 @@ bool IcmpSocket::receive(Received &received, bool errorQueue)
     return true;
 }
 
-void IcmpSocket::drain()
+IcmpPacket::Answer IcmpSocket::readAnswer(const IcmpPacket::EchoKey &key, short events, Received &received)
 {
-    // Late replies and duplicates of earlier echoes, and on a raw socket the host's other ICMP
-    // traffic; errors pending on the socket stop a read once, hence the bounded retries.
-    Received stale;
-    for (int failures = 0; failures < 4;) {
-        if (receive(stale, false))
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            break;
-        ++failures;
-    }
-    if (m_kind == Icmp::SocketKind::Datagram)
-        while (receive(stale, true)) {
+    IcmpPacket::Answer answer;
+    // Whatever is queued is read through: late replies and duplicates of earlier echoes, and on a
+    // raw socket the host's other ICMP traffic, are skipped on the way to our answer.
+    if ((events & POLLERR) && m_kind == Icmp::SocketKind::Datagram) {
+        while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, true)) {
+            if (received.icmpError)
+                answer = IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
+                                                    received.from, received.data, key);
         }
+    }
+    while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, false)) {
+        answer = m_kind == Icmp::SocketKind::Raw ? IcmpPacket::fromRawPacket(received.data, key)
+                                                 : IcmpPacket::fromDatagram(received.data, received.from, key);
+    }
+    return answer;
 }
 
 IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)
@@ -200,7 +210,6 @@ IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int
         outcome.code = GeneralFailure;
         return outcome;
     }
-    drain();
     applyOptions(ttl, flags);
     const IcmpPacket::EchoKey key { target, m_id, ++m_seq };
     const QByteArray packet = IcmpPacket::echoRequest(key.id, key.seq, data);
@@ -216,26 +225,10 @@ IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int
         return outcome;
     }
 
-    Received received;
+    Received &received = *m_received;
+    short events = POLLIN;   // look before the first wait: a near host's answer is often there already
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd watch { m_fd, POLLIN, 0 };
-        const int ready = ::poll(&watch, 1, int(std::max<long long>(left, 0)));
-        if (ready < 0 && errno != EINTR) {
-            outcome.code = GeneralFailure;
-            return outcome;
-        }
-        IcmpPacket::Answer answer;
-        while (answer.kind == IcmpPacket::Answer::Unrelated && m_kind == Icmp::SocketKind::Datagram
-               && receive(received, true)) {
-            if (received.icmpError)
-                answer = IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
-                                                    received.from, received.data, key);
-        }
-        while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, false)) {
-            answer = m_kind == Icmp::SocketKind::Raw ? IcmpPacket::fromRawPacket(received.data, key)
-                                                     : IcmpPacket::fromDatagram(received.data, received.from, key);
-        }
+        const IcmpPacket::Answer answer = readAnswer(key, events, received);
         if (answer.kind != IcmpPacket::Answer::Unrelated) {
             outcome.replies = 1;
             outcome.code = answer.status;
@@ -246,9 +239,17 @@ IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int
             outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
             return outcome;
         }
-        if (Clock::now() >= deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
             outcome.code = TimedOut;
             return outcome;
         }
+        pollfd watch { m_fd, POLLIN, 0 };
+        const int ready = ::poll(&watch, 1, int(left));
+        if (ready < 0 && errno != EINTR) {
+            outcome.code = GeneralFailure;
+            return outcome;
+        }
+        events = ready > 0 ? watch.revents : 0;
     }
 }

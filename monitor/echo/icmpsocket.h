@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icmp.h"
+#include "icmppacket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,13 +34,16 @@ public:
 private:
     bool open(int type);
     void applyOptions(int ttl, int flags);
-    void drain();
     struct Received;
     bool receive(Received &received, bool errorQueue);
+    IcmpPacket::Answer readAnswer(const IcmpPacket::EchoKey &key, short events, Received &received);
 
     int m_fd = -1;
     Icmp::SocketKind m_kind = Icmp::SocketKind::None;
     QString m_problem;
     quint16 m_id = 0;
     quint16 m_seq = 0;
+    std::unique_ptr<Received> m_received;   // one read buffer for all echoes
+    int m_appliedTtl = -1;
+    int m_appliedDiscovery = -1;
 };

@@ -1,0 +1,5 @@
+if(TARGET sentinex_echo)
+    add_executable(bench_echo ${CMAKE_CURRENT_LIST_DIR}/bench_echo.cpp)
+    target_link_libraries(bench_echo PRIVATE sentinex_echo)
+    set_target_properties(bench_echo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

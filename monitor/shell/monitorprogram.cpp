@@ -1,7 +1,11 @@
 #include "monitorprogram.h"
 
+#include "appfolder.h"
 #include "mainwindow.h"
 #include "regionaltime.h"
+
+#include <QApplication>
+#include <QIcon>
 
 MonitorProgram::MonitorProgram() = default;
 
@@ -14,6 +18,7 @@ bool MonitorProgram::start()
         SingleInstance::announce();
         return false;
     }
+    QApplication::setWindowIcon(QIcon(AppFolder::beside(QStringLiteral("sentinex.svg"))));
     m_window = std::make_unique<MainWindow>(m_table);
     QObject::connect(&m_instance, &SingleInstance::anotherStartAttempted, m_window.get(), &MainWindow::bringToFront);
     m_window->FormCreate();

@@ -116,6 +116,7 @@ class TestDbf : public QObject
 
 private slots:
     void newTableIsByteExact();
+    void missingFolderIsAnError();
     void exampleRecordIsByteExact();
     void textValues_data();
     void textValues();
@@ -160,6 +161,21 @@ void TestDbf::newTableIsByteExact()
     QCOMPARE(readAll(table->filePath()), expected);
     table->close();
     QCOMPARE(readAll(table->filePath()), expected);
+}
+
+void TestDbf::missingFolderIsAnError()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.filePath("DATA"));
+    QString caught;
+    try {
+        table->open();
+    } catch (const TableError &e) {
+        caught = e.message();
+    }
+    QVERIFY2(caught.startsWith("Cannot create " + dir.filePath("DATA/tabip.dbf") + ": "), qPrintable(caught));
+    QVERIFY(!table->isOpen());
+    QVERIFY(!QFile::exists(table->filePath()));
 }
 
 void TestDbf::exampleRecordIsByteExact()

@@ -98,7 +98,7 @@ QStringList DbfFile::open(const QString &path)
 {
     m_file.close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         throw TableError(QStringLiteral("Cannot open %1: %2").arg(path, m_file.errorString()));
     try {
         const qint64 size = m_file.size();

@@ -77,6 +77,8 @@ void SettingsPage::build()
 
     Label2 = label(QStringLiteral("Interval v min.:"), this, 124, 11);
     Spin = place(new QSpinBox(this), 201, 6, 109, 22);
+    // The places were made for a narrow face: a wider one moves the label left, not under the box.
+    Label2->move(qMin(Label2->x(), Spin->x() - 2 - Label2->width()), Label2->y());
     Spin->setRange(1, 720);
     Spin->setValue(DefaultInterval);
     Spin->findChild<QLineEdit *>()->setMaxLength(5);
@@ -115,6 +117,8 @@ void SettingsPage::buildAlertGroup()
     Label4->hide();
     Edit2->hide();
     VO = place(new QCheckBox(QStringLiteral("Výstražné okná"), GroupBox2), 373, 34, 97, 17);
+    if (VO->sizeHint().width() > VO->width())
+        VO->setGeometry(GroupBox2->width() - 3 - VO->sizeHint().width(), 34, VO->sizeHint().width(), 17);
 
     Label5 = label(QStringLiteral("Spustiť externý program"), GroupBox2, 134, 57);
     Edit4 = place(new QLineEdit(GroupBox2), 134, 73, 281, 21);

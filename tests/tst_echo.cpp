@@ -12,6 +12,9 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -64,6 +67,31 @@ static int runProbe(const QStringList &args)
         out["errorText"] = ping.ErrorText();
         out["dataSize"] = ping.LastReply().DataSize;
         out["rtt"] = qint64(ping.LastReply().RoundTripTime);
+    } else if (args.value(0) == "wire") {
+        // Our request as the target's side sees it: a raw socket of our own picks it up on lo.
+        const int capture = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_ICMP);
+        if (capture < 0)
+            return 3;
+        ping.setAddress("127.0.0.1");
+        ping.setTTL(args.value(1).toInt());
+        ping.setFlags(args.value(2).toInt());
+        ping.setSize(args.value(3).toInt());
+        out["result"] = ping.SendEcho();
+        QByteArray packet(70000, '\0');
+        for (;;) {
+            const ssize_t n = ::recv(capture, packet.data(), packet.size(), 0);
+            if (n < 0)
+                break;
+            const int header = (packet.at(0) & 0x0F) * 4;
+            if (n > header && packet.at(header) == 8) {
+                out["ttl"] = quint8(packet.at(8));
+                out["dontFragment"] = (packet.at(6) & 0x40) != 0;
+                out["tos"] = quint8(packet.at(1));
+                out["data"] = QString::fromLatin1(packet.mid(header + 8, int(n) - header - 8));
+                break;
+            }
+        }
+        ::close(capture);
     } else if (args.value(0) == "lookup") {
         ping.ResolveHost(args.value(1));
         out["finished"] = QTest::qWaitFor([&] { return !ping.lookupPending(); }, 20000);
@@ -89,6 +117,8 @@ private slots:
     void invalidTarget();
     void privateNamespace_data();
     void privateNamespace();
+    void requestOnTheWire_data();
+    void requestOnTheWire();
 
     void resolveNumeric_data();
     void resolveNumeric();
@@ -281,6 +311,45 @@ void TestEcho::privateNamespace()
     } else {
         QCOMPARE(problem, QString());
     }
+}
+
+void TestEcho::requestOnTheWire_data()
+{
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("ttl");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("wireTtl");
+    QTest::addColumn<bool>("dontFragment");
+
+    QTest::newRow("datagram, defaults") << "datagram" << 64 << 0 << 56 << 64 << false;
+    QTest::newRow("datagram, TTL 7, don't fragment, 100 bytes") << "datagram" << 7 << 2 << 100 << 7 << true;
+    QTest::newRow("raw, TTL's low 8 bits, 10 bytes") << "raw" << 300 << 0 << 10 << 44 << false;
+    QTest::newRow("raw, don't fragment among other flags") << "raw" << 64 << 0x82 << 45 << 64 << true;
+}
+
+void TestEcho::requestOnTheWire()
+{
+    QFETCH(QString, socket);
+    QFETCH(int, ttl);
+    QFETCH(int, flags);
+    QFETCH(int, size);
+    QFETCH(int, wireTtl);
+    QFETCH(bool, dontFragment);
+
+    const QStringList groups = socket == "datagram" ? QStringList { "0", "2147483647" } : QStringList { "1", "0" };
+    const QJsonObject out = probeInNamespace(groups + QStringList { "0", "keep" },
+                                             { "wire", QString::number(ttl), QString::number(flags), QString::number(size) });
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+    QCOMPARE(out["kind"].toString(), socket);
+    QCOMPARE(out["result"].toInt(), 1);
+    QVERIFY2(out.contains("data"), "the request was not seen on the wire");
+    QCOMPARE(out["data"].toString().toLatin1(), Icmp::requestData(size));
+    QCOMPARE(out["ttl"].toInt(), wireTtl);
+    QCOMPARE(out["dontFragment"].toBool(), dontFragment);
+    QCOMPARE(out["tos"].toInt(), 0);
 }
 
 // ---- the name look-up -----------------------------------------------------------------------

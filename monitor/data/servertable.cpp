@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -111,10 +112,20 @@ void ServerTable::close()
     m_eof = true;
     m_modified = false;
     m_buffer.clear();
+    // The header is written before anyone hears of the close, and the table ends up
+    // closed even when that write fails.
+    std::exception_ptr failure;
+    try {
+        file->close(m_today());
+    } catch (const TableError &) {
+        failure = std::current_exception();
+    }
+    file.reset();
     setState(State::Inactive);
     emit recordsChanged();
     emit currentChanged();
-    file->close(m_today());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool ServerTable::isOpen() const { return m_file != nullptr; }

@@ -123,6 +123,7 @@ private slots:
     void resolveNumeric_data();
     void resolveNumeric();
     void resolveNameLater();
+    void resolveEmptyName();
     void resolveSuperseded();
     void cancelResolve();
     void destroyWhilePending_data();
@@ -395,6 +396,16 @@ void TestEcho::resolveNameLater()
     QTRY_COMPARE(log.events.size(), 2);
     QCOMPARE(log.events.at(1), "lookup:0:127.0.0.1");
     QVERIFY(!ping.lookupPending());
+}
+
+void TestEcho::resolveEmptyName()
+{
+    Ping ping;
+    EventLog log(&ping);
+    ping.ResolveHost(QString());
+    QCOMPARE(log.events, QStringList());   // a name, even an empty one, never answers inside the call
+    QTRY_COMPARE(log.events.size(), 1);
+    QCOMPARE(log.events.at(0), QStringLiteral("lookup:%1:").arg(Ping::HostNotFound));
 }
 
 void TestEcho::resolveSuperseded()

@@ -12,7 +12,12 @@
 
 namespace {
 
-QColor baseOf(const QLineEdit *edit) { return edit->palette().color(QPalette::Disabled, QPalette::Base); }
+// The colour the box is drawn with, taken beside its right border where no text is.
+QColor baseOf(QLineEdit *edit)
+{
+    const QImage image = edit->grab().toImage();
+    return image.pixelColor(image.width() - 4, image.height() / 2);
+}
 
 const QColor silver(0xC0, 0xC0, 0xC0);
 
@@ -201,7 +206,7 @@ void TestServerPage::ftpSwitchFillsAndClearsCredentials()
     QVERIFY(!AnonymousFtpPassword().isEmpty());
     for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2}) {
         QVERIFY(edit->isEnabled());
-        QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+        QCOMPARE(baseOf(edit), QColor(Qt::white));
     }
     QCOMPARE(m_table->state(), ServerTable::State::Edit);
 

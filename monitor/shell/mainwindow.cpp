@@ -27,7 +27,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
     setCentralWidget(m_pages);
-    resize(500, 400);
+    resize(580, 420);
 
     connect(&m_table, &ServerTable::notice, this,
             [this](const QString &text) { MessageBoxes::current().plain(this, text); });

@@ -47,10 +47,7 @@ QLineEdit *makeEdit(int maxLength, bool password)
 
 void paintBase(QLineEdit *edit, const QColor &colour)
 {
-    QPalette palette = edit->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, colour);
-    edit->setPalette(palette);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(colour.name()));
 }
 
 } // namespace

@@ -1,0 +1,497 @@
+#include "codepage.h"
+#include "fping.h"
+#include "livesettings.h"
+#include "minutepulse.h"
+#include "monitor.h"
+#include "ping.h"
+#include "pingalert.h"
+#include "servertable.h"
+#include "servicechecks.h"
+
+#include <QtTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
+
+// Name look-ups of these tests must not leave the machine: main() runs the test program in a
+// private network namespace of its own (only loopback), where DNS fails at once.
+static bool g_isolated = false;
+static const char *const IsolatedMark = "SENTINEX_WALK_NETNS";
+
+namespace {
+
+struct FakeSettings : LiveSettings
+{
+    QString interval = QStringLiteral("60");
+    QString root;
+    QString intervalText() const override { return interval; }
+    bool warningWindows() const override { return false; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return root; }
+};
+
+// Records what the walk asks of the service checks, in order.
+struct RecordingChecks : ServiceChecks
+{
+    QStringList calls;
+    std::function<void()> duringHttp;
+    void setHost(const QString &a) override { calls << "host " + a; }
+    void http() override
+    {
+        calls << "http";
+        if (duringHttp)
+            std::exchange(duringHttp, nullptr)();
+    }
+    void ftp(const QString &u, const QString &p) override { calls << QStringLiteral("ftp %1/%2").arg(u, p); }
+    void smtp() override { calls << "smtp"; }
+    void pop(const QString &u, const QString &p) override { calls << QStringLiteral("pop %1/%2").arg(u, p); }
+};
+
+struct RecordingAlert : PingAlert
+{
+    QStringList raised;
+    void raise(FPing &, const QString &address, const QString &errorText) override
+    {
+        raised << address + " | " + errorText;
+    }
+};
+
+struct Entry
+{
+    QString ip;
+    QString stav = QStringLiteral("Y");
+    QString http = QStringLiteral("N"), ftp = QStringLiteral("N"), smtp = QStringLiteral("N"), pop = QStringLiteral("N");
+    QString ftpName = {}, ftpPass = {}, popName = {}, popPass = {};
+};
+
+const QDateTime Pinned(QDate(2026, 12, 13), QTime(22, 5, 7));
+const QString AsteriskLine = QStringLiteral("**********13.12.2026 22:05:07************");
+
+QStringList answeredBlock(const QString &address)
+{
+    return {AsteriskLine,
+            QStringLiteral("Adresa: '%1'").arg(address),
+            QStringLiteral("Host: '%1' je %1").arg(address),
+            QStringLiteral("Odoslaných: 56 bytov na %1 (%1)").arg(address),
+            QStringLiteral("Prijaté: 56 bytov z %1 za <ms> ms").arg(address)};
+}
+
+// The round-trip time is the one figure that varies: it is masked to <ms>.
+QStringList masked(QStringList lines)
+{
+    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
+    for (QString &line : lines)
+        line.replace(time, QStringLiteral("\\1<ms>\\2"));
+    return lines;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void walkWritesOneBlockPerServerAndWalk();
+    void passedOverAndUnknownEntries();
+    void pingWithoutReplyAlertsAndStillChecksServices();
+    void refusedTargetClosesAsNoReply();
+    void unwritableRootEndsWalkAtThatServer();
+    void supersededLookupAddsNothing();
+    void walkDueInsideServiceCheckSupersedes();
+    void minuteTicks_data();
+    void minuteTicks();
+    void longTableOfAddressesDoesNotNest();
+    void minutePulseOneEventPerChangeOfMinute();
+
+private:
+    void addServers(const QList<Entry> &entries);
+    QString reportPath(const QString &host) const;
+    QStringList reportLines(const QString &host) const;
+    bool runWalk(const std::function<void()> &start = {});
+    void requireLookupIsolation();
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<ServerTable> m_table;
+    FakeSettings m_settings;
+    std::unique_ptr<Monitor> m_monitor;
+    RecordingChecks m_checks;
+    QStringList m_rpt;
+};
+
+void TestWalk::initTestCase()
+{
+    if (!std::setlocale(LC_TIME, "sk_SK.UTF-8"))
+        QSKIP("sk_SK.UTF-8 is not generated here (scripts/install-deps.sh makes it)");
+    Ping probe;
+    if (!probe.socketProblem().isEmpty())
+        QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
+}
+
+void TestWalk::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    m_table = std::make_unique<ServerTable>();
+    m_table->setFolder(m_tmp->path());
+    m_table->setFileName(QStringLiteral("tabip.dbf"));
+    m_table->open();
+    m_settings = FakeSettings();
+    m_settings.root = m_tmp->path() + "/reports";
+    m_checks = RecordingChecks();
+    m_rpt.clear();
+    m_monitor = std::make_unique<Monitor>(*m_table, m_settings, nullptr, [] { return Pinned; });
+    m_monitor->setServiceChecks(&m_checks);
+    connect(m_monitor.get(), &Monitor::reportLine, this, [this](const QString &line) { m_rpt << line; });
+    connect(m_monitor.get(), &Monitor::reportCleared, this, [this] { m_rpt.clear(); });
+}
+
+void TestWalk::cleanup()
+{
+    m_monitor.reset();
+    m_table.reset();
+}
+
+void TestWalk::addServers(const QList<Entry> &entries)
+{
+    for (const Entry &e : entries) {
+        m_table->insert();
+        const QStringList values{e.ip, e.stav, e.http, e.ftp, e.ftpName, e.ftpPass, e.smtp, e.pop, e.popName, e.popPass};
+        const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+        for (int i = 0; i < fields.size(); ++i)
+            m_table->setValue(fields[i], values[i]);
+        m_table->post();
+    }
+}
+
+QString TestWalk::reportPath(const QString &host) const
+{
+    return m_settings.root + "/13_12_2026/" + QString(host).replace('.', '_') + ".TXT";
+}
+
+QStringList TestWalk::reportLines(const QString &host) const
+{
+    const QByteArray raw = fileBytes(reportPath(host));
+    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
+        return {"<last line without CR LF>"};
+    QStringList lines;
+    for (const QByteArray &line : raw.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.endsWith('\r'))
+            return {"<line end other than CR LF>"};
+        lines << CodePage::fromAnsi(line.chopped(1));
+    }
+    return masked(lines);
+}
+
+// Starts a walk (tart1Click unless told otherwise) and waits for its end.
+bool TestWalk::runWalk(const std::function<void()> &start)
+{
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    if (start)
+        start();
+    else
+        m_monitor->tart1Click();
+    return ended.count() > 0 || ended.wait(30000);
+}
+
+void TestWalk::requireLookupIsolation()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here: a name look-up would leave the machine");
+}
+
+void TestWalk::walkWritesOneBlockPerServerAndWalk()
+{
+    addServers({{.ip = "127.0.0.1"}, {.ip = "127.0.0.2"}});
+    QSignalSpy caption(m_monitor.get(), &Monitor::captionChanged);
+
+    QVERIFY(runWalk());
+    QCOMPARE(caption.value(0).value(0).toString(), QStringLiteral("22:05:07"));
+    QCOMPARE(m_monitor->ReportFolder, m_settings.root + "/13_12_2026/");
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+    QVERIFY(m_monitor->startChecked() && !m_monitor->stopChecked());
+    const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"));
+
+    // The second walk leaves the first block byte for byte and appends its own.
+    QVERIFY(runWalk([this] { m_monitor->AMClock1Minute(); m_settings.interval = "1"; m_monitor->AMClock1Minute(); }));
+    QVERIFY(fileBytes(reportPath("127.0.0.1")).startsWith(firstWalk));
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
+    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));   // latest walk only
+    QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
+             QStringList({"127_0_0_1.TXT", "127_0_0_2.TXT"}));
+}
+
+void TestWalk::passedOverAndUnknownEntries()
+{
+    requireLookupIsolation();
+    addServers({
+        {.ip = "127.0.0.1", .stav = "N", .http = "Y"},
+        {.ip = "", .stav = "Y", .http = "Y"},
+        {.ip = "127.0.0.2", .stav = "n", .http = "Y", .ftp = "n", .ftpName = "anna", .ftpPass = "tajne"},
+        {.ip = "nohost.invalid", .stav = "Y", .http = "Y", .pop = "Y"},
+        {.ip = "127.0.0.3", .stav = "", .http = "N", .ftp = "Y", .smtp = "", .pop = "Y"},
+    });
+
+    QVERIFY(runWalk());
+    const QStringList unknown{AsteriskLine, "Adresa: 'nohost.invalid'", QStringLiteral("Neznámy host: 'nohost.invalid'")};
+    QCOMPARE(reportLines("nohost.invalid"), unknown);
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+    QCOMPARE(reportLines("127.0.0.3"), answeredBlock("127.0.0.3"));
+    QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
+             QStringList({"127_0_0_2.TXT", "127_0_0_3.TXT", "nohost_invalid.TXT"}));
+    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
+    // Credentials of one server are never carried over to another.
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.2", "http", "ftp anna/tajne",
+                                          "host 127.0.0.3", "ftp /", "smtp", "pop /"}));
+}
+
+void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
+{
+    requireLookupIsolation();   // the namespace is ours: loopback may stop answering echo
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    if (!ignore.open(QIODevice::WriteOnly) || ignore.write("1") != 1)
+        QSKIP("cannot make loopback ignore echo here");
+    ignore.close();
+    const auto answerAgain = qScopeGuard([] {
+        QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("0");
+    });
+    RecordingAlert alert;
+    m_monitor->pingWorker().setPingAlert(&alert);
+    addServers({{.ip = "127.0.0.9", .http = "Y"}});
+
+    QVERIFY(runWalk());
+    const QStringList block{AsteriskLine, "Adresa: '127.0.0.9'", "Host: '127.0.0.9' je 127.0.0.9",
+                            QStringLiteral("Odoslaných: 56 bytov na 127.0.0.9 (127.0.0.9)"),
+                            QStringLiteral("Adresa nedostupná: (127.0.0.9) : Request timed out")};
+    QCOMPARE(reportLines("127.0.0.9"), block);
+    QCOMPARE(alert.raised, QStringList{"127.0.0.9 | Request timed out"});
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.9", "http"}));
+}
+
+void TestWalk::refusedTargetClosesAsNoReply()
+{
+    requireLookupIsolation();
+    RecordingAlert alert;
+    m_monitor->pingWorker().setPingAlert(&alert);
+    addServers({{.ip = "255.255.255.255"}, {.ip = "127.0.0.1"}});
+
+    QVERIFY(runWalk());
+    const QStringList lines = reportLines("255.255.255.255");
+    QVERIFY2(lines.size() >= 5, qPrintable(lines.join('\n')));
+    QCOMPARE(lines.mid(0, 3), QStringList({AsteriskLine, "Adresa: '255.255.255.255'",
+                                           "Host: '255.255.255.255' je 255.255.255.255"}));
+    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Invalid host address",
+                                                       QStringLiteral("Adresa nedostupná: (255.255.255.255) : Invalid host address")}));
+    QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));   // the walk went on
+}
+
+void TestWalk::unwritableRootEndsWalkAtThatServer()
+{
+    addServers({{.ip = "127.0.0.1", .http = "Y"}, {.ip = "127.0.0.2"}});
+    const QString blocker = m_tmp->filePath("plainfile");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_settings.root = blocker + "/reports";   // below a plain file: cannot be made
+    QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
+
+    QVERIFY(runWalk());
+    QVERIFY(!m_monitor->walkUnderWay());
+    QVERIFY(m_monitor->ReportFile.isEmpty());
+    QVERIFY(m_rpt.isEmpty());
+    QVERIFY(m_checks.calls.isEmpty());
+    QCOMPARE(errors.count(), 0);   // nothing is reported
+    QCOMPARE(m_table->value("IP"), QStringLiteral("127.0.0.1"));
+
+    m_settings.root = m_tmp->path() + "/reports";
+    QVERIFY(runWalk());
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+}
+
+void TestWalk::supersededLookupAddsNothing()
+{
+    requireLookupIsolation();
+    addServers({{.ip = "slow.invalid", .http = "Y"}});
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
+    QCOMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs
+
+    // The next walk falls due while the look-up is still out, and finds no table to walk.
+    m_table->close();
+    m_settings.interval = "1";
+    m_monitor->AMClock1Minute();
+    QVERIFY(m_rpt.isEmpty());
+
+    // A look-up of the same kind started now has its answer by the time it is back.
+    QSignalSpy control(&m_monitor->pingWorker().Ping1(), &Ping::OnDnsLookupDone);
+    Ping other;
+    QSignalSpy otherDone(&other, &Ping::OnDnsLookupDone);
+    other.ResolveHost("slow.invalid");
+    QVERIFY(otherDone.wait(10000));
+    QTest::qWait(100);
+
+    QVERIFY(m_rpt.isEmpty());
+    QCOMPARE(fileBytes(reportPath("slow.invalid")), QByteArray());   // loaded, never saved again
+    QVERIFY(m_checks.calls.isEmpty());
+    QVERIFY(!m_monitor->walkUnderWay());
+    QVERIFY(!m_monitor->pingWorker().Ping1().lookupPending());
+}
+
+void TestWalk::walkDueInsideServiceCheckSupersedes()
+{
+    addServers({{.ip = "127.0.0.1", .http = "Y", .ftp = "Y", .ftpName = "u", .ftpPass = "p"},
+                {.ip = "127.0.0.2", .http = "Y"}});
+    m_settings.interval = "1";
+    // The check lets events run, and the minute changes meanwhile.
+    m_checks.duringHttp = [this] { m_monitor->AMClock1Minute(); };
+    QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
+
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
+    QVERIFY(!m_monitor->walkUnderWay());
+
+    QCOMPARE(cleared.count(), 2);
+    // The old walk stopped after its check: no FTP for it, no second server.
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http",
+                                          "host 127.0.0.1", "http", "ftp u/p",
+                                          "host 127.0.0.2", "http"}));
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+}
+
+void TestWalk::minuteTicks_data()
+{
+    // One interval text per tick; the walks expected, "W" where a tick starts one.
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("intervals");
+    QTest::addColumn<QString>("walks");
+    QTest::newRow("every minute") << true << QStringList(4, "1") << "WWWW";
+    QTest::newRow("every third minute") << true << QStringList(7, "3") << "..W..W.";
+    QTest::newRow("typing: no whole number counts as 1") << true << QStringList{"3", "", "1x", "3"} << ".WW.";
+    QTest::newRow("lowered below the count") << true << QStringList{"5", "5", "5", "2", "2", "2"} << "...W.W";
+    QTest::newRow("stopped: due points pass, no walk") << false << QStringList(4, "2") << "....";
+}
+
+void TestWalk::minuteTicks()
+{
+    QFETCH(bool, running);
+    QFETCH(QStringList, intervals);
+    QFETCH(QString, walks);
+    m_monitor->tart1Click();   // the empty table's walk ends at once
+    if (!running)
+        m_monitor->Stop1Click();
+    QCOMPARE(m_monitor->startChecked(), running);
+    QCOMPARE(m_monitor->stopChecked(), !running);
+    QCOMPARE(m_monitor->MinuteCount, quint16(0));   // starting does not move the due points
+
+    QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
+    QString seen;
+    for (const QString &interval : intervals) {
+        m_settings.interval = interval;
+        const qsizetype before = started.count();
+        m_monitor->AMClock1Minute(nullptr, 0);
+        seen += started.count() > before ? 'W' : '.';
+    }
+    QCOMPARE(seen, walks);
+}
+
+void TestWalk::longTableOfAddressesDoesNotNest()
+{
+    // Each server's service step sees the stack where the first one saw it.
+    QList<Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries << Entry{.ip = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1), .http = "Y"};
+    addServers(entries);
+    QList<quintptr> depth;
+    struct StackProbe : RecordingChecks
+    {
+        QList<quintptr> *depth;
+        void setHost(const QString &) override
+        {
+            volatile char here = 0;
+            depth->append(reinterpret_cast<quintptr>(&here));
+        }
+    } probe;
+    probe.depth = &depth;
+    m_monitor->setServiceChecks(&probe);
+
+    QVERIFY(runWalk());
+    QCOMPARE(depth.size(), 300);
+    const auto [low, high] = std::minmax_element(depth.cbegin(), depth.cend());
+    QVERIFY2(*high - *low < 4096, qPrintable(QStringLiteral("stack moved by %1 bytes").arg(*high - *low)));
+    QCOMPARE(reportLines("127.0.1.50"), answeredBlock("127.0.1.50"));
+}
+
+void TestWalk::minutePulseOneEventPerChangeOfMinute()
+{
+    QDateTime now(QDate(2026, 12, 13), QTime(10, 0, 0));
+    MinutePulse pulse(nullptr, [&now] { return now; });
+    QSignalSpy minutes(&pulse, &MinutePulse::minute);
+    const auto at = [&](QTime time) {
+        now.setTime(time);
+        pulse.sample();
+    };
+    at(QTime(10, 0, 59));    // same minute as at start
+    at(QTime(10, 1, 0));     // 1
+    at(QTime(10, 1, 30));
+    at(QTime(10, 7, 2));     // the thread was busy for six minutes: one event
+    at(QTime(11, 7, 5));     // a shift by a whole hour keeps the minute
+    at(QTime(10, 6, 0));     // the clock set back
+    QCOMPARE(minutes.count(), 3);
+    QCOMPARE(minutes.at(0).at(0).toInt(), 1);
+    QCOMPARE(minutes.at(1).at(0).toInt(), 7);
+    QCOMPARE(minutes.at(2).at(0).toInt(), 6);
+
+    // Left alone it samples by itself.
+    QSignalSpy samples(&pulse, &MinutePulse::sampled);
+    QVERIFY(samples.wait(2000));
+}
+
+int main(int argc, char **argv)
+{
+    // Once: run again inside a private network namespace with loopback up.
+    if (!qEnvironmentVariableIsSet(IsolatedMark)) {
+        if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
+            qputenv(IsolatedMark, "1");
+            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
+                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
+            for (int i = 0; i < argc; ++i)
+                args.push_back(argv[i]);
+            args.push_back(nullptr);
+            execvp("unshare", args.data());
+        }
+        qputenv(IsolatedMark, "0");
+    }
+    g_isolated = qgetenv(IsolatedMark) == "1";
+    QCoreApplication app(argc, argv);
+    TestWalk test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_walk.moc"

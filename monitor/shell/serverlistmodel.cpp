@@ -38,7 +38,7 @@ int ServerListModel::columnWidth(int column) { return columns[column].width; }
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || index.row() >= m_rows || !m_table.isOpen())
         return {};
     if (role == Qt::TextAlignmentRole && index.column() > 0)
         return int(Qt::AlignCenter);

@@ -8,9 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
+
+// A new report file: read and write for its owner, read for everyone else.
+constexpr QFileDevice::Permissions DefaultPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+    | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QString failure(const char *what, const QString &path, const QString &reason)
 {
@@ -88,9 +97,11 @@ void ensureExists(const QString &path)
 
 void write(const QString &path, const QStringList &lines)
 {
-    // The new text goes to a temporary file beside the report and replaces it only when whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The new text goes to a temporary file beside the report and replaces it in one rename
+    // once it is whole. No flush to the platter: surviving a killed process or a full disk
+    // is the point, and a sync per server would cost more than its ping.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         throw ReportError(failure("Cannot create file", path, file.errorString()));
 
     constexpr qsizetype chunk = 64 * 1024;
@@ -108,8 +119,16 @@ void write(const QString &path, const QStringList &lines)
             flush();
     }
     flush();
-    if (!file.commit())
+    if (!file.flush())
         throw ReportError(failure("Cannot write file", path, file.errorString()));
+    const QFileDevice::Permissions kept = QFile::permissions(path);
+    file.setPermissions(kept ? kept : DefaultPermissions);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw ReportError(failure("Cannot write file", path, file.errorString()));
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw ReportError(failure("Cannot write file", path, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);   // it is the report now
 }
 
 } // namespace ReportLog

@@ -1,0 +1,5 @@
+if(TARGET sentinex_engine)
+    add_executable(bench_walk ${CMAKE_CURRENT_LIST_DIR}/bench_walk.cpp)
+    target_link_libraries(bench_walk PRIVATE sentinex_engine)
+    set_target_properties(bench_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

@@ -1,9 +1,13 @@
 #include "mainwindow.h"
+#include "monitor.h"
+#include "settingspage.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -20,6 +24,7 @@ private slots:
     void startupErrorLeavesTableClosed_data();
     void startupErrorLeavesTableClosed();
     void recordCountNoticeAtStart();
+    void startWalksTheTableIntoReportBox();
     void closingAsksEveryTime_data();
     void closingAsksEveryTime();
 
@@ -130,6 +135,39 @@ void TestMainWindow::recordCountNoticeAtStart()
              QStringList{QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 0\nexpected : 1")});
     window.show();
     QCOMPARE(window.serverPage()->DBEdit5->text(), QStringLiteral("127.0.0.1"));
+}
+
+void TestMainWindow::startWalksTheTableIntoReportBox()
+{
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
+    window.FormCreate();
+    window.show();
+    QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Insert));
+    QTest::keyClicks(window.serverPage()->DBEdit5, QStringLiteral("127.0.0.1"));
+    QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Post));
+    const QString reports = m_dir->filePath(QStringLiteral("reports"));
+    window.settingsPage()->DE->setText(reports);
+    QVERIFY(!window.tart1->isChecked() && !window.Stop1->isChecked());
+
+    QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
+    window.tart1->trigger();
+    QVERIFY(window.tart1->isChecked());
+    QVERIFY(!window.Stop1->isChecked());
+    QVERIFY(ended.wait(15000));
+
+    const QString rpt = window.settingsPage()->Rpt->toPlainText();
+    QVERIFY2(rpt.contains(QStringLiteral("127.0.0.1")), qPrintable(rpt));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d")).match(window.windowTitle()).hasMatch());
+    QDir day(reports);
+    const QStringList days = day.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(days.size(), 1);
+    QVERIFY(QFile::exists(day.filePath(days.first() + QStringLiteral("/127_0_0_1.TXT"))));
+
+    window.Stop1->trigger();
+    QVERIFY(!window.tart1->isChecked());
+    QVERIFY(window.Stop1->isChecked());
 }
 
 void TestMainWindow::closingAsksEveryTime_data()

@@ -2,6 +2,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class AnalogClock;
+class Monitor;
+class QAction;
 class QTabWidget;
 class ServerPage;
 class ServerTable;
@@ -16,6 +21,7 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(ServerTable &table, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Creates the data folder and the settings, opens the table; an error is shown in the
     // standard error box and the steps after it are skipped.
@@ -33,12 +39,22 @@ public:
 
     ServerPage *serverPage() const { return m_serverPage; }
     SettingsPage *settingsPage() const { return m_settingsPage; }
+    Monitor &monitor() const { return *m_monitor; }
+
+    QAction *tart1 = nullptr;  // "Štart !"
+    QAction *Stop1 = nullptr;  // "Stop !"
+    AnalogClock *AMClock1 = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget *buildClockPanel();
+    void buildMenus();
+    void connectMonitor();
+    void setBusy(bool busy);
+    void tellSocketProblemOnce();
     void createSteps();
     void OpenServerTable();
     void askBeforeSessionEnds();
@@ -48,6 +64,8 @@ private:
     QTabWidget *m_pages = nullptr;
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
+    std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
+    bool m_busy = false;
     bool m_shownOnce = false;
     bool m_closing = false;
 };

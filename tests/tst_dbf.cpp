@@ -264,7 +264,7 @@ void TestDbf::readableByDbfread()
                {"POP", "Y"}, {"POPNAME", QStringLiteral("pošta")}, {"POPPASS", "heslo"}});
     table->close();
 
-    const QByteArray out = run("/usr/bin/python3", {SENTINEX_TEST_DATA "/../dbf_dump.py", table->filePath()}).value_or("");
+    const QByteArray out = run("/usr/bin/python3", {SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py", table->filePath()}).value_or("");
     const QJsonArray rows = QJsonDocument::fromJson(out).array();
     QCOMPARE(rows.size(), 2);
     const QJsonObject first = rows[0].toObject();

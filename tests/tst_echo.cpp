@@ -231,7 +231,7 @@ void TestEcho::invalidTarget()
 QJsonObject TestEcho::probeInNamespace(const QStringList &setup, const QStringList &probe)
 {
     QProcess process;
-    process.start("unshare", QStringList { "-n", "--", "/bin/sh", SENTINEX_TEST_DATA "/../echo_netns.sh" } + setup
+    process.start("unshare", QStringList { "-n", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo_netns.sh" } + setup
                                  + QStringList { QCoreApplication::applicationFilePath(), "--probe" } + probe);
     if (!process.waitForFinished(60000)) {
         process.kill();

@@ -261,6 +261,11 @@ void TestServerPage::otherLettersShowGreyed()
     QCOMPARE(m_page->DBCheckBox2->checkState(), Qt::PartiallyChecked);
     QCOMPARE(m_page->DBCheckBox3->checkState(), Qt::PartiallyChecked);
     QCOMPARE(m_page->DBCheckBox4->checkState(), Qt::Checked);
+    // Greyed counts as unchecked: no FTP credentials to fill or to check.
+    QVERIFY(!m_page->DBEdit1->isEnabled());
+    QCOMPARE(baseOf(m_page->DBEdit1), silver);
+    m_table->edit();
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     // A click on a greyed box checks it and stores "Y".
     m_page->DBCheckBox2->click();
     QCOMPARE(m_table->value(QStringLiteral("HTTP")), QStringLiteral("Y"));

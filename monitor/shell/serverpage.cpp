@@ -47,7 +47,10 @@ QLineEdit *makeEdit(int maxLength, bool password)
 
 void paintBase(QLineEdit *edit, const QColor &colour)
 {
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(colour.name()));
+    QPalette palette = edit->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    edit->setPalette(palette);
 }
 
 } // namespace
@@ -225,7 +228,7 @@ void ServerPage::TIPAfterInsert()
 
 void ServerPage::DBCheckBox1Click()
 {
-    const bool ping = DBCheckBox1->isChecked();
+    const bool ping = DBCheckBox1->isOn();
     for (SwitchBox *box : {DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
         box->setVisible(ping);
 }
@@ -234,7 +237,7 @@ void ServerPage::DBCheckBox3Click()
 {
     const QString name = QStringLiteral("FTPNAME");
     const QString password = QStringLiteral("FTPPASS");
-    const bool on = DBCheckBox3->isChecked();
+    const bool on = DBCheckBox3->isOn();
     if (!m_table.isOpen()) {
         // nothing to fill in
     } else if (on) {
@@ -255,7 +258,7 @@ void ServerPage::DBCheckBox3Click()
 
 void ServerPage::DBCheckBox5Click()
 {
-    const bool on = DBCheckBox5->isChecked();
+    const bool on = DBCheckBox5->isOn();
     if (!on && m_table.isOpen()) {
         m_table.setValue(QStringLiteral("POPNAME"), QString());
         m_table.setValue(QStringLiteral("POPPASS"), QString());
@@ -353,10 +356,10 @@ bool ServerPage::checkBeforeSave()
     };
     const Rule rules[] = {
         {true, DBEdit5, "IP adresa je povinná položka !!!"},
-        {DBCheckBox3->isChecked(), DBEdit1, "Prihlasovacie meno FTP je povinná položka !!!"},
-        {DBCheckBox3->isChecked(), DBEdit2, "Prihlasovacie heslo FTP je povinná položka !!!"},
-        {DBCheckBox5->isChecked(), DBEdit3, "Názov konta POP3 je povinná položka !!!"},
-        {DBCheckBox5->isChecked(), DBEdit4, "Heslo POP3 je povinná položka !!!"},
+        {DBCheckBox3->isOn(), DBEdit1, "Prihlasovacie meno FTP je povinná položka !!!"},
+        {DBCheckBox3->isOn(), DBEdit2, "Prihlasovacie heslo FTP je povinná položka !!!"},
+        {DBCheckBox5->isOn(), DBEdit3, "Názov konta POP3 je povinná položka !!!"},
+        {DBCheckBox5->isOn(), DBEdit4, "Heslo POP3 je povinná položka !!!"},
     };
     for (const Rule &rule : rules) {
         if (rule.applies && rule.box->text().isEmpty()) {

@@ -13,7 +13,9 @@ public:
     explicit SwitchBox(const QString &text, QWidget *parent = nullptr);
 
     void showValue(const QString &value);
-    QString value() const { return isChecked() ? QStringLiteral("Y") : QStringLiteral("N"); }
+    // Greyed is not on: QCheckBox counts a partly checked box as checked.
+    bool isOn() const { return checkState() == Qt::Checked; }
+    QString value() const { return isOn() ? QStringLiteral("Y") : QStringLiteral("N"); }
 
 protected:
     void nextCheckState() override;

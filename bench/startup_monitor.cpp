@@ -10,6 +10,6 @@ int main(int argc, char *argv[])
     MonitorProgram monitor;
     if (!monitor.start())
         return 1;
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

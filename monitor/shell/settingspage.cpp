@@ -2,6 +2,7 @@
 
 #include "appfolder.h"
 #include "globa.h"
+#include "lazystyleicon.h"
 #include "messageboxes.h"
 #include "recipientsfile.h"
 
@@ -85,7 +86,7 @@ void SettingsPage::build()
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
     DE = place(new QLineEdit(GroupBox1), 5, 16, 459, 21);
-    DEBrowse = DE->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    DEBrowse = DE->addAction(lazyStyleIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     connect(DEBrowse, &QAction::triggered, this, &SettingsPage::DEBrowseClick);
 
     buildAlertGroup();

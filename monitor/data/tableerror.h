@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "programerror.h"
 
 // An error of the server table: the file cannot be created, opened or read, it is not a
 // table we can use, or an operation does not fit the table's state.
-class TableError : public std::runtime_error
+class TableError : public ProgramError
 {
-public:
-    explicit TableError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using ProgramError::ProgramError;
 };

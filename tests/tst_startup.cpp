@@ -1,3 +1,5 @@
+#include "singleinstance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +20,7 @@ private slots:
     void firstStartCreatesDataFolderAndTable();
     void secondStartEndsAtOnce();
     void staleLockDoesNotBlock();
+    void announcementReachesRunningCopy();
 
 private:
     QProcess *startMonitor();
@@ -116,6 +119,20 @@ void TestStartup::staleLockDoesNotBlock()
     QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(next->state(), QProcess::Running);
+}
+
+void TestStartup::announcementReachesRunningCopy()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder()));
+    SingleInstance running;
+    QVERIFY(running.claim());
+    QSignalSpy attempts(&running, &SingleInstance::anotherStartAttempted);
+
+    SingleInstance second;
+    QVERIFY(!second.claim());
+    SingleInstance::announce();
+    QVERIFY(attempts.wait(5000));
+    QCOMPARE(attempts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

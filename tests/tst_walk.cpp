@@ -111,6 +111,7 @@ private slots:
     void unwritableRootEndsWalkAtThatServer();
     void supersededLookupAddsNothing();
     void walkDueInsideServiceCheckSupersedes();
+    void walkDueInsideFailingCheckStartsOnce();
     void minuteTicks_data();
     void minuteTicks();
     void longTableOfAddressesDoesNotNest();
@@ -381,6 +382,30 @@ void TestWalk::walkDueInsideServiceCheckSupersedes()
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
     QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+}
+
+void TestWalk::walkDueInsideFailingCheckStartsOnce()
+{
+    addServers({{.ip = "127.0.0.1", .http = "Y"}, {.ip = "127.0.0.2", .http = "Y"}});
+    m_settings.interval = "1";
+    // The minute changes inside the check, and then the check fails.
+    m_checks.duringHttp = [this] {
+        m_monitor->AMClock1Minute();
+        throw std::runtime_error("check failed");
+    };
+    QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
+    QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
+    QTest::qWait(200);
+
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(cleared.count(), 2);
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "host 127.0.0.1", "http",
+                                          "host 127.0.0.2", "http"}));
+    QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
 }
 
 void TestWalk::minuteTicks_data()

@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 ServiceChecks &noServiceChecks()
@@ -108,6 +110,7 @@ void Monitor::StartWalk()
         m_startDeferred = true;   // starts when the check under way returns
         return;
     }
+    m_startDeferred = false;
     ++m_walkId;
     m_walkActive = true;
     m_fping.Abandon();
@@ -234,7 +237,17 @@ void Monitor::endWalk()
 
 void Monitor::failWalk(const std::exception &error)
 {
+    const bool due = std::exchange(m_startDeferred, false);
     m_fping.Abandon();
     endWalk();
     emit errorRaised(QString::fromUtf8(error.what()));
+    if (due)
+        StartWalk();   // the walk that fell due meanwhile still starts
+}
+
+void Monitor::stopWalk()
+{
+    m_startDeferred = false;
+    m_fping.Abandon();
+    endWalk();
 }

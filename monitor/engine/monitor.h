@@ -49,6 +49,8 @@ public slots:
     void Stop1Click();
     void StartWalk();
     void NextServer(const QString &address);
+    // Ends the walk under way at once: nothing of it runs any more (the program is closing).
+    void stopWalk();
 
 signals:
     void reportLine(const QString &line);        // to `Rpt`

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "monitor.h"
+#include "servicechecks.h"
 #include "settingspage.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
@@ -25,6 +26,7 @@ private slots:
     void startupErrorLeavesTableClosed();
     void recordCountNoticeAtStart();
     void startWalksTheTableIntoReportBox();
+    void walkUsesStoredCredentials();
     void closingAsksEveryTime_data();
     void closingAsksEveryTime();
 
@@ -168,6 +170,53 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     window.Stop1->trigger();
     QVERIFY(!window.tart1->isChecked());
     QVERIFY(window.Stop1->isChecked());
+}
+
+// The page fills FTP credentials into what it shows; the walk must try the stored, empty ones.
+void TestMainWindow::walkUsesStoredCredentials()
+{
+    struct RecordingChecks : ServiceChecks
+    {
+        QStringList calls;
+        void setHost(const QString &address) override { calls << QStringLiteral("host ") + address; }
+        void ftp(const QString &user, const QString &password) override
+        {
+            calls << QStringLiteral("ftp %1/%2").arg(user, password);
+        }
+        void http() override {}
+        void smtp() override {}
+        void pop(const QString &, const QString &) override {}
+    } checks;
+
+    const QString data = m_dir->filePath(QStringLiteral("DATA"));
+    QVERIFY(QDir().mkpath(data));
+    {
+        ServerTable table;
+        table.setFolder(data);
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        for (const char *ftp : {"N", "Y"}) {
+            table.insert();
+            table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+            table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
+            table.setValue(QStringLiteral("FTP"), QString::fromLatin1(ftp));
+            table.post();
+        }
+    }
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(data);
+    window.FormCreate();
+    window.show();
+    window.settingsPage()->DE->setText(m_dir->filePath(QStringLiteral("reports")));
+    window.monitor().setServiceChecks(&checks);
+
+    QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
+    window.tart1->trigger();
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(checks.calls, QStringList({"host 127.0.0.1", "host 127.0.0.1", "ftp /"}));
+    QCOMPARE(window.serverPage()->DBEdit1->text(), QStringLiteral("anonymous"));
+    window.monitor().setServiceChecks(nullptr);
 }
 
 void TestMainWindow::closingAsksEveryTime_data()

@@ -47,6 +47,9 @@ private slots:
     void popSwitchOffSavesBlankCredentials();
     void pingSwitchHidesServicesAndKeepsLetters();
     void otherLettersShowGreyed();
+    void ruleWhileBrowsingOnlyShows();
+    void typingIntoEmptyTableKeepsFirstKey();
+    void pingOffHidesServicesWhenShown();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void ctrlDeleteInListAsks();
@@ -269,6 +272,55 @@ void TestServerPage::otherLettersShowGreyed()
     // A click on a greyed box checks it and stores "Y".
     m_page->DBCheckBox2->click();
     QCOMPARE(m_table->value(QStringLiteral("HTTP")), QStringLiteral("Y"));
+}
+
+void TestServerPage::ruleWhileBrowsingOnlyShows()
+{
+    // A record with FTP on and no credentials, after one with FTP off.
+    fillAndSave(QStringLiteral("plain"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, QStringLiteral("ftp.example"));
+    m_table->setValue(QStringLiteral("FTP"), QStringLiteral("Y"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    const int ftpRecord = m_table->currentRecord();
+    m_table->first();
+
+    m_table->next(); // as the walk moves the cursor
+    QCOMPARE(m_page->DBEdit1->text(), QStringLiteral("anonymous"));
+    QCOMPARE(m_table->value(QStringLiteral("FTPNAME")), QString());
+    QCOMPARE(m_table->value(QStringLiteral("FTPPASS")), QString());
+    QCOMPARE(m_table->state(), ServerTable::State::Browse);
+
+    // Once the user edits the record, what the page shows is what is saved.
+    type(m_page->DBEdit5, QStringLiteral("x"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPNAME")), QStringLiteral("anonymous"));
+    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPPASS")), AnonymousFtpPassword());
+}
+
+void TestServerPage::typingIntoEmptyTableKeepsFirstKey()
+{
+    type(m_page->DBEdit5, QStringLiteral("10.0.0.1"));
+    QCOMPARE(m_table->state(), ServerTable::State::Insert);
+    QCOMPARE(m_page->DBEdit5->text(), QStringLiteral("10.0.0.1"));
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+    QCOMPARE(m_table->storedValue(m_table->currentRecord(), QStringLiteral("IP")), QStringLiteral("10.0.0.1"));
+}
+
+void TestServerPage::pingOffHidesServicesWhenShown()
+{
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, QStringLiteral("quiet"));
+    m_page->DBCheckBox1->click();
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
+
+    // A new page starts with the box unchecked, so showing "N" changes no state.
+    m_page = std::make_unique<ServerPage>(*m_table);
+    m_page->show();
+    m_page->FormShow();
+    QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Unchecked);
+    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5})
+        QVERIFY(!box->isVisible());
 }
 
 void TestServerPage::deleteAsksFirst_data()

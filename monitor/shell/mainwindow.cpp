@@ -49,14 +49,17 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
 
     connect(&m_table, &ServerTable::notice, this,
             [this](const QString &text) { MessageBoxes::current().plain(this, text); });
+    // The end of the desktop session asks the same question; the table is closed only when
+    // the program really ends, since another program may still cancel the session's end.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!manager.allowsInteraction() || !FormCloseQuery()) {
-            manager.cancel();
-            return;
-        }
+        if (!manager.allowsInteraction())
+            return; // nobody to ask: the session ends
+        const bool end = FormCloseQuery();
         manager.release();
-        FormClose();
+        if (!end)
+            manager.cancel();
     });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::FormClose);
 }
 
 MainWindow::~MainWindow() = default;
@@ -97,8 +100,6 @@ void MainWindow::connectMonitor()
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);
     connect(monitor, &Monitor::busy, this, &MainWindow::setBusy);
     connect(monitor, &Monitor::errorRaised, this,
-            [this](const QString &message) { MessageBoxes::current().error(this, message); });
-    connect(&monitor->pingWorker().Ping1(), &Ping::handlerFailed, this,
             [this](const QString &message) { MessageBoxes::current().error(this, message); });
     // A click toggles the mark by itself; the monitor decides what it shows.
     connect(monitor, &Monitor::checksChanged, this, [this](bool start, bool stop) {
@@ -200,6 +201,7 @@ void MainWindow::FormClose()
     if (m_closing)
         return;
     m_closing = true;
+    m_monitor->stopWalk();
     try {
         if (m_table.isOpen())
             m_table.close();

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int ipWidth = 40;
@@ -162,10 +164,12 @@ QWidget *ServerPage::buildRecordBoxes()
 void ServerPage::bindEdit(QLineEdit *edit, const QString &field)
 {
     // Typing puts the record into editing by itself.
-    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString &text) {
         guarded([&] {
             startEditing();
             m_table.setValue(field, text);
+            if (edit->text() != text) // starting to edit an empty table showed a new record first
+                edit->setText(text);
             m_model->refreshCurrentRow();
         });
     });
@@ -197,10 +201,32 @@ bool ServerPage::guarded(Action action)
     }
 }
 
+// What the rules showed while the record was only browsed goes into it once it is edited.
 void ServerPage::startEditing()
 {
+    if (m_table.state() != ServerTable::State::Browse)
+        return;
+    const QHash<QString, QString> shown = std::exchange(m_shownOnly, {});
+    m_table.edit();
+    if (m_table.state() != ServerTable::State::Edit)
+        return; // an empty table starts a new record instead
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        m_table.setValue(it.key(), it.value());
+}
+
+void ServerPage::assignByRule(const QString &field, const QString &value)
+{
     if (m_table.state() == ServerTable::State::Browse)
-        m_table.edit();
+        m_shownOnly.insert(field, value);
+    else
+        m_table.setValue(field, value);
+}
+
+QString ServerPage::shownValue(const QString &field) const
+{
+    if (const auto it = m_shownOnly.constFind(field); it != m_shownOnly.cend())
+        return *it;
+    return m_table.isOpen() ? m_table.value(field) : QString();
 }
 
 void ServerPage::FormShow()
@@ -241,13 +267,13 @@ void ServerPage::DBCheckBox3Click()
     if (!m_table.isOpen()) {
         // nothing to fill in
     } else if (on) {
-        if (m_table.isEmpty(name))
-            m_table.setValue(name, QStringLiteral("anonymous"));
-        if (m_table.isEmpty(password))
-            m_table.setValue(password, AnonymousFtpPassword());
+        if (shownValue(name).isEmpty())
+            assignByRule(name, QStringLiteral("anonymous"));
+        if (shownValue(password).isEmpty())
+            assignByRule(password, AnonymousFtpPassword());
     } else {
-        m_table.setValue(name, QString());
-        m_table.setValue(password, QString());
+        assignByRule(name, QString());
+        assignByRule(password, QString());
     }
     showField(DBEdit1, name);
     showField(DBEdit2, password);
@@ -260,8 +286,8 @@ void ServerPage::DBCheckBox5Click()
 {
     const bool on = DBCheckBox5->isOn();
     if (!on && m_table.isOpen()) {
-        m_table.setValue(QStringLiteral("POPNAME"), QString());
-        m_table.setValue(QStringLiteral("POPPASS"), QString());
+        assignByRule(QStringLiteral("POPNAME"), QString());
+        assignByRule(QStringLiteral("POPPASS"), QString());
         showField(DBEdit3, QStringLiteral("POPNAME"));
         showField(DBEdit4, QStringLiteral("POPPASS"));
     }
@@ -272,7 +298,7 @@ void ServerPage::DBCheckBox5Click()
 
 void ServerPage::showField(QLineEdit *edit, const QString &field)
 {
-    const QString value = m_table.isOpen() ? m_table.value(field) : QString();
+    const QString value = shownValue(field);
     if (edit->text() != value)
         edit->setText(value);
 }
@@ -282,6 +308,7 @@ void ServerPage::showRecord()
     const auto switchValue = [this](const char *field) {
         return m_table.isOpen() ? m_table.value(QString::fromLatin1(field)) : QString();
     };
+    m_shownOnly.clear();
     m_showing = true;
     DBCheckBox1->showValue(switchValue("STAV"));
     DBCheckBox2->showValue(switchValue("HTTP"));
@@ -293,6 +320,7 @@ void ServerPage::showRecord()
     showField(DBEdit2, QStringLiteral("FTPPASS"));
     showField(DBEdit3, QStringLiteral("POPNAME"));
     showField(DBEdit4, QStringLiteral("POPPASS"));
+    DBCheckBox1Click(); // also when the record keeps the state the box had
     m_showing = false;
     m_model->refreshCurrentRow();
     followCursorInList();

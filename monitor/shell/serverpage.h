@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QLineEdit;
@@ -57,6 +58,8 @@ private:
     void DBCheckBox3Click();
     void DBCheckBox5Click();
 
+    void assignByRule(const QString &field, const QString &value);
+    QString shownValue(const QString &field) const;
     void showRecord();
     void showField(QLineEdit *edit, const QString &field);
     void startEditing();
@@ -68,6 +71,8 @@ private:
     ServerTable &m_table;
     ServerListModel *m_model = nullptr;
     QToolButton *m_buttons[4] = {};
+    // Values a rule showed while the record was only browsed: on the page, not in the record.
+    QHash<QString, QString> m_shownOnly;
     bool m_showing = false;
     bool m_followingCursor = false;
 };

@@ -74,7 +74,7 @@ void Ping::ResolveHost(const QString &host)
         emit OnDnsLookupDone(this, 0);
         return;
     }
-    m_pendingLookup = QHostInfo::lookupHost(host, this, &Ping::lookupFinished);
+    m_pendingLookup = QHostInfo::lookupHost(host, this, SLOT(lookupFinished(QHostInfo)));
 }
 
 void Ping::CancelResolve()

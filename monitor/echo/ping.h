@@ -81,10 +81,14 @@ signals:
     // so that it never reaches Qt. The window layer shows the message in the standard error box.
     void handlerFailed(const QString &message);
 
+private slots:
+    // Connected by name: the functor form of QHostInfo::lookupHost leaks its slot object
+    // when the look-up is aborted.
+    void lookupFinished(const QHostInfo &info);
+
 private:
     static constexpr int NoLookup = -1;
 
-    void lookupFinished(const QHostInfo &info);
     void dropPendingLookup();
 
     Icmp m_icmp;

@@ -1,0 +1,66 @@
+#include "localwait.h"
+
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include <poll.h>
+
+LocalWait::LocalWait(Input input, QObject *parent)
+    : QObject(parent), m_input(input)
+{
+}
+
+LocalWait::~LocalWait()
+{
+    if (m_loop)
+        m_loop->quit();
+}
+
+void LocalWait::finish()
+{
+    m_finished = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+bool LocalWait::wait(QDeadlineTimer deadline)
+{
+    if (m_finished)
+        return true;
+    if (deadline.hasExpired())
+        return false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (!deadline.isForever())
+        timer.start(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+    m_loop = &loop;
+    loop.exec(m_input == Input::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    m_loop = nullptr;
+    return m_finished;
+}
+
+bool LocalWait::readable(int fd, QDeadlineTimer deadline, Input input)
+{
+    if (!QAbstractEventDispatcher::instance()) {
+        pollfd watch { fd, POLLIN, 0 };
+        for (;;) {
+            const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
+            const int ready = ::poll(&watch, 1, int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+            if (ready >= 0 || errno != EINTR)
+                return ready > 0;
+        }
+    }
+    LocalWait wait(input);
+    QSocketNotifier notifier(qintptr(fd), QSocketNotifier::Read);
+    connect(&notifier, &QSocketNotifier::activated, &wait, &LocalWait::finish);
+    return wait.wait(deadline);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class FPing;
+
+// What follows a failed service check: alert window, sound, external program and e-mail.
+// It may add lines through the ping worker (to its report buffer and to the report box).
+class ServiceAlert
+{
+public:
+    virtual ~ServiceAlert() = default;
+    // host: the address that was checked; service: "HTTP", "FTP", "SMTP" or "POP".
+    virtual void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) = 0;
+};

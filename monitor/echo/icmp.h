@@ -24,7 +24,8 @@ struct EchoReply
 };
 
 // The ICMP part of the echo component: the echo settings, the target and one echo at a time.
-// Used from the main thread only; SendEcho blocks for up to Timeout milliseconds.
+// Used from the main thread only. SendEcho returns after up to Timeout milliseconds; meanwhile
+// the thread's event loop runs with keyboard and mouse input held, so windows keep painting.
 class Icmp
 {
 public:

@@ -1,6 +1,7 @@
 #include "icmpsocket.h"
 
 #include "icmppacket.h"
+#include "localwait.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -29,6 +30,9 @@ constexpr quint32 HostUnreachable = 11003;
 constexpr quint32 GeneralFailure = 11050;
 constexpr int IpFlagDontFragment = 0x02;
 constexpr int MaxPacket = 65536;
+// Packets read in one go before the event loop gets its turn again: a flood of foreign ICMP
+// traffic neither freezes the window nor stretches the wait past its time-out.
+constexpr int MaxBatch = 32;
 
 quint32 statusForSendError(int error)
 {
@@ -184,19 +188,27 @@ bool IcmpSocket::receive(Received &received, bool errorQueue)
     return true;
 }
 
-IcmpPacket::Answer IcmpSocket::readAnswer(const IcmpPacket::EchoKey &key, short events, Received &received)
+short IcmpSocket::pendingEvents() const
+{
+    pollfd watch { m_fd, POLLIN, 0 };
+    return ::poll(&watch, 1, 0) > 0 ? watch.revents : 0;
+}
+
+IcmpPacket::Answer IcmpSocket::readAnswer(const IcmpPacket::EchoKey &key, Received &received)
 {
     IcmpPacket::Answer answer;
+    const short events = pendingEvents();
+    int budget = MaxBatch;
     // Whatever is queued is read through: late replies and duplicates of earlier echoes, and on a
     // raw socket the host's other ICMP traffic, are skipped on the way to our answer.
     if ((events & POLLERR) && m_kind == Icmp::SocketKind::Datagram) {
-        while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, true)) {
+        while (answer.kind == IcmpPacket::Answer::Unrelated && budget-- > 0 && receive(received, true)) {
             if (received.icmpError)
                 answer = IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
                                                     received.from, received.data, key);
         }
     }
-    while (answer.kind == IcmpPacket::Answer::Unrelated && receive(received, false)) {
+    while (answer.kind == IcmpPacket::Answer::Unrelated && budget-- > 0 && receive(received, false)) {
         answer = m_kind == Icmp::SocketKind::Raw ? IcmpPacket::fromRawPacket(received.data, key)
                                                  : IcmpPacket::fromDatagram(received.data, received.from, key);
     }
@@ -226,9 +238,9 @@ IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int
     }
 
     Received &received = *m_received;
-    short events = POLLIN;   // look before the first wait: a near host's answer is often there already
+    // Look before the first wait: a near host's answer is often there already.
     for (;;) {
-        const IcmpPacket::Answer answer = readAnswer(key, events, received);
+        const IcmpPacket::Answer answer = readAnswer(key, received);
         if (answer.kind != IcmpPacket::Answer::Unrelated) {
             outcome.replies = 1;
             outcome.code = answer.status;
@@ -244,12 +256,6 @@ IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int
             outcome.code = TimedOut;
             return outcome;
         }
-        pollfd watch { m_fd, POLLIN, 0 };
-        const int ready = ::poll(&watch, 1, int(left));
-        if (ready < 0 && errno != EINTR) {
-            outcome.code = GeneralFailure;
-            return outcome;
-        }
-        events = ready > 0 ? watch.revents : 0;
+        LocalWait::readable(m_fd, QDeadlineTimer(left, Qt::PreciseTimer));
     }
 }

@@ -29,6 +29,7 @@ public:
     QString problem() const { return m_problem; }
 
     // One echo request to target (network byte order); waits for its answer up to timeoutMs.
+    // The thread's event loop runs meanwhile, keyboard and mouse input held (LocalWait).
     Outcome echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs);
 
 private:
@@ -36,7 +37,8 @@ private:
     void applyOptions(int ttl, int flags);
     struct Received;
     bool receive(Received &received, bool errorQueue);
-    IcmpPacket::Answer readAnswer(const IcmpPacket::EchoKey &key, short events, Received &received);
+    short pendingEvents() const;
+    IcmpPacket::Answer readAnswer(const IcmpPacket::EchoKey &key, Received &received);
 
     int m_fd = -1;
     Icmp::SocketKind m_kind = Icmp::SocketKind::None;

@@ -69,7 +69,8 @@ public:
     virtual void ResolveHost(const QString &host);
     // Cancels a pending lookup: OnDnsLookupDone(10004) at once, no later event. Nothing when idle.
     void CancelResolve();
-    // One echo to Address; returns the number of replies (0 or 1). Blocks up to Timeout ms.
+    // One echo to Address; returns the number of replies (0 or 1) after up to Timeout
+    // ms, during which events other than keyboard and mouse input are handled.
     int SendEcho() { return m_icmp.SendEcho(); }
 
 signals:

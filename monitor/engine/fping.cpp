@@ -3,7 +3,6 @@
 #include "pingalert.h"
 #include "ping.h"
 #include "regionaltime.h"
-#include "reportlog.h"
 
 FPing::FPing(QObject *parent, TimeSource now)
     : QObject(parent), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
@@ -32,16 +31,13 @@ FPing::~FPing()
 
 void FPing::LoadReport(const QString &path)
 {
-    m_displayMemo.clear();
-    m_reportFile = path;
-    ReportLog::ensureExists(path);
-    m_displayMemo = ReportLog::read(path);
+    m_displayMemo.load(path);
 }
 
 void FPing::SaveReport()
 {
     emit busy(true);
-    ReportLog::write(m_reportFile, m_displayMemo);
+    m_displayMemo.save();
     emit busy(false);
 }
 
@@ -64,6 +60,11 @@ void FPing::PingButtonClick()
                   .arg(RegionalTime::shortDate(now), RegionalTime::longTime(now)));
     WriteLine(QStringLiteral("Adresa: '%1'").arg(m_hostEdit));
     m_ping1->ResolveHost(m_hostEdit);
+}
+
+bool FPing::lookupPending() const
+{
+    return m_ping1->lookupPending();
 }
 
 void FPing::Abandon()

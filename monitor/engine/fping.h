@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportbuffer.h"
 #include "timesource.h"
 
 #include <QObject>
@@ -27,12 +28,14 @@ public:
     bool EchoPending = false;
 
     const QString &HostEdit() const { return m_hostEdit; }
-    const QStringList &DisplayMemo() const { return m_displayMemo; }   // the report buffer
+    const ReportBuffer &DisplayMemo() const { return m_displayMemo; }   // the report buffer
     Ping &Ping1() { return *m_ping1; }
+    bool lookupPending() const;
 
-    // The buffer := the file's lines; a missing file is created empty first. Throws ReportError.
+    // Starts the report of path; a missing file is created empty first. Throws ReportError.
     void LoadReport(const QString &path);
-    // The whole buffer to the file of the last LoadReport. Throws ReportError.
+    // The lines added since the last load or save to the file of the last LoadReport.
+    // Throws ReportError.
     void SaveReport();
 
     // Starts the ping of host. A numeric host is pinged before this returns; a name is looked
@@ -73,8 +76,7 @@ private:
     TimeSource m_now;
     Ping *m_ping1;
     QString m_hostEdit;
-    QStringList m_displayMemo;
-    QString m_reportFile;
+    ReportBuffer m_displayMemo;
     PingAlert *m_pingAlert = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count

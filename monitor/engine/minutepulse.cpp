@@ -14,7 +14,7 @@ void MinutePulse::sample()
     m_last = m_now();
     emit sampled(m_last);
     const int current = m_last.time().minute();
-    if (current == m_lastMinute)
+    if (current == m_lastMinute || (m_holding && m_holding()))
         return;
     m_lastMinute = current;
     emit minute(current);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 // The monitor's minute pulse. Samples the local time every 250 ms on the thread it lives on;
 // a sample whose minute differs from the last one seen raises minute() once, however many
 // minutes passed. While that thread is busy no sample is taken. The first minute seen is the
@@ -20,6 +22,10 @@ public:
 
     QDateTime lastSample() const { return m_last; }
 
+    // While holding() is true, samples still reach sampled() but no minute is seen: the first
+    // sample after the hold raises one event if the minute changed meanwhile.
+    void setHold(std::function<bool()> holding) { m_holding = std::move(holding); }
+
 public slots:
     // One sample: what the timer does every 250 ms.
     void sample();
@@ -30,6 +36,7 @@ signals:
 
 private:
     TimeSource m_now;
+    std::function<bool()> m_holding;
     QDateTime m_last;
     int m_lastMinute;
     QTimer m_timer;

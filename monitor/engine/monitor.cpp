@@ -93,6 +93,15 @@ void Monitor::Stop1Click()
 {
     setChecks(false, true);
     Running = false;
+    // A walk that was to take over after the running one is not to start: the running one
+    // goes on to its last server.
+    m_startDeferred = false;
+    m_startAfterWalk = false;
+}
+
+bool Monitor::holdsMinutes() const
+{
+    return m_walkActive && !m_inServiceCheck && !m_fping.lookupPending();
 }
 
 void Monitor::setChecks(bool start, bool stop)
@@ -110,7 +119,12 @@ void Monitor::StartWalk()
         m_startDeferred = true;   // starts when the check under way returns
         return;
     }
+    if (holdsMinutes()) {
+        m_startAfterWalk = true;
+        return;
+    }
     m_startDeferred = false;
+    m_startAfterWalk = false;
     ++m_walkId;
     m_walkActive = true;
     m_fping.Abandon();
@@ -233,6 +247,10 @@ void Monitor::endWalk()
         return;
     m_walkActive = false;
     emit walkEnded();
+    if (m_startAfterWalk) {
+        QMetaObject::invokeMethod(
+            this, [this] { if (std::exchange(m_startAfterWalk, false)) StartWalk(); }, Qt::QueuedConnection);
+    }
 }
 
 void Monitor::failWalk(const std::exception &error)
@@ -248,6 +266,7 @@ void Monitor::failWalk(const std::exception &error)
 void Monitor::stopWalk()
 {
     m_startDeferred = false;
+    m_startAfterWalk = false;
     m_fping.Abandon();
     endWalk();
 }

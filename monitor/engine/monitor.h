@@ -16,9 +16,12 @@ class ServiceChecks;
 // point while running, and takes the servers one after another: ping, then service checks.
 //
 // The next server is always reached through the event loop, so a long table of numeric
-// addresses walks without the stack growing. A walk that falls due while another is under
-// way supersedes it: the old one stops at its next step and writes nothing more. When the
-// new walk falls due inside a service check, it starts as soon as that check returns.
+// addresses walks without the stack growing. A walk runs to its last server: while it is under
+// way the minute pulse is held (holdsMinutes()), so no due point cuts it short, and a "Štart !"
+// chosen meanwhile starts the next walk when this one ends. Two waits let a new walk in:
+// - a name look-up: the new walk supersedes the old one, which writes nothing more;
+// - a service check: a walk that falls due there starts as soon as the check returns, and the
+//   old one stops there (unless "Stop !" came meanwhile: then the old one goes on).
 class Monitor : public QObject
 {
     Q_OBJECT
@@ -40,6 +43,9 @@ public:
     bool startChecked() const { return m_startChecked; }   // "Štart !"
     bool stopChecked() const { return m_stopChecked; }     // "Stop !"
     bool walkUnderWay() const { return m_walkActive; }
+    // True while minute changes must wait for the walk: it is under way and neither waits
+    // for a name look-up nor is inside a service check.
+    bool holdsMinutes() const;
     // The interval in minutes from the live text; 1 when it is no whole number.
     int interval() const;
 
@@ -82,5 +88,6 @@ private:
     quint64 m_walkId = 0;
     bool m_walkActive = false;
     bool m_inServiceCheck = false;
-    bool m_startDeferred = false;
+    bool m_startDeferred = false;    // fell due inside a service check: supersedes after it
+    bool m_startAfterWalk = false;   // chosen while a step was under way: starts after the walk
 };

@@ -66,10 +66,15 @@ QStringList read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(failure("Cannot open file", path, file.errorString()));
-    const QString text = CodePage::fromAnsi(file.readAll());
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ReportError(failure("Cannot read file", path, file.errorString()));
+    return parse(bytes);
+}
 
+QStringList parse(const QByteArray &bytes)
+{
+    const QString text = CodePage::fromAnsi(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -84,6 +89,16 @@ QStringList read(const QString &path)
     if (start < text.size())
         lines.append(text.mid(start));
     return lines;
+}
+
+QByteArray encode(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += CodePage::toAnsi(line);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 void ensureExists(const QString &path)
@@ -104,21 +119,9 @@ void write(const QString &path, const QStringList &lines)
     if (!file.open())
         throw ReportError(failure("Cannot create file", path, file.errorString()));
 
-    constexpr qsizetype chunk = 64 * 1024;
-    QByteArray bytes;
-    bytes.reserve(chunk + 1024);
-    const auto flush = [&] {
-        if (file.write(bytes) != bytes.size())
-            throw ReportError(failure("Cannot write file", path, file.errorString()));
-        bytes.clear();
-    };
-    for (const QString &line : lines) {
-        bytes += CodePage::toAnsi(line);
-        bytes += "\r\n";
-        if (bytes.size() >= chunk)
-            flush();
-    }
-    flush();
+    const QByteArray bytes = encode(lines);
+    if (file.write(bytes) != bytes.size())
+        throw ReportError(failure("Cannot write file", path, file.errorString()));
     if (!file.flush())
         throw ReportError(failure("Cannot write file", path, file.errorString()));
     const QFileDevice::Permissions kept = QFile::permissions(path);

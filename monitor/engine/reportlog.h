@@ -33,6 +33,12 @@ QString reportFileName(const QString &reportFolder, const QString &host);
 // The file's lines; CR LF, a lone CR and a lone LF all end a line. Throws ReportError.
 QStringList read(const QString &path);
 
+// Lines from a report file's bytes, by the same rules as read().
+QStringList parse(const QByteArray &bytes);
+
+// The bytes of a report file holding these lines.
+QByteArray encode(const QStringList &lines);
+
 // Creates an empty file unless one is there. Throws ReportError.
 void ensureExists(const QString &path);
 

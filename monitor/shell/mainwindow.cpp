@@ -5,6 +5,7 @@
 #include "apptitle.h"
 #include "fping.h"
 #include "messageboxes.h"
+#include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
 #include "serverpage.h"
@@ -95,6 +96,7 @@ void MainWindow::connectMonitor()
 {
     Monitor *monitor = m_monitor.get();
     connect(AMClock1, &AnalogClock::minute, monitor, &Monitor::AMClock1Minute);
+    AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
     connect(monitor, &Monitor::reportLine, m_settingsPage->Rpt, &QTextEdit::append);
     connect(monitor, &Monitor::reportCleared, m_settingsPage->Rpt, &QTextEdit::clear);
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);

@@ -1,0 +1,71 @@
+#include "reportbuffer.h"
+
+#include "reporterror.h"
+#include "reportlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString failure(const char *what, const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+void ReportBuffer::load(const QString &path)
+{
+    m_added.clear();
+    m_path = path;
+    ReportLog::ensureExists(path);
+}
+
+void ReportBuffer::save()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw ReportError(failure("Cannot open file", m_path, file.errorString()));
+    const qint64 oldSize = file.size();
+    const Known known = m_known.value(m_path);
+    if (known.size != oldSize || known.modified != file.fileTime(QFileDevice::FileModificationTime)) {
+        // Not as we left it: unknown so far, or changed by someone else. One look decides.
+        const QByteArray onDisk = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw ReportError(failure("Cannot read file", m_path, file.errorString()));
+        if (ReportLog::encode(ReportLog::parse(onDisk)) != onDisk) {
+            file.close();
+            rewriteWhole(onDisk);
+            return;
+        }
+    }
+    const QByteArray bytes = ReportLog::encode(m_added);
+    if (!file.seek(oldSize) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.resize(oldSize);
+        throw ReportError(failure("Cannot write file", m_path, reason));
+    }
+    remember(oldSize + bytes.size(), file.fileTime(QFileDevice::FileModificationTime));
+    m_added.clear();
+}
+
+void ReportBuffer::rewriteWhole(const QByteArray &onDisk)
+{
+    const QStringList lines = ReportLog::parse(onDisk) + m_added;
+    ReportLog::write(m_path, lines);
+    const QFileInfo written(m_path);
+    remember(written.size(), written.lastModified());
+    m_added.clear();
+}
+
+void ReportBuffer::remember(qint64 size, const QDateTime &modified)
+{
+    const QString folder = QFileInfo(m_path).path();
+    if (folder != m_knownFolder) {
+        m_known.clear();   // a new day: yesterday's files are not saved to again
+        m_knownFolder = folder;
+    }
+    m_known.insert(m_path, Known{size, modified});
+}

@@ -116,6 +116,10 @@ private slots:
     void minuteTicks();
     void longTableOfAddressesDoesNotNest();
     void minutePulseOneEventPerChangeOfMinute();
+    void walkLongerThanIntervalReachesLastServer();
+    void eventsRunWhileEchoWaits();
+    void startChosenDuringStepFollowsTheWalk();
+    void stopInsideCheckKeepsTheWalkGoing();
 
 private:
     void addServers(const QList<Entry> &entries);
@@ -123,6 +127,9 @@ private:
     QStringList reportLines(const QString &host) const;
     bool runWalk(const std::function<void()> &start = {});
     void requireLookupIsolation();
+    static bool setLoopbackSilent(bool silent);
+    void silenceLoopback();
+    QStringList silentBlock(const QString &address) const;
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<ServerTable> m_table;
@@ -130,6 +137,7 @@ private:
     std::unique_ptr<Monitor> m_monitor;
     RecordingChecks m_checks;
     QStringList m_rpt;
+    bool m_loopbackSilenced = false;
 };
 
 void TestWalk::initTestCase()
@@ -161,6 +169,8 @@ void TestWalk::init()
 
 void TestWalk::cleanup()
 {
+    if (std::exchange(m_loopbackSilenced, false))
+        setLoopbackSilent(false);
     m_monitor.reset();
     m_table.reset();
 }
@@ -263,18 +273,24 @@ void TestWalk::passedOverAndUnknownEntries()
                                           "host 127.0.0.3", "ftp /", "smtp", "pop /"}));
 }
 
+bool TestWalk::setLoopbackSilent(bool silent)
+{
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    return ignore.open(QIODevice::WriteOnly) && ignore.write(silent ? "1" : "0") == 1;
+}
+
+// The namespace is ours: loopback may stop answering echo for the rest of the test.
+void TestWalk::silenceLoopback()
+{
+    requireLookupIsolation();
+    if (!setLoopbackSilent(true))
+        QSKIP("cannot make loopback ignore echo here");
+    m_loopbackSilenced = true;
+}
+
 void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
 {
-    requireLookupIsolation();   // the namespace is ours: loopback may stop answering echo
-    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
-    if (!ignore.open(QIODevice::WriteOnly) || ignore.write("1") != 1)
-        QSKIP("cannot make loopback ignore echo here");
-    ignore.close();
-    const auto answerAgain = qScopeGuard([] {
-        QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
-        if (f.open(QIODevice::WriteOnly))
-            f.write("0");
-    });
+    silenceLoopback();
     RecordingAlert alert;
     m_monitor->pingWorker().setPingAlert(&alert);
     addServers({{.ip = "127.0.0.9", .http = "Y"}});
@@ -494,6 +510,107 @@ void TestWalk::minutePulseOneEventPerChangeOfMinute()
     // Left alone it samples by itself.
     QSignalSpy samples(&pulse, &MinutePulse::sampled);
     QVERIFY(samples.wait(2000));
+}
+
+QStringList TestWalk::silentBlock(const QString &address) const
+{
+    return {AsteriskLine, QStringLiteral("Adresa: '%1'").arg(address), QStringLiteral("Host: '%1' je %1").arg(address),
+            QStringLiteral("Odoslaných: 56 bytov na %1 (%1)").arg(address),
+            QStringLiteral("Adresa nedostupná: (%1) : Request timed out").arg(address)};
+}
+
+void TestWalk::walkLongerThanIntervalReachesLastServer()
+{
+    silenceLoopback();
+    m_monitor->pingWorker().Ping1().setTimeout(300);
+    QStringList hosts;
+    QList<Entry> entries;
+    for (int i = 1; i <= 6; ++i) {
+        hosts << QStringLiteral("127.0.0.%1").arg(i);
+        entries << Entry{.ip = hosts.last()};
+    }
+    addServers(entries);
+    m_settings.interval = "1";
+
+    // The minute source is pinned and moves a minute every 100 ms: many due points pass while
+    // the walk takes its servers.
+    QDateTime now = Pinned;
+    MinutePulse pulse(nullptr, [&now] { return now; });
+    pulse.setHold([this] { return m_monitor->holdsMinutes(); });
+    QSignalSpy minutes(&pulse, &MinutePulse::minute);
+    connect(&pulse, &MinutePulse::minute, m_monitor.get(), [this](int minute) { m_monitor->AMClock1Minute(nullptr, minute); });
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, this, [&now] { now = now.addSecs(60); });
+    // Nothing after the first walk: it is the one under test.
+    connect(m_monitor.get(), &Monitor::walkEnded, this, [&] { clock.stop(); m_monitor->Stop1Click(); });
+    QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
+
+    clock.start(100);
+    QVERIFY(runWalk());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(minutes.count(), 0);   // held while the walk ran
+    for (const QString &host : hosts)
+        QCOMPARE(reportLines(host), silentBlock(host));
+    QCOMPARE(m_rpt.size(), 5 * hosts.size());
+
+    // Free again: one event, however many minutes have passed.
+    QTest::qWait(3 * MinutePulse::SampleMs);
+    QCOMPARE(minutes.count(), 1);
+}
+
+void TestWalk::eventsRunWhileEchoWaits()
+{
+    silenceLoopback();
+    m_monitor->pingWorker().Ping1().setTimeout(300);
+    addServers({{.ip = "127.0.0.5"}});
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(10);
+    int ticksAtRequest = -1, ticksAtReply = -1;
+    Ping &echo = m_monitor->pingWorker().Ping1();
+    connect(&echo, &Ping::OnEchoRequest, this, [&] { ticksAtRequest = ticks; });
+    connect(&echo, &Ping::OnEchoReply, this, [&] { ticksAtReply = ticks; });
+
+    QVERIFY(runWalk());
+    QVERIFY(ticksAtRequest >= 0);
+    QVERIFY2(ticksAtReply > ticksAtRequest, "no timer ran while the echo waited");
+    QCOMPARE(reportLines("127.0.0.5"), silentBlock("127.0.0.5"));
+}
+
+void TestWalk::startChosenDuringStepFollowsTheWalk()
+{
+    addServers({{.ip = "127.0.0.1"}, {.ip = "127.0.0.2"}, {.ip = "127.0.0.3"}});
+    // "Štart !" arrives while the first server's echo is under way.
+    Ping &echo = m_monitor->pingWorker().Ping1();
+    connect(&echo, &Ping::OnEchoRequest, this, [this] { m_monitor->tart1Click(); }, Qt::SingleShotConnection);
+    QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+
+    m_monitor->tart1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
+    QCOMPARE(started.count(), 2);
+    for (const QString host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+        QCOMPARE(reportLines(host), answeredBlock(host) + answeredBlock(host));
+}
+
+void TestWalk::stopInsideCheckKeepsTheWalkGoing()
+{
+    addServers({{.ip = "127.0.0.1", .http = "Y", .ftp = "Y"}, {.ip = "127.0.0.2", .http = "Y"}});
+    m_settings.interval = "1";
+    // A walk falls due inside the check, and "Stop !" is chosen before the check returns.
+    m_checks.duringHttp = [this] {
+        m_monitor->AMClock1Minute();
+        m_monitor->Stop1Click();
+    };
+    QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
+
+    QVERIFY(runWalk());
+    QTest::qWait(100);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(!m_monitor->walkUnderWay());
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "ftp /", "host 127.0.0.2", "http"}));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
 }
 
 int main(int argc, char **argv)

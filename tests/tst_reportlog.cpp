@@ -1,10 +1,27 @@
 #include "appfolder.h"
 #include "codepage.h"
+#include "reportbuffer.h"
 #include "reportlog.h"
 
 #include <QtTest>
 
 #include <clocale>
+#include <csignal>
+
+#include <sys/resource.h>
+
+// Bytes this process has handed to write() so far; -1 where the kernel does not tell.
+static qint64 bytesWrittenByUs()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 // Helper mode: "--write-report <path> <count>" saves <count> long lines to <path>, so that
 // the test can kill the process while it writes.
@@ -52,6 +69,11 @@ private slots:
     void ensureExistsCreatesEmptyKeepsExisting();
     void unwritableRootFailsAtFirstLoad();
     void killedSaveKeepsOldReport();
+    void savesGiveWhatAWholeWriteGives_data();
+    void savesGiveWhatAWholeWriteGives();
+    void laterSavesWriteOnlyWhatWasAdded();
+    void failedAppendIsCutBack();
+    void fileChangedByAnotherProgramKeepsItsLines();
 
 private:
     QString writeBytes(const QString &name, const QByteArray &bytes);
@@ -226,6 +248,113 @@ void TestReportLog::killedSaveKeepsOldReport()
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(bytesOf(path), old);
+}
+
+void TestReportLog::savesGiveWhatAWholeWriteGives_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("CR LF") << QByteArray("**********13.12.2026 10:00:01************\r\nAdresa: '10.0.0.7'\r\n");
+    QTest::newRow("bare LF") << QByteArray("first\nsecond\n");
+    QTest::newRow("no final line end") << QByteArray("first\r\nsecond");
+    QTest::newRow("lone CR and an empty line") << QByteArray("first\rsecond\r\n\r\n");
+    QTest::newRow("Windows-1250 text") << QByteArray("Adresa nedostupn\xe1: (10.0.0.7)\r\n");
+}
+
+void TestReportLog::savesGiveWhatAWholeWriteGives()
+{
+    QFETCH(QByteArray, before);
+    const QString path = writeBytes("10_0_0_7.TXT", before);
+    const QStringList walk1{"**********13.12.2026 10:05:01************", QStringLiteral("Prijaté: 56 bytov")};
+    const QStringList walk2{QStringLiteral("Mail upozornenia nebol odoslany !!!"), "++++++++++HTTP++++++++++"};
+
+    ReportBuffer buffer;
+    buffer.load(path);
+    for (const QString &line : walk1)
+        buffer.append(line);
+    buffer.save();
+    QCOMPARE(bytesOf(path), ReportLog::encode(ReportLog::parse(before) + walk1));
+
+    buffer.load(path);   // the next walk
+    for (const QString &line : walk2)
+        buffer.append(line);
+    buffer.save();
+    buffer.save();   // nothing new: nothing changes
+    QCOMPARE(bytesOf(path), ReportLog::encode(ReportLog::parse(before) + walk1 + walk2));
+    QVERIFY(buffer.added().isEmpty());
+}
+
+void TestReportLog::laterSavesWriteOnlyWhatWasAdded()
+{
+    const QString path = writeBytes("127_0_0_1.TXT", QByteArray());
+    const QStringList block(5, QStringLiteral("Odoslaných: 56 bytov na 127.0.0.1 (127.0.0.1)"));
+    ReportBuffer buffer;
+    for (int walk = 0; walk < 200; ++walk) {
+        buffer.load(path);
+        for (const QString &line : block)
+            buffer.append(line);
+        buffer.save();
+    }
+    const qint64 sizeBefore = QFileInfo(path).size();
+    const qint64 writtenBefore = bytesWrittenByUs();
+    if (writtenBefore < 0)
+        QSKIP("/proc/self/io is not readable here");
+    buffer.load(path);
+    for (const QString &line : block)
+        buffer.append(line);
+    buffer.save();
+    const qint64 added = QFileInfo(path).size() - sizeBefore;
+    QCOMPARE(added, ReportLog::encode(block).size());
+    QCOMPARE(bytesWrittenByUs() - writtenBefore, added);
+}
+
+void TestReportLog::failedAppendIsCutBack()
+{
+    const QByteArray old = "**********13.12.2026 10:00:01************\r\nAdresa: '127.0.0.1'\r\n";
+    const QString path = writeBytes("127_0_0_1.TXT", old);
+    ReportBuffer buffer;
+    buffer.load(path);
+    buffer.append("known");
+    buffer.save();
+    const QByteArray saved = bytesOf(path);
+
+    // The disk fills up in the middle of the next save: the file may grow by 10 bytes only.
+    buffer.load(path);
+    buffer.append(QString(100, QLatin1Char('x')));
+    rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit full { rlim_t(saved.size() + 10), limit.rlim_max };
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    bool failed = false;
+    try {
+        buffer.save();
+    } catch (const ReportError &) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(failed);
+    QCOMPARE(bytesOf(path), saved);
+}
+
+void TestReportLog::fileChangedByAnotherProgramKeepsItsLines()
+{
+    const QString path = writeBytes("127_0_0_1.TXT", "ours\r\n");
+    ReportBuffer buffer;
+    buffer.load(path);
+    buffer.append("walk 1");
+    buffer.save();
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::Append));
+    other.write("theirs\n");
+    other.close();
+
+    buffer.load(path);
+    buffer.append("walk 2");
+    buffer.save();
+    QCOMPARE(bytesOf(path), QByteArray("ours\r\nwalk 1\r\ntheirs\r\nwalk 2\r\n"));
 }
 
 int main(int argc, char **argv)

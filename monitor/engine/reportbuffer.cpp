@@ -26,7 +26,7 @@ void ReportBuffer::load(const QString &path)
 void ReportBuffer::save()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))   // a failed write can be cut back
         throw ReportError(failure("Cannot open file", m_path, file.errorString()));
     const qint64 oldSize = file.size();
     const Known known = m_known.value(m_path);
@@ -42,7 +42,7 @@ void ReportBuffer::save()
         }
     }
     const QByteArray bytes = ReportLog::encode(m_added);
-    if (!file.seek(oldSize) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.seek(oldSize) || file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.resize(oldSize);
         throw ReportError(failure("Cannot write file", m_path, reason));

@@ -87,6 +87,15 @@ void SettingsStore::write(const QString &value, const QString &section, const QS
         throw StoreError(storeFailure(path, statusText(settings.status())));
 }
 
+void SettingsStore::ensureExists() const
+{
+    const QString path = filePath();
+    if (QFileInfo::exists(path) || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
 QString ReadSetting(const QString &section, const QString &ident, const QString &keyName)
 {
     return SettingsStore(keyName).read(section, ident);

@@ -21,6 +21,10 @@ public:
     // file cannot be written.
     void write(const QString &value, const QString &section, const QString &ident) const;
 
+    // Makes the store's file (empty) when there is none; the store exists from the first
+    // start on. A file that cannot be made is left to the first write to report.
+    void ensureExists() const;
+
     QString filePath() const;
     static QString ownKeyName();
 

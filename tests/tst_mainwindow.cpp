@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "monitor.h"
+#include "programerror.h"
 #include "servicechecks.h"
 #include "settingspage.h"
 #include "scriptedboxes.h"
@@ -27,6 +28,8 @@ private slots:
     void recordCountNoticeAtStart();
     void startWalksTheTableIntoReportBox();
     void walkUsesStoredCredentials();
+    void reportBoxShowsLinesAsWritten();
+    void applicationErrorNamesTheError();
     void closingAsksEveryTime_data();
     void closingAsksEveryTime();
 
@@ -170,6 +173,23 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     window.Stop1->trigger();
     QVERIFY(!window.tart1->isChecked());
     QVERIFY(window.Stop1->isChecked());
+}
+
+void TestMainWindow::reportBoxShowsLinesAsWritten()
+{
+    ServerTable table;
+    MainWindow window(table);
+    const QStringList lines{QStringLiteral("Adresa: '<b>x</b>'"), QStringLiteral("a &amp;  b   <br>c"), QString()};
+    for (const QString &line : lines)
+        emit window.monitor().reportLine(line);
+    QCOMPARE(window.settingsPage()->Rpt->toPlainText(), lines.join(QLatin1Char('\n')));
+}
+
+void TestMainWindow::applicationErrorNamesTheError()
+{
+    QCOMPARE(MessageBoxes::applicationErrorText(ProgramError(QStringLiteral("Ping nefunguje"))),
+             QStringLiteral("ProgramError: Ping nefunguje"));
+    QCOMPARE(MessageBoxes::applicationErrorText(std::bad_alloc()), QStringLiteral("std::bad_alloc: std::bad_alloc"));
 }
 
 // The page fills FTP credentials into what it shows; the walk must try the stored, empty ones.

@@ -379,6 +379,17 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
     m_page->FormShow();
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("error: Cannot perform this operation on a closed dataset")});
     QVERIFY(!m_page->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
+
+    // The record boxes take no keys while there is no table: no error box per keystroke.
+    m_boxes.shown.clear();
+    for (QWidget *box : std::initializer_list<QWidget *>{m_page->DBEdit5, m_page->DBCheckBox1, m_page->DBEdit1})
+        QVERIFY(!box->isEnabled());
+    QTest::keyClicks(m_page->DBEdit5, QStringLiteral("10.0.0.7"));
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(m_page->DBEdit5->text(), QString());
+
+    m_table->open();
+    QVERIFY(m_page->DBEdit5->isEnabled());
 }
 
 QTEST_MAIN(TestServerPage)

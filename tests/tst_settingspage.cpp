@@ -175,6 +175,11 @@ void TestSettingsPage::load()
     QVERIFY(QFileInfo(m_recipients).isFile());
     QCOMPARE(QFileInfo(m_recipients).size(), 0);
     QCOMPARE(m_boxes.errors, QStringList());
+    // The store exists from the first start on, left as it was when there was one.
+    QVERIFY(QFileInfo(storeFile()).isFile());
+    QFile store(storeFile());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QCOMPARE(store.readAll(), ini);
 }
 
 void TestSettingsPage::loadDropsUnsavedRecipients()

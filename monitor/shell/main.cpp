@@ -1,7 +1,7 @@
+#include "messageboxes.h"
 #include "monitorprogram.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
             return 0;
     } catch (const std::exception &error) {
         // A window that cannot be made at all ends the program.
-        QMessageBox::critical(nullptr, QStringLiteral("Application Error"), QString::fromUtf8(error.what()));
+        MessageBoxes::current().applicationError(error);
         return 1;
     }
     return app.exec();

@@ -97,7 +97,7 @@ void MainWindow::connectMonitor()
     Monitor *monitor = m_monitor.get();
     connect(AMClock1, &AnalogClock::minute, monitor, &Monitor::AMClock1Minute);
     AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
-    connect(monitor, &Monitor::reportLine, m_settingsPage->Rpt, &QTextEdit::append);
+    connect(monitor, &Monitor::reportLine, m_settingsPage, &SettingsPage::appendToRpt);
     connect(monitor, &Monitor::reportCleared, m_settingsPage->Rpt, &QTextEdit::clear);
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);
     connect(monitor, &Monitor::busy, this, &MainWindow::setBusy);

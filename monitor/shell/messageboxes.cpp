@@ -5,6 +5,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
 namespace {
 
 MessageBoxes *installed = nullptr;
@@ -46,3 +51,21 @@ MessageBoxes &MessageBoxes::current()
 }
 
 void MessageBoxes::install(MessageBoxes *boxes) { installed = boxes; }
+
+void MessageBoxes::applicationError(const std::exception &error)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), applicationErrorText(error),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString MessageBoxes::applicationErrorText(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = -1;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                           &std::free);
+    const QString kind = QString::fromLatin1(status == 0 && name ? name.get() : mangled);
+    return QStringLiteral("%1: %2").arg(kind, QString::fromUtf8(error.what()));
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 // The monitor's message boxes. Windows ask through this seam so that tests can answer
@@ -19,6 +21,11 @@ public:
     virtual bool yesNo(QWidget *parent, const QString &caption, const QString &text);
     // "OK"/"Storno" question box; true on OK.
     virtual bool okCancel(QWidget *parent, const QString &caption, const QString &text);
+
+    // The task-modal "Application Error" box of a start-up that cannot go on: it names the
+    // error and gives its message.
+    virtual void applicationError(const std::exception &error);
+    static QString applicationErrorText(const std::exception &error);
 
     // The boxes in use; tests install their own.
     static MessageBoxes &current();

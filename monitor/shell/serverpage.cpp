@@ -150,6 +150,7 @@ QWidget *ServerPage::buildRecordBoxes()
     bindSwitch(DBCheckBox5, QStringLiteral("POP"), &ServerPage::DBCheckBox5Click);
 
     auto *boxes = new QWidget;
+    m_recordBoxes = boxes;
     auto *form = new QFormLayout(boxes);
     form->addRow(QStringLiteral("IP adresa:"), DBEdit5);
     for (SwitchBox *box : {DBCheckBox1, DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
@@ -411,4 +412,6 @@ void ServerPage::updateNavigator()
     navigatorButton(NavigateButton::Post)->setEnabled(editing);
     navigatorButton(NavigateButton::Cancel)->setEnabled(editing);
     DBGrid1->setEnabled(open);
+    // A closed table has no record to edit: keys typed there would only raise errors.
+    m_recordBoxes->setEnabled(open);
 }

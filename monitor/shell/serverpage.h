@@ -70,6 +70,7 @@ private:
 
     ServerTable &m_table;
     ServerListModel *m_model = nullptr;
+    QWidget *m_recordBoxes = nullptr;   // the boxes of the current record
     QToolButton *m_buttons[4] = {};
     // Values a rule showed while the record was only browsed: on the page, not in the record.
     QHash<QString, QString> m_shownOnly;

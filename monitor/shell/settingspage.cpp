@@ -7,6 +7,8 @@
 #include "recipientsfile.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -167,8 +169,22 @@ int SettingsPage::intervalToSave() const
     return ok ? qBound(Spin->minimum(), minutes, Spin->maximum()) : Spin->minimum();
 }
 
+void SettingsPage::appendToRpt(const QString &line)
+{
+    QScrollBar *bar = Rpt->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    QTextCursor end(Rpt->document());
+    end.movePosition(QTextCursor::End);
+    if (!Rpt->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+    if (following)
+        bar->setValue(bar->maximum());
+}
+
 void SettingsPage::LoadSettings()
 {
+    SettingsStore().ensureExists();
     VO->setChecked(ReadSetting(sets(), QStringLiteral("alert")) == u"1");
     Edit2->setText(ReadSetting(sets(), QStringLiteral("SMTP")));
     Edit3->setText(ReadSetting(sets(), QStringLiteral("SMTPMeno")));

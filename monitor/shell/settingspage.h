@@ -56,6 +56,8 @@ public:
     QToolButton *SpeedButton1; // "X"
     QLabel *Label6;
     QTextEdit *Rpt;
+    // One line at the end of `Rpt`, as plain text whatever it looks like.
+    void appendToRpt(const QString &line);
     QPushButton *Button1;      // "Uložiť nastavenia"
 
 public slots:

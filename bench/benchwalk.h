@@ -1,0 +1,58 @@
+#pragma once
+
+// What the walk benchmarks share: live settings of their own and a table of loopback entries.
+#include "livesettings.h"
+#include "servertable.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QString>
+
+#include "monitor.h"
+
+struct BenchSettings : LiveSettings
+{
+    QString root;
+    QString intervalText() const override { return QStringLiteral("60"); }
+    bool warningWindows() const override { return false; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return root; }
+};
+
+// Opens tabip.dbf in folder and appends servers entries 127.0.x.y, ping only.
+inline void fillLoopbackTable(ServerTable &table, const QString &folder, int servers)
+{
+    table.setFolder(folder);
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    for (int i = 0; i < servers; ++i) {
+        table.insert();
+        table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1));
+        for (const char *field : {"STAV", "HTTP", "FTP", "SMTP", "POP"})
+            table.setValue(QLatin1String(field), QLatin1String(qstrcmp(field, "STAV") == 0 ? "Y" : "N"));
+        table.post();
+    }
+}
+
+// Starts a walk and returns when it has ended.
+inline void walkOnce(Monitor &monitor)
+{
+    QEventLoop loop;
+    QObject::connect(&monitor, &Monitor::walkEnded, &loop, &QEventLoop::quit);
+    monitor.tart1Click();
+    if (monitor.walkUnderWay())
+        loop.exec();
+}
+
+// A figure of /proc/self/<file>, e.g. ("status", "VmRSS:") or ("io", "wchar:"); -1 when unknown.
+inline long long procFigure(const char *file, const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/") + QLatin1String(file));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line; !(line = status.readLine()).isEmpty();)
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}

@@ -43,24 +43,36 @@ bool LocalWait::wait(QDeadlineTimer deadline)
     if (!deadline.isForever())
         timer.start(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
     m_loop = &loop;
-    loop.exec(m_input == Input::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    // -1: the thread's event loops are ending (the program quits) and this one did not run.
+    m_loopRefused = loop.exec(m_input == Input::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents) == -1;
     m_loop = nullptr;
     return m_finished;
 }
 
+namespace {
+
+bool pollReadable(int fd, QDeadlineTimer deadline)
+{
+    pollfd watch { fd, POLLIN, 0 };
+    for (;;) {
+        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
+        const int ready = ::poll(&watch, 1, int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+}
+
+} // namespace
+
 bool LocalWait::readable(int fd, QDeadlineTimer deadline, Input input)
 {
-    if (!QAbstractEventDispatcher::instance()) {
-        pollfd watch { fd, POLLIN, 0 };
-        for (;;) {
-            const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
-            const int ready = ::poll(&watch, 1, int(std::min<qint64>(left, std::numeric_limits<int>::max())));
-            if (ready >= 0 || errno != EINTR)
-                return ready > 0;
-        }
-    }
+    if (!QAbstractEventDispatcher::instance())
+        return pollReadable(fd, deadline);
     LocalWait wait(input);
     QSocketNotifier notifier(qintptr(fd), QSocketNotifier::Read);
     connect(&notifier, &QSocketNotifier::activated, &wait, &LocalWait::finish);
-    return wait.wait(deadline);
+    if (wait.wait(deadline))
+        return true;
+    // The program is quitting and runs no more event loops: wait without one rather than spin.
+    return wait.m_loopRefused && pollReadable(fd, deadline);
 }

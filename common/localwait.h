@@ -24,6 +24,9 @@ public:
     // before the wait makes it return at once.
     bool wait(QDeadlineTimer deadline);
     bool isFinished() const { return m_finished; }
+    // The last wait() ended at once because the thread's event loops are ending (the program
+    // quits): the caller should not wait again.
+    bool loopRefused() const { return m_loopRefused; }
 
     // Waits until fd has something to read (or an error to report) or the deadline passes;
     // true when it became readable. Without an event loop on this thread it simply polls.
@@ -35,5 +38,6 @@ public slots:
 private:
     Input m_input;
     bool m_finished = false;
+    bool m_loopRefused = false;
     class QEventLoop *m_loop = nullptr;
 };

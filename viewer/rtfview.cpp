@@ -1,6 +1,7 @@
 #include "rtfview.h"
 
 #include "appfolder.h"
+#include "busycursor.h"
 #include "globa.h"
 #include "reportprinter.h"
 #include "reporttext.h"
@@ -16,20 +17,6 @@
 #include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-// The hourglass for as long as the scope lasts, also when it is left by an error.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
-} // namespace
 
 QString TForm2::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
 QString TForm2::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }

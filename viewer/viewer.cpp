@@ -1,5 +1,6 @@
 #include "viewer.h"
 
+#include "busycursor.h"
 #include "reportcatalog.h"
 #include "rtfview.h"
 #include "shwin95.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 void fill(QTreeWidget *list, const QList<CatalogEntry> &entries)
 {

@@ -1,5 +1,7 @@
 #include "rtfreader.h"
 
+#include "codepage.h"
+
 #include <QTextCodec>
 #include <QVarLengthArray>
 
@@ -15,11 +17,12 @@ constexpr int MaxDigits = 10;        // longer numbers are cut to this
 
 using ByteTable = std::array<char16_t, 256>;
 
-ByteTable makeTable(QTextCodec *codec)
+template <typename Decode>
+ByteTable makeTable(Decode decode)
 {
     ByteTable table{};
     for (int b = 0; b < 256; ++b) {
-        const QString s = codec->toUnicode(QByteArray(1, char(b)));
+        const QString s = decode(QByteArray(1, char(b)));
         table[b] = s.size() == 1 ? s.at(0).unicode() : char16_t(0xfffd);
     }
     return table;
@@ -27,7 +30,7 @@ ByteTable makeTable(QTextCodec *codec)
 
 const ByteTable &defaultTable()
 {
-    static const ByteTable t = makeTable(QTextCodec::codecForName("windows-1250"));
+    static const ByteTable t = makeTable(&CodePage::fromAnsi);
     return t;
 }
 
@@ -41,7 +44,8 @@ const ByteTable &tableFor(int codePage)
     QTextCodec *codec = QTextCodec::codecForName(QByteArray("windows-") + QByteArray::number(codePage));
     if (!codec)
         return defaultTable();
-    return tables.emplace(codePage, makeTable(codec)).first->second;
+    return tables.emplace(codePage, makeTable([codec](const QByteArray &b) { return codec->toUnicode(b); }))
+        .first->second;
 }
 
 // Groups whose content is never text.

@@ -34,10 +34,13 @@ const ByteTable &defaultTable()
     return t;
 }
 
-// Tables are made once per code page that exists; any other number gives Windows-1250.
+// Tables are made once for each of the single-byte Windows code pages 1250 to 1258; any
+// other number gives Windows-1250.
 const ByteTable &tableFor(int codePage)
 {
     static std::map<int, ByteTable> tables;   // nodes stay put: callers keep pointers
+    if (codePage == 1250 || codePage < 1251 || codePage > 1258)
+        return defaultTable();
     const auto it = tables.find(codePage);
     if (it != tables.end())
         return it->second;

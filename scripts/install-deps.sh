@@ -10,6 +10,7 @@ packages=(
     iputils-ping iproute2 util-linux procps
     python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
     hyperfine
+    unrtf poppler-utils
     libclang-rt-14-dev
 )
 

@@ -1,0 +1,416 @@
+#include "entrylist.h"
+#include "globa.h"
+#include "reportcatalog.h"
+#include "rtfview.h"
+#include "viewer.h"
+#include "viewerboxes_scripted.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestViewerLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void attributes_data();
+    void attributes();
+    void patterns_data();
+    void patterns();
+    void listsFromReportRoot();
+    void noRootSaysSoTwice();
+    void missingRootGivesEmptyList();
+    void windowLooksAsItShould();
+    void deletingReports_data();
+    void deletingReports();
+    void deletingWithoutSelectionAsksNothing();
+    void deletingReportsAfterDayDeselected();
+    void emptyClickKeepsReports();
+    void opensFirstSelectedReport();
+    void deletingDayMovesItToTrash_data();
+    void deletingDayMovesItToTrash();
+    void dayThatCannotGoToTrashStays();
+
+private:
+    QString root() const { return m_dir->filePath(QStringLiteral("reports")); }
+    QString day() const { return root() + QStringLiteral("/13_12_2026"); }
+    void makeFile(const QString &path, const QByteArray &bytes = "x\r\n");
+    QStringList captions(const QTreeWidget *list) const;
+    void selectDay(TForm1 &window, const QString &caption);
+    void selectReports(TForm1 &window, const QStringList &captionsToSelect);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedViewerBoxes m_boxes;
+};
+
+void TestViewerLists::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")).toUtf8());
+    m_boxes = ScriptedViewerBoxes();
+    ViewerBoxes::install(&m_boxes);
+
+    // The layout the monitor writes, and what else may stand there.
+    QDir().mkpath(day());
+    makeFile(day() + QStringLiteral("/10_0_0_1.TXT"));
+    makeFile(day() + QStringLiteral("/my_host.TXT"));
+    makeFile(day() + QStringLiteral("/lower_case.txt"));
+    makeFile(day() + QStringLiteral("/.10_0_0_9.TXT"));   // hidden report: listed
+    QDir().mkpath(day() + QStringLiteral("/x.txt"));       // a folder: listed as a report
+    makeFile(day() + QStringLiteral("/notes.log"));
+    makeFile(day() + QStringLiteral("/10_0_0_2.TXT.bak"));
+    QVERIFY(mkfifo(QFile::encodeName(day() + QStringLiteral("/pipe.txt")).constData(), 0600) == 0);
+    QDir().mkpath(root() + QStringLiteral("/14_12_2026"));
+    QDir().mkpath(root() + QStringLiteral("/.15_12_2026"));  // hidden day: left out
+    makeFile(root() + QStringLiteral("/loose.txt"));         // a file is no day
+    WriteSetting(root(), SetsSection(), QStringLiteral("Dir"), QStringLiteral("sentinex"));
+}
+
+void TestViewerLists::cleanup()
+{
+    ViewerBoxes::install(nullptr);
+    m_dir.reset();
+}
+
+void TestViewerLists::makeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList TestViewerLists::captions(const QTreeWidget *list) const
+{
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown << list->topLevelItem(i)->text(0);
+    shown.sort();   // the lists keep the file system's order
+    return shown;
+}
+
+void TestViewerLists::selectDay(TForm1 &window, const QString &caption)
+{
+    const auto found = window.ListView1->findItems(caption, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    window.ListView1->setCurrentItem(found.first());   // as a click does: the other day is deselected
+}
+
+void TestViewerLists::selectReports(TForm1 &window, const QStringList &captionsToSelect)
+{
+    for (const QString &caption : captionsToSelect) {
+        const auto found = window.ListView2->findItems(caption, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        found.first()->setSelected(true);
+    }
+}
+
+void TestViewerLists::attributes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("file") << QStringLiteral("a.txt") << int(EntryAttr::Archive) << false;
+    QTest::newRow("hidden file") << QStringLiteral(".a.txt") << int(EntryAttr::Archive | EntryAttr::Hidden) << false;
+    QTest::newRow("folder") << QStringLiteral("dir") << int(EntryAttr::Directory) << false;
+    QTest::newRow("hidden folder") << QStringLiteral(".dir") << int(EntryAttr::Directory | EntryAttr::Hidden) << false;
+    QTest::newRow("fifo") << QStringLiteral("fifo") << 0 << false;
+    QTest::newRow("read-only file") << QStringLiteral("ro.txt") << int(EntryAttr::Archive | EntryAttr::ReadOnly) << true;
+}
+
+void TestViewerLists::attributes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    QFETCH(bool, readOnly);
+    if (readOnly && geteuid() == 0)
+        QSKIP("root may write any file");
+    const QString path = m_dir->filePath(name);
+    if (name.contains(QStringLiteral("dir")))
+        QVERIFY(QDir().mkpath(path));
+    else if (name == QStringLiteral("fifo"))
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else
+        makeFile(path);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QCOMPARE(EntryAttributes(QFileInfo(path)), expected);
+}
+
+void TestViewerLists::patterns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("upper case extension") << QStringLiteral("10_0_0_1.TXT") << QStringLiteral("*.txt") << true;
+    QTest::newRow("mixed case") << QStringLiteral("a.TxT") << QStringLiteral("*.txt") << true;
+    QTest::newRow("other extension") << QStringLiteral("a.log") << QStringLiteral("*.txt") << false;
+    QTest::newRow("txt inside the name") << QStringLiteral("a.txt.bak") << QStringLiteral("*.txt") << false;
+    QTest::newRow("all, no dot") << QStringLiteral("13_12_2026") << QStringLiteral("*.*") << true;
+    QTest::newRow("all, dotted") << QStringLiteral("a.b") << QStringLiteral("*.*") << true;
+}
+
+void TestViewerLists::patterns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    QCOMPARE(MatchesPattern(name, pattern), matches);
+}
+
+void TestViewerLists::listsFromReportRoot()
+{
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    QCOMPARE(window.reportRoot(), root() + u'/');
+    window.show();
+    QVERIFY(m_boxes.shown.isEmpty());
+
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+
+    selectDay(window, QStringLiteral("13.12.2026"));
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
+                                                      QStringLiteral("lower.case"), QStringLiteral("my.host"),
+                                                      QStringLiteral("x")}));
+    const auto first = window.ListView2->findItems(QStringLiteral("10.0.0.1"), Qt::MatchExactly);
+    QCOMPARE(TForm1::keptPath(first.value(0)), day() + QStringLiteral("/10_0_0_1.TXT"));
+    const auto dayItem = window.ListView1->findItems(QStringLiteral("13.12.2026"), Qt::MatchExactly);
+    QCOMPARE(TForm1::keptPath(dayItem.value(0)), day());
+
+    selectDay(window, QStringLiteral("14.12.2026"));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+}
+
+void TestViewerLists::noRootSaysSoTwice()
+{
+    QFile::remove(SettingsStore(ViewerStoreKey()).filePath());
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    QCOMPARE(m_boxes.shown, QStringList(2, TForm1::noRootMessage()));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+}
+
+void TestViewerLists::missingRootGivesEmptyList()
+{
+    WriteSetting(m_dir->filePath(QStringLiteral("nowhere")), SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+}
+
+void TestViewerLists::windowLooksAsItShould()
+{
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Prehliadač reportov programu Sentinex"));
+    QCOMPARE(window.size(), QSize(311, 375));
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window.ListView1->headerItem()->text(0), QStringLiteral("Zoznam dní"));
+    QCOMPARE(window.ListView2->headerItem()->text(0), QStringLiteral("Zoznam reportov"));
+    QCOMPARE(window.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(window.ListView2->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QStringList menus;
+    for (QAction *a : window.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("Súbor"), QStringLiteral("Nástroje")}));
+    QCOMPARE(window.Vymazavybrande1->text(), QStringLiteral("Vymazať vybraný deň ..."));
+    QCOMPARE(window.Vymazavybranreporty1->text(), QStringLiteral("Vymazať vybrané reporty ..."));
+    QCOMPARE(window.Vymazareport1->text(), QStringLiteral("Vymazať report ..."));
+    QCOMPARE(window.Vymazade1->text(), QStringLiteral("Vymazať deň ..."));
+}
+
+void TestViewerLists::deletingReports_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("fromContextMenu");
+    QTest::newRow("yes") << true << false;
+    QTest::newRow("yes, context menu") << true << true;
+    QTest::newRow("no") << false << false;
+}
+
+void TestViewerLists::deletingReports()
+{
+    QFETCH(bool, answer);
+    QFETCH(bool, fromContextMenu);
+    m_boxes.answer = answer;
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("13.12.2026"));
+    selectReports(window, {QStringLiteral("10.0.0.1"), QStringLiteral("my.host"), QStringLiteral(".10.0.0.9")});
+
+    (fromContextMenu ? window.Vymazavybranreporty1 : window.Vymazareport1)->trigger();
+
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + TForm1::deleteReportsQuestion()));
+    const QStringList files{QStringLiteral("10_0_0_1.TXT"), QStringLiteral("my_host.TXT"), QStringLiteral(".10_0_0_9.TXT")};
+    for (const QString &f : files)
+        QCOMPARE(QFileInfo::exists(day() + u'/' + f), !answer);
+    QVERIFY(QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
+    QCOMPARE(window.ListView2->topLevelItemCount(), answer ? 2 : 5);
+}
+
+void TestViewerLists::deletingWithoutSelectionAsksNothing()
+{
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    window.Vymazareport1->trigger();
+    window.Vymazade1->trigger();
+    selectDay(window, QStringLiteral("13.12.2026"));
+    window.Vymazareport1->trigger();
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+// A folder listed as a report stays, and the list is rebuilt from the day it shows even
+// when no day is selected any more.
+void TestViewerLists::deletingReportsAfterDayDeselected()
+{
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("13.12.2026"));
+    window.ListView1->clearSelection();
+    selectReports(window, {QStringLiteral("x"), QStringLiteral("lower.case")});
+    window.Vymazareport1->trigger();
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY(QFileInfo(day() + QStringLiteral("/x.txt")).isDir());
+    QVERIFY(!QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
+                                                      QStringLiteral("my.host"), QStringLiteral("x")}));
+}
+
+void TestViewerLists::emptyClickKeepsReports()
+{
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.resize(311, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    selectDay(window, QStringLiteral("13.12.2026"));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+    // Below the last day.
+    QWidget *viewport = window.ListView1->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 5));
+    QVERIFY(window.ListView1->selectedItems().isEmpty());
+    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+}
+
+void TestViewerLists::opensFirstSelectedReport()
+{
+    TForm2 reportWindow;
+    const QString program = m_dir->filePath(QStringLiteral("bin"));
+    QDir().mkpath(program);
+    reportWindow.setCopyFolders(program, m_dir->filePath(QStringLiteral("cache/sentiview")));
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("13.12.2026"));
+
+    // Select two files (x.txt is a folder and opens nothing), the one lower in the list
+    // first: the one higher in the list opens.
+    QTreeWidget *list = window.ListView2;
+    QList<int> files;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) != QStringLiteral("x"))
+            files << i;
+    }
+    QVERIFY(files.size() >= 2);
+    list->topLevelItem(files.at(1))->setSelected(true);
+    list->topLevelItem(files.at(0))->setSelected(true);
+    const QString expected = list->topLevelItem(files.at(0))->text(0);
+
+    QString title;
+    bool shown = false;
+    QTimer::singleShot(0, &reportWindow, [&] {
+        shown = reportWindow.isVisible();
+        title = reportWindow.windowTitle();
+        reportWindow.Koniec1->trigger();
+    });
+    window.Otvori1->trigger();
+    QVERIFY(shown);
+    QCOMPARE(title, expected);
+    QVERIFY(!reportWindow.isVisible());
+}
+
+void TestViewerLists::deletingDayMovesItToTrash_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("fromContextMenu");
+    QTest::newRow("yes") << true << false;
+    QTest::newRow("yes, context menu") << true << true;
+    QTest::newRow("no") << false << false;
+}
+
+void TestViewerLists::deletingDayMovesItToTrash()
+{
+    QFETCH(bool, answer);
+    QFETCH(bool, fromContextMenu);
+    m_boxes.answer = answer;
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("13.12.2026"));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+
+    (fromContextMenu ? window.Vymazavybrande1 : window.Vymazade1)->trigger();
+
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + TForm1::deleteDayQuestion()));
+    QCOMPARE(QFileInfo::exists(day()), !answer);
+    const QString trashed = m_dir->filePath(QStringLiteral("data/Trash/files/13_12_2026/10_0_0_1.TXT"));
+    QCOMPARE(QFileInfo::exists(trashed), answer);   // the data folder did not exist before
+    if (answer) {
+        QCOMPARE(captions(window.ListView1), QStringList(QStringLiteral("14.12.2026")));
+        QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    } else {
+        QCOMPARE(window.ListView1->topLevelItemCount(), 2);
+    }
+}
+
+void TestViewerLists::dayThatCannotGoToTrashStays()
+{
+    // No trash can be made below a plain file; nothing may land in the working folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    makeFile(m_dir->filePath(QStringLiteral("blocked")));
+    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("blocked/data")).toUtf8());
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("13.12.2026"));
+    window.Vymazade1->trigger();
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY(QFileInfo::exists(day() + QStringLiteral("/10_0_0_1.TXT")));
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
+}
+
+QTEST_MAIN(TestViewerLists)
+#include "tst_viewer_lists.moc"

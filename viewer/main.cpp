@@ -1,0 +1,14 @@
+#include "rtfview.h"
+#include "viewer.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TForm2 reportWindow;
+    TForm1 browser(reportWindow);
+    browser.FormCreate();
+    browser.showCentred();
+    return app.exec();
+}

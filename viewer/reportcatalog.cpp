@@ -1,0 +1,64 @@
+#include "reportcatalog.h"
+
+#include "entrylist.h"
+#include "globa.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ReportCatalog {
+
+QString NormalisedRoot(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(u'/'))
+        return dir;
+    return dir + u'/';
+}
+
+QString ReadReportRoot()
+{
+    return NormalisedRoot(ReadSetting(SetsSection(), QStringLiteral("Dir"), ViewerStoreKey()));
+}
+
+QList<CatalogEntry> Days(const QString &root)
+{
+    QList<CatalogEntry> days;
+    if (root.isEmpty())
+        return days;
+    QStringList names;
+    ListEntries(root + QStringLiteral("*.*"), EntryAttr::Directory, names);
+    for (const QString &name : names)
+        days.append({FromFileName(name), root + name});
+    return days;
+}
+
+QList<CatalogEntry> Reports(const QString &dayPath)
+{
+    QList<CatalogEntry> reports;
+    if (dayPath.isEmpty())
+        return reports;
+    const QString folder = dayPath.endsWith(u'/') ? dayPath : dayPath + u'/';
+    QStringList names;
+    ListEntries(folder + QStringLiteral("*.txt"), EntryAttr::All, names);
+    for (const QString &name : names) {
+        QString caption = FromFileName(name);
+        caption.chop(4);   // ".txt" in any case: the pattern guarantees it
+        reports.append({caption, dayPath + u'/' + name});
+    }
+    return reports;
+}
+
+int DeleteReports(const QStringList &paths)
+{
+    int deleted = 0;
+    for (const QString &path : paths) {
+        // Only files: a folder that happens to be listed as a report stays.
+        if (QFileInfo(path).isDir())
+            continue;
+        if (QFile::remove(path))
+            ++deleted;
+    }
+    return deleted;
+}
+
+} // namespace ReportCatalog

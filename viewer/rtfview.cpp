@@ -1,0 +1,132 @@
+#include "rtfview.h"
+
+#include "appfolder.h"
+#include "busycursor.h"
+#include "globa.h"
+#include "reportprinter.h"
+#include "reporttext.h"
+#include "rtfwriter.h"
+#include "viewerboxes.h"
+#include "viewererror.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+QString TForm2::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
+QString TForm2::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }
+
+TForm2::TForm2(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint),
+      m_programFolder(AppFolder::path()),
+      m_fallbackFolder(PrivateCopy::defaultFallbackFolder())
+{
+    setObjectName(QStringLiteral("Form2"));
+    setModal(true);
+    resize(544, 375);
+    move(191, 107);
+
+    auto *menuBar = new QMenuBar(this);
+    QMenu *file = menuBar->addMenu(QStringLiteral("Súbor"));
+    Uloiako1 = file->addAction(QStringLiteral("Uložiť ako ..."), this, &TForm2::Uloiako1Click);
+    file->addSeparator();
+    Tlai1 = file->addAction(QStringLiteral("Tlačiť ..."), this, &TForm2::Tlai1Click);
+    file->addSeparator();
+    Koniec1 = file->addAction(QStringLiteral("Koniec"), this, &TForm2::Koniec1Click);
+    Uloiako1->setObjectName(QStringLiteral("Uloiako1"));
+    Tlai1->setObjectName(QStringLiteral("Tlai1"));
+    Koniec1->setObjectName(QStringLiteral("Koniec1"));
+
+    MM = new QTextEdit(this);
+    MM->setObjectName(QStringLiteral("MM"));
+    MM->setReadOnly(true);
+    MM->setAcceptRichText(false);
+    MM->setLineWrapMode(QTextEdit::WidgetWidth);
+    MM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(MM);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
+{
+    m_programFolder = programFolder;
+    m_fallbackFolder = fallbackFolder;
+}
+
+void TForm2::OpenReport(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    const QFileInfo report(path);
+    setWindowTitle(FromFileName(report.completeBaseName()));
+    m_reportFileName = report.fileName();
+
+    auto copy = std::make_unique<PrivateCopy>(m_programFolder, m_fallbackFolder);
+    if (!copy->make(path)) {
+        ViewerBoxes::current().plain(parentWidget(), copyFailedMessage());
+        return;
+    }
+    MM->clear();
+    try {
+        MM->setPlainText(ReportText::load(copy->path()));
+    } catch (const ProgramError &error) {
+        copy.reset();   // a copy that cannot be shown is of no use to anyone
+        ViewerBoxes::current().error(parentWidget(), error.message());
+        return;
+    }
+    m_copy = std::move(copy);
+    exec();
+    m_copy.reset();   // deletes the copy
+    MM->clear();
+}
+
+void TForm2::Uloiako1Click()
+{
+    const QString fileName = ViewerBoxes::current().saveFileName(this, QStringLiteral("Report uložiť ako"),
+                                                                  QStringLiteral("Textové súbory *TXT (*.txt)"));
+    if (fileName.isEmpty())
+        return;
+    try {
+        saveAs(fileName);
+    } catch (const ProgramError &error) {
+        ViewerBoxes::current().error(this, error.message());
+    }
+}
+
+void TForm2::saveAs(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ViewerError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray rtf = RtfWriter::write(MM->toPlainText());
+    if (file.write(rtf) != rtf.size() || !file.commit())
+        throw ViewerError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
+void TForm2::Tlai1Click()
+{
+    if (!ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
+        return;
+    try {
+        BusyCursor busy;
+        std::unique_ptr<QPrinter> printer = PrinterSource::current().defaultPrinter();
+        PrintReport(MM->toPlainText(), m_reportFileName, *printer);
+    } catch (const ProgramError &error) {
+        ViewerBoxes::current().error(this, error.message());
+    }
+}
+
+void TForm2::Koniec1Click() { close(); }

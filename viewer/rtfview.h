@@ -1,0 +1,52 @@
+#pragma once
+
+#include "privatecopy.h"
+
+#include <QDialog>
+
+class QAction;
+class QTextEdit;
+
+// The report window: shows a private copy of one report, read-only, and saves it as rich
+// text or prints it. Lives for the whole run and stays hidden between openings.
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    // Shows the report modally and returns when the window has closed; the copy is gone
+    // then. A report that no longer exists shows nothing.
+    void OpenReport(const QString &path);
+
+    // Where the private copy goes; the program folder and the user's cache folder unless
+    // set otherwise.
+    void setCopyFolders(const QString &programFolder, const QString &fallbackFolder);
+    // The copy of the report now shown; empty when none is open.
+    QString copyPath() const { return m_copy ? m_copy->path() : QString(); }
+    // File name of the report now shown (name and extension): the print job's title.
+    QString reportFileName() const { return m_reportFileName; }
+
+    static QString printQuestion();
+    static QString copyFailedMessage();
+
+    QTextEdit *MM = nullptr;
+    QAction *Uloiako1 = nullptr;   // "Uložiť ako ..."
+    QAction *Tlai1 = nullptr;      // "Tlačiť ..."
+    QAction *Koniec1 = nullptr;    // "Koniec"
+
+public slots:
+    void Uloiako1Click();
+    void Tlai1Click();
+    void Koniec1Click();
+
+private:
+    void saveAs(const QString &fileName);
+
+    QString m_programFolder;
+    QString m_fallbackFolder;
+    QString m_reportFileName;
+    std::unique_ptr<PrivateCopy> m_copy;
+};

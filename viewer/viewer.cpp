@@ -1,0 +1,251 @@
+#include "viewer.h"
+
+#include "busycursor.h"
+#include "reportcatalog.h"
+#include "rtfview.h"
+#include "shwin95.h"
+#include "viewerboxes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+
+void fill(QTreeWidget *list, const QList<CatalogEntry> &entries)
+{
+    QList<QTreeWidgetItem *> items;
+    items.reserve(entries.size());
+    for (const CatalogEntry &entry : entries) {
+        auto *item = new QTreeWidgetItem(QStringList{entry.caption});
+        item->setData(0, PathRole, entry.path);
+        items << item;
+    }
+    list->addTopLevelItems(items);
+}
+
+} // namespace
+
+QString TForm1::noRootMessage() { return QStringLiteral("Zlozka s reportmi nebola vytvorena !!!"); }
+QString TForm1::deleteReportsQuestion() { return QStringLiteral("Májú sa vybrané reporty vymazať ?"); }
+QString TForm1::deleteDayQuestion() { return QStringLiteral("Má sa vybraný deň vymazať (všetky denné záznamy) ?"); }
+
+QString TForm1::keptPath(const QTreeWidgetItem *item) { return item ? item->data(0, PathRole).toString() : QString(); }
+
+TForm1::TForm1(TForm2 &reportWindow, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint),
+      m_reportWindow(reportWindow)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Prehliadač reportov programu Sentinex"));
+    resize(311, 375);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *panel1 = new QWidget(central);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedWidth(102);
+    auto *panel1Layout = new QVBoxLayout(panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    ListView1 = makeList(QStringLiteral("Zoznam dní"), 95);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    panel1Layout->addWidget(ListView1);
+
+    auto *panel2 = new QWidget(central);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    auto *panel2Layout = new QVBoxLayout(panel2);
+    panel2Layout->setContentsMargins(0, 0, 0, 0);
+    ListView2 = makeList(QStringLiteral("Zoznam reportov"), 195);
+    ListView2->setObjectName(QStringLiteral("ListView2"));
+    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    panel2Layout->addWidget(ListView2);
+
+    layout->addWidget(panel1);
+    layout->addWidget(panel2, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Change);
+    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView2DblClick);
+}
+
+TForm1::~TForm1() = default;
+
+QTreeWidget *TForm1::makeList(const QString &column, int columnWidth)
+{
+    auto *list = new QTreeWidget(this);
+    list->setColumnCount(1);
+    list->setHeaderLabels({column});
+    list->setColumnWidth(0, columnWidth);
+    list->header()->setStretchLastSection(false);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSortingEnabled(false);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont font = list->font();
+    font.setPixelSize(13);
+    list->setFont(font);
+    // The selection keeps its colour when the list loses the focus.
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    list->setPalette(palette);
+    return list;
+}
+
+void TForm1::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Súbor"));
+    Otvori1 = file->addAction(QStringLiteral("Otvoriť"), this, &TForm1::Otvori1Click);
+    file->addSeparator();
+    Ukoni1 = file->addAction(QStringLiteral("Ukončiť"), this, &TForm1::Ukoni1Click);
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("Nástroje"));
+    Vymazareport1 = tools->addAction(QStringLiteral("Vymazať report ..."), this, &TForm1::Vymazareport1Click);
+    Vymazade1 = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &TForm1::Vymazade1Click);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Vymazavybrande1 = PopupMenu1->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &TForm1::Vymazavybrande1Click);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    Vymazavybranreporty1 = PopupMenu2->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
+                                                 &TForm1::Vymazavybranreporty1Click);
+
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(ListView2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu2->popup(ListView2->viewport()->mapToGlobal(pos)); });
+
+    const std::pair<QAction *, const char *> names[] = {
+        {Otvori1, "Otvori1"}, {Ukoni1, "Ukoni1"}, {Vymazareport1, "Vymazareport1"}, {Vymazade1, "Vymazade1"},
+        {Vymazavybrande1, "Vymazavybrande1"}, {Vymazavybranreporty1, "Vymazavybranreporty1"},
+    };
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
+}
+
+void TForm1::showCentred()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}
+
+void TForm1::FormCreate()
+{
+    m_root = ReportCatalog::ReadReportRoot();
+    if (m_root.isEmpty())
+        ViewerBoxes::current().plain(this, noRootMessage());
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::FormShow() { FillDays(); }
+
+void TForm1::FillDays()
+{
+    ListView1->clear();
+    if (m_root.isEmpty()) {
+        ViewerBoxes::current().plain(this, noRootMessage());
+        return;
+    }
+    fill(ListView1, ReportCatalog::Days(m_root));
+}
+
+void TForm1::FillReports(const QString &dayPath)
+{
+    ListView2->clear();
+    m_shownDay = dayPath;
+    fill(ListView2, ReportCatalog::Reports(dayPath));
+}
+
+QTreeWidgetItem *TForm1::selectedDay() const
+{
+    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TForm1::ListView1Change()
+{
+    // Clicking an empty part of the list ends the selection but keeps the reports shown.
+    QTreeWidgetItem *day = selectedDay();
+    if (!day)
+        return;
+    BusyCursor busy;
+    FillReports(keptPath(day));
+}
+
+void TForm1::Otvori1Click()
+{
+    for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ListView2->topLevelItem(i);
+        if (item->isSelected()) {
+            m_reportWindow.OpenReport(keptPath(item));
+            return;
+        }
+    }
+}
+
+void TForm1::ListView2DblClick() { Otvori1Click(); }
+
+void TForm1::Vymazareport1Click()
+{
+    QStringList paths;
+    for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ListView2->topLevelItem(i);
+        if (item->isSelected())
+            paths << keptPath(item);
+    }
+    if (paths.isEmpty())
+        return;
+    if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteReportsQuestion()))
+        return;
+    ReportCatalog::DeleteReports(paths);
+    // With no day selected any more, the list is rebuilt from the day it shows.
+    const QTreeWidgetItem *day = selectedDay();
+    FillReports(day ? keptPath(day) : m_shownDay);
+}
+
+void TForm1::Vymazavybranreporty1Click() { Vymazareport1Click(); }
+
+void TForm1::Vymazade1Click()
+{
+    const QTreeWidgetItem *day = selectedDay();
+    if (!day)
+        return;
+    if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteDayQuestion()))
+        return;
+    DeletePaths(keptPath(day), true);   // a day that cannot go to the trash stays and is listed again
+    ListView2->clear();
+    m_shownDay.clear();
+    FillDays();
+}
+
+void TForm1::Vymazavybrande1Click() { Vymazade1Click(); }
+
+void TForm1::Ukoni1Click() { close(); }

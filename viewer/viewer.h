@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TForm2;
+
+// The report browser: the days below the report root on the left, the reports of the
+// selected day on the right; opens a report in the report window and deletes reports and
+// whole days.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(TForm2 &reportWindow, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Reads the report root from the monitor's store; says so when none is set.
+    void FormCreate();
+    void FormShow();
+    void FillDays();
+    void FillReports(const QString &dayPath);
+
+    void showCentred();
+
+    QString reportRoot() const { return m_root; }
+    // Full path kept by an entry of either list.
+    static QString keptPath(const QTreeWidgetItem *item);
+
+    static QString noRootMessage();
+    static QString deleteReportsQuestion();
+    static QString deleteDayQuestion();
+
+    QTreeWidget *ListView1 = nullptr;   // days
+    QTreeWidget *ListView2 = nullptr;   // reports
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *Otvori1 = nullptr;              // "Otvoriť"
+    QAction *Ukoni1 = nullptr;               // "Ukončiť"
+    QAction *Vymazareport1 = nullptr;        // "Vymazať report ..."
+    QAction *Vymazade1 = nullptr;            // "Vymazať deň ..."
+    QAction *Vymazavybrande1 = nullptr;      // "Vymazať vybraný deň ..."
+    QAction *Vymazavybranreporty1 = nullptr; // "Vymazať vybrané reporty ..."
+
+public slots:
+    void ListView1Change();
+    void Otvori1Click();
+    void ListView2DblClick();
+    void Vymazareport1Click();
+    void Vymazade1Click();
+    void Vymazavybrande1Click();
+    void Vymazavybranreporty1Click();
+    void Ukoni1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTreeWidget *makeList(const QString &column, int columnWidth);
+    void buildMenus();
+    QTreeWidgetItem *selectedDay() const;
+
+    TForm2 &m_reportWindow;
+    QString m_root;
+    QString m_shownDay;   // the day the report list was last built from
+};

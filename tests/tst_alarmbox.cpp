@@ -115,7 +115,7 @@ void TestAlarmbox::fullRoundTurnsAtZeroAnd707()
     QList<int> turns;   // tops where the direction changed
     bool down = motion.movingDown();
     int previous = motion.top();
-    for (int i = 0; i < 2 * 768 + 100; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         motion.step();
         if (motion.movingDown() != down) {
             turns << previous;

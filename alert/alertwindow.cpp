@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTextOption>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -30,9 +32,28 @@ QFont barFont(int pixelHeight)
     return font;
 }
 
+// A label that reads its text right to left, while keeping the text where its alignment puts
+// it: the trailing blanks and punctuation of a Latin text come out on its left.
+class ReadingRightToLeft final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        QTextOption option(alignment());
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
+
 QLabel *barLabel(QWidget *parent, int left, int top, int pixelHeight, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ReadingRightToLeft(parent);
     label->setFont(barFont(pixelHeight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);

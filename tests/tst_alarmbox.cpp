@@ -24,6 +24,7 @@ private slots:
     void turningPoints();
     void fullRoundTurnsAtZeroAnd707();
     void barShowsItsTexts();
+    void labelsReadRightToLeft();
     void longServerNameIsCutAtBothEnds();
     void windowSlidesFromItsStart();
     void clickOnAnyPartEndsIt_data();
@@ -171,6 +172,41 @@ void TestAlarmbox::barShowsItsTexts()
     QVERIFY(bare.Label3->text().isEmpty());
     QVERIFY(bare.Label2->text().isEmpty());
     QVERIFY(!bare.Label4->text().isEmpty());
+}
+
+// Read right to left, a Latin text shows its trailing blank and punctuation on its left.
+void TestAlarmbox::labelsReadRightToLeft()
+{
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Which columns of a label carry ink: compared with a label that shows the text in
+    // the order it is seen, left to right.
+    const auto inkColumns = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        QList<bool> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < image.height() && !ink; ++y)
+                ink = image.pixel(x, y) != background;
+            columns << ink;
+        }
+        return columns;
+    };
+    const auto looksLike = [&](QLabel *label, const QString &visualText) {
+        QLabel plain(visualText);
+        plain.setLayoutDirection(Qt::LeftToRight);
+        plain.setFont(label->font());
+        plain.setPalette(label->palette());
+        plain.setAutoFillBackground(true);
+        plain.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        plain.setFixedSize(label->size());
+        return inkColumns(&plain) == inkColumns(label);
+    };
+    QVERIFY(looksLike(window.Label1, QStringLiteral(" :Server IP")));
+    QVERIFY(!looksLike(window.Label1, QStringLiteral("Server IP: ")));
+    QVERIFY(looksLike(window.Label2, QStringLiteral("!!! HTTP nedostupný")));
 }
 
 void TestAlarmbox::longServerNameIsCutAtBothEnds()

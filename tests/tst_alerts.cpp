@@ -175,6 +175,7 @@ private slots:
     void nothingToSend();
     void failedSendWritesItsLines_data();
     void failedSendWritesItsLines();
+    void waitCutShortLeavesTheTransferSafe();
     void controlCharactersNeverReachTheWire();
     void senderWithControlsSendsNothing();
     void channelsInOrder_data();
@@ -362,6 +363,29 @@ void TestAlerts::failedSendWritesItsLines()
         QVERIFY2(elapsed >= 1500, qPrintable(QString::number(elapsed)));   // it did wait for an answer
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
+}
+
+// The program ends while a mail is under way: the wait ends at once, the transfer thread runs
+// on to its own bound and must touch nothing the wait left behind.
+void TestAlerts::waitCutShortLeavesTheTransferSafe()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+    m_dispatch->setMailPort(silent.serverPort());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(held.size(), 1);   // the transfer was under way
+    // The thread ends at its own bound (2 s); under the address sanitizer a touch of freed
+    // memory ends the test here.
+    QTRY_COMPARE_WITH_TIMEOUT(held.first()->state(), QAbstractSocket::UnconnectedState, 6000);
+    qDeleteAll(held);
 }
 
 void TestAlerts::controlCharactersNeverReachTheWire()

@@ -385,7 +385,14 @@ void TestAlerts::waitCutShortLeavesTheTransferSafe()
     // The thread ends at its own bound (2 s); under the address sanitizer a touch of freed
     // memory ends the test here.
     QTRY_COMPARE_WITH_TIMEOUT(held.first()->state(), QAbstractSocket::UnconnectedState, 6000);
-    qDeleteAll(held);
+    qDeleteAll(std::exchange(held, {}));
+    // The request to end stays until the application's own loop has run: run it once, so
+    // that the waits of the following tests are real waits.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    clock.restart();
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestAlerts::controlCharactersNeverReachTheWire()

@@ -146,8 +146,12 @@ void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
 void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText)
 {
     if (replies == 0) {
-        WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, errorText));
-        RaisePingAlert(targetAddress, errorText);
+        // Without an ICMP socket no echo left this machine: the line names the local cause,
+        // and no server is alarmed for it.
+        const QString localCause = m_ping1->socketProblem().section(QLatin1Char('\n'), 0, 0);
+        WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
+        if (localCause.isEmpty())
+            RaisePingAlert(targetAddress, errorText);
         if (!m_active)
             return;   // a new walk took over while the alert ran
     }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "alertdispatch.h"
 #include "amclock.h"
 #include "appfolder.h"
 #include "apptitle.h"
@@ -11,6 +12,7 @@
 #include "serverpage.h"
 #include "servertable.h"
 #include "settingspage.h"
+#include "warningsound.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +40,9 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
     m_monitor = std::make_unique<Monitor>(m_table, *m_settingsPage);
+    m_sound = std::make_unique<WarningSound>();
+    m_alerts = std::make_unique<AlertDispatch>(*m_settingsPage, m_sound.get());
+    m_monitor->pingWorker().setPingAlert(m_alerts.get());
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AlertDispatch;
 class AnalogClock;
 class Monitor;
 class QAction;
@@ -11,6 +12,7 @@ class QTabWidget;
 class ServerPage;
 class ServerTable;
 class SettingsPage;
+class WarningSound;
 
 // The monitor's main window: the server page and the settings page, the start-up step
 // that prepares the data folder, the settings and the server table, and the question
@@ -40,6 +42,8 @@ public:
     ServerPage *serverPage() const { return m_serverPage; }
     SettingsPage *settingsPage() const { return m_settingsPage; }
     Monitor &monitor() const { return *m_monitor; }
+    // The ping alert and the service alerts of the monitor.
+    AlertDispatch &alerts() const { return *m_alerts; }
 
     QAction *tart1 = nullptr;  // "Štart !"
     QAction *Stop1 = nullptr;  // "Stop !"
@@ -64,6 +68,8 @@ private:
     QTabWidget *m_pages = nullptr;
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
+    std::unique_ptr<WarningSound> m_sound;
+    std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
     bool m_busy = false;
     bool m_shownOnce = false;

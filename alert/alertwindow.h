@@ -1,0 +1,51 @@
+#pragma once
+
+#include "alertarguments.h"
+#include "alertmotion.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QFrame;
+class QLabel;
+
+// The red alert bar: names the server and the failure, stays above every other window,
+// slides up and down the screen and ends at a click.
+class AlertWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Left = 158;
+    static constexpr int Width = 489;
+    static constexpr int TickMs = 50;
+
+    explicit AlertWindow(const AlertArguments &arguments, QWidget *parent = nullptr,
+                         AlertMotion::Random random = {});
+
+    QFrame *Panel1;
+    QLabel *Label1;   // "Server IP: "
+    QLabel *Label2;   // the message
+    QLabel *Label3;   // the server
+    QLabel *Label4;   // when the bar was shown
+    QTimer Timer1;
+
+    const AlertMotion *motion() const { return m_motion ? &*m_motion : nullptr; }
+
+public slots:
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void FormShow();
+
+    AlertArguments m_arguments;
+    AlertMotion::Random m_random;
+    std::optional<AlertMotion> m_motion;
+};

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""A mail server for the tests (aiosmtpd) on a free loopback port.
+
+Prints the port on the first line, then one JSON line per message received:
+envelope sender and recipients, the header fields as a mail reader decodes them,
+the declared charset and transfer encoding, the body after transfer decoding and
+the raw message, both base64.
+"""
+import asyncio
+import base64
+import email
+import email.policy
+import json
+import quopri
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class Recorder:
+    async def handle_DATA(self, server, session, envelope):
+        raw = envelope.original_content
+        message = email.message_from_bytes(raw, policy=email.policy.default)
+        head, _, body = raw.partition(b"\r\n\r\n")
+        encoding = (message.get("Content-Transfer-Encoding") or "").lower()
+        if encoding == "quoted-printable":
+            body = quopri.decodestring(body)
+        elif encoding == "base64":
+            body = base64.b64decode(body)
+        record = {
+            "from": envelope.mail_from,
+            "rcpt": envelope.rcpt_tos,
+            "headers": [[k, str(v)] for k, v in message.items()],
+            "to": [a.addr_spec for h in message.get_all("To", []) for a in h.addresses],
+            "date": message["Date"].datetime.isoformat() if message["Date"] else "",
+            "charset": message.get_content_charset(),
+            "encoding": encoding,
+            "body": base64.b64encode(body).decode(),
+            "raw": base64.b64encode(raw).decode(),
+        }
+        print(json.dumps(record), flush=True)
+        return "250 OK"
+
+
+async def main():
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(lambda: SMTP(Recorder()), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    # Ends when the test closes our standard input.
+    await loop.run_in_executor(None, sys.stdin.read)
+    server.close()
+
+
+asyncio.run(main())

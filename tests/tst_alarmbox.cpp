@@ -1,0 +1,300 @@
+#include "alertarguments.h"
+#include "alertmotion.h"
+#include "alertwindow.h"
+#include "regionaltime.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <clocale>
+
+class TestAlarmbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void startRange();
+    void turningPoints_data();
+    void turningPoints();
+    void fullRoundTurnsAtZeroAnd707();
+    void barShowsItsTexts();
+    void labelsReadRightToLeft();
+    void longServerNameIsCutAtBothEnds();
+    void windowSlidesFromItsStart();
+    void clickOnAnyPartEndsIt_data();
+    void clickOnAnyPartEndsIt();
+    void programRunsUntilEnded();
+};
+
+void TestAlarmbox::initTestCase()
+{
+    std::setlocale(LC_TIME, "sk_SK.UTF-8");
+}
+
+void TestAlarmbox::arguments_data()
+{
+    QTest::addColumn<QStringList>("argv");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none") << QStringList{"alarmbox"} << "" << "";
+    QTest::newRow("server only") << QStringList{"alarmbox", "10.0.0.7"} << "10.0.0.7" << "";
+    QTest::newRow("both") << QStringList{"alarmbox", "10.0.0.7", "Request timed out"} << "10.0.0.7"
+                          << "Request timed out";
+    QTest::newRow("service") << QStringList{"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}
+                             << "10.0.0.7" << QStringLiteral("HTTP nedostupný !!!");
+    // Without quotes the words of a message are arguments of their own; the rest is ignored.
+    QTest::newRow("several words unquoted") << QStringList{"alarmbox", "10.0.0.7", "Request", "timed", "out"}
+                                            << "10.0.0.7" << "Request";
+}
+
+void TestAlarmbox::arguments()
+{
+    QFETCH(QStringList, argv);
+    const AlertArguments parsed = AlertArguments::fromCommandLine(argv);
+    QTEST(parsed.server, "server");
+    QTEST(parsed.message, "message");
+}
+
+void TestAlarmbox::startRange()
+{
+    // The draw is asked for a number below 748 and shifted by the margin of 10.
+    int askedBound = -1;
+    const auto lowest = [&](int bound) { askedBound = bound; return 0; };
+    const auto highest = [&](int bound) { askedBound = bound; return bound - 1; };
+    QCOMPARE(AlertMotion::startTop(768, lowest), 10);
+    QCOMPARE(askedBound, 748);
+    QCOMPARE(AlertMotion::startTop(768, highest), 757);
+
+    QRandomGenerator random(20261215);
+    const auto draw = [&](int bound) { return int(random.bounded(bound)); };
+    int low = 768, high = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int top = AlertMotion::startTop(768, draw);
+        low = std::min(low, top);
+        high = std::max(high, top);
+    }
+    QCOMPARE(low, 10);
+    QCOMPARE(high, 757);
+}
+
+void TestAlarmbox::turningPoints_data()
+{
+    // Steps from a start on a 768-pixel screen: the tops that follow, in order.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("tops");
+    QTest::newRow("moving down at first") << 100 << QList<int>{101, 102, 103};
+    QTest::newRow("turns at the lower edge") << 705 << QList<int>{706, 707, 706, 705};
+    QTest::newRow("start below the turn moves up") << 730 << QList<int>{729, 728};
+    QTest::newRow("lowest start moves up") << 757 << QList<int>{756};
+    QTest::newRow("at the turn itself") << 707 << QList<int>{706, 705};
+}
+
+void TestAlarmbox::turningPoints()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, tops);
+    AlertMotion motion(768, start);
+    QCOMPARE(motion.lowerTurn(), 707);
+    QList<int> seen;
+    for (int i = 0; i < tops.size(); ++i) {
+        motion.step();
+        seen << motion.top();
+    }
+    QCOMPARE(seen, tops);
+}
+
+
+void TestAlarmbox::fullRoundTurnsAtZeroAnd707()
+{
+    AlertMotion motion(768, 730);
+    QList<int> turns;   // tops where the direction changed
+    bool down = motion.movingDown();
+    int previous = motion.top();
+    for (int i = 0; i < 2500; ++i) {
+        motion.step();
+        if (motion.movingDown() != down) {
+            turns << previous;
+            down = motion.movingDown();
+        }
+        if (turns.size() >= 2)   // once it has come down from its start
+            QVERIFY(motion.top() >= 0 && motion.top() <= 707);
+        previous = motion.top();
+    }
+    // Up at once from 730, down from 0, up from 707, down from 0 again.
+    QCOMPARE(turns, QList<int>({730, 0, 707, 0}));
+}
+
+void TestAlarmbox::barShowsItsTexts()
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", "Request timed out"}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("tst_alarmbox"));   // the program's own file name
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.size(), QSize(489, 61));
+    QCOMPARE(window.x(), 158);
+    QCOMPARE(window.Label1->text(), QStringLiteral("Server IP: "));
+    QCOMPARE(window.Label3->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Request timed out"));
+    const auto stamp = [](const QDateTime &t) { return RegionalTime::shortDate(t) + ' ' + RegionalTime::longTime(t); };
+    QVERIFY2(window.Label4->text() == stamp(before) || window.Label4->text() == stamp(after),
+             qPrintable(window.Label4->text()));
+    QCOMPARE(window.Label1->pos(), QPoint(4, 29));
+    QCOMPARE(window.Label3->geometry(), QRect(103, 29, 191, 24));
+    QCOMPARE(window.Label2->pos(), QPoint(293, 29));
+    QCOMPARE(window.Label4->pos(), QPoint(173, 5));
+    QCOMPARE(window.Label1->font().pixelSize(), 19);
+    QCOMPARE(window.Label4->font().pixelSize(), 16);
+    QVERIFY(window.Label1->font().bold());
+    QCOMPARE(window.Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    QCOMPARE(window.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(window.Label2->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(window.Label2->alignment().testFlag(Qt::AlignAbsolute));
+    // Sized to their texts.
+    QCOMPARE(window.Label2->width(), window.Label2->sizeHint().width());
+
+    // No arguments: empty centre and right part, the bar all the same.
+    AlertWindow bare(AlertArguments::fromCommandLine({"alarmbox"}));
+    bare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bare));
+    QCOMPARE(bare.Label1->text(), QStringLiteral("Server IP: "));
+    QVERIFY(bare.Label3->text().isEmpty());
+    QVERIFY(bare.Label2->text().isEmpty());
+    QVERIFY(!bare.Label4->text().isEmpty());
+}
+
+// Read right to left, a Latin text shows its trailing blank and punctuation on its left.
+void TestAlarmbox::labelsReadRightToLeft()
+{
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Which columns of a label carry ink: compared with a label that shows the text in
+    // the order it is seen, left to right.
+    const auto inkColumns = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        QList<bool> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < image.height() && !ink; ++y)
+                ink = image.pixel(x, y) != background;
+            columns << ink;
+        }
+        return columns;
+    };
+    const auto looksLike = [&](QLabel *label, const QString &visualText) {
+        QLabel plain(visualText);
+        plain.setLayoutDirection(Qt::LeftToRight);
+        plain.setFont(label->font());
+        plain.setPalette(label->palette());
+        plain.setAutoFillBackground(true);
+        plain.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        plain.setFixedSize(label->size());
+        return inkColumns(&plain) == inkColumns(label);
+    };
+    QVERIFY(looksLike(window.Label1, QStringLiteral(" :Server IP")));
+    QVERIFY(!looksLike(window.Label1, QStringLiteral("Server IP: ")));
+    QVERIFY(looksLike(window.Label2, QStringLiteral("!!! HTTP nedostupný")));
+}
+
+void TestAlarmbox::longServerNameIsCutAtBothEnds()
+{
+    const QString name = QStringLiteral("a-very-long-host-name-for-the-centre.example.invalid");
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", name, "x"}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.Label3->size(), QSize(191, 24));
+    QVERIFY(window.Label3->fontMetrics().horizontalAdvance(name) > 191);
+    QVERIFY(window.Label3->alignment().testFlag(Qt::AlignHCenter));
+    // Drawn centred: the ink reaches both edges of the label.
+    const QImage image = window.Label3->grab().toImage();
+    const auto columnHasInk = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (QColor(image.pixel(x, y)) == QColor(0, 255, 0))
+                return true;
+        return false;
+    };
+    const int scale = int(image.width() / 191);
+    bool leftInk = false, rightInk = false;
+    for (int x = 0; x < 4 * scale; ++x) {
+        leftInk |= columnHasInk(x);
+        rightInk |= columnHasInk(image.width() - 1 - x);
+    }
+    QVERIFY(leftInk);
+    QVERIFY(rightInk);
+}
+
+void TestAlarmbox::windowSlidesFromItsStart()
+{
+    int screen = QGuiApplication::primaryScreen()->geometry().height();
+    int askedBound = -1;
+    AlertWindow window(AlertArguments{}, nullptr, [&](int bound) { askedBound = bound; return bound - 1; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(askedBound, screen - 20);
+    QCOMPARE(window.y(), screen - 11);   // below the lower turn: it will move up
+    QVERIFY(window.Timer1.isActive());
+    QCOMPARE(window.Timer1.interval(), 50);
+    window.Timer1Timer();
+    QCOMPARE(window.y(), screen - 12);
+    QTRY_VERIFY_WITH_TIMEOUT(window.y() <= screen - 14, 2000);   // the timer moves it on by itself
+    QCOMPARE(window.x(), 158);
+}
+
+void TestAlarmbox::clickOnAnyPartEndsIt_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::newRow("time stamp") << "Label4";
+    QTest::newRow("server") << "Label3";
+    QTest::newRow("caption") << "Label1";
+    QTest::newRow("message") << "Label2";
+    QTest::newRow("panel") << "Panel1";
+}
+
+void TestAlarmbox::clickOnAnyPartEndsIt()
+{
+    QFETCH(QString, part);
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", "Request timed out"}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *target = part == "Label4" ? static_cast<QWidget *>(window.Label4)
+                    : part == "Label3" ? static_cast<QWidget *>(window.Label3)
+                    : part == "Label1" ? static_cast<QWidget *>(window.Label1)
+                    : part == "Label2" ? static_cast<QWidget *>(window.Label2)
+                                       : static_cast<QWidget *>(window.Panel1);
+    const QPoint at = part == "Panel1" ? QPoint(2, 2) : target->rect().center();
+    // The program's own loop, as main() runs it: the click must end it.
+    QTimer::singleShot(0, target, [&] { QTest::mouseClick(target, Qt::LeftButton, {}, at); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+// The real program on the offscreen platform: it stays up on its own.
+void TestAlarmbox::programRunsUntilEnded()
+{
+    QProcess program;
+    program.setProgram(QStringLiteral(SENTINEX_BIN_DIR "/alarmbox"));
+    program.setArguments({"10.0.0.7", "Request timed out", "ignored"});
+    program.start();
+    QVERIFY(program.waitForStarted(5000));
+    QVERIFY(!program.waitForFinished(1500));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(5000));
+}
+
+QTEST_MAIN(TestAlarmbox)
+#include "tst_alarmbox.moc"

@@ -1,0 +1,678 @@
+#include "alertdispatch.h"
+#include "alertsound.h"
+#include "codepage.h"
+#include "fping.h"
+#include "globa.h"
+#include "livesettings.h"
+#include "monitor.h"
+#include "ping.h"
+#include "servertable.h"
+#include "servicechecks.h"
+
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <clocale>
+#include <ctime>
+#include <cstdlib>
+#include <unistd.h>
+
+// The walk tests ping loopback that does not answer and start programs: main() runs the test
+// program in a private network namespace of its own (only loopback), as the walk tests do.
+static bool g_isolated = false;
+static const char *const IsolatedMark = "SENTINEX_ALERTS_NETNS";
+// Set in the child that runs without any ICMP socket.
+static const char *const NoSocketMark = "SENTINEX_ALERTS_NOSOCKET";
+
+namespace {
+
+const QDateTime Pinned(QDate(2026, 12, 13), QTime(22, 5, 7));
+const QString ShortLine = QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom !!!");
+const QString LongLine = QStringLiteral(
+    "Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
+
+struct FakeSettings : LiveSettings
+{
+    bool warning = true;
+    QString external;
+    QStringList mailTo;
+    QString root;
+    QString intervalText() const override { return QStringLiteral("60"); }
+    bool warningWindows() const override { return warning; }
+    QString externalProgram() const override { return external; }
+    QStringList recipients() const override { return mailTo; }
+    QString reportRootText() const override { return root; }
+};
+
+struct RecordingSound : AlertSound
+{
+    QStringList *log;
+    explicit RecordingSound(QStringList *events) : log(events) {}
+    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
+};
+
+// The service checks of a server whose services all fail: each raises its alert.
+struct FailingChecks : ServiceChecks
+{
+    AlertDispatch *alerts = nullptr;
+    FPing *worker = nullptr;
+    QString host;
+    void setHost(const QString &address) override { host = address; }
+    void http() override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("HTTP")); }
+    void ftp(const QString &, const QString &) override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("FTP")); }
+    void smtp() override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("SMTP")); }
+    void pop(const QString &, const QString &) override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("POP")); }
+};
+
+// A real mail server (aiosmtpd) on a free loopback port, for the length of one test.
+class SmtpSink
+{
+public:
+    ~SmtpSink()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();   // ends the server
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/smtp_sink.py")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(15000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(200);
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0;
+    }
+
+    int port() const { return m_port; }
+
+    // The messages received so far, waiting up to ms for at least count of them.
+    QList<QJsonObject> messages(int count, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            while (m_process.canReadLine())
+                m_received << QJsonDocument::fromJson(m_process.readLine()).object();
+            if (m_received.size() >= count || deadline.hasExpired())
+                return m_received;
+            QTest::qWait(20);   // our own events run: the mail may be on its way from this thread
+        }
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QList<QJsonObject> m_received;
+};
+
+QByteArray decoded(const QJsonObject &message, const char *field)
+{
+    return QByteArray::fromBase64(message.value(QLatin1String(field)).toString().toLatin1());
+}
+
+QString header(const QJsonObject &message, const QString &name)
+{
+    QStringList values;
+    for (const QJsonValue &pair : message.value("headers").toArray())
+        if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+            values << pair.toArray().at(1).toString();
+    return values.join(QStringLiteral(" || "));
+}
+
+QStringList strings(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        out << v.toString();
+    return out;
+}
+
+void writeScript(const QString &path, const QString &logPath)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$1\" \"$2\" >> '%1'\n").arg(logPath).toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestAlerts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mailArrivesAsComposed_data();
+    void mailArrivesAsComposed();
+    void nothingToSend_data();
+    void nothingToSend();
+    void failedSendWritesItsLines_data();
+    void failedSendWritesItsLines();
+    void waitCutShortLeavesTheTransferSafe();
+    void controlCharactersNeverReachTheWire();
+    void senderWithControlsSendsNothing();
+    void channelsInOrder_data();
+    void channelsInOrder();
+    void failingServerRaisesFourOfEach_data();
+    void failingServerRaisesFourOfEach();
+    void noSocketNamesLocalCauseAndRaisesNoAlert();
+
+private:
+    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
+    void addServer(ServerTable &table, const QString &ip, bool services);
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    FakeSettings m_settings;
+    QStringList m_events;
+    std::unique_ptr<RecordingSound> m_sound;
+    std::unique_ptr<AlertDispatch> m_dispatch;
+    std::unique_ptr<FPing> m_worker;
+    QStringList m_rpt;
+};
+
+void TestAlerts::initTestCase()
+{
+    if (!std::setlocale(LC_TIME, "sk_SK.UTF-8"))
+        QSKIP("sk_SK.UTF-8 is not generated here (scripts/install-deps.sh makes it)");
+}
+
+void TestAlerts::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
+    setSetting("MailWaitSec", "2");
+    m_settings = FakeSettings();
+    m_settings.root = m_tmp->filePath("reports");
+    m_events.clear();
+    m_rpt.clear();
+    m_sound = std::make_unique<RecordingSound>(&m_events);
+    m_dispatch = std::make_unique<AlertDispatch>(m_settings, m_sound.get(), [] { return Pinned; });
+    m_dispatch->setProgramFolder(m_tmp->path());
+    m_dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
+        m_events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
+    });
+    m_worker = std::make_unique<FPing>(nullptr, [] { return Pinned; });
+    connect(m_worker.get(), &FPing::reportLine, this, [this](const QString &line) { m_rpt << line; });
+    m_worker->LoadReport(m_tmp->filePath("server.TXT"));
+}
+
+void TestAlerts::cleanup()
+{
+    m_worker.reset();
+    m_dispatch.reset();
+}
+
+void TestAlerts::mailArrivesAsComposed_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("detail");      // error text, or service name
+    QTest::addColumn<QString>("thirdLine");
+    QTest::newRow("ping") << false << "10.0.0.7" << "Request timed out" << "10.0.0.7 -  Request timed out";
+    QTest::newRow("service") << true << "10.0.0.7" << "FTP" << QStringLiteral("10.0.0.7 -  FTP nedostupná !!!");
+    const QString longText = QStringLiteral("Ping nefunguje: systém nedovolil = otvoriť ICMP socket, preto nijaký server neodpovie na ping.");
+    QTest::newRow("long line") << false << "192.168.100.200" << longText << "192.168.100.200 -  " + longText;
+}
+
+void TestAlerts::mailArrivesAsComposed()
+{
+    QFETCH(bool, service);
+    QFETCH(QString, server);
+    QFETCH(QString, detail);
+    QFETCH(QString, thirdLine);
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    setSetting("MailFrom", "monitor@example.test");
+    m_settings.mailTo = {"anna@example.test", "0905123456@sms.example.test", "anna@example.test"};
+
+    if (service)
+        m_dispatch->RaiseServiceAlert(*m_worker, server, detail);
+    else
+        m_dispatch->raise(*m_worker, server, detail);
+    QVERIFY(m_worker->DisplayMemo().isEmpty());   // sent: no line
+    QVERIFY(m_rpt.isEmpty());
+
+    const QList<QJsonObject> messages = sink.messages(1);
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject mail = messages.first();
+    QCOMPARE(mail.value("from").toString(), QStringLiteral("monitor@example.test"));
+    QCOMPARE(strings(mail.value("rcpt")), m_settings.mailTo);   // in list order, duplicates kept
+    QCOMPARE(header(mail, "From"), QStringLiteral("monitor@example.test"));
+    QCOMPARE(strings(mail.value("to")), m_settings.mailTo);
+    QCOMPARE(header(mail, "Subject"), "IP: " + server + " je nedostupna !!!");
+    const QDateTime date = QDateTime::fromString(mail.value("date").toString(), Qt::ISODate);
+    QCOMPARE(date, Pinned);
+    QCOMPARE(date.offsetFromUtc(), Pinned.offsetFromUtc());
+    QCOMPARE(header(mail, "MIME-Version"), QStringLiteral("1.0"));
+    QCOMPARE(mail.value("charset").toString(), QStringLiteral("utf-8"));
+    const QByteArray body = "Oznamenie programu Sentinex:\r\n"
+                            "server:\r\n"
+                          + thirdLine.toUtf8() + "\r\n"
+                            "je nedostupny !!!\r\n"
+                            "====== cas: 13.12.2026 22:05:07 ======\r\n";
+    QCOMPARE(decoded(mail, "body"), body);
+    // Only 7-bit text on the wire, no line longer than the mail standard allows.
+    for (const QByteArray &line : decoded(mail, "raw").split('\n')) {
+        QVERIFY2(line.size() <= 78, line.constData());
+        for (const char c : line)
+            QVERIFY(uchar(c) < 128);
+    }
+}
+
+void TestAlerts::nothingToSend_data()
+{
+    QTest::addColumn<QStringList>("recipients");
+    QTest::addColumn<QString>("mailServer");
+    QTest::newRow("no recipients") << QStringList() << "127.0.0.1";
+    QTest::newRow("no mail server saved") << QStringList{"anna@example.test"} << "";
+}
+
+void TestAlerts::nothingToSend()
+{
+    QFETCH(QStringList, recipients);
+    QFETCH(QString, mailServer);
+    QTcpServer listener;   // where a send would go
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    m_dispatch->setMailPort(listener.serverPort());
+    setSetting("SMTPMeno", mailServer);
+    m_settings.mailTo = recipients;
+
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), 0);
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
+    QVERIFY(!listener.waitForNewConnection(300));
+    QVERIFY(m_worker->DisplayMemo().isEmpty());
+    QVERIFY(m_rpt.isEmpty());
+}
+
+void TestAlerts::failedSendWritesItsLines_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("service");
+    for (const char *peer : {"unreachable", "silent", "bad name"}) {
+        QTest::addRow("%s, ping", peer) << QString(peer) << false;
+        QTest::addRow("%s, service", peer) << QString(peer) << true;
+    }
+}
+
+void TestAlerts::failedSendWritesItsLines()
+{
+    QFETCH(QString, peer);
+    QFETCH(bool, service);
+    QTcpServer silent;   // accepts, never says a word
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    quint16 port = silent.serverPort();
+    QString mailServer = QStringLiteral("127.0.0.1");
+    if (peer == "unreachable")
+        silent.close();   // nobody listens on the port any more
+    else if (peer == "bad name")
+        mailServer = QStringLiteral("mail\r\nRCPT TO:<x@y>");
+    m_dispatch->setMailPort(port);
+    setSetting("SMTPMeno", mailServer);
+    m_settings.mailTo = {"anna@example.test"};
+    m_worker->appendToBuffer("Adresa nedostupná: (10.0.0.7) : Request timed out");
+
+    // The window keeps painting while the mail is under way.
+    int ticks = 0;
+    QTimer painter;
+    connect(&painter, &QTimer::timeout, this, [&] { ++ticks; });
+    painter.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    if (service)
+        m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    else
+        m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(m_worker->DisplayMemo().size(), 2);
+    QCOMPARE(m_worker->DisplayMemo().last(), ShortLine);
+    QCOMPARE(m_rpt, QStringList{service ? ShortLine : LongLine});
+    QVERIFY2(elapsed < 2000 + 3000, qPrintable(QString::number(elapsed)));   // MailWaitSec is 2
+    if (peer == "silent") {
+        QVERIFY2(elapsed >= 1500, qPrintable(QString::number(elapsed)));   // it did wait for an answer
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    }
+}
+
+// The program ends while a mail is under way: the wait ends at once, the transfer thread runs
+// on to its own bound and must touch nothing the wait left behind.
+void TestAlerts::waitCutShortLeavesTheTransferSafe()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+    m_dispatch->setMailPort(silent.serverPort());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(held.size(), 1);   // the transfer was under way
+    // The thread ends at its own bound (2 s); under the address sanitizer a touch of freed
+    // memory ends the test here.
+    QTRY_COMPARE_WITH_TIMEOUT(held.first()->state(), QAbstractSocket::UnconnectedState, 6000);
+    qDeleteAll(std::exchange(held, {}));
+    // The request to end stays until the application's own loop has run: run it once, so
+    // that the waits of the following tests are real waits.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    clock.restart();
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestAlerts::controlCharactersNeverReachTheWire()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"good@example.test", "evil@example.test\r\nRCPT TO:<other@example.test>",
+                         QStringLiteral("bell\a@example.test"), QStringLiteral("line\u2028sep@example.test")};
+
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7\r\nBcc: spy@example.test", "Request\ttimed\x01out\n."), 0);
+    const QList<QJsonObject> messages = sink.messages(1);
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject mail = messages.first();
+    QCOMPARE(strings(mail.value("rcpt")), QStringList{"good@example.test"});
+    QCOMPARE(strings(mail.value("to")), QStringList{"good@example.test"});
+    QVERIFY(header(mail, "Bcc").isEmpty());
+    QCOMPARE(header(mail, "Subject"), QStringLiteral("IP: 10.0.0.7  Bcc: spy@example.test je nedostupna !!!"));
+    QVERIFY(decoded(mail, "body").contains("\r\n10.0.0.7  Bcc: spy@example.test -  Request timed out .\r\n"));
+    // Every line ends in CR LF; no other control character anywhere.
+    const QByteArray raw = decoded(mail, "raw");
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const uchar c = uchar(raw[i]);
+        if (c == '\r')
+            QVERIFY(i + 1 < raw.size() && raw[i + 1] == '\n');
+        else if (c == '\n')
+            QVERIFY(i > 0 && raw[i - 1] == '\r');
+        else
+            QVERIFY2(c >= 32 && c != 127, qPrintable(QString::number(c)));
+    }
+}
+
+void TestAlerts::senderWithControlsSendsNothing()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    m_dispatch->setMailPort(listener.serverPort());
+    setSetting("SMTPMeno", "127.0.0.1");
+    setSetting("MailFrom", "monitor@example.test\r\nRCPT TO:<x@example.test>");
+    m_settings.mailTo = {"anna@example.test"};
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QVERIFY(!listener.waitForNewConnection(300));
+}
+
+void TestAlerts::channelsInOrder_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<bool>("warningWindows");
+    QTest::addColumn<bool>("haveAlarmbox");
+    QTest::addColumn<bool>("haveSound");
+    QTest::addColumn<QString>("external");     // "", "present" or "missing"
+    QTest::addColumn<QStringList>("events");
+    const QString window = "start alarmbox [10.0.0.7][Request timed out]";
+    const QString serviceWindow = QStringLiteral("start alarmbox [10.0.0.7][HTTP nedostupný !!!]");
+    const QString ext = "start notify.sh []";
+    QTest::newRow("ping, every channel") << false << true << true << true << "present"
+                                         << QStringList{window, "sound warning.wav", ext};
+    QTest::newRow("service, every channel") << true << true << true << true << "present"
+                                            << QStringList{serviceWindow, "sound warning.wav", ext};
+    QTest::newRow("warning windows off") << true << false << true << true << "present"
+                                         << QStringList{"sound warning.wav", ext};
+    QTest::newRow("no alarmbox beside") << false << true << false << true << ""
+                                        << QStringList{"sound warning.wav"};
+    QTest::newRow("no sound file") << false << true << true << false << "present" << QStringList{window, ext};
+    QTest::newRow("external program missing") << false << true << true << true << "missing"
+                                              << QStringList{window, "sound warning.wav"};
+    QTest::newRow("nothing configured") << false << false << false << false << "" << QStringList{};
+}
+
+void TestAlerts::channelsInOrder()
+{
+    QFETCH(bool, service);
+    QFETCH(bool, warningWindows);
+    QFETCH(bool, haveAlarmbox);
+    QFETCH(bool, haveSound);
+    QFETCH(QString, external);
+    QFETCH(QStringList, events);
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    if (haveAlarmbox)
+        QVERIFY(touch(m_tmp->filePath("alarmbox")));
+    if (haveSound)
+        QVERIFY(touch(m_tmp->filePath("warning.wav")));
+    if (!external.isEmpty()) {
+        m_settings.external = m_tmp->filePath("programs/notify.sh");
+        if (external == "present")
+            QVERIFY(QDir().mkpath(m_tmp->filePath("programs")) && touch(m_settings.external));
+    }
+    m_settings.warning = warningWindows;
+
+    if (service)
+        m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
+    else
+        m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QCOMPARE(m_events, events);
+}
+
+void TestAlerts::addServer(ServerTable &table, const QString &ip, bool services)
+{
+    table.insert();
+    const QString yes = services ? QStringLiteral("Y") : QStringLiteral("N");
+    const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP"};
+    const QStringList values{ip, "Y", yes, yes, yes, "N"};
+    for (int i = 0; i < fields.size(); ++i)
+        table.setValue(fields[i], values[i]);
+    table.post();
+}
+
+void TestAlerts::failingServerRaisesFourOfEach_data()
+{
+    QTest::addColumn<bool>("warningWindows");
+    QTest::newRow("warning windows on") << true;
+    QTest::newRow("warning windows off") << false;
+}
+
+// A walk over a server that does not answer its ping and fails three services, with the real
+// program starter: the stand-in programs record how they were started.
+void TestAlerts::failingServerRaisesFourOfEach()
+{
+    QFETCH(bool, warningWindows);
+    if (!g_isolated)
+        QSKIP("no private network namespace here");
+    if (!Ping().socketProblem().isEmpty())
+        QSKIP("no ICMP socket here");
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    if (!ignore.open(QIODevice::WriteOnly) || ignore.write("1") != 1)
+        QSKIP("cannot make loopback ignore echo here");
+    ignore.close();
+    const auto answerAgain = qScopeGuard([] {
+        QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("0");
+    });
+
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    m_settings.warning = warningWindows;
+    const QString windows = m_tmp->filePath("alarmbox.log");
+    const QString programs = m_tmp->filePath("external.log");
+    writeScript(m_tmp->filePath("alarmbox"), windows);
+    writeScript(m_tmp->filePath("notify.sh"), programs);
+    m_settings.external = m_tmp->filePath("notify.sh");
+    QFile wav(m_tmp->filePath("warning.wav"));
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    wav.close();
+
+    ServerTable table;
+    table.setFolder(m_tmp->path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    addServer(table, "127.0.0.9", true);
+    Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
+    AlertDispatch alerts(m_settings, m_sound.get(), [] { return Pinned; });   // starts real programs
+    alerts.setProgramFolder(m_tmp->path());
+    alerts.setMailPort(sink.port());
+    monitor.pingWorker().setPingAlert(&alerts);
+    FailingChecks checks;
+    checks.alerts = &alerts;
+    checks.worker = &monitor.pingWorker();
+    monitor.setServiceChecks(&checks);
+
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+
+    const QList<QJsonObject> mails = sink.messages(4);
+    QCOMPARE(mails.size(), 4);
+    QStringList thirdLines;
+    for (const QJsonObject &mail : mails)
+        thirdLines << QString::fromUtf8(decoded(mail, "body").split('\r').value(2)).trimmed();
+    QCOMPARE(thirdLines, QStringList({"127.0.0.9 -  Request timed out", QStringLiteral("127.0.0.9 -  HTTP nedostupná !!!"),
+                                      QStringLiteral("127.0.0.9 -  FTP nedostupná !!!"),
+                                      QStringLiteral("127.0.0.9 -  SMTP nedostupná !!!")}));
+    QCOMPARE(m_events, QStringList(4, "sound warning.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(programs).size(), 4, 10000);
+    QCOMPARE(fileLines(programs), QStringList(4, "0||"));   // no arguments
+    if (warningWindows) {
+        QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 4, 10000);
+        QStringList started = fileLines(windows);
+        started.sort();   // started detached: they may record in any order
+        QCOMPARE(started, QStringList({QStringLiteral("2|127.0.0.9|FTP nedostupný !!!"),
+                                       QStringLiteral("2|127.0.0.9|HTTP nedostupný !!!"),
+                                       "2|127.0.0.9|Request timed out",
+                                       QStringLiteral("2|127.0.0.9|SMTP nedostupný !!!")}));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(windows));
+    }
+    table.close();
+}
+
+// Without any ICMP socket the echo never leaves the machine: the failure line says why, and no
+// alert is raised for the server. Runs in a child without the raw-socket capability and with
+// echo sockets forbidden to every group of this network namespace.
+void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
+{
+    if (qEnvironmentVariableIsSet(NoSocketMark)) {
+        Ping probe;
+        QVERIFY2(!probe.socketProblem().isEmpty(), "the child still has an ICMP socket");
+        ServerTable table;
+        table.setFolder(m_tmp->path());
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        addServer(table, "127.0.0.9", false);
+        Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
+        QStringList rpt;
+        connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) { rpt << line; });
+        monitor.pingWorker().setPingAlert(m_dispatch.get());
+        QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
+        QFile(m_tmp->filePath("warning.wav")).open(QIODevice::WriteOnly);
+        QSignalSpy ended(&monitor, &Monitor::walkEnded);
+        monitor.tart1Click();
+        QVERIFY(ended.count() > 0 || ended.wait(30000));
+        const QString cause = probe.socketProblem().section('\n', 0, 0);
+        QVERIFY(cause.contains(QStringLiteral("ICMP socket")));
+        QCOMPARE(rpt.last(), "Adresa nedostupná: (127.0.0.9) : " + cause);
+        QVERIFY2(m_events.isEmpty(), qPrintable(m_events.join('\n')));   // no window, no sound
+        table.close();
+        return;
+    }
+    if (!g_isolated)
+        QSKIP("no private network namespace here");
+    QFile range("/proc/sys/net/ipv4/ping_group_range");
+    if (!range.open(QIODevice::ReadOnly))
+        QSKIP("cannot read the echo socket groups here");
+    const QByteArray before = range.readAll().simplified().replace('\t', ' ');
+    range.close();
+    if (!range.open(QIODevice::WriteOnly) || range.write("1 0") != 3)
+        QSKIP("cannot forbid echo sockets here");
+    range.close();
+    const auto restore = qScopeGuard([before] {
+        QFile f("/proc/sys/net/ipv4/ping_group_range");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(before);
+    });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(NoSocketMark, "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"), {"--inh-caps=-net_raw", "--bounding-set=-net_raw",
+                                            QCoreApplication::applicationFilePath(),
+                                            "noSocketNamesLocalCauseAndRaisesNoAlert"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    if (child.exitCode() != 0 && output.startsWith("setpriv:"))
+        QSKIP("cannot drop the raw-socket capability here");
+    QVERIFY2(child.exitCode() == 0 && output.contains("PASS   : TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert"),
+             output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    // Once: run again inside a private network namespace with loopback up.
+    if (!qEnvironmentVariableIsSet(IsolatedMark)) {
+        if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
+            qputenv(IsolatedMark, "1");
+            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
+                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
+            for (int i = 0; i < argc; ++i)
+                args.push_back(argv[i]);
+            args.push_back(nullptr);
+            execvp("unshare", args.data());
+        }
+        qputenv(IsolatedMark, "0");
+    }
+    g_isolated = qgetenv(IsolatedMark) == "1";
+    // Local time away from UTC, so that the mail's date must carry its offset.
+    qputenv("TZ", "Europe/Bratislava");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestAlerts test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_alerts.moc"

@@ -4,13 +4,18 @@
 
 #include <memory>
 
+class AboutBox;
+class AddressLookup;
 class AnalogClock;
+class MenuCommands;
 class Monitor;
 class QAction;
+class QPushButton;
 class QTabWidget;
 class ServerPage;
 class ServerTable;
 class SettingsPage;
+class TrayIcon;
 
 // The monitor's main window: the server page and the settings page, the start-up step
 // that prepares the data folder, the settings and the server table, and the question
@@ -33,6 +38,8 @@ public:
     void bringToFront();
 
     static QString closeQuestion();
+    // Said once in the report box when the desktop has no notification area.
+    static QString noTrayNotice();
     // DATA beside the program unless set otherwise before FormCreate.
     QString dataFolder() const { return m_dataFolder; }
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
@@ -40,18 +47,49 @@ public:
     ServerPage *serverPage() const { return m_serverPage; }
     SettingsPage *settingsPage() const { return m_settingsPage; }
     Monitor &monitor() const { return *m_monitor; }
+    MenuCommands &commands() const { return *m_commands; }
+    AddressLookup &addressLookup() const { return *m_addressLookup; }
+    // Null until "O programe" is first chosen.
+    AboutBox *aboutBox() const { return m_aboutBox; }
 
     QAction *tart1 = nullptr;  // "Štart !"
     QAction *Stop1 = nullptr;  // "Stop !"
     AnalogClock *AMClock1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *Button2 = nullptr; // "Zatvoriť formulár"
+    TrayIcon *TrIcon = nullptr;
+
+public slots:
+    void Otvori1Click();
+    void TrIconDblClick();
+    void Zatvori1Click();
+    void Zatvori2Click();
+    void Button2Click();
+    void Ukoni1Click();
+    void Ukoni2Click();
+    void FormulrREPORT1Click();
+    void Reporty1Click();
+    void Prehrazvukovvstrahu1Click();
+    void Prruka1Click();
+    void Oprograme1Click();
+
+signals:
+    // Closing was agreed to; the program ends.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildClockPanel();
+    QWidget *buildRightColumn();
     void buildMenus();
+    void buildTray();
+    void fixFrameSize();
+    void hideToTray();
+    void showFromTray();
     void connectMonitor();
     void setBusy(bool busy);
     void tellSocketProblemOnce();
@@ -65,6 +103,10 @@ private:
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
     std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
+    MenuCommands *m_commands = nullptr;
+    AddressLookup *m_addressLookup = nullptr;
+    AboutBox *m_aboutBox = nullptr;
+    bool m_noTrayTold = false;
     bool m_busy = false;
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,10 +92,15 @@ void ServerPage::buildList()
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
-    // A wider face than the one the widths were made for must not cut the headers.
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        DBGrid1->setColumnWidth(column, qMax(ServerListModel::columnWidth(column),
-                                             DBGrid1->horizontalHeader()->sectionSizeHint(column)));
+    // A wider face than the one the widths were made for must not cut the headers, and every
+    // switch stays in sight, also once the list needs its scroll bar.
+    int listWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const int width = qMax(ServerListModel::columnWidth(column), DBGrid1->horizontalHeader()->sectionSizeHint(column));
+        DBGrid1->setColumnWidth(column, width);
+        listWidth += width;
+    }
+    DBGrid1->setMinimumWidth(listWidth);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { listRowChosen(current.row()); });
 
@@ -139,6 +145,10 @@ QWidget *ServerPage::buildRecordBoxes()
     DBEdit4 = makeEdit(credentialWidth, true);
     for (QLineEdit *credential : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
         credential->setEnabled(false);
+    // Room for a whole dotted address at the face in use.
+    const int boxWidth = DBEdit5->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
+    for (QLineEdit *edit : {DBEdit5, DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+        edit->setMinimumWidth(boxWidth);
 
     bindEdit(DBEdit5, QStringLiteral("IP"));
     bindEdit(DBEdit1, QStringLiteral("FTPNAME"));

@@ -341,11 +341,13 @@ void MainWindow::hideToTray()
     }
 }
 
+// A window hidden after minimising keeps that state; it comes back restored, not as an icon.
 void MainWindow::showFromTray()
 {
-    show();
     if (isMinimized())
         showNormal();
+    else
+        show();
 }
 
 void MainWindow::Otvori1Click() { showFromTray(); }

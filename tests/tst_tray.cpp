@@ -177,6 +177,7 @@ void TestTray::menusAsListed()
     QVERIFY(!entry(window.get(), "tart1")->isChecked());
     QVERIFY(!entry(window.get(), "Stop1")->isChecked());
     QCOMPARE(window->Button2->text(), QStringLiteral("Zatvoriť formulár"));
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
 }

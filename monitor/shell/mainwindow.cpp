@@ -7,6 +7,7 @@
 #include "apptitle.h"
 #include "fping.h"
 #include "menucommands.h"
+#include "menuentries.h"
 #include "messageboxes.h"
 #include "monitor.h"
 #include "ping.h"
@@ -33,26 +34,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QAction *addEntry(QMenu *menu, const char *name, const char *caption)
-{
-    QAction *action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QMenu *addMenu(QMenuBar *bar, const char *name, const char *caption)
-{
-    QMenu *menu = bar->addMenu(QString::fromUtf8(caption));
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
-}
-
-void addSeparator(QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
-
-} // namespace
-
 MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     : QMainWindow(parent)
     , m_table(table)
@@ -75,7 +56,8 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     row->addWidget(buildRightColumn());
     setCentralWidget(central);
     setWindowIcon(programIcon());
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenus();
     buildTray();
     connectMonitor();
@@ -130,34 +112,34 @@ QWidget *MainWindow::buildRightColumn()
 void MainWindow::buildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = addMenu(menuBar(), "Sbor1", "Súbor");
-    tart1 = addEntry(file, "tart1", "Štart !");
-    Stop1 = addEntry(file, "Stop1", "Stop !");
+    QMenu *file = MenuEntries::addMenu(menuBar(), "Sbor1", "Súbor");
+    tart1 = MenuEntries::add(file, "tart1", "Štart !");
+    Stop1 = MenuEntries::add(file, "Stop1", "Stop !");
     connect(tart1, &QAction::triggered, m_monitor.get(), &Monitor::tart1Click);
     connect(Stop1, &QAction::triggered, m_monitor.get(), &Monitor::Stop1Click);
     tart1->setCheckable(true);
     Stop1->setCheckable(true);
-    addSeparator(file, "N4");
-    connect(addEntry(file, "Zatvori2", "Zatvoriť"), &QAction::triggered, this, &MainWindow::Zatvori2Click);
-    addSeparator(file, "N2");
-    connect(addEntry(file, "Ukoni2", "Ukončiť"), &QAction::triggered, this, &MainWindow::Ukoni2Click);
+    MenuEntries::addSeparator(file, "N4");
+    connect(MenuEntries::add(file, "Zatvori2", "Zatvoriť"), &QAction::triggered, this, &MainWindow::Zatvori2Click);
+    MenuEntries::addSeparator(file, "N2");
+    connect(MenuEntries::add(file, "Ukoni2", "Ukončiť"), &QAction::triggered, this, &MainWindow::Ukoni2Click);
 
-    QMenu *view = addMenu(menuBar(), "Zobrazi1", "Zobraziť");
-    connect(addEntry(view, "FormulrREPORT1", "Zonam reportov"), &QAction::triggered, this,
+    QMenu *view = MenuEntries::addMenu(menuBar(), "Zobrazi1", "Zobraziť");
+    connect(MenuEntries::add(view, "FormulrREPORT1", "Zonam reportov"), &QAction::triggered, this,
             &MainWindow::FormulrREPORT1Click);
 
-    QMenu *tools = addMenu(menuBar(), "Nstroje1", "Nástroje");
-    connect(addEntry(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+    QMenu *tools = MenuEntries::addMenu(menuBar(), "Nstroje1", "Nástroje");
+    connect(MenuEntries::add(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, m_settingsPage,
             &SettingsPage::Spapritarte1Click);
-    connect(addEntry(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+    connect(MenuEntries::add(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, m_settingsPage,
             &SettingsPage::Nespapritarte1Click);
-    addSeparator(tools, "N5");
-    connect(addEntry(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
+    MenuEntries::addSeparator(tools, "N5");
+    connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
 
-    QMenu *help = addMenu(menuBar(), "Pomoc1", "Pomoc");
-    connect(addEntry(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
-    connect(addEntry(help, "Oprograme1", "O programe"), &QAction::triggered, this, &MainWindow::Oprograme1Click);
+    QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
+    connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
+    connect(MenuEntries::add(help, "Oprograme1", "O programe"), &QAction::triggered, this, &MainWindow::Oprograme1Click);
 }
 
 void MainWindow::buildTray()

@@ -1,5 +1,6 @@
 #include "trayicon.h"
 
+#include "menuentries.h"
 #include "programicon.h"
 
 #include <QAction>
@@ -10,15 +11,6 @@ namespace {
 
 int availableOverride = -1;
 
-QAction *addEntry(QMenu *menu, const char *name, const char *caption)
-{
-    QAction *action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-void addSeparator(QMenu *menu, const char *name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
-
 } // namespace
 
 TrayIcon::TrayIcon(QObject *parent)
@@ -27,12 +19,12 @@ TrayIcon::TrayIcon(QObject *parent)
     , m_icon(new QSystemTrayIcon(this))
 {
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
-    Otvori1 = addEntry(m_menu, "Otvori1", "Otvoriť");
-    Zatvori1 = addEntry(m_menu, "Zatvori1", "Zatvoriť");
-    addSeparator(m_menu, "N3");
-    Reporty1 = addEntry(m_menu, "Reporty1", "Reporty");
-    addSeparator(m_menu, "N1");
-    Ukoni1 = addEntry(m_menu, "Ukoni1", "Ukončiť");
+    Otvori1 = MenuEntries::add(m_menu, "Otvori1", "Otvoriť");
+    Zatvori1 = MenuEntries::add(m_menu, "Zatvori1", "Zatvoriť");
+    MenuEntries::addSeparator(m_menu, "N3");
+    Reporty1 = MenuEntries::add(m_menu, "Reporty1", "Reporty");
+    MenuEntries::addSeparator(m_menu, "N1");
+    Ukoni1 = MenuEntries::add(m_menu, "Ukoni1", "Ukončiť");
 
     m_icon->setIcon(programIcon());
     m_icon->setContextMenu(m_menu);

@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     const QString alarmbox = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/alarmbox"));
     if (QFileInfo::exists(alarmbox)) {
         QProcess bar;
-        bar.start(alarmbox, {QStringLiteral("127.0.0.1"), QStringLiteral("\"PING - server neodpovedá\"")});
+        bar.start(alarmbox, {QStringLiteral("127.0.0.1"), QStringLiteral("Request timed out")});
         settle(1500);
         ok = save(QGuiApplication::primaryScreen()->grabWindow(0), out, "alert-bar.png") && ok;
         bar.kill();

@@ -9,12 +9,14 @@
 #include "trayicon.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -76,6 +78,8 @@ private slots:
     void cleanup();
 
     void menusAsListed();
+    void nothingClipped_data();
+    void nothingClipped();
     void tooltipIsTheFirstCaption();
     void hideAndShow_data();
     void hideAndShow();
@@ -180,6 +184,46 @@ void TestTray::menusAsListed()
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
+}
+
+void TestTray::nothingClipped_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("IP adresy") << 0;
+    QTest::newRow("Nastavenia") << 1;
+}
+
+// At the fixed size every caption and box gets at least the room its text needs.
+void TestTray::nothingClipped()
+{
+    QFETCH(int, page);
+    const auto window = makeWindow();
+    auto *pages = window->findChild<QTabWidget *>();
+    pages->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    QStringList clipped;
+    const QRect inside = window->rect();
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const QString text = widget->property("text").toString();
+        if (!widget->isVisible() || text.isEmpty())
+            continue;
+        QSize need;
+        if (qobject_cast<QCheckBox *>(widget))
+            need = widget->sizeHint(); // the box and its caption
+        else if (qobject_cast<QAbstractButton *>(widget)) // the caption inside a frame of 3 on each side
+            need = QSize(widget->fontMetrics().horizontalAdvance(text) + 6, 0);
+        else if (qobject_cast<QLabel *>(widget))
+            need = widget->minimumSizeHint();
+        else
+            continue;
+        const QRect place(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        if (widget->width() < need.width() || !inside.contains(place))
+            clipped << QStringLiteral("%1 \"%2\" %3 < %4")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), text)
+                           .arg(widget->width())
+                           .arg(need.width());
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 void TestTray::tooltipIsTheFirstCaption()

@@ -259,7 +259,7 @@ void TestAlerts::mailArrivesAsComposed()
         m_dispatch->RaiseServiceAlert(*m_worker, server, detail);
     else
         m_dispatch->raise(*m_worker, server, detail);
-    QVERIFY(m_worker->DisplayMemo().isEmpty());   // sent: no line
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
     QVERIFY(m_rpt.isEmpty());
 
     const QList<QJsonObject> messages = sink.messages(1);
@@ -311,7 +311,7 @@ void TestAlerts::nothingToSend()
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
     QVERIFY(!listener.waitForNewConnection(300));
-    QVERIFY(m_worker->DisplayMemo().isEmpty());
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());
     QVERIFY(m_rpt.isEmpty());
 }
 
@@ -355,8 +355,8 @@ void TestAlerts::failedSendWritesItsLines()
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     const qint64 elapsed = clock.elapsed();
 
-    QCOMPARE(m_worker->DisplayMemo().size(), 2);
-    QCOMPARE(m_worker->DisplayMemo().last(), ShortLine);
+    QCOMPARE(m_worker->DisplayMemo().added().size(), 2);
+    QCOMPARE(m_worker->DisplayMemo().added().last(), ShortLine);
     QCOMPARE(m_rpt, QStringList{service ? ShortLine : LongLine});
     QVERIFY2(elapsed < 2000 + 3000, qPrintable(QString::number(elapsed)));   // MailWaitSec is 2
     if (peer == "silent") {

@@ -1,18 +1,24 @@
 #include "mainwindow.h"
 
 #include "alertdispatch.h"
+#include "aboutbox.h"
+#include "addresslookup.h"
 #include "amclock.h"
 #include "appfolder.h"
 #include "apptitle.h"
 #include "fping.h"
+#include "menucommands.h"
+#include "menuentries.h"
 #include "messageboxes.h"
 #include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
+#include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "settingspage.h"
 #include "warningsound.h"
+#include "trayicon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +26,13 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -44,14 +52,22 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_alerts = std::make_unique<AlertDispatch>(*m_settingsPage, m_sound.get());
     m_monitor->pingWorker().setPingAlert(m_alerts.get());
 
+    m_commands = new MenuCommands(this, *m_sound);
+    m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
+    connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
+
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
     row->addWidget(m_pages, 1);
-    row->addWidget(buildClockPanel(), 0, Qt::AlignTop);
+    row->addWidget(buildRightColumn());
     setCentralWidget(central);
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildMenus();
+    buildTray();
     connectMonitor();
-    resize(700, 440);
+    fixFrameSize();
 
     connect(&m_table, &ServerTable::notice, this,
             [this](const QString &text) { MessageBoxes::current().plain(this, text); });
@@ -82,19 +98,71 @@ QWidget *MainWindow::buildClockPanel()
     return panel;
 }
 
+QWidget *MainWindow::buildRightColumn()
+{
+    Panel1 = buildClockPanel();
+    Button2 = new QPushButton(QStringLiteral("Zatvoriť formulár"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setMinimumSize(111, 26);
+    connect(Button2, &QPushButton::clicked, this, &MainWindow::Button2Click);
+
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel1, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addWidget(Button2);
+    return column;
+}
+
 void MainWindow::buildMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("Súbor"));
-    tart1 = file->addAction(QStringLiteral("Štart !"), m_monitor.get(), &Monitor::tart1Click);
-    Stop1 = file->addAction(QStringLiteral("Stop !"), m_monitor.get(), &Monitor::Stop1Click);
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = MenuEntries::addMenu(menuBar(), "Sbor1", "Súbor");
+    tart1 = MenuEntries::add(file, "tart1", "Štart !");
+    Stop1 = MenuEntries::add(file, "Stop1", "Stop !");
+    connect(tart1, &QAction::triggered, m_monitor.get(), &Monitor::tart1Click);
+    connect(Stop1, &QAction::triggered, m_monitor.get(), &Monitor::Stop1Click);
     tart1->setCheckable(true);
     Stop1->setCheckable(true);
-    file->addSeparator();
-    file->addAction(QStringLiteral("Ukončiť"), this, &QWidget::close);
+    MenuEntries::addSeparator(file, "N4");
+    connect(MenuEntries::add(file, "Zatvori2", "Zatvoriť"), &QAction::triggered, this, &MainWindow::Zatvori2Click);
+    MenuEntries::addSeparator(file, "N2");
+    connect(MenuEntries::add(file, "Ukoni2", "Ukončiť"), &QAction::triggered, this, &MainWindow::Ukoni2Click);
 
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("Nástroje"));
-    tools->addAction(QStringLiteral("Spúšťať pri štarte "), m_settingsPage, &SettingsPage::Spapritarte1Click);
-    tools->addAction(QStringLiteral("Nespúšťať pri štarte "), m_settingsPage, &SettingsPage::Nespapritarte1Click);
+    QMenu *view = MenuEntries::addMenu(menuBar(), "Zobrazi1", "Zobraziť");
+    connect(MenuEntries::add(view, "FormulrREPORT1", "Zonam reportov"), &QAction::triggered, this,
+            &MainWindow::FormulrREPORT1Click);
+
+    QMenu *tools = MenuEntries::addMenu(menuBar(), "Nstroje1", "Nástroje");
+    connect(MenuEntries::add(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+            &SettingsPage::Spapritarte1Click);
+    connect(MenuEntries::add(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+            &SettingsPage::Nespapritarte1Click);
+    MenuEntries::addSeparator(tools, "N5");
+    connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
+            &MainWindow::Prehrazvukovvstrahu1Click);
+
+    QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
+    connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
+    connect(MenuEntries::add(help, "Oprograme1", "O programe"), &QAction::triggered, this, &MainWindow::Oprograme1Click);
+}
+
+void MainWindow::buildTray()
+{
+    TrIcon = new TrayIcon(this);
+    connect(TrIcon->Otvori1, &QAction::triggered, this, &MainWindow::Otvori1Click);
+    connect(TrIcon->Zatvori1, &QAction::triggered, this, &MainWindow::Zatvori1Click);
+    connect(TrIcon->Reporty1, &QAction::triggered, this, &MainWindow::Reporty1Click);
+    connect(TrIcon->Ukoni1, &QAction::triggered, this, &MainWindow::Ukoni1Click);
+    connect(TrIcon, &TrayIcon::doubleClicked, this, &MainWindow::TrIconDblClick);
+}
+
+// The smallest size that clips nothing at the desktop's font, never below the classic one.
+void MainWindow::fixFrameSize()
+{
+    const QSize classic(485, 368 + menuBar()->sizeHint().height());
+    setFixedSize(minimumSizeHint().expandedTo(classic));
 }
 
 void MainWindow::connectMonitor()
@@ -160,6 +228,7 @@ void MainWindow::FormCreate()
 void MainWindow::createSteps()
 {
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
+    TrIcon->setToolTip(windowTitle());
     const QString folder = m_dataFolder;
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
@@ -222,7 +291,88 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing || FormCloseQuery()) {
         FormClose();
         event->accept();
+        emit closed();
     } else {
         event->ignore();
     }
+}
+
+QString MainWindow::noTrayNotice()
+{
+    return QStringLiteral("Pracovná plocha nemá oblasť oznámení: okno sa namiesto skrytia minimalizuje "
+                          "na panel úloh, odkiaľ ho znova otvoríte.");
+}
+
+// Minimising with the title-bar button ends where hiding to the tray ends: only the tray icon
+// is left, the task-bar button goes with the window.
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon::available())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}
+
+// A desktop without a notification area would lose a hidden window: it is minimised instead,
+// so the task bar brings it back.
+void MainWindow::hideToTray()
+{
+    if (TrayIcon::available()) {
+        hide();
+        return;
+    }
+    showMinimized();
+    if (!m_noTrayTold) {
+        m_noTrayTold = true;
+        m_settingsPage->Rpt->append(noTrayNotice());
+    }
+}
+
+// A window hidden after minimising keeps that state; it comes back restored, not as an icon.
+void MainWindow::showFromTray()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+}
+
+void MainWindow::Otvori1Click() { showFromTray(); }
+
+void MainWindow::TrIconDblClick()
+{
+    showFromTray();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::Zatvori1Click() { hideToTray(); }
+
+void MainWindow::Zatvori2Click()
+{
+    m_settingsPage->LoadSettings(); // what was typed on the settings page and not saved goes
+    hideToTray();
+}
+
+void MainWindow::Button2Click() { Zatvori2Click(); }
+
+void MainWindow::Ukoni1Click() { close(); }
+
+void MainWindow::Ukoni2Click() { close(); }
+
+void MainWindow::FormulrREPORT1Click() { m_commands->startViewer(); }
+
+void MainWindow::Reporty1Click() { FormulrREPORT1Click(); }
+
+void MainWindow::Prehrazvukovvstrahu1Click() { m_commands->playWarningSound(); }
+
+void MainWindow::Prruka1Click() { m_commands->openManual(); }
+
+void MainWindow::Oprograme1Click()
+{
+    if (!m_aboutBox)
+        m_aboutBox = new AboutBox(this);
+    m_aboutBox->exec();
 }

@@ -5,14 +5,19 @@
 #include <memory>
 
 class AlertDispatch;
+class AboutBox;
+class AddressLookup;
 class AnalogClock;
+class MenuCommands;
 class Monitor;
 class QAction;
+class QPushButton;
 class QTabWidget;
 class ServerPage;
 class ServerTable;
 class SettingsPage;
 class WarningSound;
+class TrayIcon;
 
 // The monitor's main window: the server page and the settings page, the start-up step
 // that prepares the data folder, the settings and the server table, and the question
@@ -35,6 +40,8 @@ public:
     void bringToFront();
 
     static QString closeQuestion();
+    // Said once in the report box when the desktop has no notification area.
+    static QString noTrayNotice();
     // DATA beside the program unless set otherwise before FormCreate.
     QString dataFolder() const { return m_dataFolder; }
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
@@ -44,18 +51,49 @@ public:
     Monitor &monitor() const { return *m_monitor; }
     // The ping alert and the service alerts of the monitor.
     AlertDispatch &alerts() const { return *m_alerts; }
+    MenuCommands &commands() const { return *m_commands; }
+    AddressLookup &addressLookup() const { return *m_addressLookup; }
+    // Null until "O programe" is first chosen.
+    AboutBox *aboutBox() const { return m_aboutBox; }
 
     QAction *tart1 = nullptr;  // "Štart !"
     QAction *Stop1 = nullptr;  // "Stop !"
     AnalogClock *AMClock1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *Button2 = nullptr; // "Zatvoriť formulár"
+    TrayIcon *TrIcon = nullptr;
+
+public slots:
+    void Otvori1Click();
+    void TrIconDblClick();
+    void Zatvori1Click();
+    void Zatvori2Click();
+    void Button2Click();
+    void Ukoni1Click();
+    void Ukoni2Click();
+    void FormulrREPORT1Click();
+    void Reporty1Click();
+    void Prehrazvukovvstrahu1Click();
+    void Prruka1Click();
+    void Oprograme1Click();
+
+signals:
+    // Closing was agreed to; the program ends.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildClockPanel();
+    QWidget *buildRightColumn();
     void buildMenus();
+    void buildTray();
+    void fixFrameSize();
+    void hideToTray();
+    void showFromTray();
     void connectMonitor();
     void setBusy(bool busy);
     void tellSocketProblemOnce();
@@ -71,6 +109,10 @@ private:
     std::unique_ptr<WarningSound> m_sound;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
+    MenuCommands *m_commands = nullptr;
+    AddressLookup *m_addressLookup = nullptr;
+    AboutBox *m_aboutBox = nullptr;
+    bool m_noTrayTold = false;
     bool m_busy = false;
     bool m_shownOnce = false;
     bool m_closing = false;

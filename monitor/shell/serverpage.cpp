@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,8 +92,15 @@ void ServerPage::buildList()
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        DBGrid1->setColumnWidth(column, ServerListModel::columnWidth(column));
+    // A wider face than the one the widths were made for must not cut the headers, and every
+    // switch stays in sight, also once the list needs its scroll bar.
+    int listWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const int width = qMax(ServerListModel::columnWidth(column), DBGrid1->horizontalHeader()->sectionSizeHint(column));
+        DBGrid1->setColumnWidth(column, width);
+        listWidth += width;
+    }
+    DBGrid1->setMinimumWidth(listWidth);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { listRowChosen(current.row()); });
 
@@ -137,6 +145,10 @@ QWidget *ServerPage::buildRecordBoxes()
     DBEdit4 = makeEdit(credentialWidth, true);
     for (QLineEdit *credential : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
         credential->setEnabled(false);
+    // Room for a whole dotted address at the face in use.
+    const int boxWidth = DBEdit5->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
+    for (QLineEdit *edit : {DBEdit5, DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+        edit->setMinimumWidth(boxWidth);
 
     bindEdit(DBEdit5, QStringLiteral("IP"));
     bindEdit(DBEdit1, QStringLiteral("FTPNAME"));
@@ -152,7 +164,16 @@ QWidget *ServerPage::buildRecordBoxes()
     auto *boxes = new QWidget;
     m_recordBoxes = boxes;
     auto *form = new QFormLayout(boxes);
-    form->addRow(QStringLiteral("IP adresa:"), DBEdit5);
+    SpeedButton2 = new QToolButton;
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("IP"));
+    QFont bold = SpeedButton2->font();
+    bold.setBold(true);
+    SpeedButton2->setFont(bold);
+    auto *address = new QHBoxLayout;
+    address->addWidget(DBEdit5, 1);
+    address->addWidget(SpeedButton2);
+    form->addRow(QStringLiteral("IP adresa:"), address);
     for (SwitchBox *box : {DBCheckBox1, DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
         form->addRow(box);
     form->addRow(QStringLiteral("Konto FTP:"), DBEdit1);
@@ -165,15 +186,30 @@ QWidget *ServerPage::buildRecordBoxes()
 void ServerPage::bindEdit(QLineEdit *edit, const QString &field)
 {
     // Typing puts the record into editing by itself.
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString &text) {
-        guarded([&] {
-            startEditing();
-            m_table.setValue(field, text);
-            if (edit->text() != text) // starting to edit an empty table showed a new record first
-                edit->setText(text);
-            m_model->refreshCurrentRow();
-        });
-    });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, edit, field](const QString &text) { guarded([&] { editField(edit, field, text); }); });
+}
+
+void ServerPage::editField(QLineEdit *edit, const QString &field, const QString &text)
+{
+    startEditing();
+    m_table.setValue(field, text);
+    if (edit->text() != text) // starting to edit an empty table showed a new record first
+        edit->setText(text);
+    m_model->refreshCurrentRow();
+}
+
+void ServerPage::setFieldInEditing(const QString &field, const QString &value)
+{
+    const std::pair<QLineEdit *, const char *> boxes[] = {
+        {DBEdit5, "IP"}, {DBEdit1, "FTPNAME"}, {DBEdit2, "FTPPASS"}, {DBEdit3, "POPNAME"}, {DBEdit4, "POPPASS"},
+    };
+    for (const auto &[edit, name] : boxes) {
+        if (field == QLatin1String(name)) {
+            guarded([&] { editField(edit, field, value); });
+            return;
+        }
+    }
 }
 
 void ServerPage::bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)())

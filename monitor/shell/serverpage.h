@@ -31,6 +31,10 @@ public:
 
     QToolButton *navigatorButton(NavigateButton button) const;
 
+    // Puts value into field of the current record, which goes into editing first when only
+    // browsed; the record is not saved.
+    void setFieldInEditing(const QString &field, const QString &value);
+
     QTableView *DBGrid1 = nullptr;
     QWidget *DBNavigator1 = nullptr;
     QLineEdit *DBEdit1 = nullptr; // FTPNAME
@@ -38,6 +42,7 @@ public:
     QLineEdit *DBEdit3 = nullptr; // POPNAME
     QLineEdit *DBEdit4 = nullptr; // POPPASS
     QLineEdit *DBEdit5 = nullptr; // IP
+    QToolButton *SpeedButton2 = nullptr; // "IP": looks up the address of the host name
     SwitchBox *DBCheckBox1 = nullptr; // STAV
     SwitchBox *DBCheckBox2 = nullptr; // HTTP
     SwitchBox *DBCheckBox3 = nullptr; // FTP
@@ -49,6 +54,7 @@ private:
     void buildNavigator();
     QWidget *buildRecordBoxes();
     void bindEdit(QLineEdit *edit, const QString &field);
+    void editField(QLineEdit *edit, const QString &field, const QString &text);
     void bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)());
 
     void TIPAfterInsert();

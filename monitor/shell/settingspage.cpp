@@ -112,6 +112,10 @@ void SettingsPage::buildAlertGroup()
     SpeedButton3->setText(QStringLiteral("Pridať"));
     SpeedButton4 = place(new QToolButton(GroupBox2), 71, 97, 57, 21);
     SpeedButton4->setText(QStringLiteral("Vymazať"));
+    // A wider face widens the two buttons under the list instead of cutting their captions.
+    for (QToolButton *button : {SpeedButton3, SpeedButton4})
+        button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
+    SpeedButton4->move(qMax(SpeedButton4->x(), SpeedButton3->geometry().right() + 7), SpeedButton4->y());
 
     Label3 = label(QStringLiteral("Cez SMTP server:"), GroupBox2, 135, 16);
     Edit3 = place(new QLineEdit(GroupBox2), 133, 32, 107, 21);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// "O programe": the product, its version, where to write for support and who made it.
+// Made on first use and kept for the rest of the run.
+class AboutBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutBox(QWidget *parent = nullptr);
+
+    QLabel *ProgramIcon;
+    QLabel *ProductName;
+    QLabel *Version;
+    QLabel *Comments;
+    QLabel *Label1; // support address, a mailto: link
+    QLabel *Label2;
+    QLabel *Label3; // author's name
+    QPushButton *OKButton;
+
+    static QString supportNote();
+
+public slots:
+    void Label1Click();
+    void OKButtonClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,88 @@
+#include "addresslookup.h"
+
+#include "messageboxes.h"
+#include "ping.h"
+#include "serverpage.h"
+#include "servertable.h"
+
+#include <QApplication>
+
+#include <exception>
+
+AddressLookup::AddressLookup(ServerTable &table, ServerPage &page, QWidget *window)
+    : QObject(window)
+    , m_table(table)
+    , m_page(page)
+    , m_window(window)
+    , m_ping(new ::Ping(this))
+{
+    m_ping->setSize(56);
+    m_ping->setTimeout(4000);
+    m_ping->setTTL(64);
+    m_ping->setFlags(0);
+    connect(m_ping, &Ping::OnDnsLookupDone, this, &AddressLookup::PingDnsLookupDone);
+    connect(m_ping, &Ping::handlerFailed, this,
+            [this](const QString &message) { MessageBoxes::current().error(m_window, message); });
+}
+
+// A look-up still under way ends here without an answer to anybody.
+AddressLookup::~AddressLookup()
+{
+    disconnect(m_ping, nullptr, this, nullptr);
+    showDefaultCursor();
+}
+
+QString AddressLookup::failureMessage() { return QStringLiteral("DNS -Došlo k chybe pri zisťovaní IP adresy"); }
+
+QString AddressLookup::question(const QString &address)
+{
+    return QStringLiteral("IP Adresa je \"%1\". Má sa touto adresou nahradiť pôvodná adresa?").arg(address);
+}
+
+void AddressLookup::SpeedButton2Click()
+{
+    if (!m_table.isOpen())
+        return;
+    const QString host = m_table.value(QStringLiteral("IP"));
+    if (host.isEmpty())
+        return;
+    showHourglass();
+    try {
+        m_ping->ResolveHost(host);
+    } catch (const std::exception &error) {
+        showDefaultCursor();
+        MessageBoxes::current().error(m_window, QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    showDefaultCursor();
+}
+
+void AddressLookup::PingDnsLookupDone(::Ping *Sender, quint16 Error)
+{
+    showDefaultCursor();
+    if (Error == ::Ping::LookupCancelled)
+        return; // the program is closing; nobody asked for this answer
+    if (Error != 0) {
+        MessageBoxes::current().plain(m_window, failureMessage());
+        return;
+    }
+    const QString address = Sender->ResolvedAddress();
+    if (MessageBoxes::current().yesNo(m_window, QStringLiteral("Sentinex"), question(address)))
+        m_page.setFieldInEditing(QStringLiteral("IP"), address);
+}
+
+void AddressLookup::showHourglass()
+{
+    if (m_hourglass)
+        return;
+    m_hourglass = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void AddressLookup::showDefaultCursor()
+{
+    if (!m_hourglass)
+        return;
+    m_hourglass = false;
+    QApplication::restoreOverrideCursor();
+}

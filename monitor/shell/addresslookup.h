@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class Ping;
+class QWidget;
+class ServerPage;
+class ServerTable;
+
+// The "IP" button of the server page: looks up the host name of the current entry with its
+// own echo component and, when the user agrees, puts the address found into the record in
+// editing. The record is not saved; the user saves it.
+class AddressLookup : public QObject
+{
+    Q_OBJECT
+
+public:
+    AddressLookup(ServerTable &table, ServerPage &page, QWidget *window);
+    ~AddressLookup() override;
+
+    ::Ping &Ping() { return *m_ping; }
+
+    static QString failureMessage();
+    static QString question(const QString &address);
+
+public slots:
+    void SpeedButton2Click();
+    void PingDnsLookupDone(::Ping *Sender, quint16 Error);
+
+private:
+    void showHourglass();
+    void showDefaultCursor();
+
+    ServerTable &m_table;
+    ServerPage &m_page;
+    QWidget *m_window;
+    ::Ping *m_ping;
+    bool m_hourglass = false;
+};

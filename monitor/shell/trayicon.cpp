@@ -1,0 +1,56 @@
+#include "trayicon.h"
+
+#include "menuentries.h"
+#include "programicon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+int availableOverride = -1;
+
+} // namespace
+
+TrayIcon::TrayIcon(QObject *parent)
+    : QObject(parent)
+    , m_menu(new QMenu)
+    , m_icon(new QSystemTrayIcon(this))
+{
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    Otvori1 = MenuEntries::add(m_menu, "Otvori1", "Otvoriť");
+    Zatvori1 = MenuEntries::add(m_menu, "Zatvori1", "Zatvoriť");
+    MenuEntries::addSeparator(m_menu, "N3");
+    Reporty1 = MenuEntries::add(m_menu, "Reporty1", "Reporty");
+    MenuEntries::addSeparator(m_menu, "N1");
+    Ukoni1 = MenuEntries::add(m_menu, "Ukoni1", "Ukončiť");
+
+    m_icon->setIcon(programIcon());
+    m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            emit doubleClicked();
+    });
+    m_icon->show();
+}
+
+// The menu has no parent widget; the icon goes first so that it never shows a deleted menu.
+TrayIcon::~TrayIcon()
+{
+    delete m_icon;
+    delete m_menu;
+}
+
+void TrayIcon::setToolTip(const QString &text) { m_icon->setToolTip(text); }
+
+QString TrayIcon::toolTip() const { return m_icon->toolTip(); }
+
+bool TrayIcon::available()
+{
+    if (availableOverride >= 0)
+        return availableOverride == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::overrideAvailable(int available) { availableOverride = available; }

@@ -1,0 +1,478 @@
+#include "aboutbox.h"
+#include "globa.h"
+#include "mainwindow.h"
+#include "menucommands.h"
+#include "scriptedboxes.h"
+#include "serverpage.h"
+#include "servertable.h"
+#include "settingspage.h"
+#include "trayicon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+// Where QDesktopServices::openUrl would have gone.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// "name|caption" of every entry of a menu, separators as "name|-".
+QStringList entries(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *action : menu->actions())
+        list << action->objectName() + QLatin1Char('|') + (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return list;
+}
+
+// An entry of the menu bar or of the tray's popup menu.
+QAction *entry(const MainWindow *window, const QString &name)
+{
+    auto *action = window->findChild<QAction *>(name);
+    if (!action)
+        action = window->TrIcon->PopupMenu1()->findChild<QAction *>(name);
+    if (!action)
+        qFatal("no menu entry %s", qPrintable(name));
+    return action;
+}
+
+QAction *entry(const MainWindow *window, const char *name) { return entry(window, QString::fromLatin1(name)); }
+
+// An executable shell script that leaves "<script>.ran" beside itself when it runs.
+void writeMarkerProgram(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho ran > \"$0.ran\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+} // namespace
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menusAsListed();
+    void nothingClipped_data();
+    void nothingClipped();
+    void tooltipIsTheFirstCaption();
+    void hideAndShow_data();
+    void hideAndShow();
+    void minimiseGoesToTray();
+    void noTrayMinimisesAndSaysSoOnce();
+    void quitFromTrayWhileHidden_data();
+    void quitFromTrayWhileHidden();
+    void fileCommands_data();
+    void fileCommands();
+    void viewerBesideThenOnPath_data();
+    void viewerBesideThenOnPath();
+    void aboutBoxMadeOnceAndClosedByKey_data();
+    void aboutBoxMadeOnceAndClosedByKey();
+    void supportAddressOpensMailOnly();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ServerTable> m_table;
+    ScriptedBoxes m_boxes;
+    UrlRecorder m_urls;
+};
+
+void TestTray::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_boxes = ScriptedBoxes();
+    MessageBoxes::install(&m_boxes);
+    m_urls.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_urls, "open");
+    TrayIcon::overrideAvailable(1);
+    m_table = std::make_unique<ServerTable>();
+}
+
+void TestTray::cleanup()
+{
+    TrayIcon::overrideAvailable(-1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    MessageBoxes::install(nullptr);
+}
+
+std::unique_ptr<MainWindow> TestTray::makeWindow()
+{
+    auto window = std::make_unique<MainWindow>(*m_table);
+    window->setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
+    window->commands().setFolder(m_dir->path());
+    window->FormCreate();
+    window->show();
+    return window;
+}
+
+void TestTray::menusAsListed()
+{
+    const auto window = makeWindow();
+    QMenuBar *bar = window->menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+    QStringList shown;
+    for (const QAction *menu : bar->actions()) {
+        shown << menu->menu()->objectName() + QLatin1Char('|') + menu->text();
+        for (const QString &line : entries(menu->menu()))
+            shown << QStringLiteral("  ") + line;
+    }
+    shown << QStringLiteral("PopupMenu1");
+    QCOMPARE(window->TrIcon->PopupMenu1()->objectName(), QStringLiteral("PopupMenu1"));
+    for (const QString &line : entries(window->TrIcon->PopupMenu1()))
+        shown << QStringLiteral("  ") + line;
+
+    const QStringList listed = {
+        QStringLiteral("Sbor1|Súbor"),
+        QStringLiteral("  tart1|Štart !"),
+        QStringLiteral("  Stop1|Stop !"),
+        QStringLiteral("  N4|-"),
+        QStringLiteral("  Zatvori2|Zatvoriť"),
+        QStringLiteral("  N2|-"),
+        QStringLiteral("  Ukoni2|Ukončiť"),
+        QStringLiteral("Zobrazi1|Zobraziť"),
+        QStringLiteral("  FormulrREPORT1|Zonam reportov"),
+        QStringLiteral("Nstroje1|Nástroje"),
+        QStringLiteral("  Spapritarte1|Spúšťať pri štarte "),
+        QStringLiteral("  Nespapritarte1|Nespúšťať pri štarte "),
+        QStringLiteral("  N5|-"),
+        QStringLiteral("  Prehrazvukovvstrahu1|Prehrať zvukovú výstrahu"),
+        QStringLiteral("Pomoc1|Pomoc"),
+        QStringLiteral("  Prruka1|Príručka"),
+        QStringLiteral("  Oprograme1|O programe"),
+        QStringLiteral("PopupMenu1"),
+        QStringLiteral("  Otvori1|Otvoriť"),
+        QStringLiteral("  Zatvori1|Zatvoriť"),
+        QStringLiteral("  N3|-"),
+        QStringLiteral("  Reporty1|Reporty"),
+        QStringLiteral("  N1|-"),
+        QStringLiteral("  Ukoni1|Ukončiť"),
+    };
+    QCOMPARE(shown, listed);
+    QVERIFY(!entry(window.get(), "tart1")->isChecked());
+    QVERIFY(!entry(window.get(), "Stop1")->isChecked());
+    QCOMPARE(window->Button2->text(), QStringLiteral("Zatvoriť formulár"));
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+}
+
+void TestTray::nothingClipped_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("IP adresy") << 0;
+    QTest::newRow("Nastavenia") << 1;
+}
+
+// At the fixed size every caption and box gets at least the room its text needs.
+void TestTray::nothingClipped()
+{
+    QFETCH(int, page);
+    const auto window = makeWindow();
+    auto *pages = window->findChild<QTabWidget *>();
+    pages->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    QStringList clipped;
+    const QRect inside = window->rect();
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const QString text = widget->property("text").toString();
+        if (!widget->isVisible() || text.isEmpty())
+            continue;
+        QSize need;
+        if (qobject_cast<QCheckBox *>(widget))
+            need = widget->sizeHint(); // the box and its caption
+        else if (qobject_cast<QAbstractButton *>(widget)) // the caption inside a frame of 3 on each side
+            need = QSize(widget->fontMetrics().horizontalAdvance(text) + 6, 0);
+        else if (qobject_cast<QLabel *>(widget))
+            need = widget->minimumSizeHint();
+        else
+            continue;
+        const QRect place(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        if (widget->width() < need.width() || !inside.contains(place))
+            clipped << QStringLiteral("%1 \"%2\" %3 < %4")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), text)
+                           .arg(widget->width())
+                           .arg(need.width());
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+}
+
+void TestTray::tooltipIsTheFirstCaption()
+{
+    const auto window = makeWindow();
+    QCOMPARE(window->TrIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
+    window->setWindowTitle(QStringLiteral("12:00:00"));   // what every walk does
+    QCOMPARE(window->TrIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
+}
+
+void TestTray::hideAndShow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("reloads");
+    QTest::newRow("popup Zatvoriť") << QStringLiteral("Zatvori1") << false;
+    QTest::newRow("menu Zatvoriť") << QStringLiteral("Zatvori2") << true;
+    QTest::newRow("Zatvoriť formulár") << QStringLiteral("Button2") << true;
+}
+
+void TestTray::hideAndShow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, reloads);
+    WriteSetting(QStringLiteral("saved.sh"), SetsSection(), QStringLiteral("ExtProgram"));
+    const auto window = makeWindow();
+    QCOMPARE(window->settingsPage()->Edit4->text(), QStringLiteral("saved.sh"));
+    window->settingsPage()->Edit4->setText(QStringLiteral("typed.sh"));
+
+    if (how == u"Button2")
+        QTest::mouseClick(window->Button2, Qt::LeftButton);
+    else
+        entry(window.get(), how)->trigger();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->settingsPage()->Edit4->text(), reloads ? QStringLiteral("saved.sh") : QStringLiteral("typed.sh"));
+    QVERIFY(m_boxes.shown.isEmpty());
+
+    window->TrIcon->Otvori1->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+
+    window->TrIcon->Zatvori1->trigger();
+    QVERIFY(!window->isVisible());
+    emit window->TrIcon->doubleClicked();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QVERIFY(m_table->isOpen());
+    QVERIFY(!window->settingsPage()->Rpt->toPlainText().contains(MainWindow::noTrayNotice()));
+}
+
+void TestTray::minimiseGoesToTray()
+{
+    const auto window = makeWindow();
+    WriteSetting(QStringLiteral("saved.sh"), SetsSection(), QStringLiteral("ExtProgram"));
+    window->settingsPage()->Edit4->setText(QStringLiteral("typed.sh"));
+    window->showMinimized();
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(window->settingsPage()->Edit4->text(), QStringLiteral("typed.sh"));   // kept
+    window->TrIcon->Otvori1->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+}
+
+// A desktop without a notification area would leave no way back to a hidden window.
+void TestTray::noTrayMinimisesAndSaysSoOnce()
+{
+    TrayIcon::overrideAvailable(0);
+    const auto window = makeWindow();
+    for (int round = 0; round < 2; ++round) {
+        entry(window.get(), "Zatvori2")->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMinimized());
+        QTest::qWait(20); // a minimised window stays in the task bar
+        QVERIFY(window->isVisible());
+        window->TrIcon->Otvori1->trigger();
+        QVERIFY(!window->isMinimized());
+    }
+    QCOMPARE(window->settingsPage()->Rpt->toPlainText().count(MainWindow::noTrayNotice()), 1);
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void TestTray::quitFromTrayWhileHidden_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void TestTray::quitFromTrayWhileHidden()
+{
+    QFETCH(bool, answer);
+    const auto window = makeWindow();
+    QSignalSpy closed(window.get(), &MainWindow::closed);
+    window->TrIcon->Zatvori1->trigger();
+    m_boxes.answer = answer;
+    window->TrIcon->Ukoni1->trigger();
+    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Sentinex|") + MainWindow::closeQuestion()});
+    QCOMPARE(closed.size(), answer ? 1 : 0);
+    QCOMPARE(m_table->isOpen(), !answer);
+    QVERIFY(!window->isVisible());
+}
+
+void TestTray::fileCommands_data()
+{
+    QTest::addColumn<QString>("entryName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sound missing") << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << false
+                                   << QStringLiteral("Chýba súbor \"warning.waw\" !!!");
+    QTest::newRow("sound there") << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << true
+                                 << QString();
+    QTest::newRow("manual missing") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << false
+                                    << QStringLiteral("Chýba uživateľská príručka (súbor sentinex.rtf).");
+    QTest::newRow("manual there") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << true << QString();
+}
+
+void TestTray::fileCommands()
+{
+    QFETCH(QString, entryName);
+    QFETCH(QString, file);
+    QFETCH(bool, present);
+    QFETCH(QString, message);
+    const QString path = m_dir->filePath(file);
+    if (present)
+        QVERIFY(QFile::copy(QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/../assets/") + file, path));
+    // The working folder never counts: only the program's folder does.
+    QFile decoy(QDir::current().filePath(file));
+    const bool madeDecoy = !present && !decoy.exists() && decoy.open(QIODevice::WriteOnly);
+    decoy.close();
+
+    const auto window = makeWindow();
+    entry(window.get(), entryName)->trigger();
+    if (madeDecoy)
+        decoy.remove();
+    QCOMPARE(m_boxes.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    const bool manual = file.endsWith(u".rtf");
+    QCOMPARE(m_urls.opened, manual && present ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+}
+
+void TestTray::viewerBesideThenOnPath_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("onPath");
+    QTest::addColumn<QString>("entryName");
+    QTest::newRow("beside and on PATH") << true << true << QStringLiteral("FormulrREPORT1");
+    QTest::newRow("on PATH only") << false << true << QStringLiteral("Reporty1");
+    QTest::newRow("nowhere") << false << false << QStringLiteral("FormulrREPORT1");
+    QTest::newRow("nowhere, popup") << false << false << QStringLiteral("Reporty1");
+}
+
+void TestTray::viewerBesideThenOnPath()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, onPath);
+    QFETCH(QString, entryName);
+    const QString pathFolder = m_dir->filePath(QStringLiteral("path"));
+    QVERIFY(QDir().mkpath(pathFolder));
+    const QString besideProgram = m_dir->filePath(QStringLiteral("sentiview"));
+    const QString pathProgram = pathFolder + QStringLiteral("/sentiview");
+    if (beside)
+        writeMarkerProgram(besideProgram);
+    if (onPath)
+        writeMarkerProgram(pathProgram);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", pathFolder.toUtf8() + ':' + oldPath);
+
+    const auto window = makeWindow();
+    entry(window.get(), entryName)->trigger();
+    qputenv("PATH", oldPath);
+
+    if (beside)
+        QTRY_VERIFY(QFile::exists(besideProgram + QStringLiteral(".ran")));
+    else if (onPath)
+        QTRY_VERIFY(QFile::exists(pathProgram + QStringLiteral(".ran")));
+    QTest::qWait(200); // time for a wrong one to run as well
+    QCOMPARE(QFile::exists(pathProgram + QStringLiteral(".ran")), onPath && !beside);
+    QVERIFY(m_boxes.shown.isEmpty());
+    QVERIFY(m_urls.opened.isEmpty());
+}
+
+void TestTray::aboutBoxMadeOnceAndClosedByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void TestTray::aboutBoxMadeOnceAndClosedByKey()
+{
+    QFETCH(int, key);
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    WriteSetting(QStringLiteral("Ján Kováč"), SetsSection(), QStringLiteral("Author"));
+    const auto window = makeWindow();
+    QVERIFY(!window->aboutBox());
+    QVERIFY(!window->findChild<AboutBox *>());
+
+    QList<QWidget *> shown;
+    const auto pressWhenShown = [&] {
+        QTimer::singleShot(0, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            shown << modal;
+            if (modal)
+                QTest::keyClick(modal, Qt::Key(key));
+        });
+    };
+    pressWhenShown();
+    entry(window.get(), "Oprograme1")->trigger();   // returns once the key has closed it
+    AboutBox *box = window->aboutBox();
+    QVERIFY(box);
+    QCOMPARE(shown, QList<QWidget *>{box});
+    QVERIFY(!box->isVisible());
+
+    pressWhenShown();
+    entry(window.get(), "Oprograme1")->trigger();
+    QCOMPARE(window->aboutBox(), box);
+    QCOMPARE(shown, (QList<QWidget *>{box, box}));
+    QCOMPARE(window->findChildren<AboutBox *>().size(), 1);
+
+    QCOMPARE(box->windowTitle(), QStringLiteral("O programe"));
+    QCOMPARE(box->ProductName->text(), QStringLiteral("Program Sentinex"));
+    QCOMPARE(box->Version->text(), QStringLiteral("verzia 1.20"));
+    QCOMPARE(box->Label1->text(), QStringLiteral("podpora@sentinex.test"));
+    QCOMPARE(box->Label2->text(), QStringLiteral("Autor programu:"));
+    QCOMPARE(box->Label3->text(), QStringLiteral("Ján Kováč"));
+    QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
+    QVERIFY(box->OKButton->isDefault());
+    QVERIFY(!box->ProgramIcon->pixmap().isNull());
+}
+
+// A "?" in the address must not add headers or attachments to the new message.
+void TestTray::supportAddressOpensMailOnly()
+{
+    WriteSetting(QStringLiteral("podpora@sentinex.test?attach=/etc/passwd"), SetsSection(),
+                 QStringLiteral("SupportMail"));
+    AboutBox box;
+    box.show();
+    QTest::mouseClick(box.Label1, Qt::LeftButton);
+    QCOMPARE(m_urls.opened.size(), 1);
+    const QUrl url = m_urls.opened.first();
+    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+    QCOMPARE(url.path(), QStringLiteral("podpora@sentinex.test?attach=/etc/passwd"));
+    QVERIFY(!url.hasQuery());
+
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    AboutBox plain;
+    plain.show();
+    QTest::mouseClick(plain.Label1, Qt::LeftButton);
+    QCOMPARE(m_urls.opened.last(), QUrl(QStringLiteral("mailto:podpora@sentinex.test")));
+}
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"

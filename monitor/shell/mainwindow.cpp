@@ -10,6 +10,7 @@
 #include "serverpage.h"
 #include "servertable.h"
 #include "settingspage.h"
+#include "tfndsrv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
     m_monitor = std::make_unique<Monitor>(m_table, *m_settingsPage);
+    m_monitor->setServiceChecks(new TFndSrv(m_monitor->pingWorker(), m_monitor.get()));
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);

@@ -78,6 +78,8 @@ private slots:
     void realFtpServer();
     void realSmtpServer();
 
+    void programEndCutsCheckShort();   // last: no event loop runs after it
+
 private:
     void runCheck(const QString &check, quint16 port);
     void verifyLines(const QStringList &expected);
@@ -454,6 +456,20 @@ void TestServiceChecks::realSmtpServer()
     m_checks->btnsmtpClick(port);
     verifyLines(lines("smtp", "c") + lines("smtp", "f"));
     QCOMPARE(m_alert.raised, QStringList{Host + " SMTP"});
+}
+
+void TestServiceChecks::programEndCutsCheckShort()
+{
+    ScriptedPeer silent;
+    silent.mode = ScriptedPeer::Mode::Silent;
+    QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    m_checks->btnftpClick(silent.port());
+    // Cut short, the check has no outcome: no failure line, no alert; later checks do nothing.
+    QCOMPARE(m_rpt, lines("ftp", "c"));
+    ScriptedPeer listening;
+    m_checks->btnhttpClick(listening.port());
+    QCOMPARE(m_rpt, lines("ftp", "c"));
+    QCOMPARE(m_alert.raised, QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestServiceChecks)

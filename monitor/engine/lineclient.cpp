@@ -2,7 +2,10 @@
 
 #include "codepage.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkProxy>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -46,6 +49,15 @@ QDeadlineTimer LineClient::stepDeadline() const
     return step.deadlineNSecs() < m_exchangeDeadline.deadlineNSecs() ? step : m_exchangeDeadline;
 }
 
+bool LineClient::programEnding()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    return probe.exec(QEventLoop::ExcludeUserInputEvents) != 0;
+}
+
 // Runs events until the socket has news (connected, data, closed, error) or the deadline.
 bool LineClient::waitForSocket(QDeadlineTimer deadline, bool forConnect)
 {
@@ -56,7 +68,12 @@ bool LineClient::waitForSocket(QDeadlineTimer deadline, bool forConnect)
         connect(&m_socket, &QTcpSocket::readyRead, &wait, &LocalWait::finish);
     connect(&m_socket, &QTcpSocket::disconnected, &wait, &LocalWait::finish);
     connect(&m_socket, &QTcpSocket::errorOccurred, &wait, &LocalWait::finish);
-    return wait.wait(deadline);
+    if (wait.wait(deadline))
+        return true;
+    // Cut short before its time: the program is ending, or the timer merely came a hair early.
+    if (!deadline.hasExpired() && programEnding())
+        throw ExchangeAbandoned("the program is ending");
+    return false;
 }
 
 void LineClient::connectTo(const QString &host, quint16 port)

@@ -18,6 +18,13 @@ class ExchangeError : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The program began to end while a step waited: no event loop runs any more, so the exchange
+// has no outcome at all, neither good nor failed.
+class ExchangeAbandoned : public std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 // One connection speaking a line protocol (FTP, SMTP, POP3): commands out, reply lines in.
 // Every wait is bounded twice: by the wait for that one step, and by one deadline for the
 // whole exchange, so a peer that answers drop by drop cannot hold it longer either. While
@@ -37,7 +44,10 @@ public:
     LineClient(std::chrono::milliseconds waitEach, LocalWait::Input input, QObject *parent = nullptr);
     ~LineClient() override;
 
-    // All of these throw ExchangeError.
+    // True once the program has been told to end: event loops started now return at once.
+    static bool programEnding();
+
+    // All of these throw ExchangeError, or ExchangeAbandoned when the program ends meanwhile.
     void connectTo(const QString &host, quint16 port);
     QByteArray readLine();   // one line without its CR LF
     int readReply();         // a numbered reply, continuation lines ("220-...") read to its last line

@@ -46,6 +46,8 @@ void TFndSrv::writeLine(const QString &line)
 
 void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
 {
+    if (m_programEnding)
+        return;   // nothing of a walk runs once the program ends
     const QString label = QLatin1String(check.label);
     writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
     const QString host = Edit1;
@@ -59,6 +61,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
         exchange(client);
         client.close();
         m_worker.SaveReport();
+    } catch (const ExchangeAbandoned &) {
+        m_programEnding = true;   // cut short by the program's end: not a failure of the service
     } catch (...) {
         // The failure line is the whole record of what went wrong.
         writeLine(QStringLiteral("%1 - nie je odpoved !!!").arg(label));

@@ -75,4 +75,5 @@ private:
 
     FPing &m_worker;
     ServiceAlert *m_alert = nullptr;
+    bool m_programEnding = false;
 };

@@ -39,11 +39,12 @@ public:
     QByteArrayList received;       // lines, without their line end
     int connections = 0;
 
-    ScriptedPeer()
+    explicit ScriptedPeer(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
         connect(&m_server, &QTcpServer::newConnection, this, &ScriptedPeer::accept);
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(address, port);
     }
+    bool listening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
 
 private:

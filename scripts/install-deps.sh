@@ -9,7 +9,7 @@ packages=(
     locales xvfb xauth
     iputils-ping iproute2 util-linux procps
     python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
-    hyperfine
+    hyperfine netcat-openbsd
     libclang-rt-14-dev
 )
 

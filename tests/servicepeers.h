@@ -4,13 +4,14 @@
 // Python packages run by /usr/bin/python3.
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
-#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtTest>
+
+#include <functional>
 
 // A port nobody listens on right now.
 inline quint16 freePort()
@@ -23,7 +24,7 @@ inline quint16 freePort()
 
 // Answers each line it receives with the next canned reply and records the lines. Replies
 // (and the greeting) may hold "<split>" marks: the parts go out as separate writes 30 ms
-// apart; a part "<close>" closes the connection.
+// apart; a part "<close>" closes the connection. Every connection gets the whole script.
 class ScriptedPeer : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     QByteArrayList replies;
     Mode mode = Mode::Scripted;
     int replyDelayMs = 0;          // before each reply and the greeting
-    QByteArrayList received;       // lines, without their line end
+    QByteArrayList received;       // lines of all connections, without their line end
+    bool record = true;
     int connections = 0;
 
     explicit ScriptedPeer(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
@@ -48,50 +50,68 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
 private:
+    struct Connection
+    {
+        QByteArray inbox;
+        qsizetype nextReply = 0;
+        qint64 flooded = 0;
+    };
+
     void accept()
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             ++connections;
-            m_socket = socket;
             socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, &ScriptedPeer::readLines);
+            m_connections.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readLines(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_connections.remove(socket);
+                socket->deleteLater();
+            });
             switch (mode) {
             case Mode::Scripted:
                 if (!greeting.isEmpty())
-                    later(replyDelayMs, [this] { send(greeting); });
+                    later(socket, replyDelayMs, [this, socket] { send(socket, greeting); });
                 break;
             case Mode::Silent:
                 break;
             case Mode::Drip:
-                drip();
+                drip(socket);
                 break;
             case Mode::Flood:
-                connect(socket, &QTcpSocket::bytesWritten, this, &ScriptedPeer::flood);
-                flood();
+                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { flood(socket); });
+                flood(socket);
                 break;
             }
         }
     }
 
-    void later(int ms, std::function<void()> step)
+    // The step runs later if the connection is still there then.
+    void later(QTcpSocket *socket, int ms, std::function<void()> step)
     {
-        QTimer::singleShot(ms, this, [socket = m_socket, step] {
-            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        QTimer::singleShot(ms, socket, [socket, step] {
+            if (socket->state() == QAbstractSocket::ConnectedState)
                 step();
         });
     }
 
-    void send(const QByteArray &reply)
+    void send(QTcpSocket *socket, const QByteArray &reply)
     {
+        const QByteArrayList pieces = splitMarks(reply);
+        if (pieces.size() == 1 && reply != "<close>") {
+            socket->write(reply);
+            socket->flush();
+            return;
+        }
         int delay = 0;
-        for (const QByteArray &piece : splitMarks(reply)) {
-            later(delay, [this, piece] {
+        for (const QByteArray &piece : pieces) {
+            later(socket, delay, [socket, piece] {
                 if (piece == "<close>") {
-                    m_socket->disconnectFromHost();
+                    socket->disconnectFromHost();
                     return;
                 }
-                m_socket->write(piece);
-                m_socket->flush();
+                socket->write(piece);
+                socket->flush();
             });
             delay += 30;
         }
@@ -107,46 +127,49 @@ private:
         return pieces;
     }
 
-    void readLines()
+    void readLines(QTcpSocket *socket)
     {
-        m_inbox += m_socket->readAll();
-        for (qsizetype end; (end = m_inbox.indexOf('\n')) >= 0;) {
-            QByteArray line = m_inbox.left(end);
-            m_inbox.remove(0, end + 1);
+        Connection &state = m_connections[socket];
+        state.inbox += socket->readAll();
+        for (qsizetype end; (end = state.inbox.indexOf('\n')) >= 0;) {
+            QByteArray line = state.inbox.left(end);
+            state.inbox.remove(0, end + 1);
             if (line.endsWith('\r'))
                 line.chop(1);
-            received << line;
-            if (mode == Mode::Scripted && !replies.isEmpty()) {
-                const QByteArray reply = replies.takeFirst();
-                later(replyDelayMs, [this, reply] { send(reply); });
+            if (record)
+                received << line;
+            if (mode == Mode::Scripted && state.nextReply < replies.size()) {
+                const QByteArray reply = replies.at(state.nextReply++);
+                if (replyDelayMs > 0)
+                    later(socket, replyDelayMs, [this, socket, reply] { send(socket, reply); });
+                else
+                    send(socket, reply);
             }
         }
     }
 
     // A long greeting, one byte every 100 ms, never ending its line.
-    void drip()
+    void drip(QTcpSocket *socket)
     {
-        later(100, [this] {
-            m_socket->write("2");
-            m_socket->flush();
-            drip();
+        later(socket, 100, [this, socket] {
+            socket->write("2");
+            socket->flush();
+            drip(socket);
         });
     }
 
     // Megabytes without a line end, as fast as the reader takes them.
-    void flood()
+    void flood(QTcpSocket *socket)
     {
         constexpr qint64 Total = 8 * 1024 * 1024;
-        if (!m_socket || m_flooded >= Total || m_socket->bytesToWrite() > 0)
+        Connection &state = m_connections[socket];
+        if (state.flooded >= Total || socket->bytesToWrite() > 0)
             return;
-        const QByteArray chunk(64 * 1024, 'x');
-        m_flooded += m_socket->write(chunk);
+        state.flooded += socket->write(QByteArray(64 * 1024, 'x'));
     }
 
     QTcpServer m_server;
-    QPointer<QTcpSocket> m_socket;
-    QByteArray m_inbox;
-    qint64 m_flooded = 0;
+    QHash<QTcpSocket *, Connection> m_connections;
 };
 
 // A real server in a Python process of its own; stopped when this goes.

@@ -4,14 +4,21 @@
 # side in one hyperfine run. Goal: our median at most that of nc -z.
 # First: what a check against a peer that accepts and never answers costs (goal: at most the
 # bound plus 100 ms).
-# Usage: bench/bench_checks.sh [build folder, default build]
+# Usage: [RUNS=5] bench/bench_checks.sh [build folder, default build]
 set -euo pipefail
 build=$(realpath "${1:-build}")
 export XDG_CONFIG_HOME=$(mktemp -d)
-trap 'rm -rf "$XDG_CONFIG_HOME"; [ -n "${SERVE_PID:-}" ] && kill "$SERVE_PID"' EXIT
+serve_pid=
+trap 'rm -rf "$XDG_CONFIG_HOME"; if [ -n "$serve_pid" ]; then kill "$serve_pid"; fi' EXIT
 "$build/bench/bench_checks" silent 10
-coproc SERVE { "$build/bench/bench_checks" serve; }
+coproc SERVE { exec "$build/bench/bench_checks" serve; }
+serve_pid=$SERVE_PID
 read -r _ http ftp smtp pop <&"${SERVE[0]}"
-hyperfine -N --warmup 1 --runs 5 \
+json=$(mktemp)
+hyperfine -N --warmup 1 --runs "${RUNS:-5}" --export-json "$json" \
     "bash -c 'for i in \$(seq 1000); do nc -z 127.0.0.1 $http; nc -z 127.0.0.1 $ftp; nc -z 127.0.0.1 $smtp; nc -z 127.0.0.1 $pop; done'" \
     "$build/bench/bench_checks run 1000 $http $ftp $smtp $pop"
+/usr/bin/python3 -c 'import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("median %8.3f s  %s" % (r["median"], r["command"]))' "$json"
+rm -f "$json"

@@ -6,11 +6,12 @@ packages=(
     build-essential cmake ninja-build clang
     qt6-base-dev qt6-5compat-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
     libcurl4-openssl-dev
-    locales xvfb xauth unrtf
+    locales xvfb xauth
     iputils-ping iproute2 util-linux procps
     python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
     hyperfine
     unrtf poppler-utils
+    netcat-openbsd
     libclang-rt-14-dev
 )
 

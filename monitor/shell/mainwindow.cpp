@@ -19,6 +19,7 @@
 #include "settingspage.h"
 #include "warningsound.h"
 #include "trayicon.h"
+#include "tfndsrv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,9 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_commands = new MenuCommands(this, *m_sound);
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
+    auto *serviceChecks = new TFndSrv(m_monitor->pingWorker(), m_monitor.get());
+    serviceChecks->setServiceAlert(m_alerts.get());
+    m_monitor->setServiceChecks(serviceChecks);
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <vector>
+
+#include <unistd.h>
+
+// Runs the test program once more inside a private network namespace of its own with only
+// loopback up: name look-ups fail at once, echo may be switched off, and servers may listen
+// on the services' own ports, all without touching the machine's network. Call first thing
+// in main(); returns whether the program now runs isolated (false: unshare is not allowed).
+inline bool enterPrivateNetwork(int argc, char **argv, const char *mark)
+{
+    if (!qEnvironmentVariableIsSet(mark)) {
+        if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
+            qputenv(mark, "1");
+            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
+                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
+            for (int i = 0; i < argc; ++i)
+                args.push_back(argv[i]);
+            args.push_back(nullptr);
+            execvp("unshare", args.data());
+        }
+        qputenv(mark, "0");
+    }
+    return qgetenv(mark) == "1";
+}

@@ -1,0 +1,476 @@
+#include "fping.h"
+#include "globa.h"
+#include "lineclient.h"
+#include "reportlog.h"
+#include "servicealert.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
+
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RecordingAlert : ServiceAlert
+{
+    QStringList raised;
+    void RaiseServiceAlert(FPing &, const QString &host, const QString &service) override
+    {
+        raised << host + " " + service;
+    }
+};
+
+QString label(const QString &check)
+{
+    return check == "pop" ? QStringLiteral("POP3") : check.toUpper();
+}
+QString alertName(const QString &check)
+{
+    return check == "pop" ? QStringLiteral("POP") : check.toUpper();
+}
+
+QString started(const QString &check) { return QStringLiteral("++++++++++%1++++++++++").arg(label(check)); }
+QString connected(const QString &check) { return label(check) + " - pripojenie OK"; }
+QString failed(const QString &check) { return label(check) + " - nie je odpoved !!!"; }
+
+// The lines of one check: started, then "c" (connected) and/or "f" (failed) as given.
+QStringList lines(const QString &check, const QString &outcome)
+{
+    QStringList result{started(check)};
+    for (QChar step : outcome)
+        result << (step == 'c' ? connected(check) : failed(check));
+    return result;
+}
+
+const QString Host = QStringLiteral("127.0.0.1");
+
+// Waits a second for each reply; the whole exchange gets a second too.
+constexpr int WaitSec = 1;
+
+} // namespace
+
+class TestServiceChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scriptedExchanges_data();
+    void scriptedExchanges();
+    void closedPortFailsAtOnce_data();
+    void closedPortFailsAtOnce();
+    void waitsAreBounded_data();
+    void waitsAreBounded();
+    void endlessLineFailsWithBoundedMemory();
+    void controlCharactersNeverReachTheWire_data();
+    void controlCharactersNeverReachTheWire();
+    void queuedEventsRunBeforeConnecting();
+    void failedSaveAfterGoodExchangeFails();
+
+    void realFtpServer_data();
+    void realFtpServer();
+    void realSmtpServer();
+
+    void programEndCutsCheckShort();   // last: no event loop runs after it
+
+private:
+    void runCheck(const QString &check, quint16 port);
+    void verifyLines(const QStringList &expected);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<FPing> m_worker;
+    std::unique_ptr<TFndSrv> m_checks;
+    RecordingAlert m_alert;
+    QStringList m_rpt;
+    QString m_reportFile;
+};
+
+void TestServiceChecks::initTestCase()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
+    WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec");
+    QCOMPARE(NetworkWaitSeconds(), WaitSec);
+}
+
+void TestServiceChecks::init()
+{
+    m_rpt.clear();
+    m_alert = RecordingAlert();
+    m_worker = std::make_unique<FPing>();
+    connect(m_worker.get(), &FPing::reportLine, this, [this](const QString &line) { m_rpt << line; });
+    m_reportFile = m_home->filePath("127_0_0_1.TXT");
+    QFile::remove(m_reportFile);
+    m_worker->LoadReport(m_reportFile);
+    m_checks = std::make_unique<TFndSrv>(*m_worker);
+    m_checks->setServiceAlert(&m_alert);
+    m_checks->setHost(Host);
+}
+
+void TestServiceChecks::cleanup()
+{
+    m_checks.reset();
+    m_worker.reset();
+    SettingsStore().write("localhost", SetsSection(), "HeloName");
+}
+
+void TestServiceChecks::runCheck(const QString &check, quint16 port)
+{
+    if (check == "http")
+        m_checks->btnhttpClick(port);
+    else if (check == "ftp")
+        m_checks->btnftpClick(port);
+    else if (check == "smtp")
+        m_checks->btnsmtpClick(port);
+    else
+        m_checks->btnpopClick(port);
+}
+
+// The same lines in the report box, in the report buffer and, saved, in the report file.
+void TestServiceChecks::verifyLines(const QStringList &expected)
+{
+    QCOMPARE(m_rpt, expected);
+    QCOMPARE(m_worker->DisplayMemo(), expected);
+    QCOMPARE(ReportLog::read(m_reportFile), expected);
+}
+
+void TestServiceChecks::scriptedExchanges_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("outcome");         // c: connected line, f: failure line
+    QTest::addColumn<QByteArrayList>("wire");     // the lines the peer received
+
+    using L = QByteArrayList;
+    const QByteArray ftpReady = "220 FTP ready\r\n";
+    QTest::newRow("http: connect and close, no request")
+        << "http" << QByteArray() << L{} << "" << "" << "c" << L{};
+    QTest::newRow("ftp: multi-line greeting, password asked")
+        << "ftp" << QByteArray("220-Welcome\r\n220-230 is not the end\r\n220 ready\r\n")
+        << L{"331 Password required\r\n", "230 Logged in\r\n", "200 Type set to I\r\n", "215 UNIX Type: L8\r\n"}
+        << "anna" << "tajne" << "c" << L{"user anna", "pass tajne", "type I", "syst"};
+    QTest::newRow("ftp: replies split across packets, bare LF, code-only last line")
+        << "ftp" << QByteArray("2<split>20-first\r<split>\n220<split>\r\n")
+        << L{"2<split>30 in\n", "200<split> ok\r\n", "500 unknown command\r\n"}
+        << "anna" << "" << "c" << L{"user anna", "type I", "syst"};
+    QTest::newRow("ftp: syst answered 200")
+        << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "200 ok\r\n"} << "u" << "p" << "c"
+        << L{"user u", "type I", "syst"};
+    QTest::newRow("ftp: wrong password")
+        << "ftp" << ftpReady << L{"331 pw\r\n", "530 Login incorrect\r\n"} << "anna" << "zle" << "cf"
+        << L{"user anna", "pass zle"};
+    QTest::newRow("ftp: user rejected")
+        << "ftp" << ftpReady << L{"530 Not allowed\r\n"} << "jozo" << "x" << "cf" << L{"user jozo"};
+    QTest::newRow("ftp: binary type refused")
+        << "ftp" << ftpReady << L{"230 in\r\n", "504 no\r\n"} << "u" << "p" << "cf" << L{"user u", "type I"};
+    QTest::newRow("ftp: syst answered 502")
+        << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "502 no\r\n"} << "u" << "p" << "cf"
+        << L{"user u", "type I", "syst"};
+    QTest::newRow("ftp: greeting 120") << "ftp" << QByteArray("120 later\r\n") << L{} << "u" << "p" << "cf" << L{};
+    QTest::newRow("ftp: greeting without a code") << "ftp" << QByteArray("hello\r\n") << L{} << "u" << "p" << "cf" << L{};
+    QTest::newRow("ftp: closed right after accepting") << "ftp" << QByteArray("<close>") << L{} << "u" << "p" << "cf" << L{};
+    QTest::newRow("ftp: closed inside a multi-line reply")
+        << "ftp" << QByteArray("220-one\r\n<split><close>") << L{} << "u" << "p" << "cf" << L{};
+
+    QTest::newRow("smtp: greeting, HELO, QUIT")
+        << "smtp" << QByteArray("220-mx.example ESMTP\r\n220 welcome\r\n") << L{"250 mx.example\r\n", "221 bye\r\n"}
+        << "" << "" << "c" << L{"HELO localhost", "QUIT"};
+    QTest::newRow("smtp: greeting 421") << "smtp" << QByteArray("421 busy\r\n") << L{} << "" << "" << "f" << L{};
+    QTest::newRow("smtp: HELO refused")
+        << "smtp" << QByteArray("220 mx\r\n") << L{"550 go away\r\n"} << "" << "" << "f" << L{"HELO localhost"};
+    QTest::newRow("smtp: HELO answered 354")
+        << "smtp" << QByteArray("220 mx\r\n") << L{"354 odd\r\n"} << "" << "" << "f" << L{"HELO localhost"};
+    QTest::newRow("smtp: QUIT refused after a good HELO")
+        << "smtp" << QByteArray("220 mx\r\n") << L{"250 ok\r\n", "500 what\r\n"} << "" << "" << "cf"
+        << L{"HELO localhost", "QUIT"};
+
+    QTest::newRow("pop: USER, PASS, Quit")
+        << "pop" << QByteArray("+OK POP3 ready\r\n") << L{"+OK\r\n", "+OK logged in\r\n"} << "marek" << "heslo" << "c"
+        << L{"USER marek", "PASS heslo", "Quit"};
+    QTest::newRow("pop: -ERR after USER")
+        << "pop" << QByteArray("+OK ready\r\n") << L{"-ERR no such user\r\n"} << "marek" << "heslo" << "cf"
+        << L{"USER marek"};
+    QTest::newRow("pop: -ERR after PASS")
+        << "pop" << QByteArray("+OK ready\r\n") << L{"+OK\r\n", "-ERR bad\r\n"} << "marek" << "zle" << "cf"
+        << L{"USER marek", "PASS zle"};
+    QTest::newRow("pop: greeting -ERR") << "pop" << QByteArray("-ERR full\r\n") << L{} << "m" << "h" << "cf" << L{};
+}
+
+void TestServiceChecks::scriptedExchanges()
+{
+    QFETCH(QString, check);
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArrayList, wire);
+
+    ScriptedPeer peer;
+    peer.greeting = greeting;
+    peer.replies = replies;
+    m_checks->FtpUser = m_checks->PopUserId = user;
+    m_checks->FtpPassword = m_checks->PopPassword = password;
+
+    runCheck(check, peer.port());
+    verifyLines(lines(check, outcome));
+    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " " + alertName(check)} : QStringList{});
+    QCOMPARE(peer.connections, 1);
+    // "Quit" is sent without waiting: it may land after the check returns.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
+}
+
+void TestServiceChecks::closedPortFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("check");
+    for (const char *check : {"http", "ftp", "smtp", "pop"})
+        QTest::newRow(check) << QString::fromLatin1(check);
+}
+
+void TestServiceChecks::closedPortFailsAtOnce()
+{
+    QFETCH(QString, check);
+    WriteSetting("60", SetsSection(), "NetWaitSec");
+    const auto restore = qScopeGuard([] { WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec"); });
+    QElapsedTimer clock;
+    clock.start();
+    runCheck(check, freePort());
+    verifyLines(lines(check, "f"));
+    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
+    // Refused is an answer: no waiting for the minute-long bound.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestServiceChecks::waitsAreBounded_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<ScriptedPeer::Mode>("mode");
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<int>("replyDelayMs");
+    QTest::addColumn<QString>("outcome");
+
+    using M = ScriptedPeer::Mode;
+    QTest::newRow("ftp: accepts, never answers") << "ftp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "cf";
+    QTest::newRow("smtp: accepts, never answers") << "smtp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "f";
+    QTest::newRow("pop: accepts, never answers") << "pop" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "cf";
+    QTest::newRow("smtp: drips a byte every 100 ms") << "smtp" << M::Drip << QByteArray() << QByteArrayList{} << 0 << "f";
+    // Each reply well inside the bound, the exchange as a whole not.
+    QTest::newRow("ftp: every reply 400 ms late")
+        << "ftp" << M::Scripted << QByteArray("220 ready\r\n")
+        << QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"} << 400 << "cf";
+    QTest::newRow("pop: answers, but only after the bound")
+        << "pop" << M::Scripted << QByteArray("+OK ready\r\n") << QByteArrayList{} << 2500 << "cf";
+}
+
+void TestServiceChecks::waitsAreBounded()
+{
+    QFETCH(QString, check);
+    QFETCH(ScriptedPeer::Mode, mode);
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(int, replyDelayMs);
+    QFETCH(QString, outcome);
+
+    ScriptedPeer peer;
+    peer.mode = mode;
+    peer.greeting = greeting;
+    peer.replies = replies;
+    peer.replyDelayMs = replyDelayMs;
+    m_checks->FtpUser = m_checks->PopUserId = "u";
+    m_checks->FtpPassword = m_checks->PopPassword = "p";
+
+    QElapsedTimer clock;
+    clock.start();
+    runCheck(check, peer.port());
+    const qint64 elapsed = clock.elapsed();
+    verifyLines(lines(check, outcome));
+    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
+    // The bound is one second; the slack is for a loaded machine, not a speed target.
+    QVERIFY2(elapsed < WaitSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+void TestServiceChecks::endlessLineFailsWithBoundedMemory()
+{
+    ScriptedPeer peer;
+    peer.mode = ScriptedPeer::Mode::Flood;
+    LineClient client(60s, LocalWait::Input::Held);
+    client.connectTo(Host, peer.port());
+    try {
+        client.readLine();
+        QFAIL("a line without end was taken");
+    } catch (const ExchangeError &error) {
+        // Refused for its length, not by running out of time: nothing more was buffered.
+        QCOMPARE(QByteArray(error.what()), QByteArray("reply line too long"));
+    }
+}
+
+void TestServiceChecks::controlCharactersNeverReachTheWire_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("helo");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArrayList>("wire");
+
+    QTest::newRow("ftp user with CR LF") << "ftp" << "anna\r\nDELE report.txt" << "tajne" << "" << "cf" << QByteArrayList{};
+    QTest::newRow("ftp password with LF") << "ftp" << "anna" << "tajne\nSITE EXEC x" << "" << "cf" << QByteArrayList{"user anna"};
+    QTest::newRow("pop user with CR") << "pop" << "marek\rDELE 1" << "heslo" << "" << "cf" << QByteArrayList{};
+    QTest::newRow("pop password with NUL") << "pop" << "marek" << QString::fromLatin1("hes\0lo", 6) << "" << "cf" << QByteArrayList{"USER marek"};
+    QTest::newRow("pop password with DEL") << "pop" << "marek" << "hes\x7flo" << "" << "cf" << QByteArrayList{"USER marek"};
+    QTest::newRow("helo with CR LF") << "smtp" << "" << "" << "mon\r\nMAIL FROM:<x@y>" << "f" << QByteArrayList{};
+    QTest::newRow("helo with a C1 control") << "smtp" << "" << "" << QStringLiteral("mon\u0085x") << "f" << QByteArrayList{};
+}
+
+void TestServiceChecks::controlCharactersNeverReachTheWire()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, helo);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArrayList, wire);
+
+    if (!helo.isEmpty()) {
+        WriteSetting(helo, SetsSection(), "HeloName");
+        QCOMPARE(HeloIdentity(), helo);
+    }
+    // A peer that would take anything.
+    ScriptedPeer peer;
+    peer.greeting = check == "pop" ? "+OK ready\r\n" : "220 ready\r\n";
+    peer.replies = check == "pop" ? QByteArrayList(5, "+OK\r\n") : QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 x\r\n"};
+    m_checks->FtpUser = m_checks->PopUserId = user;
+    m_checks->FtpPassword = m_checks->PopPassword = password;
+
+    runCheck(check, peer.port());
+    verifyLines(lines(check, outcome));
+    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
+    QTest::qWait(100);
+    QCOMPARE(peer.received, wire);
+}
+
+void TestServiceChecks::queuedEventsRunBeforeConnecting()
+{
+    ScriptedPeer peer;
+    QStringList seen;
+    QMetaObject::invokeMethod(this, [&] { seen = m_rpt; }, Qt::QueuedConnection);
+    m_checks->btnhttpClick(peer.port());
+    QCOMPARE(seen, lines("http", ""));
+    verifyLines(lines("http", "c"));
+}
+
+void TestServiceChecks::failedSaveAfterGoodExchangeFails()
+{
+    ScriptedPeer peer;
+    QVERIFY(QFile::remove(m_reportFile));
+    QVERIFY(QDir().mkdir(m_reportFile));   // the report file cannot be written any more
+    const auto removeFolder = qScopeGuard([this] { QDir().rmdir(m_reportFile); });
+    // The failed save is a failed check; the failure path's own save error reaches the caller.
+    QVERIFY_THROWS_EXCEPTION(ReportError, m_checks->btnhttpClick(peer.port()));
+    QCOMPARE(m_rpt, lines("http", "cf"));
+    QCOMPARE(m_alert.raised, QStringList{});
+}
+
+// pyftpdlib on loopback with one user and anonymous access.
+static const char *const FtpServerScript = R"(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.basicConfig(level=logging.ERROR)
+port, home = int(sys.argv[1]), sys.argv[2]
+authorizer = DummyAuthorizer()
+authorizer.add_user("anna", "tajne", home)
+authorizer.add_anonymous(home)
+FTPHandler.authorizer = authorizer
+FTPHandler.auth_failed_timeout = 0
+server = FTPServer(("127.0.0.1", port), FTPHandler)
+print("ready", flush=True)
+server.serve_forever()
+)";
+
+void TestServiceChecks::realFtpServer_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("good login") << "anna" << "tajne" << "c";
+    QTest::newRow("wrong password") << "anna" << "zle" << "cf";
+    QTest::newRow("empty credentials") << "" << "" << "cf";
+    QTest::newRow("anonymous") << "anonymous" << "sentinex@localhost" << "c";
+}
+
+void TestServiceChecks::realFtpServer()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, outcome);
+    PythonServer server;
+    if (!server.start(FtpServerScript, {m_home->path()}))
+        QSKIP("pyftpdlib does not run here (scripts/install-deps.sh installs python3-pyftpdlib)");
+
+    m_checks->FtpUser = user;
+    m_checks->FtpPassword = password;
+    m_checks->btnftpClick(server.port());
+    verifyLines(lines("ftp", outcome));
+    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " FTP"} : QStringList{});
+}
+
+// aiosmtpd on loopback, accepting everything.
+static const char *const SmtpServerScript = R"(
+import sys
+from aiosmtpd.controller import Controller
+from aiosmtpd.handlers import Sink
+controller = Controller(Sink(), hostname="127.0.0.1", port=int(sys.argv[1]))
+controller.start()
+print("ready", flush=True)
+sys.stdin.read()
+controller.stop()
+)";
+
+void TestServiceChecks::realSmtpServer()
+{
+    quint16 port = 0;
+    {
+        PythonServer server;
+        if (!server.start(SmtpServerScript))
+            QSKIP("aiosmtpd does not run here (scripts/install-deps.sh installs python3-aiosmtpd)");
+        port = server.port();
+        m_checks->btnsmtpClick(port);
+        verifyLines(lines("smtp", "c"));
+        QCOMPARE(m_alert.raised, QStringList{});
+    }
+    // The server is gone: the same port now refuses.
+    m_checks->btnsmtpClick(port);
+    verifyLines(lines("smtp", "c") + lines("smtp", "f"));
+    QCOMPARE(m_alert.raised, QStringList{Host + " SMTP"});
+}
+
+void TestServiceChecks::programEndCutsCheckShort()
+{
+    ScriptedPeer silent;
+    silent.mode = ScriptedPeer::Mode::Silent;
+    QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    m_checks->btnftpClick(silent.port());
+    // Cut short, the check has no outcome: no failure line, no alert; later checks do nothing.
+    QCOMPARE(m_rpt, lines("ftp", "c"));
+    ScriptedPeer listening;
+    m_checks->btnhttpClick(listening.port());
+    QCOMPARE(m_rpt, lines("ftp", "c"));
+    QCOMPARE(m_alert.raised, QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestServiceChecks)
+#include "tst_servicechecks.moc"

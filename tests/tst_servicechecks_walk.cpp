@@ -1,0 +1,154 @@
+#include "fping.h"
+#include "globa.h"
+#include "livesettings.h"
+#include "monitor.h"
+#include "ping.h"
+#include "privatenetwork.h"
+#include "reportlog.h"
+#include "servertable.h"
+#include "servicealert.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+// The walk with the real service checks, inside a private network namespace (see main): the
+// services listen on their own ports there, name look-ups fail at once and loopback may stop
+// answering echo.
+static bool g_isolated = false;
+
+namespace {
+
+struct FakeSettings : LiveSettings
+{
+    QString root;
+    QString intervalText() const override { return QStringLiteral("60"); }
+    bool warningWindows() const override { return false; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return root; }
+};
+
+struct RecordingAlert : ServiceAlert
+{
+    QStringList raised;
+    void RaiseServiceAlert(FPing &, const QString &host, const QString &service) override
+    {
+        raised << host + " " + service;
+    }
+};
+
+bool isCheckLine(const QString &line)
+{
+    return line.startsWith(QLatin1String("++++++++++")) || line.contains(QLatin1String(" - pripojenie OK"))
+        || line.contains(QLatin1String(" - nie je odpoved !!!"));
+}
+
+} // namespace
+
+class TestServiceChecksWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checksFollowThePingOfTheirOwnServer();
+};
+
+void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here: the services' own ports and look-ups would be the machine's");
+    Ping probe;
+    if (!probe.socketProblem().isEmpty())
+        QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    if (!ignore.open(QIODevice::WriteOnly) || ignore.write("1") != 1)
+        QSKIP("cannot make loopback ignore echo here");
+    ignore.close();
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    WriteSetting("1", SetsSection(), "NetWaitSec");
+
+    // HTTP, FTP and POP3 answer on every loopback address of the namespace; SMTP is closed.
+    const QHostAddress any(QHostAddress::AnyIPv4);
+    ScriptedPeer http(TFndSrv::HttpPort, any), ftp(TFndSrv::FtpPort, any), pop(TFndSrv::PopPort, any);
+    QVERIFY(http.listening() && ftp.listening() && pop.listening());
+    ftp.greeting = "220 ready\r\n";
+    ftp.replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
+    pop.greeting = "+OK ready\r\n";
+    pop.replies = {"+OK\r\n", "+OK in\r\n"};
+
+    ServerTable table;
+    table.setFolder(tmp.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+    const QList<QStringList> entries{
+        {"127.0.0.9", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "marek", "heslo"},   // no echo reply
+        {"nohost.invalid", "Y", "Y", "Y", "jozo", "x", "Y", "Y", "jozo", "x"},      // no address
+        {"127.0.0.1", "Y", "N", "N", "jozo", "x", "N", "N", "jozo", "x"},           // no checks asked
+    };
+    for (const QStringList &entry : entries) {
+        table.insert();
+        for (int i = 0; i < fields.size(); ++i)
+            table.setValue(fields[i], entry[i]);
+        table.post();
+    }
+
+    FakeSettings settings;
+    settings.root = tmp.filePath("reports");
+    Monitor monitor(table, settings);
+    TFndSrv checks(monitor.pingWorker());
+    RecordingAlert alert;
+    checks.setServiceAlert(&alert);
+    monitor.setServiceChecks(&checks);
+    QStringList rpt;
+    connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
+
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+
+    const auto report = [&](const QString &host) {
+        return ReportLog::read(ReportLog::reportFileName(monitor.ReportFolder, host));
+    };
+    const QStringList checkLines{
+        "++++++++++HTTP++++++++++", "HTTP - pripojenie OK",
+        "++++++++++FTP++++++++++", "FTP - pripojenie OK",
+        "++++++++++SMTP++++++++++", "SMTP - nie je odpoved !!!",
+        "++++++++++POP3++++++++++", "POP3 - pripojenie OK",
+    };
+    // The ping got no reply, and the checks still ran, after it, against the same address.
+    const QStringList first = report("127.0.0.9");
+    QVERIFY2(first.size() > checkLines.size(), qPrintable(first.join('\n')));
+    QVERIFY2(first.at(first.size() - checkLines.size() - 1).startsWith(QStringLiteral("Adresa nedostupná: (127.0.0.9)")),
+             qPrintable(first.join('\n')));
+    QCOMPARE(first.mid(first.size() - checkLines.size()), checkLines);
+    QCOMPARE(alert.raised, QStringList{"127.0.0.9 SMTP"});
+    QCOMPARE(ftp.received, QByteArrayList({"user anna", "pass tajne", "type I", "syst"}));
+    QTRY_COMPARE(pop.received, QByteArrayList({"USER marek", "PASS heslo", "Quit"}));
+
+    // The unknown host and the entry with every service "N": not one line of the checks.
+    for (const QString &host : {QStringLiteral("nohost.invalid"), QStringLiteral("127.0.0.1")}) {
+        const QStringList lines = report(host);
+        QVERIFY2(!lines.isEmpty(), qPrintable(host));
+        QVERIFY2(std::none_of(lines.begin(), lines.end(), isCheckLine), qPrintable(lines.join('\n')));
+    }
+    QCOMPARE(std::count_if(rpt.begin(), rpt.end(), isCheckLine), qsizetype(checkLines.size()));
+    QCOMPARE(http.connections + ftp.connections + pop.connections, 3);
+}
+
+int main(int argc, char **argv)
+{
+    g_isolated = enterPrivateNetwork(argc, argv, "SENTINEX_CHECKS_NETNS");
+    QCoreApplication app(argc, argv);
+    TestServiceChecksWalk test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_servicechecks_walk.moc"

@@ -134,11 +134,11 @@ void TestServiceChecks::runCheck(const QString &check, quint16 port)
         m_checks->btnpopClick(port);
 }
 
-// The same lines in the report box, in the report buffer and, saved, in the report file.
+// The same lines in the report box and, saved from the report buffer, in the report file.
 void TestServiceChecks::verifyLines(const QStringList &expected)
 {
     QCOMPARE(m_rpt, expected);
-    QCOMPARE(m_worker->DisplayMemo(), expected);
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // all of it saved
     QCOMPARE(ReportLog::read(m_reportFile), expected);
 }
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -38,12 +37,8 @@ int main(int argc, char **argv)
     const int walks = argc > 1 ? std::atoi(argv[1]) : 400;
     const int servers = argc > 2 ? std::atoi(argv[2]) : 50;
 
-    QTemporaryDir dir;
-    ServerTable table;
-    fillLoopbackTable(table, dir.path(), servers);
-    BenchSettings settings;
-    settings.root = dir.filePath(QStringLiteral("reports"));
-    Monitor monitor(table, settings);
+    LoopbackWalk bench(servers);
+    Monitor &monitor = bench.monitor;
 
     QList<qint64> written, added, timesUs;
     qint64 size = 0;
@@ -54,7 +49,7 @@ int main(int argc, char **argv)
         walkOnce(monitor);
         timesUs << clock.nsecsElapsed() / 1000;
         written << procFigure("io", "wchar:") - before;
-        const qint64 now = reportBytes(settings.root);
+        const qint64 now = reportBytes(bench.settings.root);
         added << now - size;
         size = now;
     }

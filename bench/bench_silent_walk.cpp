@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,12 +15,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int servers = argc > 1 ? std::atoi(argv[1]) : 20;
 
-    QTemporaryDir dir;
-    ServerTable table;
-    fillLoopbackTable(table, dir.path(), servers);
-    BenchSettings settings;
-    settings.root = dir.filePath(QStringLiteral("reports"));
-    Monitor monitor(table, settings);
+    LoopbackWalk bench(servers);
+    Monitor &monitor = bench.monitor;
     long unanswered = 0;
     QObject::connect(&monitor, &Monitor::reportLine, [&unanswered](const QString &line) {
         if (line.startsWith(QStringLiteral("Adresa nedostupná")))

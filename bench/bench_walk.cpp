@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -16,12 +15,8 @@ int main(int argc, char **argv)
     const int walks = argc > 1 ? std::atoi(argv[1]) : 1;
     const int servers = argc > 2 ? std::atoi(argv[2]) : 200;
 
-    QTemporaryDir dir;
-    ServerTable table;
-    fillLoopbackTable(table, dir.path(), servers);
-    BenchSettings settings;
-    settings.root = dir.filePath(QStringLiteral("reports"));
-    Monitor monitor(table, settings);
+    LoopbackWalk bench(servers);
+    Monitor &monitor = bench.monitor;
 
     long lines = 0;
     QObject::connect(&monitor, &Monitor::reportLine, [&lines] { ++lines; });

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "monitor.h"
 
@@ -34,6 +35,22 @@ inline void fillLoopbackTable(ServerTable &table, const QString &folder, int ser
         table.post();
     }
 }
+
+// A table of loopback entries in a folder of its own, and the monitor that walks it with the
+// reports in that folder too.
+struct LoopbackWalk
+{
+    QTemporaryDir dir;
+    ServerTable table;
+    BenchSettings settings;
+    Monitor monitor{table, settings};
+
+    explicit LoopbackWalk(int servers)
+    {
+        fillLoopbackTable(table, dir.path(), servers);
+        settings.root = dir.filePath(QStringLiteral("reports"));
+    }
+};
 
 // Starts a walk and returns when it has ended.
 inline void walkOnce(Monitor &monitor)

@@ -8,6 +8,7 @@
 #include "ping.h"
 #include "servertable.h"
 #include "servicechecks.h"
+#include "privatenetwork.h"
 
 #include <QtTest>
 
@@ -651,21 +652,7 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
 
 int main(int argc, char **argv)
 {
-    // Once: run again inside a private network namespace with loopback up.
-    if (!qEnvironmentVariableIsSet(IsolatedMark)) {
-        if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
-            qputenv(IsolatedMark, "1");
-            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
-                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
-                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
-            for (int i = 0; i < argc; ++i)
-                args.push_back(argv[i]);
-            args.push_back(nullptr);
-            execvp("unshare", args.data());
-        }
-        qputenv(IsolatedMark, "0");
-    }
-    g_isolated = qgetenv(IsolatedMark) == "1";
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
     // Local time away from UTC, so that the mail's date must carry its offset.
     qputenv("TZ", "Europe/Bratislava");
     tzset();

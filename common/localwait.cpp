@@ -43,10 +43,19 @@ bool LocalWait::wait(QDeadlineTimer deadline)
     if (!deadline.isForever())
         timer.start(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
     m_loop = &loop;
-    // -1: the thread's event loops are ending (the program quits) and this one did not run.
-    m_loopRefused = loop.exec(m_input == Input::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents) == -1;
+    // -1: the program quits and this loop did not even run. A loop that ended before its time
+    // without finish() was either quit by the program or woken a hair early by its timer.
+    const int code = loop.exec(m_input == Input::Held ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     m_loop = nullptr;
+    m_programEnding = code == -1 || (!m_finished && !deadline.hasExpired() && eventLoopsEnding());
     return m_finished;
+}
+
+bool LocalWait::eventLoopsEnding()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    return probe.exec(QEventLoop::ExcludeUserInputEvents) != 0;
 }
 
 namespace {
@@ -74,5 +83,5 @@ bool LocalWait::readable(int fd, QDeadlineTimer deadline, Input input)
     if (wait.wait(deadline))
         return true;
     // The program is quitting and runs no more event loops: wait without one rather than spin.
-    return wait.m_loopRefused && pollReadable(fd, deadline);
+    return wait.programEnding() && pollReadable(fd, deadline);
 }

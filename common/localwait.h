@@ -24,13 +24,16 @@ public:
     // before the wait makes it return at once.
     bool wait(QDeadlineTimer deadline);
     bool isFinished() const { return m_finished; }
-    // The last wait() ended at once because the thread's event loops are ending (the program
-    // quits): the caller should not wait again.
-    bool loopRefused() const { return m_loopRefused; }
+    // The last wait() ended early because the program is quitting: the thread's event loops
+    // no longer run, so waiting again would return at once too.
+    bool programEnding() const { return m_programEnding; }
 
     // Waits until fd has something to read (or an error to report) or the deadline passes;
     // true when it became readable. Without an event loop on this thread it simply polls.
     static bool readable(int fd, QDeadlineTimer deadline, Input input = Input::Held);
+
+private:
+    static bool eventLoopsEnding();
 
 public slots:
     void finish();
@@ -38,6 +41,6 @@ public slots:
 private:
     Input m_input;
     bool m_finished = false;
-    bool m_loopRefused = false;
+    bool m_programEnding = false;
     class QEventLoop *m_loop = nullptr;
 };

@@ -41,6 +41,7 @@ private slots:
     void finishEndsTheWait();
     void deadlineEndsTheWait();
     void readableWhenDataArrives();
+    void quitDuringWaitTellsProgramEnding();
     void readableWaitsWithoutLoopWhenQuitting();
 };
 
@@ -80,6 +81,7 @@ void TestLocalWait::deadlineEndsTheWait()
     QVERIFY(!wait.wait(QDeadlineTimer(50)));
     QVERIFY(clock.elapsed() >= 45);
     QVERIFY(!wait.isFinished());
+    QVERIFY(!wait.programEnding());
     QVERIFY(!wait.wait(QDeadlineTimer(0)));
 }
 
@@ -92,6 +94,21 @@ void TestLocalWait::readableWhenDataArrives()
     QVERIFY(ticked);
     DelayedPipe silent(-1);
     QVERIFY(!LocalWait::readable(silent.fds[0], QDeadlineTimer(30)));
+}
+
+void TestLocalWait::quitDuringWaitTellsProgramEnding()
+{
+    bool finished = true;
+    bool ending = false;
+    QTimer::singleShot(0, this, [&] {
+        LocalWait wait;
+        QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+        finished = wait.wait(QDeadlineTimer(20000));
+        ending = wait.programEnding();
+    });
+    QCoreApplication::exec();
+    QVERIFY(!finished);
+    QVERIFY(ending);
 }
 
 // Once the program quits, event loops no longer run: the wait must still last until the data

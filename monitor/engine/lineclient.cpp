@@ -49,15 +49,6 @@ QDeadlineTimer LineClient::stepDeadline() const
     return step.deadlineNSecs() < m_exchangeDeadline.deadlineNSecs() ? step : m_exchangeDeadline;
 }
 
-bool LineClient::programEnding()
-{
-    if (!QCoreApplication::instance())
-        return false;
-    QEventLoop probe;
-    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
-    return probe.exec(QEventLoop::ExcludeUserInputEvents) != 0;
-}
-
 // Runs events until the socket has news (connected, data, closed, error) or the deadline.
 bool LineClient::waitForSocket(QDeadlineTimer deadline, bool forConnect)
 {
@@ -70,8 +61,8 @@ bool LineClient::waitForSocket(QDeadlineTimer deadline, bool forConnect)
     connect(&m_socket, &QTcpSocket::errorOccurred, &wait, &LocalWait::finish);
     if (wait.wait(deadline))
         return true;
-    // Cut short before its time: the program is ending, or the timer merely came a hair early.
-    if (!deadline.hasExpired() && programEnding())
+    // Cut short because the program is ending: no outcome of the service.
+    if (wait.programEnding())
         throw ExchangeAbandoned("the program is ending");
     return false;
 }

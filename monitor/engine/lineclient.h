@@ -44,9 +44,6 @@ public:
     LineClient(std::chrono::milliseconds waitEach, LocalWait::Input input, QObject *parent = nullptr);
     ~LineClient() override;
 
-    // True once the program has been told to end: event loops started now return at once.
-    static bool programEnding();
-
     // All of these throw ExchangeError, or ExchangeAbandoned when the program ends meanwhile.
     void connectTo(const QString &host, quint16 port);
     QByteArray readLine();   // one line without its CR LF

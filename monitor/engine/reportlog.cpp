@@ -119,9 +119,22 @@ void write(const QString &path, const QStringList &lines)
     if (!file.open())
         throw ReportError(failure("Cannot create file", path, file.errorString()));
 
-    const QByteArray bytes = encode(lines);
-    if (file.write(bytes) != bytes.size())
-        throw ReportError(failure("Cannot write file", path, file.errorString()));
+    // In pieces: a whole day's report is not held twice in memory.
+    constexpr qsizetype chunk = 64 * 1024;
+    QByteArray bytes;
+    bytes.reserve(chunk + 1024);
+    const auto flush = [&] {
+        if (file.write(bytes) != bytes.size())
+            throw ReportError(failure("Cannot write file", path, file.errorString()));
+        bytes.clear();
+    };
+    for (const QString &line : lines) {
+        bytes += CodePage::toAnsi(line);
+        bytes += "\r\n";
+        if (bytes.size() >= chunk)
+            flush();
+    }
+    flush();
     if (!file.flush())
         throw ReportError(failure("Cannot write file", path, file.errorString()));
     const QFileDevice::Permissions kept = QFile::permissions(path);

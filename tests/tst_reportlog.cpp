@@ -197,6 +197,7 @@ void TestReportLog::reportFileName_data()
     QTest::newRow("dotted") << QStringLiteral("10.0.0.7") << QStringLiteral("10_0_0_7.TXT");
     QTest::newRow("name") << QStringLiteral("Mail.Example.sk") << QStringLiteral("Mail_Example_sk.TXT");
     QTest::newRow("port, comma, blank") << QStringLiteral("a,b c:8080") << QStringLiteral("a_b c_8080.TXT");
+    QTest::newRow("slashes of a mistyped address") << QStringLiteral("http://srv/") << QStringLiteral("http___srv_.TXT");
 }
 
 void TestReportLog::reportFileName()

@@ -18,9 +18,12 @@ namespace {
 struct RecordingAlert : ServiceAlert
 {
     QStringList raised;
-    void RaiseServiceAlert(FPing &, const QString &host, const QString &service) override
+    QString lineToAdd;   // what an alert whose e-mail failed adds to the report
+    void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override
     {
         raised << host + " " + service;
+        if (!lineToAdd.isEmpty())
+            worker.WriteLine(lineToAdd);
     }
 };
 
@@ -66,13 +69,14 @@ private slots:
     void scriptedExchanges();
     void closedPortFailsAtOnce_data();
     void closedPortFailsAtOnce();
+    void alertLineReachesTheReport();
     void waitsAreBounded_data();
     void waitsAreBounded();
     void endlessLineFailsWithBoundedMemory();
     void controlCharactersNeverReachTheWire_data();
     void controlCharactersNeverReachTheWire();
     void queuedEventsRunBeforeConnecting();
-    void failedSaveAfterGoodExchangeFails();
+    void failedSaveIsNoFailureOfTheService();
 
     void realFtpServer_data();
     void realFtpServer();
@@ -252,6 +256,13 @@ void TestServiceChecks::closedPortFailsAtOnce()
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
+void TestServiceChecks::alertLineReachesTheReport()
+{
+    m_alert.lineToAdd = QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom !!!");
+    m_checks->btnpopClick(freePort());
+    verifyLines(lines("pop", "f") << m_alert.lineToAdd);
+}
+
 void TestServiceChecks::waitsAreBounded_data()
 {
     QTest::addColumn<QString>("check");
@@ -371,15 +382,16 @@ void TestServiceChecks::queuedEventsRunBeforeConnecting()
     verifyLines(lines("http", "c"));
 }
 
-void TestServiceChecks::failedSaveAfterGoodExchangeFails()
+void TestServiceChecks::failedSaveIsNoFailureOfTheService()
 {
     ScriptedPeer peer;
     QVERIFY(QFile::remove(m_reportFile));
     QVERIFY(QDir().mkdir(m_reportFile));   // the report file cannot be written any more
     const auto removeFolder = qScopeGuard([this] { QDir().rmdir(m_reportFile); });
-    // The failed save is a failed check; the failure path's own save error reaches the caller.
+    // A report that cannot be saved is no failure of the service: no failure line, no alert,
+    // and the save's error reaches the caller.
     QVERIFY_THROWS_EXCEPTION(ReportError, m_checks->btnhttpClick(peer.port()));
-    QCOMPARE(m_rpt, lines("http", "cf"));
+    QCOMPARE(m_rpt, lines("http", "c"));
     QCOMPARE(m_alert.raised, QStringList{});
 }
 

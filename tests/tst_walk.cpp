@@ -8,6 +8,7 @@
 #include "servertable.h"
 #include "servicechecks.h"
 #include "privatenetwork.h"
+#include "reportlog.h"
 
 #include <QtTest>
 
@@ -111,7 +112,7 @@ private slots:
     void refusedTargetClosesAsNoReply();
     void unwritableRootEndsWalkAtThatServer();
     void supersededLookupAddsNothing();
-    void walkDueInsideServiceCheckSupersedes();
+    void walkDueInsideServiceCheckFollowsTheWalk();
     void walkDueInsideFailingCheckStartsOnce();
     void minuteTicks_data();
     void minuteTicks();
@@ -121,6 +122,7 @@ private slots:
     void eventsRunWhileEchoWaits();
     void startChosenDuringStepFollowsTheWalk();
     void stopInsideCheckKeepsTheWalkGoing();
+    void mistypedEntryWithSlashKeepsTheWalkGoing();
 
 private:
     void addServers(const QList<Entry> &entries);
@@ -190,7 +192,7 @@ void TestWalk::addServers(const QList<Entry> &entries)
 
 QString TestWalk::reportPath(const QString &host) const
 {
-    return m_settings.root + "/13_12_2026/" + QString(host).replace('.', '_') + ".TXT";
+    return ReportLog::reportFileName(m_settings.root + "/13_12_2026/", host);
 }
 
 QStringList TestWalk::reportLines(const QString &host) const
@@ -377,7 +379,7 @@ void TestWalk::supersededLookupAddsNothing()
     QVERIFY(!m_monitor->pingWorker().Ping1().lookupPending());
 }
 
-void TestWalk::walkDueInsideServiceCheckSupersedes()
+void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
 {
     addServers({{.ip = "127.0.0.1", .http = "Y", .ftp = "Y", .ftpName = "u", .ftpPass = "p"},
                 {.ip = "127.0.0.2", .http = "Y"}});
@@ -392,12 +394,11 @@ void TestWalk::walkDueInsideServiceCheckSupersedes()
     QVERIFY(!m_monitor->walkUnderWay());
 
     QCOMPARE(cleared.count(), 2);
-    // The old walk stopped after its check: no FTP for it, no second server.
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http",
-                                          "host 127.0.0.1", "http", "ftp u/p",
-                                          "host 127.0.0.2", "http"}));
+    // The walk under way went on to its last server; the due walk came after it.
+    const QStringList oneWalk{"host 127.0.0.1", "http", "ftp u/p", "host 127.0.0.2", "http"};
+    QCOMPARE(m_checks.calls, oneWalk + oneWalk);
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
-    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
     QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
 }
 
@@ -539,7 +540,11 @@ void TestWalk::walkLongerThanIntervalReachesLastServer()
     MinutePulse pulse(nullptr, [&now] { return now; });
     pulse.setHold([this] { return m_monitor->holdsMinutes(); });
     QSignalSpy minutes(&pulse, &MinutePulse::minute);
-    connect(&pulse, &MinutePulse::minute, m_monitor.get(), [this](int minute) { m_monitor->AMClock1Minute(nullptr, minute); });
+    int minutesDuringWalk = 0;
+    connect(&pulse, &MinutePulse::minute, m_monitor.get(), [this, &minutesDuringWalk](int minute) {
+        minutesDuringWalk += m_monitor->walkUnderWay();
+        m_monitor->AMClock1Minute(nullptr, minute);
+    });
     QTimer clock;
     connect(&clock, &QTimer::timeout, this, [&now] { now = now.addSecs(60); });
     // Nothing after the first walk: it is the one under test.
@@ -549,12 +554,13 @@ void TestWalk::walkLongerThanIntervalReachesLastServer()
     clock.start(100);
     QVERIFY(runWalk());
     QCOMPARE(started.count(), 1);
-    QCOMPARE(minutes.count(), 0);   // held while the walk ran
+    QCOMPARE(minutesDuringWalk, 0);   // held while the walk ran
     for (const QString &host : hosts)
         QCOMPARE(reportLines(host), silentBlock(host));
     QCOMPARE(m_rpt.size(), 5 * hosts.size());
 
     // Free again: one event, however many minutes have passed.
+    QTRY_COMPARE(minutes.count(), 1);
     QTest::qWait(3 * MinutePulse::SampleMs);
     QCOMPARE(minutes.count(), 1);
 }
@@ -611,6 +617,15 @@ void TestWalk::stopInsideCheckKeepsTheWalkGoing()
     QCOMPARE(started.count(), 1);
     QVERIFY(!m_monitor->walkUnderWay());
     QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "ftp /", "host 127.0.0.2", "http"}));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+}
+
+void TestWalk::mistypedEntryWithSlashKeepsTheWalkGoing()
+{
+    requireLookupIsolation();
+    addServers({{.ip = "http://srv/"}, {.ip = "127.0.0.2"}});
+    QVERIFY(runWalk());
+    QCOMPARE(reportLines("http://srv/").mid(2), QStringList{QStringLiteral("Neznámy host: 'http://srv/'")});
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
 }
 

@@ -152,10 +152,10 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
         WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
         if (localCause.isEmpty())
             RaisePingAlert(targetAddress, errorText);
-        if (!m_active)
-            return;   // a new walk took over while the alert ran
     }
-    SaveReport();
+    SaveReport();   // also when the program began to close during the alert: the outage is on record
+    if (!m_active)
+        return;
     EchoPending = false;
     finish(targetAddress);
 }

@@ -93,10 +93,7 @@ void Monitor::Stop1Click()
 {
     setChecks(false, true);
     Running = false;
-    // A walk that was to take over after the running one is not to start: the running one
-    // goes on to its last server.
-    m_startDeferred = false;
-    m_startAfterWalk = false;
+    m_startAfterWalk = false;   // a walk that was to follow the running one does not start
 }
 
 bool Monitor::holdsMinutes() const
@@ -115,15 +112,10 @@ void Monitor::StartWalk()
 {
     if (!Running)
         return;
-    if (m_inServiceCheck) {
-        m_startDeferred = true;   // starts when the check under way returns
+    if (m_walkActive && !m_fping.lookupPending()) {
+        m_startAfterWalk = true;   // the walk under way goes on to its last server first
         return;
     }
-    if (holdsMinutes()) {
-        m_startAfterWalk = true;
-        return;
-    }
-    m_startDeferred = false;
     m_startAfterWalk = false;
     ++m_walkId;
     m_walkActive = true;
@@ -199,12 +191,6 @@ void Monitor::NextServer(const QString &address)
     try {
         if (!m_fping.EchoPending)
             runServiceChecks(address);
-        if (m_startDeferred) {
-            m_startDeferred = false;
-            endWalk();
-            StartWalk();
-            return;
-        }
         if (walk != m_walkId || !m_walkActive)
             return;
         m_table.next();
@@ -232,13 +218,14 @@ void Monitor::runServiceChecks(const QString &address)
         serviceCheck([&] { m_checks->pop(entry.popName, entry.popPass); });
 }
 
-// Runs one check; false when a new walk fell due meanwhile, which ends this walk's checks.
+// Runs one check; false when the walk was ended meanwhile (the program is closing).
 bool Monitor::serviceCheck(const std::function<void()> &check)
 {
+    const quint64 walk = m_walkId;
     m_inServiceCheck = true;
     const auto leave = qScopeGuard([this] { m_inServiceCheck = false; });
     check();
-    return !m_startDeferred;
+    return walk == m_walkId && m_walkActive;
 }
 
 void Monitor::endWalk()
@@ -255,17 +242,13 @@ void Monitor::endWalk()
 
 void Monitor::failWalk(const std::exception &error)
 {
-    const bool due = std::exchange(m_startDeferred, false);
     m_fping.Abandon();
-    endWalk();
+    endWalk();   // a walk that fell due meanwhile still starts
     emit errorRaised(QString::fromUtf8(error.what()));
-    if (due)
-        StartWalk();   // the walk that fell due meanwhile still starts
 }
 
 void Monitor::stopWalk()
 {
-    m_startDeferred = false;
     m_startAfterWalk = false;
     m_fping.Abandon();
     endWalk();

@@ -16,12 +16,12 @@ class ServiceChecks;
 // point while running, and takes the servers one after another: ping, then service checks.
 //
 // The next server is always reached through the event loop, so a long table of numeric
-// addresses walks without the stack growing. A walk runs to its last server: while it is under
-// way the minute pulse is held (holdsMinutes()), so no due point cuts it short, and a "Štart !"
-// chosen meanwhile starts the next walk when this one ends. Two waits let a new walk in:
-// - a name look-up: the new walk supersedes the old one, which writes nothing more;
-// - a service check: a walk that falls due there starts as soon as the check returns, and the
-//   old one stops there (unless "Stop !" came meanwhile: then the old one goes on).
+// addresses walks without the stack growing. A walk runs to its last server, however long a
+// network outage makes it: a walk that falls due or is started meanwhile begins when it ends
+// ("Stop !" meanwhile cancels that). Only a walk that waits for a name look-up is superseded:
+// the new walk starts at once and the old one writes nothing more. Minute changes are held
+// (holdsMinutes()) while a walk takes its steps; inside a service check they are counted as
+// they come, as the check lets events run.
 class Monitor : public QObject
 {
     Q_OBJECT
@@ -88,6 +88,5 @@ private:
     quint64 m_walkId = 0;
     bool m_walkActive = false;
     bool m_inServiceCheck = false;
-    bool m_startDeferred = false;    // fell due inside a service check: supersedes after it
-    bool m_startAfterWalk = false;   // chosen while a step was under way: starts after the walk
+    bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
 };

@@ -58,7 +58,11 @@ DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when)
 
 QString reportFileName(const QString &reportFolder, const QString &host)
 {
-    return reportFolder + ToFileName(host) + QStringLiteral(".TXT");
+    // A "/" typed into an entry would point into a folder that is not there, and the walk
+    // would end at that entry every time: it becomes "_" like the day's name does.
+    QString name = ToFileName(host);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return reportFolder + name + QStringLiteral(".TXT");
 }
 
 QStringList read(const QString &path)

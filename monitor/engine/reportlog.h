@@ -27,7 +27,7 @@ struct DayFolder
 // cannot be made is passed over here; the first load of a report in it fails instead.
 DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when);
 
-// ReportFolder + host made into a file name + ".TXT".
+// ReportFolder + host made into a file name + ".TXT"; a "/" of the host becomes "_" too.
 QString reportFileName(const QString &reportFolder, const QString &host);
 
 // The file's lines; CR LF, a lone CR and a lone LF all end a line. Throws ReportError.

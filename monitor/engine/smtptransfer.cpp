@@ -56,6 +56,8 @@ void transfer(const std::shared_ptr<Job> &job)
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, job->sender.c_str());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+        // One refused recipient (a mistyped address) must not keep the alert from the others.
+        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
         curl_easy_setopt(curl, CURLOPT_READDATA, job.get());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);

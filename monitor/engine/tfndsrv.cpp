@@ -51,6 +51,7 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     const QString label = QLatin1String(check.label);
     writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
     const QString host = Edit1;
+    bool answered = false;
     try {
         const std::chrono::seconds waitEach(NetworkWaitSeconds());
         QCoreApplication::processEvents();
@@ -60,16 +61,25 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
         client.connectTo(host, port);
         exchange(client);
         client.close();
-        m_worker.SaveReport();
+        answered = true;
     } catch (const ExchangeAbandoned &) {
         m_programEnding = true;   // cut short by the program's end: not a failure of the service
+        return;
     } catch (...) {
         // The failure line is the whole record of what went wrong.
-        writeLine(QStringLiteral("%1 - nie je odpoved !!!").arg(label));
-        m_worker.SaveReport();
-        if (m_alert)
-            m_alert->RaiseServiceAlert(m_worker, host, QLatin1String(check.service));
     }
+    // A report that cannot be saved is no failure of the service: its error goes to the walk.
+    if (answered) {
+        m_worker.SaveReport();
+        return;
+    }
+    writeLine(QStringLiteral("%1 - nie je odpoved !!!").arg(label));
+    m_worker.SaveReport();
+    if (!m_alert)
+        return;
+    m_alert->RaiseServiceAlert(m_worker, host, QLatin1String(check.service));
+    if (!m_worker.DisplayMemo().added().isEmpty())
+        m_worker.SaveReport();   // the alert's line (an e-mail not sent) is kept too
 }
 
 // HTTP, FTP and POP3 hold keyboard and mouse back while they wait, as a blocking client

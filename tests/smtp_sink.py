@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A mail server for the tests (aiosmtpd) on a free loopback port.
 
-Prints the port on the first line, then one JSON line per message received:
+Recipients at refused.test are refused. Prints the port on the first line, then one JSON line per message received:
 envelope sender and recipients, the header fields as a mail reader decodes them,
 the declared charset and transfer encoding, the body after transfer decoding and
 the raw message, both base64.
@@ -18,6 +18,13 @@ from aiosmtpd.smtp import SMTP
 
 
 class Recorder:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # Mailboxes of the domain refused.test do not exist here.
+        if address.endswith("@refused.test"):
+            return "550 5.1.1 no such mailbox"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         raw = envelope.original_content
         message = email.message_from_bytes(raw, policy=email.policy.default)

@@ -172,6 +172,7 @@ private slots:
 
     void mailArrivesAsComposed_data();
     void mailArrivesAsComposed();
+    void refusedRecipientKeepsTheAlertFromNobody();
     void nothingToSend_data();
     void nothingToSend();
     void failedSendWritesItsLines_data();
@@ -241,6 +242,21 @@ void TestAlerts::mailArrivesAsComposed_data()
     QTest::newRow("service") << true << "10.0.0.7" << "FTP" << QStringLiteral("10.0.0.7 -  FTP nedostupná !!!");
     const QString longText = QStringLiteral("Ping nefunguje: systém nedovolil = otvoriť ICMP socket, preto nijaký server neodpovie na ping.");
     QTest::newRow("long line") << false << "192.168.100.200" << longText << "192.168.100.200 -  " + longText;
+}
+
+void TestAlerts::refusedRecipientKeepsTheAlertFromNobody()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"typo@refused.test", "anna@example.test"};
+
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
+    const QList<QJsonObject> messages = sink.messages(1);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(strings(messages.first().value("rcpt")), QStringList{"anna@example.test"});
 }
 
 void TestAlerts::mailArrivesAsComposed()

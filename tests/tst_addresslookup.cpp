@@ -242,14 +242,13 @@ void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
         m_boxes.answerPending(true);
     }
     QVERIFY(m_table->currentRecord() != clicked);
-    QCOMPARE(m_boxes.shown.last(), AddressLookup::recordChangedMessage());
-
     QCOMPARE(m_table->value(QStringLiteral("IP")), second);
     QCOMPARE(m_window->serverPage()->DBEdit5->text(), second);
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
     m_table->first(); // the walk's next move: nothing to save
     QCOMPARE(m_table->value(QStringLiteral("IP")), ip);
     QCOMPARE(fileBytes(), before);
+    QCOMPARE(m_boxes.shown.last(), AddressLookup::recordChangedMessage());
 }
 
 // The look-up's answer comes inside the walk's echo wait. Its question must open without a

@@ -1,4 +1,5 @@
 #include "addresslookup.h"
+#include "localwait.h"
 #include "mainwindow.h"
 #include "ping.h"
 #include "scriptedboxes.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -44,9 +47,13 @@ private slots:
     void answers();
     void emptyFieldDoesNothing();
     void onlyTheLastLookupIsAnswered();
+    void cursorMovedAwayDropsTheAnswer_data();
+    void cursorMovedAwayDropsTheAnswer();
+    void questionDoesNotHoldAWait_data();
+    void questionDoesNotHoldAWait();
 
 private:
-    void startWith(const QString &ip);
+    void startWith(const QString &ip, const QString &secondIp = QString());
     QByteArray fileBytes() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -70,8 +77,9 @@ void TestAddressLookup::cleanup()
     MessageBoxes::install(nullptr);
 }
 
-// One saved record holding ip, shown on the server page.
-void TestAddressLookup::startWith(const QString &ip)
+// One saved record holding ip (and a second one after it when secondIp is given), the first
+// shown on the server page.
+void TestAddressLookup::startWith(const QString &ip, const QString &secondIp)
 {
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
@@ -84,6 +92,12 @@ void TestAddressLookup::startWith(const QString &ip)
         table.setValue(QStringLiteral("IP"), ip);
         table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
         table.post();
+        if (!secondIp.isEmpty()) {
+            table.insert();
+            table.setValue(QStringLiteral("IP"), secondIp);
+            table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
+            table.post();
+        }
     }
     m_table = std::make_unique<ServerTable>();
     m_window = std::make_unique<MainWindow>(*m_table);
@@ -192,6 +206,117 @@ void TestAddressLookup::onlyTheLastLookupIsAnswered()
     QTest::qWait(200);
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral(
                                 "Sentinex|IP Adresa je \"127.0.0.1\". Má sa touto adresou nahradiť pôvodná adresa?")});
+}
+
+// The walk moves the shared cursor while the look-up runs or while the question is open;
+// the address found for the first record must not land in the second.
+void TestAddressLookup::cursorMovedAwayDropsTheAnswer_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("duringLookup"); // else while the question is open
+
+    QTest::newRow("during the look-up") << QStringLiteral("localhost") << true;
+    QTest::newRow("question open, name") << QStringLiteral("localhost") << false;
+    QTest::newRow("question open, numeric") << QStringLiteral("10.1") << false;
+}
+
+void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, duringLookup);
+    const QString second = QStringLiteral("10.9.9.9");
+    startWith(ip, second);
+    const QByteArray before = fileBytes();
+    const int clicked = m_table->currentRecord();
+    m_boxes.answerLater = true;
+
+    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    if (duringLookup) {
+        QVERIFY(m_window->addressLookup().Ping().lookupPending());
+        m_table->next();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->addressLookup().Ping().lookupPending(), 10000);
+        QCOMPARE(m_boxes.pendingCount(), 0); // no question about a record no longer current
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.pendingCount(), 1, 10000);
+        m_table->next();
+        m_boxes.answerPending(true);
+    }
+    QVERIFY(m_table->currentRecord() != clicked);
+    QCOMPARE(m_table->value(QStringLiteral("IP")), second);
+    QCOMPARE(m_window->serverPage()->DBEdit5->text(), second);
+    QCOMPARE(m_table->state(), ServerTable::State::Browse);
+    m_table->first(); // the walk's next move: nothing to save
+    QCOMPARE(m_table->value(QStringLiteral("IP")), ip);
+    QCOMPARE(fileBytes(), before);
+    QCOMPARE(m_boxes.shown.last(), AddressLookup::recordChangedMessage());
+}
+
+// The look-up's answer comes inside the walk's echo wait. Its question must open without a
+// loop of its own, so that the wait still ends on time; the answer is taken when given.
+void TestAddressLookup::questionDoesNotHoldAWait_data()
+{
+    QTest::addColumn<bool>("moveBeforeYes");
+    QTest::newRow("same record") << false;
+    QTest::newRow("cursor moved") << true;
+}
+
+void TestAddressLookup::questionDoesNotHoldAWait()
+{
+    QFETCH(bool, moveBeforeYes);
+    MessageBoxes::install(nullptr); // the real boxes
+    startWith(QStringLiteral("10.1"), QStringLiteral("10.9.9.9"));
+    const QByteArray before = fileBytes();
+
+    const auto openBoxes = [this] {
+        QList<QMessageBox *> open;
+        for (QMessageBox *box : m_window->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                open << box;
+        return open;
+    };
+    // Should a box hold the wait after all, close it so that the test fails instead of hanging.
+    QTimer rescue; // goes with this test
+    rescue.setSingleShot(true);
+    connect(&rescue, &QTimer::timeout, this, [&] {
+        for (QMessageBox *box : openBoxes())
+            box->reject();
+    });
+    rescue.start(4000);
+    QTimer::singleShot(20, this, [this] { m_window->serverPage()->SpeedButton2->click(); });
+
+    LocalWait wait(LocalWait::Input::Held);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!wait.wait(QDeadlineTimer(200)));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < 2000, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));
+
+    QList<QMessageBox *> open = openBoxes();
+    QCOMPARE(open.size(), 1);
+    QMessageBox *question = open.first();
+    QCOMPARE(question->text(), AddressLookup::question(QStringLiteral("10.0.0.1")));
+    QCOMPARE(question->windowTitle(), QStringLiteral("Sentinex"));
+    QCOMPARE(question->windowModality(), Qt::WindowModal);
+    QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.1")); // nothing before the answer
+
+    if (moveBeforeYes)
+        m_table->next();
+    QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+    if (moveBeforeYes) {
+        QTRY_COMPARE(openBoxes().size(), 1);
+        QMessageBox *notice = openBoxes().first();
+        QCOMPARE(notice->text(), AddressLookup::recordChangedMessage());
+        QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+        QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.9.9.9"));
+        QCOMPARE(m_table->state(), ServerTable::State::Browse);
+        m_table->first();
+        QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.1"));
+    } else {
+        QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.0.0.1"));
+        QCOMPARE(m_table->state(), ServerTable::State::Edit);
+    }
+    QTRY_VERIFY(openBoxes().isEmpty());
+    QCOMPARE(fileBytes(), before); // not saved
 }
 
 QTEST_MAIN(TestAddressLookup)

@@ -1,5 +1,6 @@
 #include "aboutbox.h"
 #include "globa.h"
+#include "localwait.h"
 #include "mainwindow.h"
 #include "menucommands.h"
 #include "scriptedboxes.h"
@@ -94,6 +95,7 @@ private slots:
     void aboutBoxMadeOnceAndClosedByKey_data();
     void aboutBoxMadeOnceAndClosedByKey();
     void supportAddressOpensMailOnly();
+    void aboutBoxDoesNotHoldAWait();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -430,16 +432,17 @@ void TestTray::aboutBoxMadeOnceAndClosedByKey()
         });
     };
     pressWhenShown();
-    entry(window.get(), "Oprograme1")->trigger();   // returns once the key has closed it
+    entry(window.get(), "Oprograme1")->trigger();   // opens the box and returns
     AboutBox *box = window->aboutBox();
     QVERIFY(box);
-    QCOMPARE(shown, QList<QWidget *>{box});
-    QVERIFY(!box->isVisible());
+    QTRY_COMPARE(shown, QList<QWidget *>{box});
+    QTRY_VERIFY(!box->isVisible());
 
     pressWhenShown();
     entry(window.get(), "Oprograme1")->trigger();
     QCOMPARE(window->aboutBox(), box);
-    QCOMPARE(shown, (QList<QWidget *>{box, box}));
+    QTRY_COMPARE(shown, (QList<QWidget *>{box, box}));
+    QTRY_VERIFY(!box->isVisible());
     QCOMPARE(window->findChildren<AboutBox *>().size(), 1);
 
     QCOMPARE(box->windowTitle(), QStringLiteral("O programe"));
@@ -472,6 +475,39 @@ void TestTray::supportAddressOpensMailOnly()
     plain.show();
     QTest::mouseClick(plain.Label1, Qt::LeftButton);
     QCOMPARE(m_urls.opened.last(), QUrl(QStringLiteral("mailto:podpora@sentinex.test")));
+}
+
+// Opened from the tray in the middle of a walk, the box must not keep the walk's wait
+// running until the user closes it.
+void TestTray::aboutBoxDoesNotHoldAWait()
+{
+    const auto window = makeWindow();
+    bool openDuringWait = false;
+    QTimer::singleShot(20, window.get(), [&] {
+        entry(window.get(), "Oprograme1")->trigger();
+        openDuringWait = window->aboutBox() && window->aboutBox()->isVisible();
+    });
+    // Should the box hold the wait after all, close it so that the test fails instead of hanging.
+    QTimer rescue; // goes with this test
+    rescue.setSingleShot(true);
+    connect(&rescue, &QTimer::timeout, this, [&] {
+        if (window->aboutBox())
+            window->aboutBox()->reject();
+    });
+    rescue.start(4000);
+
+    LocalWait wait(LocalWait::Input::LetThrough);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!wait.wait(QDeadlineTimer(200)));
+    const qint64 took = clock.elapsed();
+    QVERIFY(openDuringWait);
+    QVERIFY2(took < 2000, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));
+    QVERIFY(window->aboutBox()->isVisible()); // still up, waiting for the user
+    QCOMPARE(QApplication::activeModalWidget(), window->aboutBox());
+
+    QTest::keyClick(window->aboutBox(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->aboutBox()->isVisible());
 }
 
 QTEST_MAIN(TestTray)

@@ -22,7 +22,7 @@ AddressLookup::AddressLookup(ServerTable &table, ServerPage &page, QWidget *wind
     m_ping->setFlags(0);
     connect(m_ping, &Ping::OnDnsLookupDone, this, &AddressLookup::PingDnsLookupDone);
     connect(m_ping, &Ping::handlerFailed, this,
-            [this](const QString &message) { MessageBoxes::current().error(m_window, message); });
+            [this](const QString &message) { MessageBoxes::current().openError(m_window, message); });
 }
 
 // A look-up still under way ends here without an answer to anybody.
@@ -39,6 +39,11 @@ QString AddressLookup::question(const QString &address)
     return QStringLiteral("IP Adresa je \"%1\". Má sa touto adresou nahradiť pôvodná adresa?").arg(address);
 }
 
+QString AddressLookup::recordChangedMessage()
+{
+    return QStringLiteral("Adresa sa nezapísala: aktuálny záznam sa medzitým zmenil.");
+}
+
 void AddressLookup::SpeedButton2Click()
 {
     if (!m_table.isOpen())
@@ -46,12 +51,13 @@ void AddressLookup::SpeedButton2Click()
     const QString host = m_table.value(QStringLiteral("IP"));
     if (host.isEmpty())
         return;
+    rememberRecord();
     showHourglass();
     try {
         m_ping->ResolveHost(host);
     } catch (const std::exception &error) {
         showDefaultCursor();
-        MessageBoxes::current().error(m_window, QString::fromLocal8Bit(error.what()));
+        MessageBoxes::current().openError(m_window, QString::fromLocal8Bit(error.what()));
         return;
     }
     showDefaultCursor();
@@ -63,12 +69,42 @@ void AddressLookup::PingDnsLookupDone(::Ping *Sender, quint16 Error)
     if (Error == ::Ping::LookupCancelled)
         return; // the program is closing; nobody asked for this answer
     if (Error != 0) {
-        MessageBoxes::current().plain(m_window, failureMessage());
+        MessageBoxes::current().openPlain(m_window, failureMessage());
+        return;
+    }
+    if (!stillOnRecord()) {
+        MessageBoxes::current().openPlain(m_window, recordChangedMessage());
         return;
     }
     const QString address = Sender->ResolvedAddress();
-    if (MessageBoxes::current().yesNo(m_window, QStringLiteral("Sentinex"), question(address)))
-        m_page.setFieldInEditing(QStringLiteral("IP"), address);
+    MessageBoxes::current().openYesNo(m_window, QStringLiteral("Sentinex"), question(address), this,
+                                      [this, address](bool yes) { answered(address, yes); });
+}
+
+void AddressLookup::answered(const QString &address, bool yes)
+{
+    if (!yes)
+        return;
+    if (!stillOnRecord()) {
+        MessageBoxes::current().openPlain(m_window, recordChangedMessage());
+        return;
+    }
+    m_page.setFieldInEditing(QStringLiteral("IP"), address);
+}
+
+void AddressLookup::rememberRecord()
+{
+    m_record = m_table.currentRecord();
+    m_adding = m_table.state() == ServerTable::State::Insert;
+}
+
+// A record being added has no number yet: it is the same one while the table is still adding.
+bool AddressLookup::stillOnRecord() const
+{
+    if (!m_table.isOpen())
+        return false;
+    const bool adding = m_table.state() == ServerTable::State::Insert;
+    return adding == m_adding && m_table.currentRecord() == m_record;
 }
 
 void AddressLookup::showHourglass()

@@ -10,6 +10,9 @@ class ServerTable;
 // The "IP" button of the server page: looks up the host name of the current entry with its
 // own echo component and, when the user agrees, puts the address found into the record in
 // editing. The record is not saved; the user saves it.
+//
+// The walk shares the table's cursor and moves it while the look-up runs and while the
+// question is open; an answer that finds the cursor on another record is dropped.
 class AddressLookup : public QObject
 {
     Q_OBJECT
@@ -22,12 +25,16 @@ public:
 
     static QString failureMessage();
     static QString question(const QString &address);
+    static QString recordChangedMessage();
 
 public slots:
     void SpeedButton2Click();
     void PingDnsLookupDone(::Ping *Sender, quint16 Error);
 
 private:
+    void rememberRecord();
+    bool stillOnRecord() const;
+    void answered(const QString &address, bool yes);
     void showHourglass();
     void showDefaultCursor();
 
@@ -36,4 +43,6 @@ private:
     QWidget *m_window;
     ::Ping *m_ping;
     bool m_hourglass = false;
+    int m_record = -1;       // current at the click; -1 for a record being added
+    bool m_adding = false;
 };

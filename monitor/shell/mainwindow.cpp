@@ -378,5 +378,7 @@ void MainWindow::Oprograme1Click()
 {
     if (!m_aboutBox)
         m_aboutBox = new AboutBox(this);
-    m_aboutBox->exec();
+    // Window-modal and without a nested loop: opened from the tray in the middle of a walk it
+    // must not hold the walk's wait until the user closes it.
+    m_aboutBox->open();
 }

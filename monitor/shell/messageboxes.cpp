@@ -44,6 +44,38 @@ bool MessageBoxes::okCancel(QWidget *parent, const QString &caption, const QStri
     return box.clickedButton() == ok;
 }
 
+namespace {
+
+QMessageBox *openBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
+                     QMessageBox::StandardButtons buttons, QWidget *parent)
+{
+    auto *box = new QMessageBox(icon, caption, text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+} // namespace
+
+void MessageBoxes::openPlain(QWidget *parent, const QString &text)
+{
+    openBox(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent)->open();
+}
+
+void MessageBoxes::openError(QWidget *parent, const QString &text)
+{
+    openBox(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent)->open();
+}
+
+void MessageBoxes::openYesNo(QWidget *parent, const QString &caption, const QString &text, QObject *context,
+                             std::function<void(bool)> answered)
+{
+    QMessageBox *box = openBox(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QObject::connect(box, &QDialog::finished, context, [box, answered = std::move(answered)] {
+        answered(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
 MessageBoxes &MessageBoxes::current()
 {
     static MessageBoxes real;

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 // The monitor's message boxes. Windows ask through this seam so that tests can answer
@@ -21,6 +23,15 @@ public:
     virtual bool yesNo(QWidget *parent, const QString &caption, const QString &text);
     // "OK"/"Storno" question box; true on OK.
     virtual bool okCancel(QWidget *parent, const QString &caption, const QString &text);
+
+    // The same boxes without a nested event loop: they open window-modal and the call
+    // returns at once, so a bounded wait that opens one still ends on time. The box
+    // deletes itself when closed.
+    virtual void openPlain(QWidget *parent, const QString &text);
+    virtual void openError(QWidget *parent, const QString &text);
+    // answered(true on Yes) runs once the user has answered, and only while context lives.
+    virtual void openYesNo(QWidget *parent, const QString &caption, const QString &text, QObject *context,
+                           std::function<void(bool)> answered);
 
     // The task-modal "Application Error" box of a start-up that cannot go on: it names the
     // error and gives its message.

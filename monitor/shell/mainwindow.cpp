@@ -178,8 +178,9 @@ void MainWindow::connectMonitor()
     connect(monitor, &Monitor::reportCleared, m_settingsPage->Rpt, &QTextEdit::clear);
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);
     connect(monitor, &Monitor::busy, this, &MainWindow::setBusy);
+    // Without a nested loop: the box may open while a network wait runs, which must end in time.
     connect(monitor, &Monitor::errorRaised, this,
-            [this](const QString &message) { MessageBoxes::current().error(this, message); });
+            [this](const QString &message) { MessageBoxes::current().openError(this, message); });
     // A click toggles the mark by itself; the monitor decides what it shows.
     connect(monitor, &Monitor::checksChanged, this, [this](bool start, bool stop) {
         tart1->setChecked(start);

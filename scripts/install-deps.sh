@@ -11,7 +11,7 @@ packages=(
     python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
     hyperfine
     unrtf poppler-utils
-    netcat-openbsd
+    netcat-openbsd xdotool
     libclang-rt-14-dev
 )
 

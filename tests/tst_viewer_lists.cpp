@@ -239,13 +239,19 @@ void TestViewerLists::windowLooksAsItShould()
     QCOMPARE(window.Vymazade1->text(), QStringLiteral("Vymazať deň ..."));
 }
 
-void TestViewerLists::deletingReports_data()
+// The answer to the question, and whether the command came from the context menu.
+static void addAnswerRows()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("fromContextMenu");
     QTest::newRow("yes") << true << false;
     QTest::newRow("yes, context menu") << true << true;
     QTest::newRow("no") << false << false;
+}
+
+void TestViewerLists::deletingReports_data()
+{
+    addAnswerRows();
 }
 
 void TestViewerLists::deletingReports()
@@ -358,11 +364,7 @@ void TestViewerLists::opensFirstSelectedReport()
 
 void TestViewerLists::deletingDayMovesItToTrash_data()
 {
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("fromContextMenu");
-    QTest::newRow("yes") << true << false;
-    QTest::newRow("yes, context menu") << true << true;
-    QTest::newRow("no") << false << false;
+    addAnswerRows();
 }
 
 void TestViewerLists::deletingDayMovesItToTrash()

@@ -5,3 +5,6 @@ if(TARGET sentinex_engine)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     endforeach()
 endif()
+if(TARGET bench_silent_walk)
+    target_link_libraries(bench_silent_walk PRIVATE Qt6::Widgets)   # the window the keys go to
+endif()

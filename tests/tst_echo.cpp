@@ -115,6 +115,7 @@ private slots:
     void echoAnswered_data();
     void echoAnswered();
     void invalidTarget();
+    void startEchoAnswersFromTheEventLoop();
     void privateNamespace_data();
     void privateNamespace();
     void requestOnTheWire_data();
@@ -210,6 +211,38 @@ void TestEcho::echoAnswered()
     QCOMPARE(ping.SendEcho(), 1);
     QCOMPARE(log.events.size(), 2);
     QCOMPARE(ping.LastReply().DataSize, quint16(size));
+}
+
+void TestEcho::startEchoAnswersFromTheEventLoop()
+{
+    Ping ping;
+    EventLog log(&ping);
+    ping.setAddress("127.0.0.1");
+
+    QVERIFY(ping.StartEcho());
+    // The request is announced at once; the answer is handed over later, from the event loop.
+    QCOMPARE(log.events, QStringList{"request:56:127.0.0.1:127.0.0.1"});
+    QVERIFY(ping.echoPending());
+    QTRY_COMPARE(log.events.size(), 2);
+    QCOMPARE(log.events.last(), "reply:1");
+    QVERIFY(!ping.echoPending());
+    QCOMPARE(ping.LastReply().DataSize, quint16(56));
+    QCOMPARE(ping.ErrorText(), "No error");
+
+    // A cancelled echo hands nothing over, and the next one matches its own answer.
+    log.events.clear();
+    QVERIFY(ping.StartEcho());
+    ping.CancelEcho();
+    QTest::qWait(200);
+    QCOMPARE(log.events, QStringList{"request:56:127.0.0.1:127.0.0.1"});
+    QCOMPARE(ping.SendEcho(), 1);
+
+    // A refused target starts nothing.
+    log.events.clear();
+    ping.setAddress("255.255.255.255");
+    QVERIFY(!ping.StartEcho());
+    QVERIFY(!ping.echoPending());
+    QCOMPARE(log.events, QStringList{"display:Invalid host address"});
 }
 
 void TestEcho::invalidTarget()

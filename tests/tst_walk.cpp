@@ -123,6 +123,8 @@ private slots:
     void startChosenDuringStepFollowsTheWalk();
     void stopInsideCheckKeepsTheWalkGoing();
     void mistypedEntryWithSlashKeepsTheWalkGoing();
+    void rowChosenDuringLookupChangesNothingChecked();
+    void recordEditedDuringWalkIsNeitherSavedNorDropped();
 
 private:
     void addServers(const QList<Entry> &entries);
@@ -627,6 +629,48 @@ void TestWalk::mistypedEntryWithSlashKeepsTheWalkGoing()
     QVERIFY(runWalk());
     QCOMPARE(reportLines("http://srv/").mid(2), QStringList{QStringLiteral("Neznámy host: 'http://srv/'")});
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+}
+
+// Two servers with their own FTP logins; the first is a name, so the walk waits for its look-up.
+static const QList<Entry> TwoLogins{{.ip = "localhost", .ftp = "Y", .ftpName = "anna", .ftpPass = "prva"},
+                                    {.ip = "127.0.0.2", .ftp = "Y", .ftpName = "boris", .ftpPass = "druha"}};
+
+void TestWalk::rowChosenDuringLookupChangesNothingChecked()
+{
+    requireLookupIsolation();
+    addServers(TwoLogins);
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
+    QVERIFY(m_table->moveToRecord(m_table->recordAt(1)));   // the user clicks the second row
+
+    QVERIFY(ended.wait(30000));
+    // Each server is checked once, with its own login, at its own address.
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "ftp anna/prva", "host 127.0.0.2", "ftp boris/druha"}));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+    QCOMPARE(reportLines("localhost").mid(2, 1), QStringList{"Host: 'localhost' je 127.0.0.1"});
+}
+
+void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
+{
+    requireLookupIsolation();
+    addServers(TwoLogins);
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
+    const int first = m_table->currentRecord();
+    QCOMPARE(first, m_table->recordAt(0));   // the page follows the walk until the user edits
+    m_table->edit();
+    m_table->setValue("FTPNAME", "zmena");
+
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "ftp anna/prva", "host 127.0.0.2", "ftp boris/druha"}));
+    // The edit is still open on its record, unsaved and not dropped.
+    QCOMPARE(m_table->state(), ServerTable::State::Edit);
+    QCOMPARE(m_table->currentRecord(), first);
+    QVERIFY(m_table->isModified());
+    QCOMPARE(m_table->value("FTPNAME"), QStringLiteral("zmena"));
+    QCOMPARE(m_table->storedValue(first, "FTPNAME"), QStringLiteral("anna"));
 }
 
 int main(int argc, char **argv)

@@ -210,6 +210,24 @@ QString ServerTable::storedValue(int recNo, const QString &field) const
     }
 }
 
+int ServerTable::nextRecord(int recNo) const
+{
+    checkOpen();
+    const auto it = std::upper_bound(m_live.begin(), m_live.end(), recNo);
+    return it != m_live.end() ? *it : -1;
+}
+
+ServerRecord ServerTable::storedRecord(int recNo) const
+{
+    checkOpen();
+    if (rowOf(recNo) < 0)
+        throw TableError(QStringLiteral("Record %1 is not in the table").arg(recNo));
+    const QByteArray raw = m_file->readRecord(recNo);
+    const auto text = [&](const char *field) { return m_file->text(raw, fieldIndex(QLatin1String(field))); };
+    return {text("IP"),  text("STAV"),    text("HTTP"),    text("FTP"),     text("FTPNAME"),
+            text("FTPPASS"), text("SMTP"), text("POP"), text("POPNAME"), text("POPPASS")};
+}
+
 QString ServerTable::value(const QString &field) const
 {
     checkOpen();

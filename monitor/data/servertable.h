@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverrecord.h"
 #include "tableerror.h"
 
 #include <QByteArray>
@@ -56,6 +57,13 @@ public:
     int recordAt(int row) const;
     int rowOf(int recNo) const;
     QString storedValue(int recNo, const QString &field) const;   // as in the file
+
+    // For a walk that keeps its own place, whatever the cursor does. The live record after
+    // recNo in file order (-1: the first one), -1 when there is none; throws when closed.
+    int nextRecord(int recNo) const;
+    // A live record as stored, all fields read at once (an edit under way is not in it);
+    // throws TableError when closed, not live or unreadable.
+    ServerRecord storedRecord(int recNo) const;
 
     QString value(const QString &field) const;  // current record buffer, trimmed; empty when null
     bool isEmpty(const QString &field) const;

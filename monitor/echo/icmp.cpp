@@ -1,5 +1,6 @@
 #include "icmp.h"
 
+#include "echoexchange.h"
 #include "icmpsocket.h"
 #include "ipv4.h"
 
@@ -116,7 +117,8 @@ void Icmp::ResolveTarget()
     m_targetResolved = true;
 }
 
-int Icmp::SendEcho()
+// Resolves the target and announces the request; false when there is none to send to.
+bool Icmp::prepareEcho()
 {
     m_lastErrorCode = 0;
     if (!m_targetResolved)
@@ -124,15 +126,52 @@ int Icmp::SendEcho()
     if (m_targetIp == NoAddress) {
         m_lastErrorCode = BadDestination;
         display(QStringLiteral("Invalid host address"));
-        return 0;
+        return false;
     }
-    const QByteArray data = requestData(m_size);
     if (OnEchoRequest)
         OnEchoRequest(this);
-    const IcmpSocket::Outcome outcome = m_socket->echo(m_targetIp, data, m_ttl, m_flags, m_timeout);
-    m_lastErrorCode = outcome.code;
-    m_lastReply = outcome.reply;
+    return true;
+}
+
+int Icmp::finishEcho(int replies, quint32 code, const EchoReply &reply)
+{
+    m_lastErrorCode = code;
+    m_lastReply = reply;
     if (OnEchoReply)
-        OnEchoReply(this, outcome.replies);
-    return outcome.replies;
+        OnEchoReply(this, replies);
+    return replies;
+}
+
+int Icmp::SendEcho()
+{
+    CancelEcho();
+    if (!prepareEcho())
+        return 0;
+    const IcmpSocket::Outcome outcome = m_socket->echo(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout);
+    return finishEcho(outcome.replies, outcome.code, outcome.reply);
+}
+
+bool Icmp::StartEcho()
+{
+    CancelEcho();
+    if (!prepareEcho())
+        return false;
+    if (!m_exchange)
+        m_exchange = std::make_unique<EchoExchange>(*m_socket);
+    m_exchange->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout,
+                      [this](const IcmpSocket::Outcome &outcome) {
+                          finishEcho(outcome.replies, outcome.code, outcome.reply);
+                      });
+    return true;
+}
+
+void Icmp::CancelEcho()
+{
+    if (m_exchange)
+        m_exchange->cancel();
+}
+
+bool Icmp::echoPending() const
+{
+    return m_exchange && m_exchange->pending();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class EchoExchange;
 class IcmpSocket;
 
 // The record of the last echo, field for field as the monitor reads it.
@@ -59,6 +60,12 @@ public:
 
     // Sends one echo request to Address; returns the number of replies (0 or 1).
     int SendEcho();
+    // The same without waiting here: OnEchoRequest at once, OnEchoReply later from the event
+    // loop. False when the target is refused: then neither event comes.
+    bool StartEcho();
+    // The echo started is forgotten: no OnEchoReply for it.
+    void CancelEcho();
+    bool echoPending() const;
 
     // Which ICMP socket the part got; None means every echo ends without reply.
     SocketKind socketKind() const;
@@ -77,8 +84,11 @@ public:
 private:
     void ResolveTarget();
     void display(const QString &message);
+    bool prepareEcho();
+    int finishEcho(int replies, quint32 code, const EchoReply &reply);
 
     std::unique_ptr<IcmpSocket> m_socket;
+    std::unique_ptr<EchoExchange> m_exchange;
     QString m_address;
     int m_size = 56;
     int m_timeout = 4000;

@@ -20,7 +20,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = IcmpSocket::Clock;
 
 constexpr quint32 NoResources = 11006;
 constexpr quint32 PacketTooBig = 11009;
@@ -215,47 +215,62 @@ IcmpPacket::Answer IcmpSocket::readAnswer(const IcmpPacket::EchoKey &key, Receiv
     return answer;
 }
 
-IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)
+std::optional<IcmpSocket::Outcome> IcmpSocket::send(quint32 target, const QByteArray &data, int ttl, int flags,
+                                                    int timeoutMs, Sent &sent)
 {
-    Outcome outcome;
+    Outcome failed;
     if (m_fd < 0) {
-        outcome.code = GeneralFailure;
-        return outcome;
+        failed.code = GeneralFailure;
+        return failed;
     }
     applyOptions(ttl, flags);
-    const IcmpPacket::EchoKey key { target, m_id, ++m_seq };
-    const QByteArray packet = IcmpPacket::echoRequest(key.id, key.seq, data);
+    sent.key = IcmpPacket::EchoKey { target, m_id, ++m_seq };
+    const QByteArray packet = IcmpPacket::echoRequest(sent.key.id, sent.key.seq, data);
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = target;
 
-    const Clock::time_point sent = Clock::now();
-    const Clock::time_point deadline = sent + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    sent.at = Clock::now();
+    sent.deadline = sent.at + std::chrono::milliseconds(std::max(timeoutMs, 0));
     if (::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr *>(&to),
                  sizeof to) < 0) {
-        outcome.code = statusForSendError(errno);
+        failed.code = statusForSendError(errno);
+        return failed;
+    }
+    return std::nullopt;
+}
+
+std::optional<IcmpSocket::Outcome> IcmpSocket::collect(const Sent &sent)
+{
+    Outcome outcome;
+    Received &received = *m_received;
+    const IcmpPacket::Answer answer = readAnswer(sent.key, received);
+    if (answer.kind != IcmpPacket::Answer::Unrelated) {
+        outcome.replies = 1;
+        outcome.code = answer.status;
+        outcome.reply.Address = answer.from;
+        outcome.reply.Status = answer.status;
+        outcome.reply.RoundTripTime = roundTripMs(received.at - sent.at);
+        outcome.reply.DataSize = answer.dataSize;
+        outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
         return outcome;
     }
+    if (Clock::now() < sent.deadline)
+        return std::nullopt;
+    outcome.code = TimedOut;
+    return outcome;
+}
 
-    Received &received = *m_received;
+IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)
+{
+    Sent sent;
+    if (const std::optional<Outcome> failed = send(target, data, ttl, flags, timeoutMs, sent))
+        return *failed;
     // Look before the first wait: a near host's answer is often there already.
     for (;;) {
-        const IcmpPacket::Answer answer = readAnswer(key, received);
-        if (answer.kind != IcmpPacket::Answer::Unrelated) {
-            outcome.replies = 1;
-            outcome.code = answer.status;
-            outcome.reply.Address = answer.from;
-            outcome.reply.Status = answer.status;
-            outcome.reply.RoundTripTime = roundTripMs(received.at - sent);
-            outcome.reply.DataSize = answer.dataSize;
-            outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
-            return outcome;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            outcome.code = TimedOut;
-            return outcome;
-        }
-        LocalWait::readable(m_fd, QDeadlineTimer(left, Qt::PreciseTimer));
+        if (const std::optional<Outcome> outcome = collect(sent))
+            return *outcome;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(sent.deadline - Clock::now()).count();
+        LocalWait::readable(m_fd, QDeadlineTimer(std::max<qint64>(left, 1), Qt::PreciseTimer));
     }
 }

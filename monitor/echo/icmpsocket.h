@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // The one ICMP socket of an ICMP part: a datagram ("ping") socket where net.ipv4.ping_group_range
 // lets us have one, else a raw socket (CAP_NET_RAW), else none at all.
@@ -28,9 +30,26 @@ public:
     Icmp::SocketKind kind() const { return m_kind; }
     QString problem() const { return m_problem; }
 
+    using Clock = std::chrono::steady_clock;
+
+    // An echo request on its way: what its answer must match, and how long it is waited for.
+    struct Sent
+    {
+        IcmpPacket::EchoKey key;
+        Clock::time_point at;
+        Clock::time_point deadline;
+    };
+
     // One echo request to target (network byte order); waits for its answer up to timeoutMs.
     // The thread's event loop runs meanwhile, keyboard and mouse input held (LocalWait).
     Outcome echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs);
+
+    // The same in two steps, for a caller that waits in its own event loop: send() gives the
+    // outcome at once only when the request could not leave; collect() reads what is queued and
+    // gives the outcome once the answer is in or the deadline has passed.
+    std::optional<Outcome> send(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
+    std::optional<Outcome> collect(const Sent &sent);
+    int descriptor() const { return m_fd; }
 
 private:
     bool open(int type);

@@ -72,6 +72,12 @@ public:
     // One echo to Address; returns the number of replies (0 or 1) after up to Timeout
     // ms, during which events other than keyboard and mouse input are handled.
     int SendEcho() { return m_icmp.SendEcho(); }
+    // One echo to Address without waiting here: OnEchoRequest at once, OnEchoReply later from
+    // the event loop, keyboard and mouse input never held. False when Address is refused
+    // (OnDisplay says why; no echo event follows).
+    bool StartEcho() { return m_icmp.StartEcho(); }
+    void CancelEcho() { m_icmp.CancelEcho(); }
+    bool echoPending() const { return m_icmp.echoPending(); }
 
 signals:
     void OnDnsLookupDone(Ping *Sender, quint16 Error);

@@ -67,9 +67,15 @@ bool FPing::lookupPending() const
     return m_ping1->lookupPending();
 }
 
+bool FPing::echoPending() const
+{
+    return m_ping1->echoPending();
+}
+
 void FPing::Abandon()
 {
     m_active = false;
+    m_ping1->CancelEcho();
     if (m_ping1->lookupPending())
         m_ping1->CancelResolve();
 }
@@ -98,10 +104,10 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
     }
     WriteLine(QStringLiteral("Host: '%1' je %2").arg(m_hostEdit, Sender->ResolvedAddress()));
     Sender->setAddress(Sender->ResolvedAddress());
-    m_echoAnswered = false;
     m_lastDisplay.clear();
-    Sender->SendEcho();
-    if (m_active && !m_echoAnswered) {
+    // The answer comes through Ping1EchoReply from the event loop; meanwhile the window takes
+    // its input as always.
+    if (!Sender->StartEcho() && m_active) {
         // The component refused the target and raised no echo events: closed as an echo
         // without reply, so that the report is saved and the walk goes on.
         const QString reason = m_lastDisplay.isEmpty() ? Sender->ErrorText() : m_lastDisplay;
@@ -131,7 +137,6 @@ void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
 {
     if (!m_active)
         return;
-    m_echoAnswered = true;
     if (Error != 0) {
         const EchoReply reply = Sender->LastReply();
         WriteLine(QStringLiteral("Prijaté: %1 bytov z %2 za %3 ms")

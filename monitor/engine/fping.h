@@ -31,6 +31,7 @@ public:
     const ReportBuffer &DisplayMemo() const { return m_displayMemo; }   // the report buffer
     Ping &Ping1() { return *m_ping1; }
     bool lookupPending() const;
+    bool echoPending() const;
 
     // Starts the report of path; a missing file is created empty first. Throws ReportError.
     void LoadReport(const QString &path);
@@ -38,8 +39,9 @@ public:
     // Throws ReportError.
     void SaveReport();
 
-    // Starts the ping of host. A numeric host is pinged before this returns; a name is looked
-    // up in the background. Errors on the way are not caught here.
+    // Starts the ping of host: a numeric host's echo goes out before this returns, a name is
+    // looked up in the background first; the outcome comes later through pingDone(). Errors on
+    // the way are not caught here.
     void StartPing(const QString &host);
     void PingButtonClick();
 
@@ -80,6 +82,5 @@ private:
     PingAlert *m_pingAlert = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count
-    bool m_echoAnswered = false;    // the echo under way has raised its reply event
     QString m_lastDisplay;          // the component's last message during the echo
 };

@@ -19,26 +19,6 @@ ServiceChecks &noServiceChecks()
     return none;
 }
 
-// A switch is off only when it holds exactly "N".
-bool switchOn(const ServerTable &table, const char *field)
-{
-    return table.value(QLatin1String(field)) != QLatin1String("N");
-}
-
-// What the service checks of one entry need, read before the first check lets events run.
-struct ServiceEntry
-{
-    bool http, ftp, smtp, pop;
-    QString ftpName, ftpPass, popName, popPass;
-
-    explicit ServiceEntry(const ServerTable &t)
-        : http(switchOn(t, "HTTP")), ftp(switchOn(t, "FTP")), smtp(switchOn(t, "SMTP")), pop(switchOn(t, "POP")),
-          ftpName(t.value("FTPNAME")), ftpPass(t.value("FTPPASS")),
-          popName(t.value("POPNAME")), popPass(t.value("POPPASS"))
-    {
-    }
-};
-
 } // namespace
 
 Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, TimeSource now)
@@ -130,7 +110,7 @@ void Monitor::StartWalk()
             endWalk();
             return;
         }
-        m_table.first();
+        m_walkRecord = m_table.nextRecord(-1);
         takeEntry(m_walkId);
     } catch (const std::exception &error) {
         failWalk(error);
@@ -144,31 +124,42 @@ void Monitor::PrepareReportFolder(const QDateTime &now)
     ReportFolder = day.ReportFolder;
 }
 
-// Takes the current entry into the walk or passes it over.
+// Takes the walk's next entry or passes it over. The walk keeps its own place and its own copy
+// of the entry: a row chosen or a record edited on the page meanwhile changes nothing of what
+// it checks.
 void Monitor::takeEntry(quint64 walk)
 {
     if (walk != m_walkId || !m_walkActive)
         return;
-    if (m_table.eof()) {
+    if (m_walkRecord < 0) {
         endWalk();
         return;
     }
-    if (!switchOn(m_table, "STAV") || m_table.isEmpty(QStringLiteral("IP"))) {
+    m_entry = m_table.storedRecord(m_walkRecord);
+    followOnPage(m_walkRecord);
+    if (!ServerRecord::on(m_entry.STAV) || m_entry.IP.isEmpty()) {
         m_fping.EchoPending = true;
         queueNextServer(QString());
         return;
     }
-    const QString host = m_table.value(QStringLiteral("IP"));
-    ReportFile = ReportLog::reportFileName(ReportFolder, host);
+    ReportFile = ReportLog::reportFileName(ReportFolder, m_entry.IP);
     try {
         m_fping.LoadReport(ReportFile);
-        m_fping.StartPing(host);
+        m_fping.StartPing(m_entry.IP);
     } catch (...) {
         // Not reported: the walk ends at this server and the next one starts from the top.
         ReportFile.clear();
         m_fping.Abandon();
         endWalk();
     }
+}
+
+// The page's current row follows the walk, unless the user is editing or adding a record there:
+// a move would save or drop it.
+void Monitor::followOnPage(int record)
+{
+    if (m_table.state() == ServerTable::State::Browse && m_table.currentRecord() != record)
+        m_table.moveToRecord(record);
 }
 
 void Monitor::queueNextServer(const QString &address)
@@ -193,8 +184,8 @@ void Monitor::NextServer(const QString &address)
             runServiceChecks(address);
         if (walk != m_walkId || !m_walkActive)
             return;
-        m_table.next();
-        if (m_table.eof()) {
+        m_walkRecord = m_table.nextRecord(m_walkRecord);
+        if (m_walkRecord < 0) {
             endWalk();   // the cursor stays on the last record
             return;
         }
@@ -206,16 +197,17 @@ void Monitor::NextServer(const QString &address)
 
 void Monitor::runServiceChecks(const QString &address)
 {
-    const ServiceEntry entry(m_table);
+    const ServerRecord entry = m_entry;   // a check lets events run, and a new walk may start
+    const auto on = &ServerRecord::on;
     m_checks->setHost(address);
-    if (entry.http && !serviceCheck([&] { m_checks->http(); }))
+    if (on(entry.HTTP) && !serviceCheck([&] { m_checks->http(); }))
         return;
-    if (entry.ftp && !serviceCheck([&] { m_checks->ftp(entry.ftpName, entry.ftpPass); }))
+    if (on(entry.FTP) && !serviceCheck([&] { m_checks->ftp(entry.FTPNAME, entry.FTPPASS); }))
         return;
-    if (entry.smtp && !serviceCheck([&] { m_checks->smtp(); }))
+    if (on(entry.SMTP) && !serviceCheck([&] { m_checks->smtp(); }))
         return;
-    if (entry.pop)
-        serviceCheck([&] { m_checks->pop(entry.popName, entry.popPass); });
+    if (on(entry.POP))
+        serviceCheck([&] { m_checks->pop(entry.POPNAME, entry.POPPASS); });
 }
 
 // Runs one check; false when the walk was ended meanwhile (the program is closing).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fping.h"
+#include "serverrecord.h"
 #include "timesource.h"
 
 #include <QObject>
@@ -14,6 +15,9 @@ class ServiceChecks;
 
 // The monitoring cycle: counts minutes, starts a walk over the server table at every due
 // point while running, and takes the servers one after another: ping, then service checks.
+// The walk keeps its own place in the table and reads each entry once, when it takes it; the
+// page's current row follows it unless the user is editing there. A row chosen meanwhile does
+// not change where the walk goes on.
 //
 // The next server is always reached through the event loop, so a long table of numeric
 // addresses walks without the stack growing. A walk runs to its last server, however long a
@@ -71,6 +75,7 @@ signals:
 private:
     void PrepareReportFolder(const QDateTime &now);
     void takeEntry(quint64 walk);
+    void followOnPage(int record);
     void runServiceChecks(const QString &address);
     bool serviceCheck(const std::function<void()> &check);
     void queueNextServer(const QString &address);
@@ -87,6 +92,8 @@ private:
     bool m_stopChecked = false;
     quint64 m_walkId = 0;
     bool m_walkActive = false;
+    int m_walkRecord = -1;           // the walk's own place: the physical record under check
+    ServerRecord m_entry;            // that record as the walk took it
     bool m_inServiceCheck = false;
     bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
 };

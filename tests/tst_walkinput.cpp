@@ -1,0 +1,120 @@
+// Keys typed while a walk waits for silent servers, on a real X server (the test runs under
+// xvfb-run, in a private network namespace where loopback ignores echo): the window takes
+// them while the echo is out, not when the walk is over.
+#include "livesettings.h"
+#include "monitor.h"
+#include "ping.h"
+#include "privatenetwork.h"
+#include "servertable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QtTest>
+
+static bool g_isolated = false;
+
+namespace {
+
+struct Settings : LiveSettings
+{
+    QString root;
+    QString intervalText() const override { return QStringLiteral("720"); }
+    bool warningWindows() const override { return false; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return root; }
+};
+
+bool setLoopbackSilent(bool silent)
+{
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    return ignore.open(QIODevice::WriteOnly) && ignore.write(silent ? "1" : "0") == 1;
+}
+
+} // namespace
+
+class TestWalkInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keyDuringSilentEchoIsHandledBeforeTheWalkEnds();
+};
+
+void TestWalkInput::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    if (!g_isolated || !setLoopbackSilent(true))
+        QSKIP("needs a private network namespace where loopback can ignore echo");
+    if (!Ping().socketProblem().isEmpty())
+        QSKIP("no ICMP socket here");
+}
+
+void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
+{
+    QTemporaryDir dir;
+    ServerTable table;
+    table.setFolder(dir.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
+        table.insert();
+        table.setValue("IP", QLatin1String(ip));
+        table.post();
+    }
+    Settings settings;
+    settings.root = dir.filePath("reports");
+    Monitor monitor(table, settings);
+    monitor.pingWorker().Ping1().setTimeout(1500);
+
+    QLineEdit edit;
+    edit.setGeometry(0, 0, 200, 30);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    // No window manager here: the keyboard goes where the pointer is, and Qt is told it has focus.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "20", "15"}), 0);
+    edit.activateWindow();
+    edit.setFocus();
+    QTRY_VERIFY(edit.hasFocus());
+
+    int requests = 0;
+    QElapsedTimer sinceTyped;
+    qint64 keyDelayMs = -1;
+    int requestsAtKey = -1;
+    connect(&monitor.pingWorker().Ping1(), &Ping::OnEchoRequest, this, [&] {
+        if (++requests == 2) {
+            sinceTyped.start();
+            QProcess::startDetached(QStringLiteral("xdotool"), {"type", "x"});
+        }
+    });
+    connect(&edit, &QLineEdit::textChanged, this, [&] {
+        keyDelayMs = sinceTyped.elapsed();
+        requestsAtKey = requests;
+    });
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.wait(30000));
+    setLoopbackSilent(false);
+
+    QCOMPARE(requests, 4);
+    QCOMPARE(edit.text(), QStringLiteral("x"));
+    // Taken during the second echo, not held for the two silent servers after it.
+    QCOMPARE(requestsAtKey, 2);
+    qInfo("key handled %lld ms after it was typed", keyDelayMs);
+}
+
+int main(int argc, char **argv)
+{
+    g_isolated = enterPrivateNetwork(argc, argv, "SENTINEX_WALKINPUT_NETNS");
+    QApplication app(argc, argv);
+    TestWalkInput test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_walkinput.moc"

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -84,6 +85,8 @@ private slots:
     void tooltipIsTheFirstCaption();
     void hideAndShow_data();
     void hideAndShow();
+    void iconClickShowsWindow_data();
+    void iconClickShowsWindow();
     void minimiseGoesToTray();
     void noTrayMinimisesAndSaysSoOnce();
     void quitFromTrayWhileHidden_data();
@@ -95,6 +98,7 @@ private slots:
     void aboutBoxMadeOnceAndClosedByKey_data();
     void aboutBoxMadeOnceAndClosedByKey();
     void supportAddressOpensMailOnly();
+    void supportAddressIsNavy();
     void aboutBoxDoesNotHoldAWait();
 
 private:
@@ -268,11 +272,56 @@ void TestTray::hideAndShow()
 
     window->TrIcon->Zatvori1->trigger();
     QVERIFY(!window->isVisible());
-    emit window->TrIcon->doubleClicked();
+    emit window->TrIcon->openRequested();
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
     QVERIFY(m_table->isOpen());
     QVERIFY(!window->settingsPage()->Rpt->toPlainText().contains(MainWindow::noTrayNotice()));
+}
+
+void TestTray::iconClickShowsWindow_data()
+{
+    using Reasons = QList<QSystemTrayIcon::ActivationReason>;
+    QTest::addColumn<Reasons>("reasons");
+    QTest::addColumn<bool>("hiddenFirst");
+    QTest::addColumn<bool>("shows");
+    // A status-notifier tray (most desktops) reports a click as Trigger and nothing else.
+    QTest::newRow("click") << Reasons{QSystemTrayIcon::Trigger} << true << true;
+    QTest::newRow("double click") << Reasons{QSystemTrayIcon::DoubleClick} << true << true;
+    // An embedding tray reports a double click as Trigger, then DoubleClick.
+    QTest::newRow("click then double click")
+        << Reasons{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << true << true;
+    QTest::newRow("middle click") << Reasons{QSystemTrayIcon::MiddleClick} << true << false;
+    QTest::newRow("right click") << Reasons{QSystemTrayIcon::Context} << true << false;
+    QTest::newRow("unknown") << Reasons{QSystemTrayIcon::Unknown} << true << false;
+    // A click does not toggle: an open window stays open.
+    QTest::newRow("click while open") << Reasons{QSystemTrayIcon::Trigger} << false << true;
+    QTest::newRow("click then double click while open")
+        << Reasons{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false << true;
+}
+
+// Through the activation signal of the real tray icon, as the desktop's tray delivers it.
+void TestTray::iconClickShowsWindow()
+{
+    using Reasons = QList<QSystemTrayIcon::ActivationReason>;
+    QFETCH(Reasons, reasons);
+    QFETCH(bool, hiddenFirst);
+    QFETCH(bool, shows);
+    const auto window = makeWindow();
+    auto *icon = window->TrIcon->findChild<QSystemTrayIcon *>();
+    QVERIFY(icon);
+    if (hiddenFirst) {
+        window->TrIcon->Zatvori1->trigger();
+        QVERIFY(!window->isVisible());
+    }
+    for (QSystemTrayIcon::ActivationReason reason : reasons)
+        emit icon->activated(reason);
+    QCOMPARE(window->isVisible(), shows);
+    QVERIFY(!window->isMinimized());
+    if (shows)
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(QApplication::topLevelWidgets().count(window.get()), 1);
 }
 
 void TestTray::minimiseGoesToTray()
@@ -475,6 +524,34 @@ void TestTray::supportAddressOpensMailOnly()
     plain.show();
     QTest::mouseClick(plain.Label1, Qt::LeftButton);
     QCOMPARE(m_urls.opened.last(), QUrl(QStringLiteral("mailto:podpora@sentinex.test")));
+}
+
+// The address is drawn in navy on the panel, not in the panel's own text colour.
+void TestTray::supportAddressIsNavy()
+{
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    AboutBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = box.devicePixelRatioF();
+    const QRect place(box.Label1->mapTo(&box, QPoint(0, 0)), box.Label1->size());
+    const QRect pixels(QPointF(place.topLeft()) * ratio).toPoint(), QSizeF(place.size()) * ratio).toSize());
+    const QRgb background = shot.pixel(pixels.topLeft());
+    const QRgb navy = qRgb(0x00, 0x00, 0x80);
+    int navyPixels = 0;
+    int otherInk = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (pixel == navy)
+                ++navyPixels;
+            else if (pixel != background && qBlue(pixel) < 0x60) // ink of another colour: black, grey
+                ++otherInk;
+        }
+    }
+    QVERIFY2(navyPixels > 20, qPrintable(QStringLiteral("%1 navy pixels").arg(navyPixels)));
+    QCOMPARE(otherInk, 0);
 }
 
 // Opened from the tray in the middle of a walk, the box must not keep the walk's wait

@@ -2,6 +2,7 @@
 #include "globa.h"
 #include "localwait.h"
 #include "mainwindow.h"
+#include "programicon.h"
 #include "menucommands.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
@@ -99,6 +100,8 @@ private slots:
     void aboutBoxMadeOnceAndClosedByKey();
     void supportAddressOpensMailOnly();
     void supportAddressIsNavy();
+    void programIconPicksAsPlainIcon_data();
+    void programIconPicksAsPlainIcon();
     void aboutBoxDoesNotHoldAWait();
 
 private:
@@ -536,7 +539,7 @@ void TestTray::supportAddressIsNavy()
     const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = box.devicePixelRatioF();
     const QRect place(box.Label1->mapTo(&box, QPoint(0, 0)), box.Label1->size());
-    const QRect pixels(QPointF(place.topLeft()) * ratio).toPoint(), QSizeF(place.size()) * ratio).toSize());
+    const QRect pixels((QPointF(place.topLeft()) * ratio).toPoint(), (QSizeF(place.size()) * ratio).toSize());
     const QRgb background = shot.pixel(pixels.topLeft());
     const QRgb navy = qRgb(0x00, 0x00, 0x80);
     int navyPixels = 0;
@@ -552,6 +555,40 @@ void TestTray::supportAddressIsNavy()
     }
     QVERIFY2(navyPixels > 20, qPrintable(QStringLiteral("%1 navy pixels").arg(navyPixels)));
     QCOMPARE(otherInk, 0);
+}
+
+void TestTray::programIconPicksAsPlainIcon_data()
+{
+    QTest::addColumn<int>("side");
+    for (int side : {16, 20, 32, 40, 64, 200, 256, 400})
+        QTest::addRow("%d", side) << side;
+}
+
+// The icon reads its pictures only when drawn; it must still draw what an icon holding every
+// picture draws, at every size and look.
+void TestTray::programIconPicksAsPlainIcon()
+{
+    QFETCH(int, side);
+    QIcon plain;
+    plain.addFile(QStringLiteral(":/icons/sentinex-32-16colours.png"), QSize(32, 32));
+    for (int size : {16, 22, 24, 48, 64, 128, 256})
+        plain.addFile(QStringLiteral(":/icons/sentinex-%1.png").arg(size), QSize(size, size));
+    const QIcon icon = programIcon();
+    const auto sides = [](const QList<QSize> &sizes) {
+        QList<int> list;
+        for (const QSize &size : sizes)
+            list << size.width();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    QCOMPARE(sides(icon.availableSizes()), sides(plain.availableSizes()));
+    const QSize size(side, side);
+    QCOMPARE(icon.actualSize(size), plain.actualSize(size));
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        QCOMPARE(icon.pixmap(size, mode).toImage(), plain.pixmap(size, mode).toImage());
+    if (side == 32)
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/icons/sentinex-32-16colours.png")).convertToFormat(QImage::Format_ARGB32));
 }
 
 // Opened from the tray in the middle of a walk, the box must not keep the walk's wait

@@ -2,6 +2,7 @@
 #include "globa.h"
 #include "localwait.h"
 #include "mainwindow.h"
+#include "programicon.h"
 #include "menucommands.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -84,6 +86,8 @@ private slots:
     void tooltipIsTheFirstCaption();
     void hideAndShow_data();
     void hideAndShow();
+    void iconClickShowsWindow_data();
+    void iconClickShowsWindow();
     void minimiseGoesToTray();
     void noTrayMinimisesAndSaysSoOnce();
     void quitFromTrayWhileHidden_data();
@@ -95,6 +99,9 @@ private slots:
     void aboutBoxMadeOnceAndClosedByKey_data();
     void aboutBoxMadeOnceAndClosedByKey();
     void supportAddressOpensMailOnly();
+    void supportAddressIsNavy();
+    void programIconPicksAsPlainIcon_data();
+    void programIconPicksAsPlainIcon();
     void aboutBoxDoesNotHoldAWait();
 
 private:
@@ -268,11 +275,56 @@ void TestTray::hideAndShow()
 
     window->TrIcon->Zatvori1->trigger();
     QVERIFY(!window->isVisible());
-    emit window->TrIcon->doubleClicked();
+    emit window->TrIcon->openRequested();
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
     QVERIFY(m_table->isOpen());
     QVERIFY(!window->settingsPage()->Rpt->toPlainText().contains(MainWindow::noTrayNotice()));
+}
+
+void TestTray::iconClickShowsWindow_data()
+{
+    using Reasons = QList<QSystemTrayIcon::ActivationReason>;
+    QTest::addColumn<Reasons>("reasons");
+    QTest::addColumn<bool>("hiddenFirst");
+    QTest::addColumn<bool>("shows");
+    // A status-notifier tray (most desktops) reports a click as Trigger and nothing else.
+    QTest::newRow("click") << Reasons{QSystemTrayIcon::Trigger} << true << true;
+    QTest::newRow("double click") << Reasons{QSystemTrayIcon::DoubleClick} << true << true;
+    // An embedding tray reports a double click as Trigger, then DoubleClick.
+    QTest::newRow("click then double click")
+        << Reasons{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << true << true;
+    QTest::newRow("middle click") << Reasons{QSystemTrayIcon::MiddleClick} << true << false;
+    QTest::newRow("right click") << Reasons{QSystemTrayIcon::Context} << true << false;
+    QTest::newRow("unknown") << Reasons{QSystemTrayIcon::Unknown} << true << false;
+    // A click does not toggle: an open window stays open.
+    QTest::newRow("click while open") << Reasons{QSystemTrayIcon::Trigger} << false << true;
+    QTest::newRow("click then double click while open")
+        << Reasons{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false << true;
+}
+
+// Through the activation signal of the real tray icon, as the desktop's tray delivers it.
+void TestTray::iconClickShowsWindow()
+{
+    using Reasons = QList<QSystemTrayIcon::ActivationReason>;
+    QFETCH(Reasons, reasons);
+    QFETCH(bool, hiddenFirst);
+    QFETCH(bool, shows);
+    const auto window = makeWindow();
+    auto *icon = window->TrIcon->findChild<QSystemTrayIcon *>();
+    QVERIFY(icon);
+    if (hiddenFirst) {
+        window->TrIcon->Zatvori1->trigger();
+        QVERIFY(!window->isVisible());
+    }
+    for (QSystemTrayIcon::ActivationReason reason : reasons)
+        emit icon->activated(reason);
+    QCOMPARE(window->isVisible(), shows);
+    QVERIFY(!window->isMinimized());
+    if (shows)
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(QApplication::topLevelWidgets().count(window.get()), 1);
 }
 
 void TestTray::minimiseGoesToTray()
@@ -475,6 +527,68 @@ void TestTray::supportAddressOpensMailOnly()
     plain.show();
     QTest::mouseClick(plain.Label1, Qt::LeftButton);
     QCOMPARE(m_urls.opened.last(), QUrl(QStringLiteral("mailto:podpora@sentinex.test")));
+}
+
+// The address is drawn in navy on the panel, not in the panel's own text colour.
+void TestTray::supportAddressIsNavy()
+{
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    AboutBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = box.devicePixelRatioF();
+    const QRect place(box.Label1->mapTo(&box, QPoint(0, 0)), box.Label1->size());
+    const QRect pixels((QPointF(place.topLeft()) * ratio).toPoint(), (QSizeF(place.size()) * ratio).toSize());
+    const QRgb background = shot.pixel(pixels.topLeft());
+    const QRgb navy = qRgb(0x00, 0x00, 0x80);
+    int navyPixels = 0;
+    int otherInk = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (pixel == navy)
+                ++navyPixels;
+            else if (pixel != background && qBlue(pixel) < 0x60) // ink of another colour: black, grey
+                ++otherInk;
+        }
+    }
+    QVERIFY2(navyPixels > 20, qPrintable(QStringLiteral("%1 navy pixels").arg(navyPixels)));
+    QCOMPARE(otherInk, 0);
+}
+
+void TestTray::programIconPicksAsPlainIcon_data()
+{
+    QTest::addColumn<int>("side");
+    for (int side : {16, 20, 32, 40, 64, 200, 256, 400})
+        QTest::addRow("%d", side) << side;
+}
+
+// The icon reads its pictures only when drawn; it must still draw what an icon holding every
+// picture draws, at every size and look.
+void TestTray::programIconPicksAsPlainIcon()
+{
+    QFETCH(int, side);
+    QIcon plain;
+    plain.addFile(QStringLiteral(":/icons/sentinex-32-16colours.png"), QSize(32, 32));
+    for (int size : {16, 22, 24, 48, 64, 128, 256})
+        plain.addFile(QStringLiteral(":/icons/sentinex-%1.png").arg(size), QSize(size, size));
+    const QIcon icon = programIcon();
+    const auto sides = [](const QList<QSize> &sizes) {
+        QList<int> list;
+        for (const QSize &size : sizes)
+            list << size.width();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    QCOMPARE(sides(icon.availableSizes()), sides(plain.availableSizes()));
+    const QSize size(side, side);
+    QCOMPARE(icon.actualSize(size), plain.actualSize(size));
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        QCOMPARE(icon.pixmap(size, mode).toImage(), plain.pixmap(size, mode).toImage());
+    if (side == 32)
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/icons/sentinex-32-16colours.png")).convertToFormat(QImage::Format_ARGB32));
 }
 
 // Opened from the tray in the middle of a walk, the box must not keep the walk's wait

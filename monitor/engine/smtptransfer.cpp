@@ -3,6 +3,7 @@
 #include "localwait.h"
 
 #include <QDeadlineTimer>
+#include <QLibrary>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -12,9 +13,51 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// libcurl and the two dozen libraries under it are loaded at the first alert e-mail, not at
+// every start of the program, which most often sends none.
+struct Curl
+{
+    CURLcode (*global_init)(long) = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    CURLcode (*setopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*perform)(CURL *) = nullptr;
+    void (*cleanup)(CURL *) = nullptr;
+    const char *(*strerror)(CURLcode) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
+    void (*slist_free_all)(curl_slist *) = nullptr;
+
+    bool loaded() const { return slist_free_all; }
+};
+
+// Once, before the first thread: curl's global state is set up on the calling thread.
+const Curl &curl()
+{
+    static const Curl api = [] {
+        QLibrary library(QStringLiteral("curl"), 4);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library.load())
+            return Curl{};
+        const auto get = [&library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        Curl all;
+        if (get(all.global_init, "curl_global_init") && get(all.easy_init, "curl_easy_init")
+            && get(all.setopt, "curl_easy_setopt") && get(all.perform, "curl_easy_perform")
+            && get(all.cleanup, "curl_easy_cleanup") && get(all.strerror, "curl_easy_strerror")
+            && get(all.slist_append, "curl_slist_append") && get(all.slist_free_all, "curl_slist_free_all")) {
+            all.global_init(CURL_GLOBAL_DEFAULT);
+            return all; // the library stays loaded: QLibrary does not unload on destruction
+        }
+        return Curl{};
+    }();
+    return api;
+}
 
 // What the transfer thread uses; shared, so that a thread outliving its waiter stays safe.
 struct Job
@@ -46,42 +89,36 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 
 void transfer(const std::shared_ptr<Job> &job)
 {
+    const Curl &api = curl();
     char reason[CURL_ERROR_SIZE] = {};
     CURLcode code = CURLE_FAILED_INIT;
-    if (CURL *curl = curl_easy_init()) {
+    if (CURL *handle = api.easy_init()) {
         curl_slist *recipients = nullptr;
         for (const std::string &r : job->recipients)
-            recipients = curl_slist_append(recipients, r.c_str());
-        curl_easy_setopt(curl, CURLOPT_URL, job->url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, job->sender.c_str());
-        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+            recipients = api.slist_append(recipients, r.c_str());
+        api.setopt(handle, CURLOPT_URL, job->url.c_str());
+        api.setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
+        api.setopt(handle, CURLOPT_MAIL_FROM, job->sender.c_str());
+        api.setopt(handle, CURLOPT_MAIL_RCPT, recipients);
         // One refused recipient (a mistyped address) must not keep the alert from the others.
-        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
-        curl_easy_setopt(curl, CURLOPT_READDATA, job.get());
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);   // no SIGALRM on a thread of a GUI program
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, job->timeoutMs);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, job->timeoutMs);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-        code = curl_easy_perform(curl);
-        curl_slist_free_all(recipients);
-        curl_easy_cleanup(curl);
+        api.setopt(handle, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+        api.setopt(handle, CURLOPT_READFUNCTION, readMessage);
+        api.setopt(handle, CURLOPT_READDATA, job.get());
+        api.setopt(handle, CURLOPT_UPLOAD, 1L);
+        api.setopt(handle, CURLOPT_NOSIGNAL, 1L);   // no SIGALRM on a thread of a GUI program
+        api.setopt(handle, CURLOPT_TIMEOUT_MS, job->timeoutMs);
+        api.setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, job->timeoutMs);
+        api.setopt(handle, CURLOPT_ERRORBUFFER, reason);
+        code = api.perform(handle);
+        api.slist_free_all(recipients);
+        api.cleanup(handle);
     }
     const std::lock_guard lock(job->mutex);
     job->done = true;
     job->code = code;
-    job->error = reason[0] ? reason : curl_easy_strerror(code);
+    job->error = reason[0] ? reason : api.strerror(code);
     if (job->waiter)
         QMetaObject::invokeMethod(job->waiter, &LocalWait::finish, Qt::QueuedConnection);
-}
-
-// Before the first thread: curl's global state is set up once, on the calling thread.
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace
@@ -98,7 +135,8 @@ Outcome send(const QString &host, int port, const QString &sender, const QString
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty())
         return {false, QStringLiteral("invalid mail server name")};
 
-    initialiseCurl();
+    if (!curl().loaded())
+        return {false, QStringLiteral("libcurl cannot be loaded")};
     auto job = std::make_shared<Job>();
     job->url = url.toString(QUrl::FullyEncoded).toStdString();
     job->sender = sender.toStdString();

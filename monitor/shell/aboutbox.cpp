@@ -59,6 +59,8 @@ AboutBox::AboutBox(QWidget *parent)
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
+    // On the panel a label writes in the button-text colour; the address keeps its own.
+    Label1->setForegroundRole(QPalette::WindowText);
     QPalette navy = Label1->palette();
     navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
     Label1->setPalette(navy);

@@ -159,7 +159,7 @@ void MainWindow::buildTray()
     connect(TrIcon->Zatvori1, &QAction::triggered, this, &MainWindow::Zatvori1Click);
     connect(TrIcon->Reporty1, &QAction::triggered, this, &MainWindow::Reporty1Click);
     connect(TrIcon->Ukoni1, &QAction::triggered, this, &MainWindow::Ukoni1Click);
-    connect(TrIcon, &TrayIcon::doubleClicked, this, &MainWindow::TrIconDblClick);
+    connect(TrIcon, &TrayIcon::openRequested, this, &MainWindow::TrIconDblClick);
 }
 
 // The smallest size that clips nothing at the desktop's font, never below the classic one.

@@ -29,8 +29,8 @@ TrayIcon::TrayIcon(QObject *parent)
     m_icon->setIcon(programIcon());
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            emit doubleClicked();
+        if (actionFor(reason) == Action::Open)
+            emit openRequested();
     });
     m_icon->show();
 }
@@ -54,3 +54,17 @@ bool TrayIcon::available()
 }
 
 void TrayIcon::overrideAvailable(int available) { availableOverride = available; }
+
+TrayIcon::Action TrayIcon::actionFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        return Action::Open;
+    case QSystemTrayIcon::Context:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return Action::None;
+}

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSystemTrayIcon>
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 
 // The monitor's icon in the notification area with its popup menu PopupMenu1. The icon is
 // there from start-up to the end; whether the desktop shows it at all is asked through
@@ -32,8 +32,15 @@ public:
     static bool available();
     static void overrideAvailable(int available); // 1 yes, 0 no, -1 ask the desktop
 
+    enum class Action { None, Open };
+    // What a click on the icon does. A status-notifier tray reports only a single activation
+    // (Trigger); an embedding tray reports Trigger and then DoubleClick for a double click, so
+    // opening on both must be harmless. The popup menu opens by itself on Context.
+    static Action actionFor(QSystemTrayIcon::ActivationReason reason);
+
 signals:
-    void doubleClicked();
+    // The icon was clicked or double-clicked: bring the window back to the front.
+    void openRequested();
 
 private:
     QMenu *m_menu;

@@ -1,11 +1,14 @@
 // Keys typed while a walk waits for silent servers, on a real X server (the test runs under
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
+#include "globa.h"
 #include "livesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "privatenetwork.h"
 #include "servertable.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +45,23 @@ class TestWalkInput : public QObject
 private slots:
     void initTestCase();
     void keyDuringSilentEchoIsHandledBeforeTheWalkEnds();
+    void keyDuringServiceCheckIsHandledWhenThatCheckEnds();
+
+private:
+    void showFocusedEdit(QLineEdit &edit);
 };
+
+void TestWalkInput::showFocusedEdit(QLineEdit &edit)
+{
+    edit.setGeometry(0, 0, 200, 30);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    // No window manager here: the keyboard goes where the pointer is, and Qt is told it has focus.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "20", "15"}), 0);
+    edit.activateWindow();
+    edit.setFocus();
+    QTRY_VERIFY(edit.hasFocus());
+}
 
 void TestWalkInput::initTestCase()
 {
@@ -74,14 +93,7 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
     monitor.pingWorker().Ping1().setTimeout(1500);
 
     QLineEdit edit;
-    edit.setGeometry(0, 0, 200, 30);
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    // No window manager here: the keyboard goes where the pointer is, and Qt is told it has focus.
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "20", "15"}), 0);
-    edit.activateWindow();
-    edit.setFocus();
-    QTRY_VERIFY(edit.hasFocus());
+    showFocusedEdit(edit);
 
     int requests = 0;
     QElapsedTimer sinceTyped;
@@ -100,13 +112,60 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
     monitor.tart1Click();
     QVERIFY(ended.wait(30000));
-    setLoopbackSilent(false);
 
     QCOMPARE(requests, 4);
     QCOMPARE(edit.text(), QStringLiteral("x"));
     // Taken during the second echo, not held for the two silent servers after it.
     QCOMPARE(requestsAtKey, 2);
     qInfo("key handled %lld ms after it was typed", keyDelayMs);
+}
+
+// The FTP and POP3 checks hold keys while they wait, as a blocking client would; a key typed
+// during the FTP check is handled once it has ended, before the POP3 check has.
+void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
+{
+    setLoopbackSilent(false);
+    const auto silentAgain = qScopeGuard([] { setLoopbackSilent(true); });
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    WriteSetting("2", SetsSection(), "NetWaitSec");
+    ScriptedPeer ftp(TFndSrv::FtpPort), pop(TFndSrv::PopPort);   // accept and never answer
+    ftp.mode = pop.mode = ScriptedPeer::Mode::Silent;
+    QVERIFY(ftp.listening() && pop.listening());
+
+    ServerTable table;
+    table.setFolder(dir.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    table.insert();
+    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", "a"}, {"FTPPASS", "b"},
+                                       {"POP", "Y"}, {"POPNAME", "c"}, {"POPPASS", "d"}, {"HTTP", "N"}, {"SMTP", "N"}})
+        table.setValue(QLatin1String(field), QLatin1String(value));
+    table.post();
+    Settings settings;
+    settings.root = dir.filePath("reports");
+    Monitor monitor(table, settings);
+    TFndSrv checks(monitor.pingWorker());
+    monitor.setServiceChecks(&checks);
+
+    QLineEdit edit;
+    showFocusedEdit(edit);
+    QStringList rpt;
+    QStringList rptAtKey;
+    connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) {
+        rpt << line;
+        if (line == QLatin1String("++++++++++FTP++++++++++"))
+            QProcess::startDetached(QStringLiteral("xdotool"), {"type", "x"});
+    });
+    connect(&edit, &QLineEdit::textChanged, this, [&] { rptAtKey = rpt; });
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.wait(30000));
+
+    QVERIFY2(rpt.contains("POP3 - nie je odpoved !!!"), qPrintable(rpt.join('\n')));
+    QCOMPARE(edit.text(), QStringLiteral("x"));
+    QVERIFY2(rptAtKey.contains("FTP - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
+    QVERIFY2(!rptAtKey.contains("POP3 - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
 }
 
 int main(int argc, char **argv)

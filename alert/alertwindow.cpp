@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QFontMetrics>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -23,9 +23,9 @@ const QColor Black(0, 0, 0);
 
 QFont barFont(int pixelHeight)
 {
-    // "MS Sans Serif" is not to be had here. Liberation Sans (fonts-liberation2) is as narrow:
-    // at 19 px every service message fits beside the widest dotted address. It is named alone,
-    // so that the bar does not change with whatever else a machine has installed.
+    // "MS Sans Serif" is not to be had here. Liberation Sans (fonts-liberation2) is narrow
+    // enough: at 19 px every service message fits beside the widest dotted address. It is
+    // named alone, so that the bar does not change with whatever else a machine has installed.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
@@ -40,7 +40,8 @@ int textWidth(const QFont &font, const QString &text)
     return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
 }
 
-// The labels read their Latin text left to right, as it is written, and align to the left.
+// The labels read their Latin text left to right, as it is written (a right-to-left reading
+// order would put "!!!" and the colon of "Server IP: " in front), and align to the left.
 QLabel *barLabel(QWidget *parent, int left, int top, int pixelHeight, const QColor &colour)
 {
     auto *label = new QLabel(parent);

@@ -5,14 +5,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QTextOption>
 #include <QRandomGenerator>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,44 +23,33 @@ const QColor Black(0, 0, 0);
 
 QFont barFont(int pixelHeight)
 {
-    QFont font;
-    // The bar was drawn for "MS Sans Serif"; where it is missing, the nearest bold sans face.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    // "MS Sans Serif" is not to be had here. Liberation Sans (fonts-liberation2) is narrow
+    // enough: at 19 px every service message fits beside the widest dotted address. It is
+    // named alone, so that the bar does not change with whatever else a machine has installed.
+    QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(true);
     return font;
 }
 
-// A label that reads its text right to left, while keeping the text where its alignment puts
-// it: the trailing blanks and punctuation of a Latin text come out on its left.
-class ReadingRightToLeft final : public QLabel
+int textWidth(const QFont &font, const QString &text)
 {
-public:
-    using QLabel::QLabel;
+    const QFontMetrics metrics(font);
+    // A bold glyph may reach a pixel past its advance.
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        QTextOption option(alignment());
-        option.setTextDirection(Qt::RightToLeft);
-        option.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(QRectF(contentsRect()), text(), option);
-    }
-};
-
+// The labels read their Latin text left to right, as it is written (a right-to-left reading
+// order would put "!!!" and the colon of "Server IP: " in front), and align to the left.
 QLabel *barLabel(QWidget *parent, int left, int top, int pixelHeight, const QColor &colour)
 {
-    auto *label = new ReadingRightToLeft(parent);
+    auto *label = new QLabel(parent);
     label->setFont(barFont(pixelHeight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    // Right-to-left reading order, but the text stays where the bar puts it.
-    label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->move(left, top);
     return label;
 }
@@ -90,19 +80,16 @@ AlertWindow::AlertWindow(const AlertArguments &arguments, QWidget *parent, Alert
     QPalette panel = Panel1->palette();
     panel.setColor(QPalette::Window, Red);
     Panel1->setPalette(panel);
-    Panel1->setLayoutDirection(Qt::RightToLeft);   // the labels take it over
 
-    Label1 = barLabel(Panel1, 4, 29, 19, Black);
-    Label1->setText(QStringLiteral("Server IP: "));
-    Label1->adjustSize();
-
-    Label3 = barLabel(Panel1, 103, 29, 19, Lime);
+    Label1 = barLabel(Panel1, 4, 29, TextPixels, Black);
+    Label3 = barLabel(Panel1, 103, 29, TextPixels, Lime);
     // Fixed and centred: a long name is cut at both ends.
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     Label3->setFixedSize(191, 24);
 
-    Label2 = barLabel(Panel1, 293, 29, 19, Black);
-    Label4 = barLabel(Panel1, 173, 5, 16, Lime);
+    Label2 = barLabel(Panel1, 293, 29, TextPixels, Black);
+    Label4 = barLabel(Panel1, 173, 5, StampPixels, Lime);
+    showWhole(Label1, QStringLiteral("Server IP: "), TextPixels, Label3->x());
 
     Timer1.setInterval(TickMs);
     connect(&Timer1, &QTimer::timeout, this, &AlertWindow::Timer1Timer);
@@ -124,10 +111,25 @@ void AlertWindow::FormShow()
 
     Label3->setText(m_arguments.server);
     const QDateTime now = QDateTime::currentDateTime();
-    Label4->setText(RegionalTime::shortDate(now) + QLatin1Char(' ') + RegionalTime::longTime(now));
-    Label4->adjustSize();
-    Label2->setText(m_arguments.message);
-    Label2->adjustSize();
+    showWhole(Label4, RegionalTime::shortDate(now) + QLatin1Char(' ') + RegionalTime::longTime(now), StampPixels,
+              Width);
+    showWhole(Label2, m_arguments.message, TextPixels, Width);
+}
+
+// A text too long for its place is drawn smaller until it fits, never cut; the label keeps
+// the height of its line, so that the smaller text stays on it.
+void AlertWindow::showWhole(QLabel *label, const QString &text, int pixelHeight, int rightEdge)
+{
+    const int room = rightEdge - label->x();
+    QFont font = label->font();
+    font.setPixelSize(pixelHeight);
+    const int lineHeight = QFontMetrics(font).height();
+    while (font.pixelSize() > 1 && textWidth(font, text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+    label->setText(text);
+    label->adjustSize();
+    label->resize(label->width(), std::max(label->height(), lineHeight));
 }
 
 void AlertWindow::Timer1Timer()

@@ -21,6 +21,8 @@ public:
     static constexpr int Left = 158;
     static constexpr int Width = 489;
     static constexpr int TickMs = 50;
+    static constexpr int TextPixels = 19;    // character height of the bar's line
+    static constexpr int StampPixels = 16;   // and of the time stamp above it
 
     explicit AlertWindow(const AlertArguments &arguments, QWidget *parent = nullptr,
                          AlertMotion::Random random = {});
@@ -44,6 +46,7 @@ protected:
 
 private:
     void FormShow();
+    static void showWhole(QLabel *label, const QString &text, int pixelHeight, int rightEdge);
 
     AlertArguments m_arguments;
     AlertMotion::Random m_random;

@@ -1,6 +1,7 @@
 #include "alertarguments.h"
 #include "alertwindow.h"
 #include "regionaltime.h"
+#include "slovakqttexts.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
 
     RegionalTime::useEnvironmentLocale();
     QApplication app(argc, argv);
+    SlovakQtTexts::install();
     AlertWindow window(AlertArguments::fromCommandLine(QCoreApplication::arguments()));
     window.show();
     return app.exec();

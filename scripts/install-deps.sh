@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build clang
     qt6-base-dev qt6-5compat-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
+    qt6-translations-l10n   # qtbase_sk.qm: Qt's own buttons and dialogs in Slovak
+    fonts-liberation2       # Liberation Sans, the alert bar's font
     libcurl4-openssl-dev
     locales xvfb xauth
     iputils-ping iproute2 util-linux procps

@@ -1,13 +1,20 @@
 #include "alertarguments.h"
+#include "alertdispatch.h"
 #include "alertmotion.h"
 #include "alertwindow.h"
+#include "fping.h"
+#include "icmp.h"
+#include "livesettings.h"
 #include "regionaltime.h"
 
 #include <QtTest>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <clocale>
 
@@ -24,7 +31,9 @@ private slots:
     void turningPoints();
     void fullRoundTurnsAtZeroAnd707();
     void barShowsItsTexts();
-    void labelsReadRightToLeft();
+    void labelsReadLeftToRight();
+    void textsShowWhole_data();
+    void textsShowWhole();
     void longServerNameIsCutAtBothEnds();
     void windowSlidesFromItsStart();
     void clickOnAnyPartEndsIt_data();
@@ -159,8 +168,8 @@ void TestAlarmbox::barShowsItsTexts()
     QCOMPARE(window.Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
     QCOMPARE(window.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(255, 0, 0));
-    QCOMPARE(window.Label2->layoutDirection(), Qt::RightToLeft);
-    QVERIFY(window.Label2->alignment().testFlag(Qt::AlignAbsolute));
+    QCOMPARE(window.Label2->layoutDirection(), Qt::LeftToRight);
+    QVERIFY(window.Label2->alignment().testFlag(Qt::AlignLeft));
     // Sized to their texts.
     QCOMPARE(window.Label2->width(), window.Label2->sizeHint().width());
 
@@ -174,26 +183,28 @@ void TestAlarmbox::barShowsItsTexts()
     QVERIFY(!bare.Label4->text().isEmpty());
 }
 
-// Read right to left, a Latin text shows its trailing blank and punctuation on its left.
-void TestAlarmbox::labelsReadRightToLeft()
+// Which columns of a widget carry ink.
+static QList<bool> inkColumns(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    QList<bool> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            ink = image.pixel(x, y) != background;
+        columns << ink;
+    }
+    return columns;
+}
+
+// The labels read as the texts are written: a trailing blank or "!!!" stays on the right.
+void TestAlarmbox::labelsReadLeftToRight()
 {
     AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Which columns of a label carry ink: compared with a label that shows the text in
-    // the order it is seen, left to right.
-    const auto inkColumns = [](QWidget *widget) {
-        const QImage image = widget->grab().toImage();
-        const QRgb background = image.pixel(0, 0);
-        QList<bool> columns;
-        for (int x = 0; x < image.width(); ++x) {
-            bool ink = false;
-            for (int y = 0; y < image.height() && !ink; ++y)
-                ink = image.pixel(x, y) != background;
-            columns << ink;
-        }
-        return columns;
-    };
+    // Compared with a label that shows a given text in the order it is seen, left to right.
     const auto looksLike = [&](QLabel *label, const QString &visualText) {
         QLabel plain(visualText);
         plain.setLayoutDirection(Qt::LeftToRight);
@@ -204,9 +215,134 @@ void TestAlarmbox::labelsReadRightToLeft()
         plain.setFixedSize(label->size());
         return inkColumns(&plain) == inkColumns(label);
     };
-    QVERIFY(looksLike(window.Label1, QStringLiteral(" :Server IP")));
-    QVERIFY(!looksLike(window.Label1, QStringLiteral("Server IP: ")));
-    QVERIFY(looksLike(window.Label2, QStringLiteral("!!! HTTP nedostupný")));
+    QVERIFY(looksLike(window.Label1, QStringLiteral("Server IP: ")));
+    QVERIFY(!looksLike(window.Label1, QStringLiteral(" :Server IP")));
+    QVERIFY(looksLike(window.Label2, QStringLiteral("HTTP nedostupný !!!")));
+    QVERIFY(!looksLike(window.Label2, QStringLiteral("!!! HTTP nedostupný")));
+    for (QLabel *label : {window.Label1, window.Label2, window.Label3, window.Label4})
+        QCOMPARE(label->layoutDirection(), Qt::LeftToRight);
+}
+
+namespace {
+
+struct WindowsOn : LiveSettings
+{
+    QString intervalText() const override { return QStringLiteral("60"); }
+    bool warningWindows() const override { return true; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return {}; }
+};
+
+// The message that the monitor hands to alarmbox for each failure, as its dispatch forms it.
+QStringList dispatchedMessages(const std::function<void(AlertDispatch &, FPing &)> &failures)
+{
+    QTemporaryDir folder;
+    QFile program(folder.filePath(QStringLiteral("alarmbox")));
+    if (!program.open(QIODevice::WriteOnly))
+        return {};
+    program.close();
+    WindowsOn settings;
+    AlertDispatch dispatch(settings, nullptr);
+    dispatch.setProgramFolder(folder.path());
+    QStringList messages;
+    dispatch.setProcessStarter([&](const QString &, const QStringList &arguments) { messages << arguments.value(1); });
+    FPing worker;
+    failures(dispatch, worker);
+    return messages;
+}
+
+} // namespace
+
+void TestAlarmbox::textsShowWhole_data()
+{
+    // mustKeepSize: the text has to fit at the bar's own character height.
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("mustKeepSize");
+
+    const QString widest = QStringLiteral("255.255.255.255");
+    const QStringList services = dispatchedMessages([&](AlertDispatch &dispatch, FPing &worker) {
+        for (const char *service : {"HTTP", "FTP", "SMTP", "POP"})
+            dispatch.RaiseServiceAlert(worker, widest, QString::fromLatin1(service));
+    });
+    QCOMPARE(services.size(), 4);
+    for (const QString &message : services)
+        QTest::newRow(qPrintable(message)) << widest << message << true;
+
+    // Every text the echo can give for a ping without reply, and the one for an unknown code.
+    QStringList echoTexts;
+    for (quint32 code = 0; code < 12000; ++code) {
+        const QString text = Icmp::errorText(code);
+        if (!text.startsWith(QStringLiteral("ICMP error #")) && !echoTexts.contains(text))
+            echoTexts << text;
+    }
+    echoTexts << Icmp::errorText(0xFFFFFFFFu) << QStringLiteral("Invalid host address");
+    QVERIFY(echoTexts.contains(QStringLiteral("Destination protocol unreachable")));
+    const QStringList pinged = dispatchedMessages([&](AlertDispatch &dispatch, FPing &worker) {
+        for (const QString &text : std::as_const(echoTexts))
+            dispatch.raise(worker, widest, text);
+    });
+    QCOMPARE(pinged, echoTexts);
+    for (const QString &message : pinged)
+        QTest::newRow(qPrintable(message)) << widest << message
+                                           << (message == QStringLiteral("Request timed out"));
+
+    // A host name that cannot be resolved, as long as the table lets it be.
+    QTest::newRow("unresolved name") << QStringLiteral("a")
+                                     << QStringLiteral("Unable to resolve ") + QString(40, QLatin1Char('W'))
+                                     << false;
+}
+
+// Every text the bar can be given is shown whole: at the bar's size where the bar has room
+// for it, and only as much smaller as it takes where it has not.
+void TestAlarmbox::textsShowWhole()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, message);
+    QFETCH(bool, mustKeepSize);
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", server, message}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The font the bar was made for, not whatever the machine falls back to.
+    QCOMPARE(QFontInfo(window.Label2->font()).family(), QStringLiteral("Liberation Sans"));
+
+    const auto width = [](const QFont &font, const QString &text) {
+        const QFontMetrics metrics(font);
+        return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+    };
+    const auto fitsWhole = [&](QLabel *label, int rightEdge) {
+        const int room = rightEdge - label->x();
+        const int needs = width(label->font(), label->text());
+        if (needs > room || label->x() + label->width() > AlertWindow::Width) {
+            qWarning("%s needs %d px, has %d", qPrintable(label->text()), needs, room);
+            return false;
+        }
+        return true;
+    };
+
+    // "Server IP: " beside the address, which fits its centred label.
+    QCOMPARE(window.Label1->text(), QStringLiteral("Server IP: "));
+    QVERIFY(fitsWhole(window.Label1, window.Label3->x()));
+    QCOMPARE(window.Label1->font().pixelSize(), AlertWindow::TextPixels);
+    QVERIFY(width(window.Label3->font(), server) <= window.Label3->width());
+    QCOMPARE(window.Label3->font().pixelSize(), AlertWindow::TextPixels);
+
+    QCOMPARE(window.Label2->text(), message);
+    QVERIFY(fitsWhole(window.Label2, AlertWindow::Width));
+    const int size = window.Label2->font().pixelSize();
+    if (mustKeepSize)
+        QCOMPARE(size, AlertWindow::TextPixels);
+    QVERIFY(size <= AlertWindow::TextPixels);
+    if (size < AlertWindow::TextPixels) {   // no smaller than it takes
+        QFont larger = window.Label2->font();
+        larger.setPixelSize(size + 1);
+        QVERIFY(width(larger, message) > AlertWindow::Width - window.Label2->x());
+    }
+
+    QVERIFY(fitsWhole(window.Label4, AlertWindow::Width));
+    QCOMPARE(window.Label4->font().pixelSize(), AlertWindow::StampPixels);
 }
 
 void TestAlarmbox::longServerNameIsCutAtBothEnds()

@@ -1,4 +1,5 @@
 #include "rtfview.h"
+#include "slovakqttexts.h"
 #include "viewer.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    SlovakQtTexts::install();
     TForm2 reportWindow;
     TForm1 browser(reportWindow);
     browser.FormCreate();

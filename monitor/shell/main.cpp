@@ -1,5 +1,6 @@
 #include "messageboxes.h"
 #include "monitorprogram.h"
+#include "slovakqttexts.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    SlovakQtTexts::install();
     MonitorProgram monitor;
     try {
         if (!monitor.start())

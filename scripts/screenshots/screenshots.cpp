@@ -98,7 +98,12 @@ int main(int argc, char *argv[])
     const QString alarmbox = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/alarmbox"));
     if (QFileInfo::exists(alarmbox)) {
         QProcess bar;
-        bar.start(alarmbox, {QStringLiteral("127.0.0.1"), QStringLiteral("Request timed out")});
+        // The widest service message beside a wide address, dated as on a Slovak desktop.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.insert(QStringLiteral("LC_TIME"), QStringLiteral("sk_SK.UTF-8"));
+        bar.setProcessEnvironment(environment);
+        bar.start(alarmbox, {QStringLiteral("192.168.100.254"), QStringLiteral("SMTP nedostupný !!!")});
         settle(1500);
         ok = save(QGuiApplication::primaryScreen()->grabWindow(0), out, "alert-bar.png") && ok;
         bar.kill();

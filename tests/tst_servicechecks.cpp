@@ -376,7 +376,7 @@ void TestServiceChecks::slowStepsPassDribbleIsCut()
     const qint64 elapsed = clock.elapsed();
     verifyLines(lines(check, outcome));
     QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " " + alertName(check)} : QStringList{});
-    if (mode == M::DripLines) {
+    if (mode == ScriptedPeer::Mode::DripLines) {
         // Cut by the whole bound, not by the bound of one wait.
         QVERIFY2(elapsed >= 4 * WaitSec * 1000 - 100, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         QVERIFY2(elapsed < 4 * WaitSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));

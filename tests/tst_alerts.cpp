@@ -818,6 +818,12 @@ void TestAlerts::quitDuringMailWritesNoLine()
     m_dispatch->setMailPort(silent.serverPort());
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings.mailTo = {"anna@example.test"};
+    // Afterwards, pass or fail: let the application's own loop take the request to end, so
+    // that the waits of later tests are real waits.
+    const auto settle = qScopeGuard([] {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    });
     QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
     if (service)
         m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
@@ -826,9 +832,6 @@ void TestAlerts::quitDuringMailWritesNoLine()
     QVERIFY(silent.hasPendingConnections());   // the mail was under way
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
     QVERIFY2(m_rpt.isEmpty(), qPrintable(m_rpt.join('\n')));
-    // Let the application's own loop take the request to end, so later waits are real waits.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
 }
 
 int main(int argc, char **argv)

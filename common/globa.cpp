@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -195,11 +199,34 @@ QString textOr(const QString &ident, const QString &fallback, const QString &key
     return value.isEmpty() ? fallback : value;
 }
 
-int secondsOr(const QString &ident, int fallback, const QString &keyName)
+// A stored text as a notice may show it: on one line, nothing unprintable.
+QString shown(const QString &stored)
 {
+    QString text = stored.simplified();
+    for (QChar &c : text)
+        if (!c.isPrint())
+            c = u'?';
+    return text;
+}
+
+SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fallback, const QString &keyName)
+{
+    const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
+    if (stored.isEmpty())
+        return {fallback, QString()};
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(stored).hasMatch())
+        return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.")
+                              .arg(ident, shown(stored)).arg(fallback)};
     bool ok = false;
-    const int value = ReadSetting(SetsSection(), ident, keyName).trimmed().toInt(&ok);
-    return ok && value > 0 ? value : fallback;
+    qlonglong value = stored.toLongLong(&ok);
+    if (!ok)   // more digits than any machine number: far outside on its side
+        value = stored.startsWith(u'-') ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
+    const int seconds = int(std::clamp<qlonglong>(value, lowest, highest));
+    if (seconds == value)
+        return {seconds, QString()};
+    return {seconds, QStringLiteral("Nastavenie %1 = %2 je mimo rozsahu %3 až %4, platí %5 s.")
+                         .arg(ident, shown(stored)).arg(lowest).arg(highest).arg(seconds)};
 }
 
 } // namespace
@@ -219,14 +246,34 @@ QString HeloIdentity(const QString &keyName)
     return textOr(QStringLiteral("HeloName"), QStringLiteral("localhost"), keyName);
 }
 
-int NetworkWaitSeconds(const QString &keyName)
+SecondsSetting NetworkWait(const QString &keyName)
 {
-    return secondsOr(QStringLiteral("NetWaitSec"), 10, keyName);
+    return secondsIn(QStringLiteral("NetWaitSec"), 1, 600, 10, keyName);
 }
 
-int MailWaitSeconds(const QString &keyName)
+// Four waits' worth by default: a slow server answers every step within its own bound, while
+// a peer that answers drop by drop still ends within this one.
+SecondsSetting NetworkCheck(const QString &keyName)
 {
-    return secondsOr(QStringLiteral("MailWaitSec"), 30, keyName);
+    return secondsIn(QStringLiteral("NetCheckSec"), 1, 3600, 4 * NetworkWait(keyName).seconds, keyName);
+}
+
+SecondsSetting MailWait(const QString &keyName)
+{
+    return secondsIn(QStringLiteral("MailWaitSec"), 1, 3600, 30, keyName);
+}
+
+int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }
+int NetworkCheckSeconds(const QString &keyName) { return NetworkCheck(keyName).seconds; }
+int MailWaitSeconds(const QString &keyName) { return MailWait(keyName).seconds; }
+
+MailServerSetting MailServer(const QString &keyName)
+{
+    const QString stored = ReadSetting(SetsSection(), QStringLiteral("SMTPMeno"), keyName);
+    const QString host = stored.trimmed();
+    if (!stored.isEmpty() && host.isEmpty())
+        return {host, QStringLiteral("Nastavenie SMTPMeno obsahuje len medzery: e-mail upozornenia sa neposiela.")};
+    return {host, QString()};
 }
 
 QString SupportAddress(const QString &keyName)

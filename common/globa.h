@@ -59,6 +59,29 @@ QString AnonymousFtpPassword(const QString &keyName = QString());   // "AnonFtpP
 QString AlertSenderAddress(const QString &keyName = QString());     // "MailFrom", default "sentinex@localhost"
 QString HeloIdentity(const QString &keyName = QString());           // "HeloName", default "localhost"
 int NetworkWaitSeconds(const QString &keyName = QString());         // "NetWaitSec", default 10
+int NetworkCheckSeconds(const QString &keyName = QString());        // "NetCheckSec", default 4 x NetWaitSec
 int MailWaitSeconds(const QString &keyName = QString());            // "MailWaitSec", default 30
 QString SupportAddress(const QString &keyName = QString());          // "SupportMail", default empty
 QString AuthorName(const QString &keyName = QString());              // "Author", default empty
+
+// A time setting in whole seconds, kept within its range: a stored number outside the range
+// is brought to the nearer bound, a text that is no whole number gives the default. notice
+// says so in words for the report box; it is empty when the stored value was fine or missing.
+struct SecondsSetting
+{
+    int seconds = 0;
+    QString notice;
+};
+SecondsSetting NetworkWait(const QString &keyName = QString());    // "NetWaitSec", 1 to 600
+SecondsSetting NetworkCheck(const QString &keyName = QString());   // "NetCheckSec", 1 to 3600
+SecondsSetting MailWait(const QString &keyName = QString());       // "MailWaitSec", 1 to 3600
+
+// The mail server saved as "SMTPMeno" without blanks around it; empty when none is saved.
+// notice is set when the saved name holds nothing but blanks: a mistake in the settings,
+// not the choice to send no mail.
+struct MailServerSetting
+{
+    QString host;
+    QString notice;
+};
+MailServerSetting MailServer(const QString &keyName = QString());

@@ -16,7 +16,7 @@ needed = [
     "cmake --install build --prefix", "sentimail.txt", "tabip.dbf", "13_12_2026", "10_0_0_7.TXT",
     "Konto POP3", "anonymous", "oblasť oznámení", "✓",
     "Interval", "Dir", "alert", "ExtProgram", "SMTPMeno", "AnonFtpPassword", "MailFrom",
-    "HeloName", "NetWaitSec", "MailWaitSec", "SupportMail", "Author", "sentinex@localhost",
+    "HeloName", "NetWaitSec", "NetCheckSec", "MailWaitSec", "SupportMail", "Author", "sentinex@localhost",
 ]
 missing = [word for word in needed if word not in text]
 if missing:

@@ -25,12 +25,16 @@ inline quint16 freePort()
 // Answers each line it receives with the next canned reply and records the lines. Replies
 // (and the greeting) may hold "<split>" marks: the parts go out as separate writes 30 ms
 // apart; a part "<close>" closes the connection. Every connection gets the whole script.
+// Strict about line ends as the protocols are: a line must end in CR LF. One that ends in a
+// bare LF is recorded with the mark "<bare LF>", gets no reply and the connection is closed.
 class ScriptedPeer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Mode { Scripted, Silent, Drip, Flood };
+    // Drip: a greeting line that never ends, one byte every 100 ms. DripLines: whole
+    // continuation lines ("220-") of a greeting that never ends, one every replyDelayMs.
+    enum class Mode { Scripted, Silent, Drip, DripLines, Flood };
     Q_ENUM(Mode)
 
     QByteArray greeting;
@@ -77,6 +81,9 @@ private:
                 break;
             case Mode::Drip:
                 drip(socket);
+                break;
+            case Mode::DripLines:
+                dripLines(socket);
                 break;
             case Mode::Flood:
                 connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { flood(socket); });
@@ -134,8 +141,13 @@ private:
         for (qsizetype end; (end = state.inbox.indexOf('\n')) >= 0;) {
             QByteArray line = state.inbox.left(end);
             state.inbox.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
+            if (!line.endsWith('\r')) {
+                if (record)
+                    received << line + "<bare LF>";
+                socket->disconnectFromHost();
+                return;
+            }
+            line.chop(1);
             if (record)
                 received << line;
             if (mode == Mode::Scripted && state.nextReply < replies.size()) {
@@ -155,6 +167,16 @@ private:
             socket->write("2");
             socket->flush();
             drip(socket);
+        });
+    }
+
+    // A multi-line greeting that goes on for ever, each line well inside the bound of a reply.
+    void dripLines(QTcpSocket *socket)
+    {
+        later(socket, replyDelayMs, [this, socket] {
+            socket->write("220-still starting\r\n");
+            socket->flush();
+            dripLines(socket);
         });
     }
 

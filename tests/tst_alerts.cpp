@@ -6,9 +6,12 @@
 #include "livesettings.h"
 #include "monitor.h"
 #include "ping.h"
+#include "privatenetwork.h"
+#include "recipientsfile.h"
 #include "servertable.h"
 #include "servicechecks.h"
-#include "privatenetwork.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
 
 #include <QtTest>
 
@@ -96,18 +99,21 @@ public:
         while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
             m_process.waitForReadyRead(200);
         m_port = m_process.readLine().trimmed().toInt();
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { takeMessages(); });
         return m_port > 0;
     }
 
     int port() const { return m_port; }
+
+    // Called for each message as it arrives, while this thread's events run.
+    void onMessage(std::function<void(const QJsonObject &)> handler) { m_onMessage = std::move(handler); }
 
     // The messages received so far, waiting up to ms for at least count of them.
     QList<QJsonObject> messages(int count, int ms = 10000)
     {
         QDeadlineTimer deadline(ms);
         for (;;) {
-            while (m_process.canReadLine())
-                m_received << QJsonDocument::fromJson(m_process.readLine()).object();
+            takeMessages();
             if (m_received.size() >= count || deadline.hasExpired())
                 return m_received;
             QTest::qWait(20);   // our own events run: the mail may be on its way from this thread
@@ -115,9 +121,19 @@ public:
     }
 
 private:
+    void takeMessages()
+    {
+        while (m_process.canReadLine()) {
+            m_received << QJsonDocument::fromJson(m_process.readLine()).object();
+            if (m_onMessage)
+                m_onMessage(m_received.last());
+        }
+    }
+
     QProcess m_process;
     int m_port = 0;
     QList<QJsonObject> m_received;
+    std::function<void(const QJsonObject &)> m_onMessage;
 };
 
 QByteArray decoded(const QJsonObject &message, const char *field)
@@ -184,6 +200,12 @@ private slots:
     void channelsInOrder();
     void failingServerRaisesFourOfEach_data();
     void failingServerRaisesFourOfEach();
+    void failedCheckRaisesEveryChannelInOrder();
+    void blankRecipientsAreNobody();
+    void blankMailServerToldOnce();
+    void mailWaitOutOfRangeIsClamped();
+    void quitDuringMailWritesNoLine_data();
+    void quitDuringMailWritesNoLine();
     void noSocketNamesLocalCauseAndRaisesNoAlert();
 
 private:
@@ -312,6 +334,7 @@ void TestAlerts::nothingToSend_data()
     QTest::addColumn<QString>("mailServer");
     QTest::newRow("no recipients") << QStringList() << "127.0.0.1";
     QTest::newRow("no mail server saved") << QStringList{"anna@example.test"} << "";
+    QTest::newRow("only blank recipients") << QStringList{"", "  ", "\t"} << "127.0.0.1";
 }
 
 void TestAlerts::nothingToSend()
@@ -396,7 +419,7 @@ void TestAlerts::waitCutShortLeavesTheTransferSafe()
     QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), AlertDispatch::MailCutShort);
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(held.size(), 1);   // the transfer was under way
     // The thread ends at its own bound (2 s); under the address sanitizer a touch of freed
@@ -664,6 +687,151 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
         QSKIP("cannot drop the raw-socket capability here");
     QVERIFY2(child.exitCode() == 0 && output.contains("PASS   : TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert"),
              output.constData());
+}
+
+// A real FTP check that fails, raising its alert through the real dispatch: the alert window
+// and the external program start for real (tiny scripts that record how they were started),
+// the sound goes to its seam, the e-mail to a real mail server. The program starts and the
+// sound are recorded as they happen, the e-mail as the mail server receives it.
+void TestAlerts::failedCheckRaisesEveryChannelInOrder()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    sink.onMessage([this](const QJsonObject &mail) { m_events << "mail to " + strings(mail.value("rcpt")).join(','); });
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    m_settings.warning = true;
+    const QString windows = m_tmp->filePath("alarmbox.log");
+    const QString programs = m_tmp->filePath("external.log");
+    writeScript(m_tmp->filePath("alarmbox"), windows);
+    writeScript(m_tmp->filePath("notify.sh"), programs);
+    m_settings.external = m_tmp->filePath("notify.sh");
+    QFile wav(m_tmp->filePath("warning.wav"));
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    wav.close();
+    m_dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
+        m_events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
+        QVERIFY(QProcess::startDetached(program, arguments));
+    });
+
+    ScriptedPeer ftp;
+    ftp.greeting = "220 ready\r\n";
+    ftp.replies = {"530 Login incorrect\r\n"};
+    TFndSrv checks(*m_worker);
+    checks.setServiceAlert(m_dispatch.get());
+    checks.setHost("127.0.0.1");
+    checks.FtpUser = "anna";
+    checks.btnftpClick(ftp.port());
+
+    QCOMPARE(m_rpt, QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
+    QCOMPARE(m_events, QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",
+                                    "start notify.sh []", "mail to anna@example.test"}));
+    const QList<QJsonObject> mails = sink.messages(1);
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(header(mails.first(), "Subject"), QStringLiteral("IP: 127.0.0.1 je nedostupna !!!"));
+    QCOMPARE(QString::fromUtf8(decoded(mails.first(), "body").split('\r').value(2)).trimmed(),
+             QStringLiteral("127.0.0.1 -  FTP nedostupná !!!"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows), QStringList{QStringLiteral("2|127.0.0.1|FTP nedostupný !!!")}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(programs), QStringList{"0||"}, 10000);
+}
+
+// Empty lines in the recipients file are nobody: no empty RCPT, no empty name in To.
+void TestAlerts::blankRecipientsAreNobody()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    const QString file = m_tmp->filePath("sentimail.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("\r\nanna@example.test\r\n\r\n   \r\nbeta@example.test\r\n\t\r\n\r\n");
+    out.close();
+    m_settings.mailTo = RecipientsFile::load(file);
+    QVERIFY(m_settings.mailTo.contains(QString()));   // the file does give empty lines
+
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "POP");
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
+    const QList<QJsonObject> messages = sink.messages(1);
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject mail = messages.first();
+    QCOMPARE(strings(mail.value("rcpt")), QStringList({"anna@example.test", "beta@example.test"}));
+    QCOMPARE(header(mail, "To"), QStringLiteral("anna@example.test, beta@example.test"));
+    // The field as it went over the wire: one name a line, no empty one between.
+    const QByteArray raw = decoded(mail, "raw");
+    const qsizetype from = raw.indexOf("\r\nTo: ") + 2;
+    QCOMPARE(raw.mid(from, raw.indexOf("\r\nSubject: ", from) - from), QByteArray("To: anna@example.test,\r\n beta@example.test"));
+}
+
+// A mail server name of nothing but blanks is a mistake in the settings: no mail, and the
+// report box says so once in the run, not at every alert; the report file stays clean.
+void TestAlerts::blankMailServerToldOnce()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    m_dispatch->setMailPort(listener.serverPort());
+    setSetting("SMTPMeno", "   ");
+    m_settings.mailTo = {"anna@example.test"};
+
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    QVERIFY(!listener.waitForNewConnection(300));
+    QCOMPARE(m_rpt, QStringList{MailServer().notice});
+    QVERIFY(m_rpt.first().contains(QStringLiteral("SMTPMeno")));
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());
+}
+
+// A bound far beyond its range is brought to its highest value: mail still goes out (it once
+// overflowed and failed at once), and the report box says once what was done.
+void TestAlerts::mailWaitOutOfRangeIsClamped()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    m_dispatch->setMailPort(sink.port());
+    setSetting("SMTPMeno", "127.0.0.1");
+    setSetting("MailWaitSec", "3000000");
+    m_settings.mailTo = {"anna@example.test"};
+
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
+    QCOMPARE(sink.messages(2).size(), 2);
+    QCOMPARE(m_rpt, QStringList{QStringLiteral("Nastavenie MailWaitSec = 3000000 je mimo rozsahu 1 až 3600, platí 3600 s.")});
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());
+}
+
+void TestAlerts::quitDuringMailWritesNoLine_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::newRow("ping alert") << false;
+    QTest::newRow("service alert") << true;
+}
+
+// The program ends while the mail waits on a server that never answers: the mail has no
+// outcome, so no "not sent" line, neither in the report nor in the report box.
+void TestAlerts::quitDuringMailWritesNoLine()
+{
+    QFETCH(bool, service);
+    QTcpServer silent;   // accepts, never says a word
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    m_dispatch->setMailPort(silent.serverPort());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    // Afterwards, pass or fail: let the application's own loop take the request to end, so
+    // that the waits of later tests are real waits.
+    const auto settle = qScopeGuard([] {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    });
+    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+    if (service)
+        m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    else
+        m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QVERIFY(silent.hasPendingConnections());   // the mail was under way
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());
+    QVERIFY2(m_rpt.isEmpty(), qPrintable(m_rpt.join('\n')));
 }
 
 int main(int argc, char **argv)

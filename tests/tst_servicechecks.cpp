@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -51,8 +52,15 @@ QStringList lines(const QString &check, const QString &outcome)
 
 const QString Host = QStringLiteral("127.0.0.1");
 
-// Waits a second for each reply; the whole exchange gets a second too.
+// Waits a second for each reply; the whole exchange gets its default, four of them.
 constexpr int WaitSec = 1;
+
+// A value gone from the store: its default holds again.
+void removeSetting(const QString &ident)
+{
+    QSettings store(SettingsStore().filePath(), QSettings::IniFormat);
+    store.remove(SetsSection() + '/' + ident);
+}
 
 } // namespace
 
@@ -72,6 +80,9 @@ private slots:
     void alertLineReachesTheReport();
     void waitsAreBounded_data();
     void waitsAreBounded();
+    void slowStepsPassDribbleIsCut_data();
+    void slowStepsPassDribbleIsCut();
+    void settingMistakeToldOnce();
     void endlessLineFailsWithBoundedMemory();
     void controlCharactersNeverReachTheWire_data();
     void controlCharactersNeverReachTheWire();
@@ -277,10 +288,14 @@ void TestServiceChecks::waitsAreBounded_data()
     QTest::newRow("smtp: accepts, never answers") << "smtp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "f";
     QTest::newRow("pop: accepts, never answers") << "pop" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "cf";
     QTest::newRow("smtp: drips a byte every 100 ms") << "smtp" << M::Drip << QByteArray() << QByteArrayList{} << 0 << "f";
-    // Each reply well inside the bound, the exchange as a whole not.
-    QTest::newRow("ftp: every reply 400 ms late")
+    // Each reply well inside its bound, the exchange as a whole not.
+    QTest::newRow("ftp: every reply 600 ms late")
         << "ftp" << M::Scripted << QByteArray("220 ready\r\n")
-        << QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"} << 400 << "cf";
+        << QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"} << 600 << "cf";
+    QTest::newRow("ftp: greeting lines dribble on for ever")
+        << "ftp" << M::DripLines << QByteArray() << QByteArrayList{} << 300 << "cf";
+    QTest::newRow("smtp: greeting lines dribble on for ever")
+        << "smtp" << M::DripLines << QByteArray() << QByteArrayList{} << 300 << "f";
     QTest::newRow("pop: answers, but only after the bound")
         << "pop" << M::Scripted << QByteArray("+OK ready\r\n") << QByteArrayList{} << 2500 << "cf";
 }
@@ -294,6 +309,9 @@ void TestServiceChecks::waitsAreBounded()
     QFETCH(int, replyDelayMs);
     QFETCH(QString, outcome);
 
+    constexpr int CheckSec = 2;
+    WriteSetting(QString::number(CheckSec), SetsSection(), "NetCheckSec");
+    const auto restore = qScopeGuard([] { removeSetting("NetCheckSec"); });
     ScriptedPeer peer;
     peer.mode = mode;
     peer.greeting = greeting;
@@ -308,15 +326,89 @@ void TestServiceChecks::waitsAreBounded()
     const qint64 elapsed = clock.elapsed();
     verifyLines(lines(check, outcome));
     QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
-    // The bound is one second; the slack is for a loaded machine, not a speed target.
-    QVERIFY2(elapsed < WaitSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // The whole bound is two seconds; the slack is for a loaded machine, not a speed target.
+    QVERIFY2(elapsed < CheckSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// With the whole bound at its default (four waits): a server that takes half the bound of a
+// wait at every step passes, though all its steps together take longer than one wait; a peer
+// that sends a greeting line every half wait and never ends it is cut by the whole bound.
+void TestServiceChecks::slowStepsPassDribbleIsCut_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<ScriptedPeer::Mode>("mode");
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QString>("outcome");
+
+    using M = ScriptedPeer::Mode;
+    // Five waits of 500 ms each: 2.5 s in all.
+    QTest::newRow("ftp: every step 500 ms")
+        << "ftp" << M::Scripted << QByteArray("220 ready\r\n")
+        << QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"} << "c";
+    QTest::newRow("smtp: every step 500 ms")
+        << "smtp" << M::Scripted << QByteArray("220 mx\r\n") << QByteArrayList{"250 mx\r\n", "221 bye\r\n"} << "c";
+    QTest::newRow("pop: every step 500 ms")
+        << "pop" << M::Scripted << QByteArray("+OK ready\r\n") << QByteArrayList{"+OK\r\n", "+OK in\r\n"} << "c";
+    QTest::newRow("ftp: greeting lines every 500 ms, for ever")
+        << "ftp" << M::DripLines << QByteArray() << QByteArrayList{} << "cf";
+}
+
+void TestServiceChecks::slowStepsPassDribbleIsCut()
+{
+    QFETCH(QString, check);
+    QFETCH(ScriptedPeer::Mode, mode);
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QString, outcome);
+    QCOMPARE(NetworkCheckSeconds(), 4 * WaitSec);
+    ScriptedPeer peer;
+    peer.mode = mode;
+    peer.greeting = greeting;
+    peer.replies = replies;
+    peer.replyDelayMs = 500;
+    m_checks->FtpUser = m_checks->PopUserId = "u";
+    m_checks->FtpPassword = m_checks->PopPassword = "p";
+
+    QElapsedTimer clock;
+    clock.start();
+    runCheck(check, peer.port());
+    const qint64 elapsed = clock.elapsed();
+    verifyLines(lines(check, outcome));
+    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " " + alertName(check)} : QStringList{});
+    if (mode == ScriptedPeer::Mode::DripLines) {
+        // Cut by the whole bound, not by the bound of one wait.
+        QVERIFY2(elapsed >= 4 * WaitSec * 1000 - 100, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+        QVERIFY2(elapsed < 4 * WaitSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    }
+}
+
+// A wait setting outside its range is told in the report box at the first check of the run,
+// not at every one, and not in the report file.
+void TestServiceChecks::settingMistakeToldOnce()
+{
+    WriteSetting("0", SetsSection(), "NetWaitSec");
+    WriteSetting("soon", SetsSection(), "NetCheckSec");
+    const auto restore = qScopeGuard([] {
+        WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec");
+        removeSetting("NetCheckSec");
+    });
+    ScriptedPeer peer;
+    m_checks->btnhttpClick(peer.port());
+    m_checks->btnhttpClick(peer.port());
+    const QStringList notices{
+        QStringLiteral("Nastavenie NetWaitSec = 0 je mimo rozsahu 1 až 600, platí 1 s."),
+        QStringLiteral("Nastavenie NetCheckSec = soon nie je celé číslo, platí 4 s."),
+    };
+    QCOMPARE(m_rpt, notices + lines("http", "c") + lines("http", "c"));
+    QCOMPARE(ReportLog::read(m_reportFile), lines("http", "c") + lines("http", "c"));
 }
 
 void TestServiceChecks::endlessLineFailsWithBoundedMemory()
 {
     ScriptedPeer peer;
     peer.mode = ScriptedPeer::Mode::Flood;
-    LineClient client(60s, LocalWait::Input::Held);
+    LineClient client(60s, 60s, LocalWait::Input::Held);
     client.connectTo(Host, peer.port());
     try {
         client.readLine();

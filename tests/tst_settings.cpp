@@ -28,6 +28,10 @@ private slots:
 
     void extraSettings_data();
     void extraSettings();
+    void timeSettingsKeptInRange_data();
+    void timeSettingsKeptInRange();
+    void mailServerSetting_data();
+    void mailServerSetting();
 
     void recipientsBytes_data();
     void recipientsBytes();
@@ -202,11 +206,13 @@ void TestSettings::extraSettings_data()
     QTest::newRow("helo set") << "HeloName" << "mon.firma.sk" << "mon.firma.sk";
     QTest::newRow("net wait default") << "NetWaitSec" << "" << "10";
     QTest::newRow("net wait set") << "NetWaitSec" << "25" << "25";
-    QTest::newRow("net wait zero") << "NetWaitSec" << "0" << "10";
+    QTest::newRow("net wait zero") << "NetWaitSec" << "0" << "1";
     QTest::newRow("net wait text") << "NetWaitSec" << "abc" << "10";
     QTest::newRow("mail wait default") << "MailWaitSec" << "" << "30";
-    QTest::newRow("mail wait negative") << "MailWaitSec" << "-5" << "30";
+    QTest::newRow("mail wait negative") << "MailWaitSec" << "-5" << "1";
     QTest::newRow("mail wait set") << "MailWaitSec" << "90" << "90";
+    QTest::newRow("whole check default") << "NetCheckSec" << "" << "40";
+    QTest::newRow("whole check set") << "NetCheckSec" << "75" << "75";
     QTest::newRow("support default") << "SupportMail" << "" << "";
     QTest::newRow("support set") << "SupportMail" << "pomoc@firma.sk" << "pomoc@firma.sk";
     QTest::newRow("author default") << "Author" << "" << "";
@@ -225,11 +231,101 @@ void TestSettings::extraSettings()
         {"HeloName", [] { return HeloIdentity(); }},
         {"NetWaitSec", [] { return QString::number(NetworkWaitSeconds()); }},
         {"MailWaitSec", [] { return QString::number(MailWaitSeconds()); }},
+        {"NetCheckSec", [] { return QString::number(NetworkCheckSeconds()); }},
         {"SupportMail", [] { return SupportAddress(); }},
         {"Author", [] { return AuthorName(); }},
     };
     QVERIFY(getters.contains(ident));
     QCOMPARE(getters.value(ident)(), expected);
+}
+
+void TestSettings::timeSettingsKeptInRange_data()
+{
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("netWait");    // stored NetWaitSec beside it
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("notice");
+
+    const auto outside = [](const char *ident, const char *stored, int low, int high, int used) {
+        return QStringLiteral("Nastavenie %1 = %2 je mimo rozsahu %3 až %4, platí %5 s.")
+            .arg(QLatin1String(ident), QLatin1String(stored)).arg(low).arg(high).arg(used);
+    };
+    const auto noNumber = [](const char *ident, const QString &shown, int used) {
+        return QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.").arg(QLatin1String(ident), shown).arg(used);
+    };
+    QTest::newRow("net: missing") << "NetWaitSec" << "" << "" << 10 << "";
+    QTest::newRow("net: lowest") << "NetWaitSec" << "1" << "" << 1 << "";
+    QTest::newRow("net: highest") << "NetWaitSec" << "600" << "" << 600 << "";
+    QTest::newRow("net: blanks around") << "NetWaitSec" << " 25 " << "" << 25 << "";
+    QTest::newRow("net: one over") << "NetWaitSec" << "601" << "" << 600 << outside("NetWaitSec", "601", 1, 600, 600);
+    QTest::newRow("net: 3000000") << "NetWaitSec" << "3000000" << "" << 600 << outside("NetWaitSec", "3000000", 1, 600, 600);
+    QTest::newRow("net: 0") << "NetWaitSec" << "0" << "" << 1 << outside("NetWaitSec", "0", 1, 600, 1);
+    QTest::newRow("net: -5") << "NetWaitSec" << "-5" << "" << 1 << outside("NetWaitSec", "-5", 1, 600, 1);
+    QTest::newRow("net: beyond any machine number") << "NetWaitSec" << "99999999999999999999999" << "" << 600
+                                                    << outside("NetWaitSec", "99999999999999999999999", 1, 600, 600);
+    QTest::newRow("net: garbage") << "NetWaitSec" << "abc" << "" << 10 << noNumber("NetWaitSec", "abc", 10);
+    QTest::newRow("net: fraction") << "NetWaitSec" << "2.5" << "" << 10 << noNumber("NetWaitSec", "2.5", 10);
+    QTest::newRow("net: control characters shown as ?")
+        << "NetWaitSec" << "x\x01y" << "" << 10 << noNumber("NetWaitSec", "x?y", 10);
+    QTest::newRow("mail: missing") << "MailWaitSec" << "" << "" << 30 << "";
+    QTest::newRow("mail: highest") << "MailWaitSec" << "3600" << "" << 3600 << "";
+    QTest::newRow("mail: 3000000") << "MailWaitSec" << "3000000" << "" << 3600 << outside("MailWaitSec", "3000000", 1, 3600, 3600);
+    QTest::newRow("mail: 0") << "MailWaitSec" << "0" << "" << 1 << outside("MailWaitSec", "0", 1, 3600, 1);
+    QTest::newRow("mail: -5") << "MailWaitSec" << "-5" << "" << 1 << outside("MailWaitSec", "-5", 1, 3600, 1);
+    QTest::newRow("mail: garbage") << "MailWaitSec" << "30s" << "" << 30 << noNumber("MailWaitSec", "30s", 30);
+    QTest::newRow("check: default is four waits") << "NetCheckSec" << "" << "3" << 12 << "";
+    QTest::newRow("check: default of a clamped wait") << "NetCheckSec" << "" << "3000000" << 2400 << "";
+    QTest::newRow("check: 3000000") << "NetCheckSec" << "3000000" << "" << 3600 << outside("NetCheckSec", "3000000", 1, 3600, 3600);
+    QTest::newRow("check: 0") << "NetCheckSec" << "0" << "" << 1 << outside("NetCheckSec", "0", 1, 3600, 1);
+    QTest::newRow("check: -5") << "NetCheckSec" << "-5" << "" << 1 << outside("NetCheckSec", "-5", 1, 3600, 1);
+    QTest::newRow("check: garbage") << "NetCheckSec" << "abc" << "5" << 20 << noNumber("NetCheckSec", "abc", 20);
+}
+
+void TestSettings::timeSettingsKeptInRange()
+{
+    QFETCH(QString, ident);
+    QFETCH(QString, stored);
+    QFETCH(QString, netWait);
+    QFETCH(int, seconds);
+    QFETCH(QString, notice);
+    WriteSetting(stored, "Sets", ident);
+    WriteSetting(netWait, "Sets", "NetWaitSec");
+    const QHash<QString, std::function<SecondsSetting()>> getters = {
+        {"NetWaitSec", [] { return NetworkWait(); }},
+        {"MailWaitSec", [] { return MailWait(); }},
+        {"NetCheckSec", [] { return NetworkCheck(); }},
+    };
+    QVERIFY(getters.contains(ident));
+    const SecondsSetting setting = getters.value(ident)();
+    QCOMPARE(setting.seconds, seconds);
+    QCOMPARE(setting.notice, notice);
+}
+
+void TestSettings::mailServerSetting_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("missing") << "" << "" << false;
+    QTest::newRow("name") << "mail.firma.sk" << "mail.firma.sk" << false;
+    QTest::newRow("blanks around") << " mail.firma.sk\t" << "mail.firma.sk" << false;
+    QTest::newRow("blanks only") << "   " << "" << true;
+    QTest::newRow("tab only") << "\t" << "" << true;
+}
+
+void TestSettings::mailServerSetting()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, host);
+    QFETCH(bool, notice);
+    WriteSetting(stored, "Sets", "SMTPMeno");
+    QCOMPARE(ReadSetting("Sets", "SMTPMeno"), stored);   // what the settings page shows stays as typed
+    const MailServerSetting server = MailServer();
+    QCOMPARE(server.host, host);
+    QCOMPARE(server.notice.isEmpty(), !notice);
+    if (notice)
+        QVERIFY2(server.notice.contains(QStringLiteral("SMTPMeno")), qPrintable(server.notice));
 }
 
 void TestSettings::recipientsBytes_data()

@@ -37,7 +37,7 @@ void AlertDispatch::raise(FPing &worker, const QString &address, const QString &
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    if (SendAlertMail(address, errorText) == MailFailed) {
+    if (sendMail(&worker, address, errorText) == MailFailed) {
         // The report keeps the short text, the screen shows the long one.
         worker.appendToBuffer(mailFailedShort());
         worker.appendToRpt(mailFailedLong());
@@ -50,7 +50,7 @@ void AlertDispatch::RaiseServiceAlert(FPing &worker, const QString &host, const 
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    if (SendAlertMail(host, service + QStringLiteral(" nedostupná !!!")) == MailFailed)
+    if (sendMail(&worker, host, service + QStringLiteral(" nedostupná !!!")) == MailFailed)
         worker.WriteLine(mailFailedShort());
 }
 
@@ -75,13 +75,23 @@ void AlertDispatch::RunExternalProgram()
         m_start(program, {});
 }
 
-int AlertDispatch::SendAlertMail(const QString &serverText, const QString &detail)
+// Only to the report box: a mistake in the settings is no event of the server.
+void AlertDispatch::tellOnce(FPing *worker, const QString &notice)
 {
-    const QStringList listed = m_settings.recipients();
+    if (worker && m_notices.first(notice))
+        worker->appendToRpt(notice);
+}
+
+int AlertDispatch::sendMail(FPing *worker, const QString &serverText, const QString &detail)
+{
+    QStringList listed = m_settings.recipients();
+    // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.
+    listed.removeIf([](const QString &recipient) { return recipient.trimmed().isEmpty(); });
     if (listed.isEmpty())
         return MailSent;
-    const QString server = ReadSetting(SetsSection(), QStringLiteral("SMTPMeno"), m_storeKey).trimmed();
-    if (server.isEmpty())
+    const MailServerSetting server = MailServer(m_storeKey);
+    tellOnce(worker, server.notice);
+    if (server.host.isEmpty())
         return MailSent;
 
     const QString sender = AlertSenderAddress(m_storeKey);
@@ -89,7 +99,11 @@ int AlertDispatch::SendAlertMail(const QString &serverText, const QString &detai
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
     if (AlertMail::hasControls(sender) || mail.recipients().isEmpty())
         return MailFailed;
-    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server, m_mailPort, sender, mail.recipients(),
-                                                             mail.message(), MailWaitSeconds(m_storeKey) * 1000);
+    const SecondsSetting wait = MailWait(m_storeKey);
+    tellOnce(worker, wait.notice);
+    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server.host, m_mailPort, sender, mail.recipients(),
+                                                             mail.message(), wait.seconds * 1000);
+    if (outcome.abandoned)
+        return MailCutShort;
     return outcome.sent ? MailSent : MailFailed;
 }

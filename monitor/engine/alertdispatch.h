@@ -1,5 +1,6 @@
 #pragma once
 
+#include "oncenotices.h"
 #include "pingalert.h"
 #include "servicealert.h"
 #include "timesource.h"
@@ -24,6 +25,8 @@ public:
 
     static constexpr int MailSent = 0;
     static constexpr int MailFailed = -3;
+    // The program began to end while the mail was under way: no outcome, and no line for it.
+    static constexpr int MailCutShort = -4;
 
     // sound may be nullptr (no sound channel); not owned.
     AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSource now = SystemNow);
@@ -42,8 +45,9 @@ public:
 
     // The external program of the settings page, without arguments, when the file exists.
     void RunExternalProgram();
-    // 0: sent, or nothing to send (no recipients, no mail server saved); -3: sending failed.
-    int SendAlertMail(const QString &serverText, const QString &detail);
+    // 0: sent, or nothing to send (no recipients, no mail server saved); -3: sending failed;
+    // MailCutShort: the program ended meanwhile. Blank recipients are passed over.
+    int SendAlertMail(const QString &serverText, const QString &detail) { return sendMail(nullptr, serverText, detail); }
 
     static QString mailFailedShort();
     static QString mailFailedLong();
@@ -51,6 +55,9 @@ public:
 private:
     void startAlertWindow(const QString &server, const QString &message);
     void playSound();
+    // worker: where mistakes in the mail settings are told, once per run; nullptr: nowhere.
+    int sendMail(FPing *worker, const QString &serverText, const QString &detail);
+    void tellOnce(FPing *worker, const QString &notice);
 
     LiveSettings &m_settings;
     AlertSound *m_sound;
@@ -59,4 +66,5 @@ private:
     ProcessStarter m_start;
     QString m_storeKey;
     int m_mailPort = 25;
+    OnceNotices m_notices;
 };

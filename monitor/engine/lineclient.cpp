@@ -31,8 +31,9 @@ bool holdsControlCharacter(const QString &text)
 
 } // namespace
 
-LineClient::LineClient(std::chrono::milliseconds waitEach, LocalWait::Input input, QObject *parent)
-    : QObject(parent), m_waitEach(waitEach), m_exchangeDeadline(waitEach, Qt::PreciseTimer), m_input(input)
+LineClient::LineClient(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange,
+                       LocalWait::Input input, QObject *parent)
+    : QObject(parent), m_waitEach(waitEach), m_exchangeDeadline(wholeExchange, Qt::PreciseTimer), m_input(input)
 {
     m_socket.setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
     m_socket.setReadBufferSize(SocketBufferBytes);

@@ -26,9 +26,10 @@ class ExchangeAbandoned : public std::runtime_error
 };
 
 // One connection speaking a line protocol (FTP, SMTP, POP3): commands out, reply lines in.
-// Every wait is bounded twice: by the wait for that one step, and by one deadline for the
-// whole exchange, so a peer that answers drop by drop cannot hold it longer either. While
-// it waits the event loop runs, with keyboard and mouse input held or let through.
+// Every wait is bounded twice: by its own bound (the connect, one reply line, the close), and
+// by one deadline for the whole exchange, so a slow server gets the full bound at every step
+// while a peer that answers drop by drop still cannot hold the exchange longer than the whole.
+// While it waits the event loop runs, with keyboard and mouse input held or let through.
 //
 // Replies may arrive split over many packets or several in one; a line is at most
 // MaxLineBytes long, so a peer that never ends its line costs no more memory than that.
@@ -39,9 +40,10 @@ class LineClient : public QObject
 public:
     static constexpr qsizetype MaxLineBytes = 4096;
 
-    // waitEach bounds the connect and each reply; the exchange as a whole ends waitEach
-    // after construction at the latest.
-    LineClient(std::chrono::milliseconds waitEach, LocalWait::Input input, QObject *parent = nullptr);
+    // waitEach bounds the connect, each reply line and the close; the exchange as a whole
+    // ends wholeExchange after construction at the latest.
+    LineClient(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, LocalWait::Input input,
+               QObject *parent = nullptr);
     ~LineClient() override;
 
     // All of these throw ExchangeError, or ExchangeAbandoned when the program ends meanwhile.

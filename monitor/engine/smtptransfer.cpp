@@ -133,7 +133,7 @@ Outcome send(const QString &host, int port, const QString &sender, const QString
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty())
-        return {false, QStringLiteral("invalid mail server name")};
+        return {false, false, QStringLiteral("invalid mail server name")};
 
     if (!curl().loaded())
         return {false, QStringLiteral("libcurl cannot be loaded")};
@@ -162,6 +162,8 @@ Outcome send(const QString &host, int port, const QString &sender, const QString
         outcome.sent = done && job->code == CURLE_OK;
         outcome.error = done ? QString::fromStdString(job->error) : QStringLiteral("no end within the bound");
     }
+    // Cut short by the program's end, not by the mail server: neither sent nor failed.
+    outcome.abandoned = !done && wait.programEnding();
     if (done)
         worker.join();
     else

@@ -13,7 +13,8 @@ namespace SmtpTransfer {
 struct Outcome
 {
     bool sent = false;
-    QString error;   // curl's reason when not sent
+    bool abandoned = false;   // the program began to end meanwhile: no outcome at all
+    QString error;            // curl's reason when not sent
 };
 
 Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,

@@ -44,18 +44,28 @@ void TFndSrv::writeLine(const QString &line)
     m_worker.appendToBuffer(line);
 }
 
+// Only to the report box: a mistake in the settings is no event of the server.
+void TFndSrv::tellOnce(const QString &notice)
+{
+    if (m_notices.first(notice))
+        m_worker.appendToRpt(notice);
+}
+
 void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
 {
     if (m_programEnding)
         return;   // nothing of a walk runs once the program ends
+    const SecondsSetting waitEach = NetworkWait();
+    const SecondsSetting whole = NetworkCheck();
+    tellOnce(waitEach.notice);
+    tellOnce(whole.notice);
     const QString label = QLatin1String(check.label);
     writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
     const QString host = Edit1;
     bool answered = false;
     try {
-        const std::chrono::seconds waitEach(NetworkWaitSeconds());
         QCoreApplication::processEvents();
-        LineClient client(waitEach, check.input);
+        LineClient client(std::chrono::seconds(waitEach.seconds), std::chrono::seconds(whole.seconds), check.input);
         if (check.statusHandler)
             connect(&client, &LineClient::status, this, check.statusHandler);
         client.connectTo(host, port);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localwait.h"
+#include "oncenotices.h"
 #include "servicechecks.h"
 
 #include <QObject>
@@ -19,8 +20,8 @@ class ServiceAlert;
 //
 // Each check runs to its end before it returns. It lets waiting events run once before it
 // connects and keeps the windows painting while it waits; the SMTP check also lets keyboard
-// and mouse through meanwhile. Every wait is bounded by the "NetWaitSec" setting, the whole
-// exchange included.
+// and mouse through meanwhile. Every wait (the connect, each reply, the close) is bounded by
+// the "NetWaitSec" setting, the exchange as a whole by "NetCheckSec".
 class TFndSrv : public QObject, public ServiceChecks
 {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
 
     void run(const Check &check, quint16 port, const Exchange &exchange);
     void writeLine(const QString &line);
+    void tellOnce(const QString &notice);
 
     void HTTPStatus(const QString &statusText);
     void FTPStatus(const QString &statusText);
@@ -76,4 +78,5 @@ private:
     FPing &m_worker;
     ServiceAlert *m_alert = nullptr;
     bool m_programEnding = false;
+    OnceNotices m_notices;
 };

@@ -4,11 +4,14 @@
 #include "servicealert.h"
 #include "timesource.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class AlertMail;
 class AlertSound;
 class LiveSettings;
 
@@ -21,6 +24,10 @@ class AlertDispatch final : public PingAlert, public ServiceAlert
 public:
     // Starts a program detached with an argument list (never through a shell).
     using ProcessStarter = std::function<void(const QString &program, const QStringList &arguments)>;
+    // The same, with variables added to the program's own environment.
+    using Environment = QHash<QString, QString>;
+    using EnvironmentStarter =
+        std::function<void(const QString &program, const QStringList &arguments, const Environment &added)>;
 
     static constexpr int MailSent = 0;
     static constexpr int MailFailed = -3;
@@ -32,31 +39,41 @@ public:
     // start, which settings store holds the mail settings (empty: this program's) and the
     // mail server's port.
     void setProgramFolder(const QString &folder) { m_folder = folder; }
-    void setProcessStarter(ProcessStarter starter) { m_start = std::move(starter); }
+    void setProcessStarter(ProcessStarter starter);
+    void setProcessStarter(EnvironmentStarter starter) { m_start = std::move(starter); }
+    // What the external program is told of the alert under way; empty: nothing added.
+    void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
     void setMailPort(int port) { m_mailPort = port; }
 
     // After a ping without reply, with the address pinged and the echo's error text.
     void raise(FPing &worker, const QString &address, const QString &errorText) override;
     void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override;
+    // A check alerted as down answers again: the report line, the green alert bar, the
+    // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
+    void RaiseRecovery(FPing &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
     // The external program of the settings page, without arguments, when the file exists.
     void RunExternalProgram();
     // 0: sent, or nothing to send (no recipients, no mail server saved); -3: sending failed.
     int SendAlertMail(const QString &serverText, const QString &detail);
 
+    static QString recoveryLine(const QString &check, qint64 outageSeconds);
+    static QString recoveryWindowText(const QString &check);
     static QString mailFailedShort();
     static QString mailFailedLong();
 
 private:
-    void startAlertWindow(const QString &server, const QString &message);
+    void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
+    int sendMail(const std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)> &compose);
     void playSound();
 
     LiveSettings &m_settings;
     AlertSound *m_sound;
     TimeSource m_now;
     QString m_folder;
-    ProcessStarter m_start;
+    EnvironmentStarter m_start;
+    Environment m_programEnvironment;
     QString m_storeKey;
     int m_mailPort = 25;
 };

@@ -124,21 +124,26 @@ void AlertGate::ServiceAnswered(FPing &worker, const QString &host, const QStrin
         succeeded(worker, check, host);
 }
 
-void AlertGate::walkEnded(const QStringList &servers)
+void AlertGate::walkEnded(const std::optional<QStringList> &servers)
 {
     if (!m_loaded)
         return;   // nothing was checked: the kept state stays as it is
-    m_policy.keepOnly(servers);
+    if (servers)
+        m_policy.keepOnly(*servers);
     if (m_file)
         m_file->save(m_policy.states());
 }
 
-QStringList AlertGate::tableServers(const ServerTable &table)
+std::optional<QStringList> AlertGate::tableServers(const ServerTable &table)
 {
     QStringList servers;
-    if (!table.isOpen())
-        return servers;
-    for (int record = table.nextRecord(-1); record >= 0; record = table.nextRecord(record))
-        servers << table.storedRecord(record).IP;
+    try {
+        if (!table.isOpen())
+            return std::nullopt;
+        for (int record = table.nextRecord(-1); record >= 0; record = table.nextRecord(record))
+            servers << table.storedRecord(record).IP;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
     return servers;
 }

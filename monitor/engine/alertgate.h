@@ -39,9 +39,10 @@ public:
 
     // After a walk: the servers no longer among these entry texts drop their state, and the
     // state is saved.
-    void walkEnded(const QStringList &servers);
+    // Without the list (the table could not be read) nothing is dropped.
+    void walkEnded(const std::optional<QStringList> &servers);
     // The entry texts of the table's records (a server switched off keeps its state).
-    static QStringList tableServers(const ServerTable &table);
+    static std::optional<QStringList> tableServers(const ServerTable &table);
 
     const AlertPolicy &policy() const { return m_policy; }
 

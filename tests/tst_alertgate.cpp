@@ -120,7 +120,7 @@ struct Rig
 
     // gate: through the alert gate with these settings; none: straight to the channels, as before.
     void build(const QString &folder, int mailPort, const std::optional<AlertPolicySettings> &policy,
-               bool recordStarts = true)
+               bool recordStarts = true, bool services = true)
     {
         settings.root = folder + "/reports";
         settings.mailTo = {"anna@example.test"};
@@ -138,7 +138,8 @@ struct Rig
         if (table.recordCount() == 0) {
             table.insert();
             const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP"};
-            const QStringList values{"127.0.0.9", "Y", "Y", "Y", "N", "N"};
+            const QString yes = services ? QStringLiteral("Y") : QStringLiteral("N");
+            const QStringList values{"127.0.0.9", "Y", yes, yes, "N", "N"};
             for (int i = 0; i < fields.size(); ++i)
                 table.setValue(fields[i], values[i]);
             table.post();
@@ -292,56 +293,47 @@ void TestAlertGate::confirmedOnceAndBackAgainEndToEnd()
                 QString("printf '%s|%s|%s|%s|%s|%s|%s\\n' \"$#\" \"$SENTINEX_SERVER\" \"$SENTINEX_ADDRESS\" "
                         "\"$SENTINEX_CHECK\" \"$SENTINEX_STATE\" \"$SENTINEX_DETAIL\" \"$SENTINEX_SINCE\" >> '%1'\n")
                     .arg(told));
+    QFile(folder + "/warning.wav").open(QIODevice::WriteOnly);
     Rig rig;
     rig.settings.external = folder + "/notify.sh";
-    rig.build(folder, sink.port(), AlertPolicySettings{2, 0, false, true}, false);
-    rig.checks.down = false;
+    rig.build(folder, sink.port(), AlertPolicySettings{2, 0, false, true}, false, false);
 
     QVERIFY(rig.walk(true));
-    QTest::qWait(300);
     QCOMPARE(sink.messages(1, 500).size(), 0);
     QVERIFY(rig.walk(true));
-    QCOMPARE(sink.messages(3, 3000).size(), 3);   // ping, HTTP, FTP, each at its second failure
+    QCOMPARE(sink.messages(1, 5000).size(), 1);
     QVERIFY(rig.walk(true));
     QVERIFY(rig.walk(false));
-    const QList<QJsonObject> mails = sink.messages(6, 10000);
-    QCOMPARE(mails.size(), 6);
-    QTest::qWait(500);
-    QCOMPARE(sink.messages(7, 300).size(), 6);
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QCOMPARE(sink.messages(3, 500).size(), 2);
 
-    QStringList subjects;
-    for (const QJsonObject &mail : mails)
+    const auto subject = [](const QJsonObject &mail) {
         for (const QJsonValue &pair : mail.value("headers").toArray())
             if (pair.toArray().at(0).toString() == "Subject")
-                subjects << pair.toArray().at(1).toString();
-    QCOMPARE(subjects, QStringList({"IP: 127.0.0.9 je nedostupna !!!", "IP: 127.0.0.9 je nedostupna !!!",
-                                    "IP: 127.0.0.9 je nedostupna !!!", "IP: 127.0.0.9 je opat dostupna",
-                                    "IP: 127.0.0.9 je opat dostupna", "IP: 127.0.0.9 je opat dostupna"}));
-    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[3].value("body").toString().toLatin1()))
+                return pair.toArray().at(1).toString();
+        return QString();
+    };
+    QCOMPARE(subject(mails[0]), "IP: 127.0.0.9 je nedostupna !!!");
+    QCOMPARE(subject(mails[1]), "IP: 127.0.0.9 je opat dostupna");
+    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[1].value("body").toString().toLatin1()))
                                  .split("\r\n");
-    QCOMPARE(body.mid(0, 4), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.9 -  PING opat dostupna",
-                                          "je opat dostupny, vypadok trval 0:03:00"}));
+    QCOMPARE(body, QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.9 -  PING opat dostupna",
+                                "je opat dostupny, vypadok trval 0:03:00", "====== cas: 13.12.2026 22:03:00 ======", ""}));
     QVERIFY(rig.rpt.contains(QStringLiteral("PING - opäť dostupný, výpadok trval 0:03:00")));
 
-    const QString since = T0.toOffsetFromUtc(T0.offsetFromUtc()).toString(Qt::ISODate);
-    const QString backAt = T0.addSecs(180).toOffsetFromUtc(T0.offsetFromUtc()).toString(Qt::ISODate);
-    QTRY_COMPARE_WITH_TIMEOUT(fileLines(told).size(), 6, 10000);
-    QStringList toldLines = fileLines(told);
-    QCOMPARE(toldLines.mid(0, 3),
-             QStringList({"0|127.0.0.9|127.0.0.9|PING|down|Request timed out|" + since,
-                          QStringLiteral("0|127.0.0.9|127.0.0.9|HTTP|down|HTTP nedostupná !!!|") + since,
-                          QStringLiteral("0|127.0.0.9|127.0.0.9|FTP|down|FTP nedostupná !!!|") + since}));
-    QCOMPARE(toldLines[3], QStringLiteral("0|127.0.0.9|127.0.0.9|PING|back|PING - opäť dostupný, výpadok trval 0:03:00|")
-                               + backAt);
-    QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 6, 10000);
+    const auto iso = [](const QDateTime &t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); };
+    QVERIFY(iso(T0).endsWith("+01:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(told).size(), 2, 10000);
+    QCOMPARE(fileLines(told),
+             QStringList({"0|127.0.0.9|127.0.0.9|PING|down|Request timed out|" + iso(T0),
+                          QStringLiteral("0|127.0.0.9|127.0.0.9|PING|back|PING - opäť dostupný, výpadok trval 0:03:00|")
+                              + iso(T0.addSecs(180))}));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 2, 10000);
     QStringList started = fileLines(windows);
     started.sort();
-    QCOMPARE(started, QStringList({QStringLiteral("2|127.0.0.9|FTP nedostupný !!!|"),
-                                   QStringLiteral("2|127.0.0.9|HTTP nedostupný !!!|"), "2|127.0.0.9|Request timed out|",
-                                   QStringLiteral("3|127.0.0.9|FTP opäť dostupný|back"),
-                                   QStringLiteral("3|127.0.0.9|HTTP opäť dostupný|back"),
-                                   QStringLiteral("3|127.0.0.9|PING opäť dostupný|back")}));
-    QCOMPARE(rig.events, QStringList(3, "sound warning.wav").mid(0, rig.events.size()));   // none for good news
+    QCOMPARE(started, QStringList({"2|127.0.0.9|Request timed out|", QStringLiteral("3|127.0.0.9|PING opäť dostupný|back")}));
+    QCOMPARE(rig.events, QStringList{"sound warning.wav"});   // none for good news
 }
 
 // Reminders off: an outage alerted before the restart stays quiet after it.

@@ -6,7 +6,7 @@
 namespace {
 
 // Walk i happens at T0 + i minutes: the pinned walk counter and clock.
-const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0), QTimeZone::fromSecondsAheadOfUtc(3600));
+const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0), QTimeZone(3600));
 QDateTime walk(int i) { return T0.addSecs(60 * i); }
 
 // F failed, U name not looked up (quiet failure), . answered.
@@ -194,7 +194,7 @@ void TestAlertPolicy::unreadableFileMeansEveryCheckUp_data()
     policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
     const QByteArray whole = AlertStateFile::encode(policy.states());
     QTest::newRow("half written") << whole.left(whole.size() / 2);
-    QTest::newRow("garbage") << QByteArray("\x00\xff not json", 13);
+    QTest::newRow("garbage") << QByteArray("\x00\xff not json", 11);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("other version") << QByteArray(whole).replace("\"version\": 1", "\"version\": 7");
     QTest::newRow("bad check") << QByteArray(whole).replace("PING", "ICMP");

@@ -495,7 +495,7 @@ void TestSettingsPage::advancedSaveRoundTrip()
     AdvancedPage again;
     again.LoadSettings();
     QCOMPARE(again.policySettings(), (AlertPolicySettings{4, 0, false, true}));
-    QVERIFY(m_boxes.shown.isEmpty());
+    QVERIFY(m_boxes.errors.isEmpty());
 }
 
 void TestSettingsPage::advancedNothingClipped()

@@ -19,6 +19,7 @@ namespace {
 
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
+const QColor Green(0, 128, 0);
 const QColor Black(0, 0, 0);
 
 QFont barFont(int pixelHeight)
@@ -78,7 +79,7 @@ AlertWindow::AlertWindow(const AlertArguments &arguments, QWidget *parent, Alert
     Panel1->setFrameShape(QFrame::NoFrame);
     Panel1->setAutoFillBackground(true);
     QPalette panel = Panel1->palette();
-    panel.setColor(QPalette::Window, Red);
+    panel.setColor(QPalette::Window, m_arguments.back ? Green : Red);
     Panel1->setPalette(panel);
 
     Label1 = barLabel(Panel1, 4, 29, TextPixels, Black);

@@ -17,6 +17,9 @@ needed = [
     "Konto POP3", "anonymous", "oblasť oznámení", "✓",
     "Interval", "Dir", "alert", "ExtProgram", "SMTPMeno", "AnonFtpPassword", "MailFrom",
     "HeloName", "NetWaitSec", "NetCheckSec", "MailWaitSec", "SupportMail", "Author", "sentinex@localhost",
+    "Rozšírené", "AlertConfirm", "AlertRemind", "AlertOnePerOutage", "AlertRecovery", "alertstate.json",
+    "SENTINEX_SERVER", "SENTINEX_CHECK", "SENTINEX_STATE", "SENTINEX_DETAIL", "SENTINEX_SINCE",
+    "je opat dostupna", "opäť dostupný, výpadok trval",
 ]
 missing = [word for word in needed if word not in text]
 if missing:

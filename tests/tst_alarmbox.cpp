@@ -39,6 +39,8 @@ private slots:
     void clickOnAnyPartEndsIt_data();
     void clickOnAnyPartEndsIt();
     void programRunsUntilEnded();
+    void thirdArgumentColoursTheBar_data();
+    void thirdArgumentColoursTheBar();
 };
 
 void TestAlarmbox::initTestCase()
@@ -68,6 +70,27 @@ void TestAlarmbox::arguments()
     const AlertArguments parsed = AlertArguments::fromCommandLine(argv);
     QTEST(parsed.server, "server");
     QTEST(parsed.message, "message");
+}
+
+void TestAlarmbox::thirdArgumentColoursTheBar_data()
+{
+    QTest::addColumn<QStringList>("argv");
+    QTest::addColumn<QColor>("panel");
+    QTest::newRow("two arguments") << QStringList{"alarmbox", "10.0.0.7", "x"} << QColor(255, 0, 0);
+    QTest::newRow("back") << QStringList{"alarmbox", "10.0.0.7", "x", "back"} << QColor(0, 128, 0);
+    QTest::newRow("anything else") << QStringList{"alarmbox", "10.0.0.7", "x", "Back"} << QColor(255, 0, 0);
+}
+
+// Only the colour says "back": texts and places stay those of the two-argument bar.
+void TestAlarmbox::thirdArgumentColoursTheBar()
+{
+    QFETCH(QStringList, argv);
+    AlertWindow window(AlertArguments::fromCommandLine(argv));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTEST(window.Panel1->palette().color(QPalette::Window), "panel");
+    QCOMPARE(window.Label2->text(), QStringLiteral("x"));
+    QCOMPARE(window.Label3->text(), QStringLiteral("10.0.0.7"));
 }
 
 void TestAlarmbox::startRange()

@@ -61,6 +61,11 @@ void TestMainWindow::startsWithCaptionPagesAndTable()
     QVERIFY(pages);
     QCOMPARE(pages->tabText(0), QStringLiteral("IP adresy"));
     QCOMPARE(pages->tabText(1), QStringLiteral("Nastavenia"));
+    QCOMPARE(pages->tabText(2), QStringLiteral("Rozšírené"));
+    QCOMPARE(pages->count(), 3);
+    // The window's fixed size still comes from its layout, the third page included.
+    QVERIFY(window.size().width() >= window.minimumSizeHint().width());
+    QVERIFY(pages->widget(2)->size().expandedTo(pages->widget(2)->minimumSizeHint()) == pages->widget(2)->size());
     QVERIFY(table.isOpen());
     QCOMPARE(QFileInfo(m_dir->filePath(QStringLiteral("app/DATA/tabip.dbf"))).size(), 354);
     QVERIFY(m_boxes.shown.isEmpty());

@@ -1,3 +1,4 @@
+#include "advancedpage.h"
 #include "globa.h"
 #include "messageboxes.h"
 #include "settingspage.h"
@@ -5,6 +6,8 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,6 +83,10 @@ private slots:
     void addRecipient();
     void removeRecipient();
     void autostartMenuCommands();
+    void advancedLoad_data();
+    void advancedLoad();
+    void advancedSaveRoundTrip();
+    void advancedNothingClipped();
 
 private:
     QString storeFile() const { return SettingsStore().filePath(); }
@@ -434,6 +441,78 @@ void TestSettingsPage::autostartMenuCommands()
     QVERIFY(!QFileInfo::exists(entry));
     page->Nespapritarte1Click();
     QVERIFY(!QFileInfo::exists(entry));
+}
+
+void TestSettingsPage::advancedLoad_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<int>("remind");
+    QTest::addColumn<bool>("onePerOutage");
+    QTest::addColumn<bool>("recovery");
+    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false;
+    QTest::newRow("stored") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n")
+                            << 3 << 0 << true << true;
+    QTest::newRow("out of range and not numbers")
+        << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=abc\nAlertOnePerOutage=yes\nAlertRecovery=0\n") << 1 << 1
+        << false << false;
+    QTest::newRow("lowest") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=-2\n") << 1 << 1 << false << false;
+}
+
+void TestSettingsPage::advancedLoad()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, confirm);
+    QFETCH(int, remind);
+    QFETCH(bool, onePerOutage);
+    QFETCH(bool, recovery);
+    writeStore(ini);
+    AdvancedPage page;
+    page.LoadSettings();
+    QCOMPARE(page.ConfirmSpin->value(), confirm);
+    QCOMPARE(page.RemindSpin->value(), remind);
+    QCOMPARE(page.OnePerOutage->isChecked(), onePerOutage);
+    QCOMPARE(page.Recovery->isChecked(), recovery);
+    QCOMPARE(page.policySettings(), (AlertPolicySettings{confirm, remind, onePerOutage, recovery}));
+}
+
+// What the page shows is what the engine reads at once; saved, it comes back the same, and the
+// other settings stay as they were.
+void TestSettingsPage::advancedSaveRoundTrip()
+{
+    writeStore("[Sets]\nInterval=5\nalert=1\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    page.ConfirmSpin->setValue(4);
+    page.RemindSpin->setValue(0);
+    page.Recovery->setChecked(true);
+    QCOMPARE(page.policySettings(), (AlertPolicySettings{4, 0, false, true}));
+    QCOMPARE(AdvancedPage::fromStore(), AlertPolicySettings());   // not saved yet
+    page.SaveButton->click();
+    QCOMPARE(AdvancedPage::fromStore(), (AlertPolicySettings{4, 0, false, true}));
+    QCOMPARE(ReadSetting(SetsSection(), "Interval"), QStringLiteral("5"));
+    QCOMPARE(ReadSetting(SetsSection(), "alert"), QStringLiteral("1"));
+    AdvancedPage again;
+    again.LoadSettings();
+    QCOMPARE(again.policySettings(), (AlertPolicySettings{4, 0, false, true}));
+    QVERIFY(m_boxes.errors.isEmpty());
+}
+
+void TestSettingsPage::advancedNothingClipped()
+{
+    AdvancedPage page;
+    page.resize(page.minimumSizeHint());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (QWidget *w : page.findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QSpinBox *>(w)) {
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName() + w->metaObject()->className()));
+            QVERIFY(page.rect().contains(QRect(w->mapTo(&page, QPoint()), w->size())));
+        }
+    }
+    // It fits the window the two classic pages give.
+    QVERIFY2(page.minimumSizeHint().width() <= 480 && page.minimumSizeHint().height() <= 340,
+             qPrintable(QStringLiteral("%1x%2").arg(page.minimumSizeHint().width()).arg(page.minimumSizeHint().height())));
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -6,6 +6,7 @@
 #include "fping.h"
 #include "globa.h"
 #include "livesettings.h"
+#include "recoverymail.h"
 #include "smtptransfer.h"
 
 #include <QDir>
@@ -17,8 +18,35 @@ AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSour
     , m_sound(sound)
     , m_now(std::move(now))
     , m_folder(AppFolder::path())
-    , m_start([](const QString &program, const QStringList &arguments) { QProcess::startDetached(program, arguments); })
+    , m_start([](const QString &program, const QStringList &arguments, const Environment &added) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        if (!added.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (auto it = added.cbegin(); it != added.cend(); ++it)
+                environment.insert(it.key(), it.value());
+            process.setProcessEnvironment(environment);
+        }
+        process.startDetached();
+    })
 {
+}
+
+void AlertDispatch::setProcessStarter(ProcessStarter starter)
+{
+    m_start = [starter = std::move(starter)](const QString &program, const QStringList &arguments,
+                                             const Environment &) { starter(program, arguments); };
+}
+
+QString AlertDispatch::recoveryLine(const QString &check, qint64 outageSeconds)
+{
+    return QStringLiteral("%1 - opäť dostupný, výpadok trval %2").arg(check, RecoveryMail::outageText(outageSeconds));
+}
+
+QString AlertDispatch::recoveryWindowText(const QString &check)
+{
+    return check + QStringLiteral(" opäť dostupný");
 }
 
 QString AlertDispatch::mailFailedShort()
@@ -54,11 +82,27 @@ void AlertDispatch::RaiseServiceAlert(FPing &worker, const QString &host, const 
         worker.WriteLine(mailFailedShort());
 }
 
-void AlertDispatch::startAlertWindow(const QString &server, const QString &message)
+void AlertDispatch::RaiseRecovery(FPing &worker, const QString &server, const QString &check, qint64 outageSeconds)
+{
+    worker.WriteLine(recoveryLine(check, outageSeconds));
+    startAlertWindow(server, recoveryWindowText(check), QStringLiteral("back"));
+    if (!m_settings.externalProgram().isEmpty())
+        RunExternalProgram();
+    const int sent = sendMail(&worker, [&](const QString &sender, const QStringList &listed) {
+        return std::make_unique<RecoveryMail>(sender, listed, server, check, outageSeconds, m_now());
+    });
+    if (sent == MailFailed)
+        worker.WriteLine(mailFailedShort());
+}
+
+void AlertDispatch::startAlertWindow(const QString &server, const QString &message, const QString &colour)
 {
     const QString program = QDir(m_folder).filePath(QStringLiteral("alarmbox"));
+    QStringList arguments{server, message};
+    if (!colour.isEmpty())
+        arguments << colour;
     if (m_settings.warningWindows() && QFileInfo(program).isFile())
-        m_start(program, {server, message});
+        m_start(program, arguments, {});
 }
 
 void AlertDispatch::playSound()
@@ -72,7 +116,7 @@ void AlertDispatch::RunExternalProgram()
 {
     const QString program = m_settings.externalProgram();
     if (!program.isEmpty() && QFileInfo(program).isFile())
-        m_start(program, {});
+        m_start(program, {}, m_programEnvironment);
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.
@@ -83,6 +127,13 @@ void AlertDispatch::tellOnce(FPing *worker, const QString &notice)
 }
 
 int AlertDispatch::sendMail(FPing *worker, const QString &serverText, const QString &detail)
+{
+    return sendMail(worker, [&](const QString &sender, const QStringList &listed) {
+        return std::make_unique<AlertMail>(sender, listed, serverText, detail, m_now());
+    });
+}
+
+int AlertDispatch::sendMail(FPing *worker, const ComposeMail &compose)
 {
     QStringList listed = m_settings.recipients();
     // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.
@@ -95,14 +146,14 @@ int AlertDispatch::sendMail(FPing *worker, const QString &serverText, const QStr
         return MailSent;
 
     const QString sender = AlertSenderAddress(m_storeKey);
-    const AlertMail mail(sender, listed, serverText, detail, m_now());
+    const std::unique_ptr<AlertMail> mail = compose(sender, listed);
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
-    if (AlertMail::hasControls(sender) || mail.recipients().isEmpty())
+    if (AlertMail::hasControls(sender) || mail->recipients().isEmpty())
         return MailFailed;
     const SecondsSetting wait = MailWait(m_storeKey);
     tellOnce(worker, wait.notice);
-    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server.host, m_mailPort, sender, mail.recipients(),
-                                                             mail.message(), wait.seconds * 1000);
+    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server.host, m_mailPort, sender, mail->recipients(),
+                                                             mail->message(), wait.seconds * 1000);
     if (outcome.abandoned)
         return MailCutShort;
     return outcome.sent ? MailSent : MailFailed;

@@ -5,11 +5,14 @@
 #include "servicealert.h"
 #include "timesource.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class AlertMail;
 class AlertSound;
 class LiveSettings;
 
@@ -22,6 +25,10 @@ class AlertDispatch final : public PingAlert, public ServiceAlert
 public:
     // Starts a program detached with an argument list (never through a shell).
     using ProcessStarter = std::function<void(const QString &program, const QStringList &arguments)>;
+    // The same, with variables added to the program's own environment.
+    using Environment = QHash<QString, QString>;
+    using EnvironmentStarter =
+        std::function<void(const QString &program, const QStringList &arguments, const Environment &added)>;
 
     static constexpr int MailSent = 0;
     static constexpr int MailFailed = -3;
@@ -35,13 +42,19 @@ public:
     // start, which settings store holds the mail settings (empty: this program's) and the
     // mail server's port.
     void setProgramFolder(const QString &folder) { m_folder = folder; }
-    void setProcessStarter(ProcessStarter starter) { m_start = std::move(starter); }
+    void setProcessStarter(ProcessStarter starter);
+    void setProcessStarter(EnvironmentStarter starter) { m_start = std::move(starter); }
+    // What the external program is told of the alert under way; empty: nothing added.
+    void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
     void setMailPort(int port) { m_mailPort = port; }
 
     // After a ping without reply, with the address pinged and the echo's error text.
     void raise(FPing &worker, const QString &address, const QString &errorText) override;
     void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override;
+    // A check alerted as down answers again: the report line, the green alert bar, the
+    // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
+    void RaiseRecovery(FPing &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
     // The external program of the settings page, without arguments, when the file exists.
     void RunExternalProgram();
@@ -49,21 +62,26 @@ public:
     // MailCutShort: the program ended meanwhile. Blank recipients are passed over.
     int SendAlertMail(const QString &serverText, const QString &detail) { return sendMail(nullptr, serverText, detail); }
 
+    static QString recoveryLine(const QString &check, qint64 outageSeconds);
+    static QString recoveryWindowText(const QString &check);
     static QString mailFailedShort();
     static QString mailFailedLong();
 
 private:
-    void startAlertWindow(const QString &server, const QString &message);
+    void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
     void playSound();
     // worker: where mistakes in the mail settings are told, once per run; nullptr: nowhere.
     int sendMail(FPing *worker, const QString &serverText, const QString &detail);
+    using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
+    int sendMail(FPing *worker, const ComposeMail &compose);
     void tellOnce(FPing *worker, const QString &notice);
 
     LiveSettings &m_settings;
     AlertSound *m_sound;
     TimeSource m_now;
     QString m_folder;
-    ProcessStarter m_start;
+    EnvironmentStarter m_start;
+    Environment m_programEnvironment;
     QString m_storeKey;
     int m_mailPort = 25;
     OnceNotices m_notices;

@@ -12,20 +12,21 @@ class AlertMail
 public:
     AlertMail(const QString &sender, const QStringList &recipients, const QString &serverText,
               const QString &detail, const QDateTime &now);
+    virtual ~AlertMail() = default;
 
     QString sender() const { return m_sender; }
     // The recipients as listed; one with a control character is left out, so that it can
     // never end an SMTP command early.
     QStringList recipients() const { return m_recipients; }
-    QString subject() const;
-    QStringList bodyLines() const;
+    virtual QString subject() const;
+    virtual QStringList bodyLines() const;
     QByteArray message() const;
 
     // Every control character becomes a blank: a text from outside cannot add a header or a line.
     static QString withoutControls(const QString &text);
     static bool hasControls(const QString &text);
 
-private:
+protected:
     QString m_sender;
     QStringList m_recipients;
     QString m_serverText;

@@ -97,6 +97,8 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
     emit busy(false);
     if (Error != 0) {
         WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
+        if (m_pingAlert)
+            m_pingAlert->unresolved(*this, m_hostEdit);
         SaveReport();
         EchoPending = true;
         finish(m_hostEdit);
@@ -157,6 +159,8 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
         WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
         if (localCause.isEmpty())
             RaisePingAlert(targetAddress, errorText);
+    } else if (m_pingAlert) {
+        m_pingAlert->answered(*this, targetAddress);
     }
     SaveReport();   // also when the program began to close during the alert: the outage is on record
     if (!m_active)

@@ -11,4 +11,7 @@ class PingAlert
 public:
     virtual ~PingAlert() = default;
     virtual void raise(FPing &worker, const QString &address, const QString &errorText) = 0;
+    // The echo was answered; the host name could not be looked up. Nothing follows by default.
+    virtual void answered(FPing &, const QString &) {}
+    virtual void unresolved(FPing &, const QString &) {}
 };

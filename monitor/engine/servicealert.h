@@ -12,4 +12,6 @@ public:
     virtual ~ServiceAlert() = default;
     // host: the address that was checked; service: "HTTP", "FTP", "SMTP" or "POP".
     virtual void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) = 0;
+    // The service answered. Nothing follows by default.
+    virtual void ServiceAnswered(FPing &, const QString &, const QString &) {}
 };

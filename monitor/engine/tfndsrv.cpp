@@ -80,6 +80,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     }
     // A report that cannot be saved is no failure of the service: its error goes to the walk.
     if (answered) {
+        if (m_alert)
+            m_alert->ServiceAnswered(m_worker, host, QLatin1String(check.service));
         m_worker.SaveReport();
         return;
     }

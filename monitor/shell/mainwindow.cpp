@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "advancedpage.h"
 #include "alertdispatch.h"
+#include "alertgate.h"
 #include "aboutbox.h"
 #include "addresslookup.h"
 #include "amclock.h"
@@ -48,16 +50,22 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_settingsPage = new SettingsPage;
     m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
+    m_advancedPage = new AdvancedPage;
+    m_pages->addTab(m_advancedPage, QStringLiteral("Rozšírené"));
     m_monitor = std::make_unique<Monitor>(m_table, *m_settingsPage);
     m_sound = std::make_unique<WarningSound>();
     m_alerts = std::make_unique<AlertDispatch>(*m_settingsPage, m_sound.get());
-    m_monitor->pingWorker().setPingAlert(m_alerts.get());
+    m_alertGate = std::make_unique<AlertGate>(*m_alerts, [page = m_advancedPage] { return page->policySettings(); });
+    m_alertGate->setStateFile(QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
+    m_monitor->pingWorker().setPingAlert(m_alertGate.get());
+    connect(m_monitor.get(), &Monitor::walkEnded, this,
+            [this] { m_alertGate->walkEnded(AlertGate::tableServers(m_table)); });
 
     m_commands = new MenuCommands(this, *m_sound);
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
     auto *serviceChecks = new TFndSrv(m_monitor->pingWorker(), m_monitor.get());
-    serviceChecks->setServiceAlert(m_alerts.get());
+    serviceChecks->setServiceAlert(m_alertGate.get());
     m_monitor->setServiceChecks(serviceChecks);
 
     auto *central = new QWidget;
@@ -240,6 +248,7 @@ void MainWindow::createSteps()
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
     m_settingsPage->LoadSettings();
+    m_advancedPage->LoadSettings();
     OpenServerTable();
 }
 
@@ -358,6 +367,7 @@ void MainWindow::Zatvori1Click() { hideToTray(); }
 void MainWindow::Zatvori2Click()
 {
     m_settingsPage->LoadSettings(); // what was typed on the settings page and not saved goes
+    m_advancedPage->LoadSettings();
     hideToTray();
 }
 

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+class AdvancedPage;
 class AlertDispatch;
+class AlertGate;
 class AboutBox;
 class AddressLookup;
 class AnalogClock;
@@ -51,6 +53,7 @@ public:
     Monitor &monitor() const { return *m_monitor; }
     // The ping alert and the service alerts of the monitor.
     AlertDispatch &alerts() const { return *m_alerts; }
+    AdvancedPage *advancedPage() const { return m_advancedPage; }
     MenuCommands &commands() const { return *m_commands; }
     AddressLookup &addressLookup() const { return *m_addressLookup; }
     // Null until "O programe" is first chosen.
@@ -108,6 +111,8 @@ private:
     SettingsPage *m_settingsPage = nullptr;
     std::unique_ptr<WarningSound> m_sound;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
+    std::unique_ptr<AlertGate> m_alertGate;    // the same, in front of it
+    AdvancedPage *m_advancedPage = nullptr;
     std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;

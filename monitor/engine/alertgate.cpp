@@ -1,0 +1,149 @@
+#include "alertgate.h"
+
+#include "fping.h"
+#include "recoverymail.h"
+#include "servertable.h"
+
+namespace {
+
+QString isoWithOffset(const QDateTime &when)
+{
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+AlertGate::AlertGate(AlertDispatch &dispatch, SettingsSource settings, TimeSource now)
+    : m_dispatch(dispatch), m_settings(std::move(settings)), m_now(std::move(now))
+{
+}
+
+void AlertGate::setStateFile(const QString &path)
+{
+    if (path.isEmpty())
+        m_file.reset();
+    else
+        m_file.emplace(path);
+    m_loaded = false;
+}
+
+QString AlertGate::unreadableStateNotice()
+{
+    return QStringLiteral("Stav výstrah (%1) sa nedal prečítať: všetky servery sa berú ako dostupné.");
+}
+
+// The settings as the page shows them now; the kept state once per run, at the first outcome
+// (the report box is emptied when a walk starts, so the notice is said after that).
+void AlertGate::prepare(FPing &worker)
+{
+    m_policy.setSettings(m_settings ? m_settings() : AlertPolicySettings());
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (!m_file)
+        return;
+    AlertStateFile::States states;
+    if (m_file->load(&states) == AlertStateFile::Loaded::Unreadable && !m_unreadableTold) {
+        m_unreadableTold = true;
+        worker.appendToRpt(unreadableStateNotice().arg(m_file->path()));
+    }
+    m_policy.setStates(states);
+}
+
+AlertDispatch::Environment AlertGate::environment(const QString &server, const QString &address, AlertCheck check,
+                                                  const QString &state, const QString &detail,
+                                                  const QDateTime &since) const
+{
+    return {{QStringLiteral("SENTINEX_SERVER"), server},
+            {QStringLiteral("SENTINEX_ADDRESS"), address},
+            {QStringLiteral("SENTINEX_CHECK"), AlertPolicy::checkName(check)},
+            {QStringLiteral("SENTINEX_STATE"), state},
+            {QStringLiteral("SENTINEX_DETAIL"), detail},
+            {QStringLiteral("SENTINEX_SINCE"), isoWithOffset(since)}};
+}
+
+void AlertGate::failed(FPing &worker, AlertCheck check, const QString &address, const QString &detail,
+                       const std::function<void()> &raiseChannels)
+{
+    prepare(worker);
+    const QString server = worker.HostEdit();
+    const AlertDecision decision = m_policy.failed(server, check, m_now());
+    if (decision.kind == AlertDecision::None)
+        return;
+    const QString state = decision.kind == AlertDecision::Down ? QStringLiteral("down") : QStringLiteral("still-down");
+    m_dispatch.setProgramEnvironment(environment(server, address, check, state, detail, decision.since));
+    raiseChannels();
+    m_dispatch.setProgramEnvironment({});
+}
+
+void AlertGate::succeeded(FPing &worker, AlertCheck check, const QString &address)
+{
+    prepare(worker);
+    const QString server = worker.HostEdit();
+    const QDateTime now = m_now();
+    const AlertDecision decision = m_policy.answered(server, check, now);
+    if (decision.kind != AlertDecision::Back)
+        return;
+    const QString name = AlertPolicy::checkName(check);
+    m_dispatch.setProgramEnvironment(environment(server, address, check, QStringLiteral("back"),
+                                                 AlertDispatch::recoveryLine(name, decision.outageSeconds), now));
+    m_dispatch.RaiseRecovery(worker, address, name, decision.outageSeconds);
+    m_dispatch.setProgramEnvironment({});
+}
+
+void AlertGate::raise(FPing &worker, const QString &address, const QString &errorText)
+{
+    failed(worker, AlertCheck::Ping, address, errorText, [&] { m_dispatch.raise(worker, address, errorText); });
+}
+
+void AlertGate::answered(FPing &worker, const QString &address)
+{
+    succeeded(worker, AlertCheck::Ping, address);
+}
+
+void AlertGate::unresolved(FPing &worker, const QString &host)
+{
+    prepare(worker);
+    m_policy.failed(worker.HostEdit(), AlertCheck::Ping, m_now(), true);
+    (void)host;
+}
+
+void AlertGate::RaiseServiceAlert(FPing &worker, const QString &host, const QString &service)
+{
+    AlertCheck check;
+    if (!AlertPolicy::checkFromName(service, &check))
+        return m_dispatch.RaiseServiceAlert(worker, host, service);
+    failed(worker, check, host, service + QStringLiteral(" nedostupná !!!"),
+           [&] { m_dispatch.RaiseServiceAlert(worker, host, service); });
+}
+
+void AlertGate::ServiceAnswered(FPing &worker, const QString &host, const QString &service)
+{
+    AlertCheck check;
+    if (AlertPolicy::checkFromName(service, &check))
+        succeeded(worker, check, host);
+}
+
+void AlertGate::walkEnded(const std::optional<QStringList> &servers)
+{
+    if (!m_loaded)
+        return;   // nothing was checked: the kept state stays as it is
+    if (servers)
+        m_policy.keepOnly(*servers);
+    if (m_file)
+        m_file->save(m_policy.states());
+}
+
+std::optional<QStringList> AlertGate::tableServers(const ServerTable &table)
+{
+    QStringList servers;
+    try {
+        if (!table.isOpen())
+            return std::nullopt;
+        for (int record = table.nextRecord(-1); record >= 0; record = table.nextRecord(record))
+            servers << table.storedRecord(record).IP;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return servers;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "alertdispatch.h"
+#include "alertpolicy.h"
+#include "alertstatefile.h"
+#include "pingalert.h"
+#include "servicealert.h"
+#include "timesource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ServerTable;
+
+// Stands in front of the alert channels: every outcome of a check goes through the alert
+// policy, and only what it decides reaches the channels. The failure lines are the workers'
+// own and are written whatever it decides. The state is kept per server entry text (the
+// walk's entry, as the report file is) and saved at the end of every walk.
+//
+// The external program is told what happened in SENTINEX_* variables, in every mode.
+class AlertGate final : public PingAlert, public ServiceAlert
+{
+public:
+    using SettingsSource = std::function<AlertPolicySettings()>;
+
+    AlertGate(AlertDispatch &dispatch, SettingsSource settings, TimeSource now = SystemNow);
+
+    // Where the state is kept between runs; empty (the default): only while this runs.
+    void setStateFile(const QString &path);
+
+    void raise(FPing &worker, const QString &address, const QString &errorText) override;
+    void answered(FPing &worker, const QString &address) override;
+    void unresolved(FPing &worker, const QString &host) override;
+    void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override;
+    void ServiceAnswered(FPing &worker, const QString &host, const QString &service) override;
+
+    // After a walk: the servers no longer among these entry texts drop their state, and the
+    // state is saved.
+    // Without the list (the table could not be read) nothing is dropped.
+    void walkEnded(const std::optional<QStringList> &servers);
+    // The entry texts of the table's records (a server switched off keeps its state).
+    static std::optional<QStringList> tableServers(const ServerTable &table);
+
+    const AlertPolicy &policy() const { return m_policy; }
+
+    static QString unreadableStateNotice();
+
+private:
+    void prepare(FPing &worker);
+    void failed(FPing &worker, AlertCheck check, const QString &address, const QString &detail,
+                const std::function<void()> &raiseChannels);
+    void succeeded(FPing &worker, AlertCheck check, const QString &address);
+    AlertDispatch::Environment environment(const QString &server, const QString &address, AlertCheck check,
+                                           const QString &state, const QString &detail, const QDateTime &since) const;
+
+    AlertDispatch &m_dispatch;
+    SettingsSource m_settings;
+    TimeSource m_now;
+    AlertPolicy m_policy;
+    std::optional<AlertStateFile> m_file;
+    bool m_loaded = false;
+    bool m_unreadableTold = false;
+};

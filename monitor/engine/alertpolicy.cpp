@@ -1,0 +1,95 @@
+#include "alertpolicy.h"
+
+#include <QSet>
+
+AlertPolicySettings AlertPolicySettings::normalized() const
+{
+    AlertPolicySettings out = *this;
+    if (out.confirm < 1 || out.confirm > MaxConfirm)
+        out.confirm = AlertPolicySettings().confirm;
+    if (out.remindEvery < 0 || out.remindEvery > MaxRemind)
+        out.remindEvery = AlertPolicySettings().remindEvery;
+    return out;
+}
+
+AlertCheckState &AlertPolicy::at(const QString &server, AlertCheck check)
+{
+    return m_states[server][static_cast<size_t>(check)];
+}
+
+AlertCheckState AlertPolicy::state(const QString &server, AlertCheck check) const
+{
+    const auto found = m_states.constFind(server);
+    return found == m_states.constEnd() ? AlertCheckState() : (*found)[static_cast<size_t>(check)];
+}
+
+AlertDecision AlertPolicy::failed(const QString &server, AlertCheck check, const QDateTime &now, bool quiet)
+{
+    // Whether the server's ping is down this walk: read before this check's own state is made.
+    const bool covered = m_settings.onePerOutage && check != AlertCheck::Ping
+                      && state(server, AlertCheck::Ping).down;
+    AlertCheckState &s = at(server, check);
+    if (!s.down)
+        s = {true, now, 0, false, 0};
+    ++s.failures;
+    if (quiet || covered)
+        return {};
+    if (!s.alerted) {
+        if (s.failures < m_settings.confirm)
+            return {};
+        s.alerted = true;
+        s.sinceAlert = 0;
+        return {AlertDecision::Down, s.since, 0};
+    }
+    ++s.sinceAlert;
+    if (m_settings.remindEvery == 0 || s.sinceAlert < m_settings.remindEvery)
+        return {};
+    s.sinceAlert = 0;
+    return {AlertDecision::StillDown, s.since, 0};
+}
+
+AlertDecision AlertPolicy::answered(const QString &server, AlertCheck check, const QDateTime &now)
+{
+    AlertCheckState &s = at(server, check);
+    const AlertCheckState before = s;
+    s = {false, before.down || !before.since.isValid() ? now : before.since, 0, false, 0};
+    if (!before.down || !before.alerted || !m_settings.recovery)
+        return {};
+    return {AlertDecision::Back, before.since, before.since.secsTo(now)};
+}
+
+bool AlertPolicy::keepOnly(const QStringList &servers)
+{
+    const QSet<QString> live(servers.cbegin(), servers.cend());
+    bool dropped = false;
+    for (auto it = m_states.begin(); it != m_states.end();) {
+        if (live.contains(it.key())) {
+            ++it;
+        } else {
+            it = m_states.erase(it);
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
+QString AlertPolicy::checkName(AlertCheck check)
+{
+    static const char *const Names[] = {"PING", "HTTP", "FTP", "SMTP", "POP3"};
+    return QLatin1String(Names[static_cast<int>(check)]);
+}
+
+bool AlertPolicy::checkFromName(const QString &name, AlertCheck *check)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (checkName(AlertCheck(i)) == name) {
+            *check = AlertCheck(i);
+            return true;
+        }
+    }
+    if (name == QLatin1String("POP")) {
+        *check = AlertCheck::Pop;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The checks a server goes through in a walk, each with a state of its own.
+enum class AlertCheck { Ping, Http, Ftp, Smtp, Pop };
+
+// The administrator's alert settings. The defaults alert every failure at every walk.
+struct AlertPolicySettings
+{
+    int confirm = 1;            // a check alerts at its confirm-th failure in a row (1..10)
+    int remindEvery = 1;        // while down after its alert: again every this many walks; 0 never
+    bool onePerOutage = false;  // a down ping alerts for the server; its service failures do not
+    bool recovery = false;      // a check alerted as down tells when it answers again
+
+    static constexpr int MaxConfirm = 10;
+    static constexpr int MaxRemind = 1440;
+
+    // Out-of-range values from the store fall back to their defaults.
+    AlertPolicySettings normalized() const;
+    bool operator==(const AlertPolicySettings &) const = default;
+};
+
+// One check of one server: up or down, since when, and what has been alerted of its outage.
+struct AlertCheckState
+{
+    bool down = false;
+    QDateTime since;            // when the current state began; invalid: never seen
+    int failures = 0;           // failures in a row
+    bool alerted = false;       // this outage has been alerted
+    int sinceAlert = 0;         // failed walks since the last alert of this outage
+
+    bool operator==(const AlertCheckState &) const = default;
+};
+
+// What the channels should do after one outcome of one check.
+struct AlertDecision
+{
+    enum Kind { None, Down, StillDown, Back };
+    Kind kind = None;
+    QDateTime since;            // the outage's first failure (for Back too)
+    qint64 outageSeconds = 0;   // Back only
+
+    bool operator==(const AlertDecision &) const = default;
+};
+
+// Decides, from the outcomes of the checks walk after walk, which failures reach the alert
+// channels and which recoveries are told. Keeps no clock and does no I/O: every outcome
+// comes with its time.
+class AlertPolicy
+{
+public:
+    using ServerStates = std::array<AlertCheckState, 5>;
+
+    void setSettings(const AlertPolicySettings &settings) { m_settings = settings.normalized(); }
+    const AlertPolicySettings &settings() const { return m_settings; }
+
+    // A failed check. quiet: counts for the state but never alerts (a name that cannot be
+    // looked up, which has never raised an alert).
+    AlertDecision failed(const QString &server, AlertCheck check, const QDateTime &now, bool quiet = false);
+    AlertDecision answered(const QString &server, AlertCheck check, const QDateTime &now);
+
+    AlertCheckState state(const QString &server, AlertCheck check) const;
+    const QHash<QString, ServerStates> &states() const { return m_states; }
+    void setStates(const QHash<QString, ServerStates> &states) { m_states = states; }
+    void clear() { m_states.clear(); }
+    // Drops the servers that are not among these entry texts; true when any went.
+    bool keepOnly(const QStringList &servers);
+
+    static QString checkName(AlertCheck check);          // PING, HTTP, FTP, SMTP, POP3
+    static bool checkFromName(const QString &name, AlertCheck *check);   // also "POP"
+
+private:
+    AlertCheckState &at(const QString &server, AlertCheck check);
+
+    AlertPolicySettings m_settings;
+    QHash<QString, ServerStates> m_states;
+};

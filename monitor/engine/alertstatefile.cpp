@@ -1,0 +1,100 @@
+#include "alertstatefile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+const int Version = 1;
+
+QString isoWithOffset(const QDateTime &when)
+{
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+bool readCheck(const QJsonValue &value, AlertCheckState *state)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject o = value.toObject();
+    const QJsonValue down = o.value("down"), since = o.value("since"), failures = o.value("failures"),
+                     alerted = o.value("alerted"), sinceAlert = o.value("sinceAlert");
+    if (!down.isBool() || !since.isString() || !failures.isDouble() || !alerted.isBool() || !sinceAlert.isDouble())
+        return false;
+    const QDateTime when = QDateTime::fromString(since.toString(), Qt::ISODate);
+    if (!when.isValid() || failures.toInt(-1) < 0 || sinceAlert.toInt(-1) < 0)
+        return false;
+    *state = {down.toBool(), when.toLocalTime(), failures.toInt(), alerted.toBool(), sinceAlert.toInt()};
+    return true;
+}
+
+} // namespace
+
+QByteArray AlertStateFile::encode(const States &states)
+{
+    QJsonObject servers;
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        QJsonObject checks;
+        for (int i = 0; i < 5; ++i) {
+            const AlertCheckState &s = it.value()[size_t(i)];
+            if (!s.since.isValid())
+                continue;
+            checks.insert(AlertPolicy::checkName(AlertCheck(i)),
+                          QJsonObject{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
+                                      {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}});
+        }
+        if (!checks.isEmpty())
+            servers.insert(it.key(), checks);
+    }
+    return QJsonDocument(QJsonObject{{"version", Version}, {"servers", servers}}).toJson(QJsonDocument::Indented);
+}
+
+bool AlertStateFile::decode(const QByteArray &bytes, States *states)
+{
+    states->clear();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject root = document.object();
+    if (root.value("version").toInt() != Version || !root.value("servers").isObject())
+        return false;
+    States read;
+    const QJsonObject servers = root.value("servers").toObject();
+    for (auto it = servers.constBegin(); it != servers.constEnd(); ++it) {
+        if (!it.value().isObject())
+            return false;
+        const QJsonObject checks = it.value().toObject();
+        AlertPolicy::ServerStates server;
+        for (auto c = checks.constBegin(); c != checks.constEnd(); ++c) {
+            AlertCheck check;
+            if (!AlertPolicy::checkFromName(c.key(), &check) || !readCheck(c.value(), &server[size_t(check)]))
+                return false;
+        }
+        read.insert(it.key(), server);
+    }
+    *states = read;
+    return true;
+}
+
+AlertStateFile::Loaded AlertStateFile::load(States *states) const
+{
+    states->clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return Loaded::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return Loaded::Unreadable;
+    return decode(file.readAll(), states) ? Loaded::Fine : Loaded::Unreadable;
+}
+
+bool AlertStateFile::save(const States &states) const
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(encode(states));
+    return file.commit();
+}

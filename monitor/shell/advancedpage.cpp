@@ -1,0 +1,116 @@
+#include "advancedpage.h"
+
+#include "globa.h"
+#include "messageboxes.h"
+#include "storeerror.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ConfirmKey = QStringLiteral("AlertConfirm");
+const QString RemindKey = QStringLiteral("AlertRemind");
+const QString OnePerOutageKey = QStringLiteral("AlertOnePerOutage");
+const QString RecoveryKey = QStringLiteral("AlertRecovery");
+
+int storedNumber(const QString &ident, int fallback)
+{
+    bool whole = false;
+    const int value = ReadSetting(SetsSection(), ident).trimmed().toInt(&whole);
+    return whole ? value : fallback;
+}
+
+} // namespace
+
+AdvancedPage::AdvancedPage(QWidget *parent)
+    : QWidget(parent)
+{
+    const AlertPolicySettings defaults;
+    AlertGroup = new QGroupBox(QStringLiteral("Výstrahy pri výpadku"));
+
+    ConfirmLabel = new QLabel(QStringLiteral("Upozorniť až po N neúspešných kontrolách za sebou:"));
+    ConfirmSpin = new QSpinBox;
+    ConfirmSpin->setRange(1, AlertPolicySettings::MaxConfirm);
+    ConfirmSpin->setValue(defaults.confirm);
+    ConfirmLabel->setBuddy(ConfirmSpin);
+
+    RemindLabel = new QLabel(QStringLiteral("Pripomenúť výpadok po každých M kontrolách (0 = nie):"));
+    RemindSpin = new QSpinBox;
+    RemindSpin->setRange(0, AlertPolicySettings::MaxRemind);
+    RemindSpin->setValue(defaults.remindEvery);
+    RemindLabel->setBuddy(RemindSpin);
+
+    OnePerOutage = new QCheckBox(QStringLiteral("Jedna výstraha pri výpadku servera (bez výstrah služieb)"));
+    Recovery = new QCheckBox(QStringLiteral("Oznámiť, keď je server opäť dostupný"));
+
+    auto *grid = new QGridLayout(AlertGroup);
+    grid->addWidget(ConfirmLabel, 0, 0);
+    grid->addWidget(ConfirmSpin, 0, 1);
+    grid->addWidget(RemindLabel, 1, 0);
+    grid->addWidget(RemindSpin, 1, 1);
+    grid->addWidget(OnePerOutage, 2, 0, 1, 2);
+    grid->addWidget(Recovery, 3, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+
+    SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
+    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SaveButton);
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(AlertGroup);
+    page->addStretch(1);
+    page->addLayout(buttons);
+}
+
+AlertPolicySettings AdvancedPage::policySettings() const
+{
+    return AlertPolicySettings{ConfirmSpin->value(), RemindSpin->value(), OnePerOutage->isChecked(),
+                               Recovery->isChecked()}
+        .normalized();
+}
+
+AlertPolicySettings AdvancedPage::fromStore()
+{
+    const AlertPolicySettings defaults;
+    return AlertPolicySettings{storedNumber(ConfirmKey, defaults.confirm), storedNumber(RemindKey, defaults.remindEvery),
+                               ReadSetting(SetsSection(), OnePerOutageKey) == u"1",
+                               ReadSetting(SetsSection(), RecoveryKey) == u"1"}
+        .normalized();
+}
+
+void AdvancedPage::LoadSettings()
+{
+    const AlertPolicySettings stored = fromStore();
+    ConfirmSpin->setValue(stored.confirm);
+    RemindSpin->setValue(stored.remindEvery);
+    OnePerOutage->setChecked(stored.onePerOutage);
+    Recovery->setChecked(stored.recovery);
+}
+
+void AdvancedPage::SaveSettings()
+{
+    const AlertPolicySettings shown = policySettings();
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    WriteSetting(QString::number(shown.confirm), SetsSection(), ConfirmKey);
+    WriteSetting(QString::number(shown.remindEvery), SetsSection(), RemindKey);
+    WriteSetting(flag(shown.onePerOutage), SetsSection(), OnePerOutageKey);
+    WriteSetting(flag(shown.recovery), SetsSection(), RecoveryKey);
+}
+
+void AdvancedPage::SaveButtonClick()
+{
+    try {
+        SaveSettings();
+    } catch (const StoreError &e) {
+        MessageBoxes::current().error(this, e.message());
+    }
+}

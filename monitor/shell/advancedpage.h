@@ -1,0 +1,41 @@
+#pragma once
+
+#include "alertpolicy.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The page "Rozšírené": when failures reach the alert channels and whether a recovery is
+// told. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+class AdvancedPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdvancedPage(QWidget *parent = nullptr);
+
+    AlertPolicySettings policySettings() const;
+
+    // What the store holds; a value absent or out of range shows its default.
+    static AlertPolicySettings fromStore();
+
+    QGroupBox *AlertGroup;
+    QLabel *ConfirmLabel;
+    QSpinBox *ConfirmSpin;
+    QLabel *RemindLabel;
+    QSpinBox *RemindSpin;
+    QCheckBox *OnePerOutage;
+    QCheckBox *Recovery;
+    QPushButton *SaveButton;   // "Uložiť nastavenia"
+
+public slots:
+    void LoadSettings();
+    // Throws StoreError.
+    void SaveSettings();
+    void SaveButtonClick();
+};

@@ -1,0 +1,407 @@
+#include "alertdispatch.h"
+#include "alertgate.h"
+#include "alertsound.h"
+#include "alertstatefile.h"
+#include "fping.h"
+#include "globa.h"
+#include "livesettings.h"
+#include "monitor.h"
+#include "ping.h"
+#include "servertable.h"
+#include "servicechecks.h"
+#include "privatenetwork.h"
+#include "smtpsink.h"
+
+#include <QtTest>
+
+#include <clocale>
+#include <ctime>
+
+// Walks ping loopback, which is silenced and answered again: main() runs the program in a
+// private network namespace of its own (only loopback).
+static bool g_isolated = false;
+static const char *const IsolatedMark = "SENTINEX_ALERTGATE_NETNS";
+
+namespace {
+
+const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0));
+
+struct FakeSettings : LiveSettings
+{
+    QString external;
+    QStringList mailTo;
+    QString root;
+    QString intervalText() const override { return QStringLiteral("1"); }
+    bool warningWindows() const override { return true; }
+    QString externalProgram() const override { return external; }
+    QStringList recipients() const override { return mailTo; }
+    QString reportRootText() const override { return root; }
+};
+
+struct RecordingSound : AlertSound
+{
+    QStringList *log;
+    explicit RecordingSound(QStringList *events) : log(events) {}
+    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
+};
+
+// HTTP and FTP of the server fail while `down` is set and answer otherwise, through the same
+// calls the real service checks make.
+struct ScriptedChecks : ServiceChecks
+{
+    ServiceAlert *alert = nullptr;
+    FPing *worker = nullptr;
+    bool down = false;
+    QString host;
+    void outcome(const QString &service)
+    {
+        if (down) {
+            worker->WriteLine(service + " - nie je odpoved !!!");
+            alert->RaiseServiceAlert(*worker, host, service);
+        } else {
+            alert->ServiceAnswered(*worker, host, service);
+        }
+    }
+    void setHost(const QString &address) override { host = address; }
+    void http() override { outcome("HTTP"); }
+    void ftp(const QString &, const QString &) override { outcome("FTP"); }
+    void smtp() override {}
+    void pop(const QString &, const QString &) override {}
+};
+
+bool setEchoIgnored(bool ignored)
+{
+    QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    return f.open(QIODevice::WriteOnly) && f.write(ignored ? "1" : "0") == 1;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message as sent, without its one random field.
+QByteArray withoutMessageId(QByteArray raw)
+{
+    const qsizetype at = raw.indexOf("Message-ID: ");
+    if (at >= 0)
+        raw.remove(at, raw.indexOf("\r\n", at) + 2 - at);
+    return raw;
+}
+
+void writeScript(const QString &path, const QString &body)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + body.toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+
+QStringList fileLines(const QString &path)
+{
+    return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+// One monitor over one server, its report folder and its channels, for one run of a scenario.
+struct Rig
+{
+    FakeSettings settings;
+    QStringList events;   // program starts and sounds, in order
+    QStringList rpt;
+    RecordingSound sound{&events};
+    std::unique_ptr<AlertDispatch> dispatch;
+    std::unique_ptr<AlertGate> gate;
+    ServerTable table;
+    std::unique_ptr<Monitor> monitor;
+    ScriptedChecks checks;
+    QDateTime now = T0;
+
+    // gate: through the alert gate with these settings; none: straight to the channels, as before.
+    void build(const QString &folder, int mailPort, const std::optional<AlertPolicySettings> &policy,
+               bool recordStarts = true, bool services = true)
+    {
+        settings.root = folder + "/reports";
+        settings.mailTo = {"anna@example.test"};
+        const TimeSource clock = [this] { return now; };
+        dispatch = std::make_unique<AlertDispatch>(settings, &sound, clock);
+        dispatch->setProgramFolder(folder);
+        dispatch->setMailPort(mailPort);
+        if (recordStarts)
+            dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
+                events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
+            });
+        table.setFolder(folder);
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        if (table.recordCount() == 0) {
+            table.insert();
+            const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP"};
+            const QString yes = services ? QStringLiteral("Y") : QStringLiteral("N");
+            const QStringList values{"127.0.0.9", "Y", yes, yes, "N", "N"};
+            for (int i = 0; i < fields.size(); ++i)
+                table.setValue(fields[i], values[i]);
+            table.post();
+        }
+        monitor = std::make_unique<Monitor>(table, settings, nullptr, clock);
+        monitor->pingWorker().Ping1().setTimeout(500);
+        QObject::connect(monitor.get(), &Monitor::reportLine, [this](const QString &line) { rpt << line; });
+        PingAlert *pingAlert = dispatch.get();
+        ServiceAlert *serviceAlert = dispatch.get();
+        if (policy) {
+            gate = std::make_unique<AlertGate>(*dispatch, [policy] { return *policy; }, clock);
+            gate->setStateFile(folder + "/alertstate.json");
+            QObject::connect(monitor.get(), &Monitor::walkEnded,
+                             [this] { gate->walkEnded(AlertGate::tableServers(table)); });
+            pingAlert = gate.get();
+            serviceAlert = gate.get();
+        }
+        monitor->pingWorker().setPingAlert(pingAlert);
+        checks.alert = serviceAlert;
+        checks.worker = &monitor->pingWorker();
+        monitor->setServiceChecks(&checks);
+    }
+
+    // One walk a minute after the last: the server down (echo silenced, services failing) or up.
+    bool walk(bool down)
+    {
+        if (!setEchoIgnored(down))
+            return false;
+        checks.down = down;
+        QSignalSpy ended(monitor.get(), &Monitor::walkEnded);
+        if (monitor->Running)
+            monitor->StartWalk();
+        else
+            monitor->tart1Click();
+        const bool done = ended.count() > 0 || ended.wait(30000);
+        now = now.addSecs(60);
+        return done;
+    }
+
+    ~Rig()
+    {
+        monitor.reset();
+        table.close();
+    }
+};
+
+} // namespace
+
+class TestAlertGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaultsChangeNothing();
+    void confirmedOnceAndBackAgainEndToEnd();
+    void outageBeforeRestartIsNotAlertedAgain();
+    void unreadableStateIsSaidOncePerRun();
+    void removedServerLeavesTheFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_tmp;
+};
+
+void TestAlertGate::initTestCase()
+{
+    if (!std::setlocale(LC_TIME, "sk_SK.UTF-8"))
+        QSKIP("sk_SK.UTF-8 is not generated here (scripts/install-deps.sh makes it)");
+    if (!g_isolated)
+        QSKIP("no private network namespace here");
+    if (!Ping().socketProblem().isEmpty())
+        QSKIP("no ICMP socket here");
+    if (!setEchoIgnored(false))
+        QSKIP("cannot switch echo of loopback here");
+}
+
+void TestAlertGate::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_tmp->isValid());
+    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
+    WriteSetting("2", SetsSection(), "MailWaitSec");
+    WriteSetting("127.0.0.1", SetsSection(), "SMTPMeno");
+}
+
+void TestAlertGate::cleanup()
+{
+    setEchoIgnored(false);
+    m_tmp.reset();
+}
+
+// A server down for three walks and back at the fourth, with every channel on: at the default
+// settings the gate gives exactly the channel calls, e-mails and report bytes of the channels
+// called straight, as the monitor did before it had the gate.
+void TestAlertGate::defaultsChangeNothing()
+{
+    struct Run
+    {
+        QStringList events, rpt;
+        QList<QByteArray> mails;
+        QByteArray report;
+    };
+    const auto run = [this](const QString &name, const std::optional<AlertPolicySettings> &policy) {
+        Run out;
+        const QString folder = m_tmp->filePath(name);
+        QDir().mkpath(folder);
+        for (const char *file : {"alarmbox", "warning.wav", "notify.sh"})
+            QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+        SmtpSink sink;
+        if (!sink.start())
+            return out;
+        Rig rig;
+        rig.settings.external = folder + "/notify.sh";
+        rig.build(folder, sink.port(), policy);
+        for (bool down : {true, true, true, false})
+            if (!rig.walk(down))
+                return out;
+        out.events = rig.events;
+        out.rpt = rig.rpt;
+        for (const QJsonObject &mail : sink.messages(9))
+            out.mails << withoutMessageId(QByteArray::fromBase64(mail.value("raw").toString().toLatin1()));
+        out.report = fileBytes(rig.monitor->ReportFile);
+        return out;
+    };
+    const Run before = run("straight", std::nullopt);
+    const Run gated = run("gated", AlertPolicySettings());
+    QCOMPARE(before.mails.size(), 9);   // three walks: ping, HTTP and FTP each
+    QCOMPARE(before.events.count("sound warning.wav"), 9);
+    QVERIFY(before.report.contains("Request timed out"));
+    QCOMPARE(gated.events, before.events);
+    QCOMPARE(gated.mails, before.mails);
+    QCOMPARE(gated.report, before.report);
+    QCOMPARE(gated.rpt, before.rpt);
+}
+
+// N = 2, M = 0, recovery on, real programs and a real mail server: one alert e-mail at the
+// second failed walk, one recovery e-mail when the server answers again; the external program
+// is told each time in its environment.
+void TestAlertGate::confirmedOnceAndBackAgainEndToEnd()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    const QString folder = m_tmp->path();
+    const QString windows = folder + "/windows.log";
+    const QString told = folder + "/told.log";
+    writeScript(folder + "/alarmbox", QString("printf '%s|%s|%s|%s\\n' \"$#\" \"$1\" \"$2\" \"$3\" >> '%1'\n").arg(windows));
+    writeScript(folder + "/notify.sh",
+                QString("printf '%s|%s|%s|%s|%s|%s|%s\\n' \"$#\" \"$SENTINEX_SERVER\" \"$SENTINEX_ADDRESS\" "
+                        "\"$SENTINEX_CHECK\" \"$SENTINEX_STATE\" \"$SENTINEX_DETAIL\" \"$SENTINEX_SINCE\" >> '%1'\n")
+                    .arg(told));
+    QFile(folder + "/warning.wav").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.settings.external = folder + "/notify.sh";
+    rig.build(folder, sink.port(), AlertPolicySettings{2, 0, false, true}, false, false);
+
+    QVERIFY(rig.walk(true));
+    QCOMPARE(sink.messages(1, 500).size(), 0);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(sink.messages(1, 5000).size(), 1);
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(false));
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QCOMPARE(sink.messages(3, 500).size(), 2);
+
+    const auto subject = [](const QJsonObject &mail) {
+        for (const QJsonValue &pair : mail.value("headers").toArray())
+            if (pair.toArray().at(0).toString() == "Subject")
+                return pair.toArray().at(1).toString();
+        return QString();
+    };
+    QCOMPARE(subject(mails[0]), "IP: 127.0.0.9 je nedostupna !!!");
+    QCOMPARE(subject(mails[1]), "IP: 127.0.0.9 je opat dostupna");
+    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[1].value("body").toString().toLatin1()))
+                                 .split("\r\n");
+    QCOMPARE(body, QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.9 -  PING opat dostupna",
+                                "je opat dostupny, vypadok trval 0:03:00", "====== cas: 13.12.2026 22:03:00 ======", ""}));
+    QVERIFY(rig.rpt.contains(QStringLiteral("PING - opäť dostupný, výpadok trval 0:03:00")));
+
+    const auto iso = [](const QDateTime &t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); };
+    QVERIFY(iso(T0).endsWith("+01:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(told).size(), 2, 10000);
+    QCOMPARE(fileLines(told),
+             QStringList({"0|127.0.0.9|127.0.0.9|PING|down|Request timed out|" + iso(T0),
+                          QStringLiteral("0|127.0.0.9|127.0.0.9|PING|back|PING - opäť dostupný, výpadok trval 0:03:00|")
+                              + iso(T0.addSecs(180))}));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 2, 10000);
+    QStringList started = fileLines(windows);
+    started.sort();
+    QCOMPARE(started, QStringList({"2|127.0.0.9|Request timed out|", QStringLiteral("3|127.0.0.9|PING opäť dostupný|back")}));
+    QCOMPARE(rig.events, QStringList{"sound warning.wav"});   // none for good news
+}
+
+// Reminders off: an outage alerted before the restart stays quiet after it.
+void TestAlertGate::outageBeforeRestartIsNotAlertedAgain()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    const AlertPolicySettings policy{1, 0, false, false};
+    {
+        Rig first;
+        first.build(folder, 1, policy);
+        QVERIFY(first.walk(true));
+        QCOMPARE(first.events.filter("start alarmbox").size(), 3);
+    }
+    Rig second;
+    second.now = T0.addSecs(600);
+    second.build(folder, 1, policy);
+    QVERIFY(second.walk(true));
+    QVERIFY(second.walk(true));
+    QCOMPARE(second.events, QStringList());
+    QVERIFY(second.rpt.contains("Adresa nedostupná: (127.0.0.9) : Request timed out"));   // the lines stay
+}
+
+void TestAlertGate::unreadableStateIsSaidOncePerRun()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    QFile state(folder + "/alertstate.json");
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    state.write("{\"version\": 1, \"servers\": {\"127.0.0.9\": {\"PING\": {\"down\": tr");
+    state.close();
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 0, false, false});
+    QVERIFY(rig.walk(true));   // every check up: the failures are new and alerted
+    QVERIFY(rig.walk(true));
+    const QString notice = AlertGate::unreadableStateNotice().arg(folder + "/alertstate.json");
+    QCOMPARE(rig.rpt.count(notice), 1);
+    QCOMPARE(rig.events.filter("start alarmbox").size(), 3);
+    AlertStateFile::States saved;
+    QCOMPARE(AlertStateFile(state.fileName()).load(&saved), AlertStateFile::Loaded::Fine);   // replaced whole
+    QVERIFY(saved.value("127.0.0.9")[0].alerted);
+}
+
+void TestAlertGate::removedServerLeavesTheFile()
+{
+    const QString folder = m_tmp->path();
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{});
+    QVERIFY(rig.walk(true));
+    AlertStateFile::States saved;
+    AlertStateFile file(folder + "/alertstate.json");
+    QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
+    QCOMPARE(saved.keys(), QList<QString>{"127.0.0.9"});
+    rig.gate->walkEnded(QStringList{"10.0.0.1"});
+    QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
+    QVERIFY(saved.isEmpty());
+    rig.gate->walkEnded(std::nullopt);   // a table that could not be read drops nothing
+}
+
+int main(int argc, char **argv)
+{
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
+    qputenv("TZ", "Europe/Bratislava");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestAlertGate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_alertgate.moc"

@@ -1,0 +1,250 @@
+#include "alertpolicy.h"
+#include "alertstatefile.h"
+
+#include <QtTest>
+
+namespace {
+
+// Walk i happens at T0 + i minutes: the pinned walk counter and clock.
+const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0), QTimeZone(3600));
+QDateTime walk(int i) { return T0.addSecs(60 * i); }
+
+// F failed, U name not looked up (quiet failure), . answered.
+// - nothing, D down, S still down (reminder), B back.
+char code(AlertDecision::Kind kind)
+{
+    switch (kind) {
+    case AlertDecision::Down: return 'D';
+    case AlertDecision::StillDown: return 'S';
+    case AlertDecision::Back: return 'B';
+    default: return '-';
+    }
+}
+
+AlertDecision step(AlertPolicy &policy, const QString &server, AlertCheck check, char outcome, int i)
+{
+    if (outcome == '.')
+        return policy.answered(server, check, walk(i));
+    return policy.failed(server, check, walk(i), outcome == 'U');
+}
+
+} // namespace
+
+class TestAlertPolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequence_data();
+    void sequence();
+    void onePerOutage_data();
+    void onePerOutage();
+    void serversAndChecksApart();
+    void settingsOutOfRangeFallBack();
+
+    void stateKeptOverRestart();
+    void unreadableFileMeansEveryCheckUp_data();
+    void unreadableFileMeansEveryCheckUp();
+    void saveLeavesNoTemporaryAndKeepsOldOnFailure();
+    void removedServerDropsItsState();
+};
+
+void TestAlertPolicy::sequence_data()
+{
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<int>("remind");
+    QTest::addColumn<bool>("recovery");
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<QString>("expected");
+
+    // Defaults: every failure alerts, nothing is said on recovery.
+    QTest::newRow("defaults") << 1 << 1 << false << "FFF.F." << "DSS-D-";
+    QTest::newRow("defaults, recovery") << 1 << 1 << true << "FFF.F." << "DSSBDB";
+    QTest::newRow("defaults, first walk answers") << 1 << 1 << true << "..F" << "--D";
+    QTest::newRow("confirm 3, never remind, recovery") << 3 << 0 << true << "FF.FFFFF." << "-----D--B";
+    QTest::newRow("confirm 3, unconfirmed outage says nothing back") << 3 << 0 << true << "FF.FF." << "------";
+    QTest::newRow("confirm 2, remind every 2") << 2 << 2 << false << "FFFFFF." << "-D-S-S-";
+    QTest::newRow("never remind, no recovery") << 1 << 0 << false << "FFFF.FF" << "D----D-";
+    QTest::newRow("confirm 10") << 10 << 1 << true << "FFFFFFFFFFF." << "---------DSB";
+    QTest::newRow("remind every 3") << 1 << 3 << false << "FFFFFFF" << "D--S--S";
+    // A name not looked up counts for the state and never alerts of its own.
+    QTest::newRow("unresolved counts, confirm 2") << 2 << 0 << true << "UF.UUU." << "-DB----";
+    QTest::newRow("unresolved at defaults") << 1 << 1 << true << "UUFU." << "--D-B";
+}
+
+void TestAlertPolicy::sequence()
+{
+    QFETCH(int, confirm);
+    QFETCH(int, remind);
+    QFETCH(bool, recovery);
+    QFETCH(QString, outcomes);
+    QFETCH(QString, expected);
+
+    AlertPolicy policy;
+    policy.setSettings({confirm, remind, false, recovery});
+    QString got;
+    int outageStart = -1;
+    for (int i = 0; i < outcomes.size(); ++i) {
+        const char outcome = outcomes[i].toLatin1();
+        if (outcome != '.' && outageStart < 0)
+            outageStart = i;
+        const AlertDecision d = step(policy, "srv", AlertCheck::Http, outcome, i);
+        got += QLatin1Char(code(d.kind));
+        if (d.kind != AlertDecision::None)
+            QCOMPARE(d.since, walk(outageStart));   // the outage's first failure, also for Back
+        if (d.kind == AlertDecision::Back)
+            QCOMPARE(d.outageSeconds, qint64(60 * (i - outageStart)));
+        if (outcome == '.')
+            outageStart = -1;
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestAlertPolicy::onePerOutage_data()
+{
+    QTest::addColumn<bool>("onePerOutage");
+    QTest::addColumn<QStringList>("walks");      // per walk: ping, then HTTP
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("off: each check alerts") << false << QStringList{"FF", "FF", ".."} << QStringList{"DD", "SS", "BB"};
+    // The ping covers the services of its walks; they say nothing back either.
+    QTest::newRow("on: the ping alone") << true << QStringList{"FF", "FF", ".."} << QStringList{"D-", "S-", "B-"};
+    // Ping back but HTTP still down: HTTP's outage is its own from now on.
+    QTest::newRow("on: a service outlasting the ping") << true << QStringList{"FF", ".F", ".F", ".."}
+                                                        << QStringList{"D-", "BD", "-S", "-B"};
+    QTest::newRow("on: a service down alone") << true << QStringList{".F", ".."} << QStringList{"-D", "-B"};
+}
+
+void TestAlertPolicy::onePerOutage()
+{
+    QFETCH(bool, onePerOutage);
+    QFETCH(QStringList, walks);
+    QFETCH(QStringList, expected);
+    AlertPolicy policy;
+    policy.setSettings({1, 1, onePerOutage, true});
+    QStringList got;
+    for (int i = 0; i < walks.size(); ++i) {
+        QString codes;
+        codes += QLatin1Char(code(step(policy, "srv", AlertCheck::Ping, walks[i][0].toLatin1(), i).kind));
+        codes += QLatin1Char(code(step(policy, "srv", AlertCheck::Http, walks[i][1].toLatin1(), i).kind));
+        got << codes;
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestAlertPolicy::serversAndChecksApart()
+{
+    AlertPolicy policy;
+    policy.setSettings({2, 0, false, true});
+    QCOMPARE(policy.failed("a", AlertCheck::Ping, walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("b", AlertCheck::Ping, walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("a", AlertCheck::Ftp, walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("a", AlertCheck::Ping, walk(1)).kind, AlertDecision::Down);
+    QCOMPARE(policy.state("a", AlertCheck::Ftp).failures, 1);
+    QCOMPARE(policy.state("b", AlertCheck::Ping).failures, 1);
+    QCOMPARE(policy.answered("b", AlertCheck::Ping, walk(1)).kind, AlertDecision::None);
+    QVERIFY(policy.state("a", AlertCheck::Ping).down);
+}
+
+void TestAlertPolicy::settingsOutOfRangeFallBack()
+{
+    AlertPolicy policy;
+    policy.setSettings({0, -1, true, true});
+    QCOMPARE(policy.settings().confirm, 1);
+    QCOMPARE(policy.settings().remindEvery, 1);
+    policy.setSettings({11, AlertPolicySettings::MaxRemind + 1, false, false});
+    QCOMPARE(policy.settings().confirm, 1);
+    QCOMPARE(policy.settings().remindEvery, 1);
+    policy.setSettings({10, 0, false, false});
+    QCOMPARE(policy.settings(), (AlertPolicySettings{10, 0, false, false}));
+}
+
+// An outage alerted before a restart is not alerted again after it when reminders are off,
+// and its recovery still tells the whole length.
+void TestAlertPolicy::stateKeptOverRestart()
+{
+    QTemporaryDir dir;
+    const AlertStateFile file(dir.filePath("alertstate.json"));
+    const AlertPolicySettings settings{1, 0, false, true};
+    {
+        AlertPolicy before;
+        before.setSettings(settings);
+        QCOMPARE(before.failed("10.0.0.1", AlertCheck::Smtp, walk(0)).kind, AlertDecision::Down);
+        QCOMPARE(before.failed("mail.example.test", AlertCheck::Ping, walk(0), true).kind, AlertDecision::None);
+        QVERIFY(file.save(before.states()));
+    }
+    AlertStateFile::States states;
+    QCOMPARE(file.load(&states), AlertStateFile::Loaded::Fine);
+    AlertPolicy after;
+    after.setSettings(settings);
+    after.setStates(states);
+    QCOMPARE(after.state("10.0.0.1", AlertCheck::Smtp),
+             (AlertCheckState{true, walk(0), 1, true, 0}));
+    QCOMPARE(after.state("mail.example.test", AlertCheck::Ping), (AlertCheckState{true, walk(0), 1, false, 0}));
+    QCOMPARE(after.failed("10.0.0.1", AlertCheck::Smtp, walk(5)).kind, AlertDecision::None);
+    const AlertDecision back = after.answered("10.0.0.1", AlertCheck::Smtp, walk(9));
+    QCOMPARE(back.kind, AlertDecision::Back);
+    QCOMPARE(back.outageSeconds, qint64(9 * 60));
+}
+
+void TestAlertPolicy::unreadableFileMeansEveryCheckUp_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    AlertPolicy policy;
+    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    const QByteArray whole = AlertStateFile::encode(policy.states());
+    QTest::newRow("half written") << whole.left(whole.size() / 2);
+    QTest::newRow("garbage") << QByteArray("\x00\xff not json", 11);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other version") << QByteArray(whole).replace("\"version\": 1", "\"version\": 7");
+    QTest::newRow("bad check") << QByteArray(whole).replace("PING", "ICMP");
+    QTest::newRow("bad time") << QByteArray(whole).replace("2026-12-13", "2026-13-13");
+    QTest::newRow("negative count") << QByteArray(whole).replace("\"failures\": 1", "\"failures\": -4");
+}
+
+void TestAlertPolicy::unreadableFileMeansEveryCheckUp()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QFile raw(dir.filePath("alertstate.json"));
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    raw.write(content);
+    raw.close();
+    AlertStateFile::States states{{"left over", {}}};
+    QCOMPARE(AlertStateFile(raw.fileName()).load(&states), AlertStateFile::Loaded::Unreadable);
+    QVERIFY(states.isEmpty());
+}
+
+void TestAlertPolicy::saveLeavesNoTemporaryAndKeepsOldOnFailure()
+{
+    QTemporaryDir dir;
+    AlertPolicy policy;
+    policy.failed("a", AlertCheck::Pop, walk(0));
+    const AlertStateFile file(dir.filePath("alertstate.json"));
+    QVERIFY(file.save(policy.states()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"alertstate.json"});
+    // A folder that cannot be written (as a full disk would refuse): the good file stays.
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    policy.failed("b", AlertCheck::Pop, walk(0));
+    const bool saved = file.save(policy.states());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved)
+        QSKIP("this user writes into read-only folders (root)");
+    AlertStateFile::States states;
+    QCOMPARE(file.load(&states), AlertStateFile::Loaded::Fine);
+    QCOMPARE(states.keys(), QList<QString>{"a"});
+}
+
+void TestAlertPolicy::removedServerDropsItsState()
+{
+    AlertPolicy policy;
+    policy.failed("kept", AlertCheck::Ping, walk(0));
+    policy.failed("gone", AlertCheck::Http, walk(0));
+    QVERIFY(policy.keepOnly({"kept", "new"}));
+    QCOMPARE(policy.states().keys(), QList<QString>{"kept"});
+    QVERIFY(!policy.keepOnly({"kept"}));
+    QCOMPARE(policy.state("gone", AlertCheck::Http), AlertCheckState());
+}
+
+QTEST_GUILESS_MAIN(TestAlertPolicy)
+#include "tst_alertpolicy.moc"

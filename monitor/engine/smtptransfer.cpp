@@ -136,7 +136,7 @@ Outcome send(const QString &host, int port, const QString &sender, const QString
         return {false, false, QStringLiteral("invalid mail server name")};
 
     if (!curl().loaded())
-        return {false, QStringLiteral("libcurl cannot be loaded")};
+        return {false, false, QStringLiteral("libcurl cannot be loaded")};
     auto job = std::make_shared<Job>();
     job->url = url.toString(QUrl::FullyEncoded).toStdString();
     job->sender = sender.toStdString();

@@ -246,10 +246,7 @@ void TestHeadless::terminationDropsTheCheckUnderWay()
     // The cut check wrote no failure line; what was there stays, whole.
     const QByteArray after = fileBytes(day + "127_0_0_1.TXT");
     QVERIFY(after.startsWith(firstWalk));
-    qInfo() << "after the cut:" << after.mid(firstWalk.size());
-    const QStringList added = reportLines(day + "127_0_0_1.TXT").mid(answeredBlock("127.0.0.1").size());
-    for (const QString &line : added)
-        QVERIFY2(!line.contains("Chyba") && !line.contains("vypršal") && !line.contains("Nepodarilo"), qPrintable(line));
+    QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1").mid(0, 4));
     QCOMPARE(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"));
 }
 

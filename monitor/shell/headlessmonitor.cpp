@@ -193,10 +193,19 @@ void HeadlessMonitor::reload(bool always)
     }
 }
 
-// The check under way is dropped: it writes no failure line and raises no alert.
+// The check under way is dropped: it writes no failure line and raises no alert; the lines its
+// server's block already has are kept.
 void HeadlessMonitor::end()
 {
-    m_engine.monitor().stopWalk();
+    Monitor &monitor = m_engine.monitor();
+    if (monitor.walkUnderWay() && !monitor.ReportFile.isEmpty()) {
+        try {
+            monitor.pingWorker().SaveReport();
+        } catch (const std::exception &error) {
+            printLine(stderr, QString::fromUtf8(error.what()));
+        }
+    }
+    monitor.stopWalk();
     try {
         if (m_table.isOpen())
             m_table.close();

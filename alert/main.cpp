@@ -1,4 +1,5 @@
 #include "alertarguments.h"
+#include "commandline.h"
 #include "alertwindow.h"
 #include "regionaltime.h"
 #include "slovakqttexts.h"
@@ -7,6 +8,18 @@
 
 int main(int argc, char *argv[])
 {
+    // Both arguments may start with anything: only an exact first --help or --version asks.
+    const QStringList given = CommandLine::fromArgv(argc, argv);
+    if (!given.isEmpty() && (given.first() == u"--help" || given.first() == u"--version")) {
+        const CommandLine options({given.first()}, {});
+        return options.answer(QStringLiteral("alarmbox"),
+                              QStringLiteral("Použitie: alarmbox SERVER SPRÁVA\n"
+                                             "Výstražné okno programu sentinex: ukáže, ktorý server neodpovedá\n"
+                                             "a prečo. Spúšťa ho sentinex pri výpadku.\n"
+                                             "\n"
+                                             "  --help     vypíše túto pomoc (len ako prvý argument)\n"
+                                             "  --version  vypíše verziu (len ako prvý argument)\n"));
+    }
     // A Wayland window cannot place itself, and the bar has to slide: take XWayland when
     // the session offers it. Without it the bar shows where the compositor puts it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

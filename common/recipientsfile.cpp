@@ -1,6 +1,6 @@
 #include "recipientsfile.h"
 
-#include "appfolder.h"
+#include "datalocation.h"
 #include "codepage.h"
 #include "storeerror.h"
 
@@ -10,7 +10,7 @@
 
 namespace RecipientsFile {
 
-QString defaultPath() { return AppFolder::beside(QStringLiteral("sentimail.txt")); }
+QString defaultPath() { return DataLocation::current().recipientsPath(); }
 
 QStringList load(const QString &path)
 {

@@ -2,6 +2,7 @@
 #include "codepage.h"
 #include "reportbuffer.h"
 #include "reportlog.h"
+#include "reportretention.h"
 
 #include <QtTest>
 
@@ -74,6 +75,11 @@ private slots:
     void laterSavesWriteOnlyWhatWasAdded();
     void failedAppendIsCutBack();
     void fileChangedByAnotherProgramKeepsItsLines();
+    void retentionRemovesOnlyOldDayFolders_data();
+    void retentionRemovesOnlyOldDayFolders();
+    void retentionRunsAtFirstWalkOfADay();
+    void keepDaysFromStore_data();
+    void keepDaysFromStore();
 
 private:
     QString writeBytes(const QString &name, const QByteArray &bytes);
@@ -356,6 +362,75 @@ void TestReportLog::fileChangedByAnotherProgramKeepsItsLines()
     buffer.append("walk 2");
     buffer.save();
     QCOMPARE(bytesOf(path), QByteArray("ours\r\nwalk 1\r\ntheirs\r\nwalk 2\r\n"));
+}
+
+// Day folders of the last days, named as the walk names them, beside folders that are not.
+void TestReportLog::retentionRemovesOnlyOldDayFolders_data()
+{
+    QTest::addColumn<int>("keepDays");
+    QTest::addColumn<QList<int>>("removedDaysBack");
+    QTest::newRow("keep all") << 0 << QList<int>{};
+    QTest::newRow("keep today only") << 1 << QList<int>{1, 2, 3, 400};
+    QTest::newRow("keep three days") << 3 << QList<int>{3, 400};
+    QTest::newRow("keep more than there are") << 500 << QList<int>{};
+}
+
+void TestReportLog::retentionRemovesOnlyOldDayFolders()
+{
+    QFETCH(int, keepDays);
+    QFETCH(QList<int>, removedDaysBack);
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString root = m_tmp->path() + "/";
+    const QList<int> daysBack{0, 1, 2, 3, 400};
+    for (int back : daysBack) {
+        const QString day = root + ReportLog::dayName(now.addDays(-back));
+        QVERIFY(QDir().mkpath(day));
+        writeBytes(QDir(root).relativeFilePath(day + "/10_0_0_7.TXT"), "x\r\n");
+    }
+    // Not the walk's: another name, and an old day folder holding a file it does not write.
+    QVERIFY(QDir().mkpath(root + "DATA"));
+    const QString foreignDay = ReportLog::dayName(now.addDays(-20));
+    QVERIFY(QDir().mkpath(root + foreignDay));
+    writeBytes(foreignDay + "/notes.odt", "mine");
+
+    const QStringList removed = ReportRetention::removeOldDays(root, now, keepDays);
+    QCOMPARE(removed.size(), removedDaysBack.size());
+    for (int back : daysBack)
+        QCOMPARE(QFileInfo::exists(root + ReportLog::dayName(now.addDays(-back))), !removedDaysBack.contains(back));
+    QVERIFY(QFileInfo::exists(root + "DATA"));
+    QVERIFY(QFileInfo::exists(root + foreignDay + "/notes.odt"));
+}
+
+void TestReportLog::retentionRunsAtFirstWalkOfADay()
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString old = m_tmp->path() + "/" + ReportLog::dayName(now.addDays(-5));
+    ReportRetention retention;
+    QVERIFY(retention.dayStarted(m_tmp->path(), now, 2).isEmpty());   // nothing old yet
+    QVERIFY(QDir().mkpath(old));
+    QVERIFY(retention.dayStarted(m_tmp->path(), now.addSecs(3600), 2).isEmpty());   // same day: not again
+    QVERIFY(QFileInfo::exists(old));
+    QCOMPARE(retention.dayStarted(m_tmp->path(), now.addDays(1), 2), QStringList{QFileInfo(old).fileName()});
+    QVERIFY(!QFileInfo::exists(old));
+}
+
+void TestReportLog::keepDaysFromStore_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("days");
+    QTest::newRow("missing: keep all") << QString() << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("not a number") << "30d" << 0;
+    QTest::newRow("thirty") << "30" << 30;
+    QTest::newRow("blanks around") << " 7 " << 7;
+}
+
+void TestReportLog::keepDaysFromStore()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, days);
+    QCOMPARE(ReportRetention::keepDaysFromStore(stored), days);
 }
 
 int main(int argc, char **argv)

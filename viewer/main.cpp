@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "rtfview.h"
 #include "slovakqttexts.h"
 #include "viewer.h"
@@ -6,6 +7,18 @@
 
 int main(int argc, char *argv[])
 {
+    const CommandLine options(CommandLine::fromArgv(argc, argv), {});
+    const int answered = options.answer(
+        QStringLiteral("sentiview"),
+        QStringLiteral("Použitie: sentiview [VOĽBA]\n"
+                       "Prehliadač reportov programu sentinex: dni, reporty serverov, zobrazenie, tlač,\n"
+                       "uloženie a mazanie. Zložku reportov berie z nastavení programu sentinex.\n"
+                       "\n"
+                       "Voľby:\n"
+                       "  -h, --help    vypíše túto pomoc\n"
+                       "  -v, --version vypíše verziu\n"));
+    if (answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     SlovakQtTexts::install();
     TForm2 reportWindow;

@@ -1,6 +1,7 @@
 #include "reportcatalog.h"
 
 #include "entrylist.h"
+#include "datalocation.h"
 #include "globa.h"
 
 #include <QFile>
@@ -17,7 +18,11 @@ QString NormalisedRoot(const QString &dir)
 
 QString ReadReportRoot()
 {
-    return NormalisedRoot(ReadSetting(SetsSection(), QStringLiteral("Dir"), ViewerStoreKey()));
+    const QString dir = ReadSetting(SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
+    // Installed for all users, the monitor writes under an empty "Dir" into the user's data folder.
+    if (dir.isEmpty() && !DataLocation::current().besideProgram())
+        return NormalisedRoot(DataLocation::current().defaultReportRoot());
+    return NormalisedRoot(dir);
 }
 
 QList<CatalogEntry> Days(const QString &root)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fping.h"
+#include "reportretention.h"
 #include "serverrecord.h"
 #include "timesource.h"
 
@@ -96,4 +97,5 @@ private:
     ServerRecord m_entry;            // that record as the walk took it
     bool m_inServiceCheck = false;
     bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
+    ReportRetention m_retention;     // old day folders go at the first walk of a day
 };

@@ -1,6 +1,6 @@
 #include "reportlog.h"
 
-#include "appfolder.h"
+#include "datalocation.h"
 #include "codepage.h"
 #include "globa.h"
 #include "regionaltime.h"
@@ -40,7 +40,7 @@ QString dayName(const QDateTime &when)
 
 QString rootFolder(const QString &rootText)
 {
-    QString root = rootText.isEmpty() ? AppFolder::path() : rootText;
+    QString root = rootText.isEmpty() ? DataLocation::current().defaultReportRoot() : rootText;
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     return root;

@@ -1,6 +1,8 @@
 #include "advancedpage.h"
 
+#include "alertpolicystore.h"
 #include "globa.h"
+#include "reportretention.h"
 #include "messageboxes.h"
 #include "storeerror.h"
 
@@ -13,21 +15,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString ConfirmKey = QStringLiteral("AlertConfirm");
-const QString RemindKey = QStringLiteral("AlertRemind");
-const QString OnePerOutageKey = QStringLiteral("AlertOnePerOutage");
-const QString RecoveryKey = QStringLiteral("AlertRecovery");
-
-int storedNumber(const QString &ident, int fallback)
-{
-    bool whole = false;
-    const int value = ReadSetting(SetsSection(), ident).trimmed().toInt(&whole);
-    return whole ? value : fallback;
-}
-
-} // namespace
 
 AdvancedPage::AdvancedPage(QWidget *parent)
     : QWidget(parent)
@@ -59,6 +46,16 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     grid->addWidget(Recovery, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
 
+    ReportGroup = new QGroupBox(QStringLiteral("Reporty"));
+    KeepLabel = new QLabel(QStringLiteral("Uchovávať reporty dní (0 = všetky):"));
+    KeepSpin = new QSpinBox;
+    KeepSpin->setRange(0, 3650);
+    KeepSpin->setValue(0);
+    KeepLabel->setBuddy(KeepSpin);
+    auto *reportRow = new QHBoxLayout(ReportGroup);
+    reportRow->addWidget(KeepLabel, 1);
+    reportRow->addWidget(KeepSpin);
+
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
     connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
 
@@ -67,6 +64,7 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     buttons->addWidget(SaveButton);
     auto *page = new QVBoxLayout(this);
     page->addWidget(AlertGroup);
+    page->addWidget(ReportGroup);
     page->addStretch(1);
     page->addLayout(buttons);
 }
@@ -80,11 +78,7 @@ AlertPolicySettings AdvancedPage::policySettings() const
 
 AlertPolicySettings AdvancedPage::fromStore()
 {
-    const AlertPolicySettings defaults;
-    return AlertPolicySettings{storedNumber(ConfirmKey, defaults.confirm), storedNumber(RemindKey, defaults.remindEvery),
-                               ReadSetting(SetsSection(), OnePerOutageKey) == u"1",
-                               ReadSetting(SetsSection(), RecoveryKey) == u"1"}
-        .normalized();
+    return AlertPolicyStore::read();
 }
 
 void AdvancedPage::LoadSettings()
@@ -94,16 +88,13 @@ void AdvancedPage::LoadSettings()
     RemindSpin->setValue(stored.remindEvery);
     OnePerOutage->setChecked(stored.onePerOutage);
     Recovery->setChecked(stored.recovery);
+    KeepSpin->setValue(ReportRetention::storedKeepDays());
 }
 
 void AdvancedPage::SaveSettings()
 {
-    const AlertPolicySettings shown = policySettings();
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    WriteSetting(QString::number(shown.confirm), SetsSection(), ConfirmKey);
-    WriteSetting(QString::number(shown.remindEvery), SetsSection(), RemindKey);
-    WriteSetting(flag(shown.onePerOutage), SetsSection(), OnePerOutageKey);
-    WriteSetting(flag(shown.recovery), SetsSection(), RecoveryKey);
+    AlertPolicyStore::write(policySettings());
+    WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
 }
 
 void AdvancedPage::SaveButtonClick()

@@ -10,8 +10,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-// The page "Rozšírené": when failures reach the alert channels and whether a recovery is
-// told. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
+// and how many days of reports are kept. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
 class AdvancedPage : public QWidget
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
     QSpinBox *RemindSpin;
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
+    QGroupBox *ReportGroup;
+    QLabel *KeepLabel;
+    QSpinBox *KeepSpin;        // days of reports kept, 0: all
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 
 public slots:

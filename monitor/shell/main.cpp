@@ -1,12 +1,45 @@
+#include "commandline.h"
+#include "headlessmonitor.h"
 #include "messageboxes.h"
 #include "monitorprogram.h"
 #include "slovakqttexts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <exception>
 
-int main(int argc, char *argv[])
+namespace {
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Použitie: sentinex [VOĽBA]\n"
+        "Sleduje servery zo zoznamu: ping a skúšky služieb HTTP, FTP, SMTP a POP3 v pravidelnom\n"
+        "intervale, reporty po dňoch a výstrahy pri výpadku.\n"
+        "\n"
+        "Voľby:\n"
+        "  --headless    beží bez okna a bez displeja; kontroluje hneď od štartu v uloženom\n"
+        "                intervale, riadky reportu píše na štandardný výstup; SIGTERM a SIGINT\n"
+        "                ho ukončia, SIGHUP znova načíta zoznam a nastavenia\n"
+        "  -h, --help    vypíše túto pomoc\n"
+        "  -v, --version vypíše verziu\n"
+        "\n"
+        "Bez volieb otvorí okno programu. Ako služba používateľa: systemctl --user enable --now sentinex\n");
+}
+
+// Without a display: no widget, no platform plugin.
+int runHeadless(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    HeadlessMonitor monitor;
+    const int status = monitor.start();
+    if (status >= 0)
+        return status;
+    return app.exec();
+}
+
+int runWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     SlovakQtTexts::install();
@@ -20,4 +53,17 @@ int main(int argc, char *argv[])
         return 1;
     }
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const CommandLine options(CommandLine::fromArgv(argc, argv), {QStringLiteral("--headless")});
+    const int answered = options.answer(QStringLiteral("sentinex"), helpText());
+    if (answered >= 0)
+        return answered;
+    if (options.has(QStringLiteral("--headless")))
+        return runHeadless(argc, argv);
+    return runWindow(argc, argv);
 }

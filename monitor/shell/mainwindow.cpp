@@ -6,7 +6,7 @@
 #include "aboutbox.h"
 #include "addresslookup.h"
 #include "amclock.h"
-#include "appfolder.h"
+#include "datalocation.h"
 #include "apptitle.h"
 #include "fping.h"
 #include "menucommands.h"
@@ -14,6 +14,7 @@
 #include "messageboxes.h"
 #include "minutepulse.h"
 #include "monitor.h"
+#include "monitorengine.h"
 #include "ping.h"
 #include "programicon.h"
 #include "serverpage.h"
@@ -43,7 +44,7 @@
 MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     : QMainWindow(parent)
     , m_table(table)
-    , m_dataFolder(AppFolder::beside(QStringLiteral("DATA")))
+    , m_dataFolder(DataLocation::current().tableFolder())
 {
     m_pages = new QTabWidget;
     m_serverPage = new ServerPage(m_table);
@@ -52,21 +53,15 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
     m_advancedPage = new AdvancedPage;
     m_pages->addTab(m_advancedPage, QStringLiteral("Rozšírené"));
-    m_monitor = std::make_unique<Monitor>(m_table, *m_settingsPage);
     m_sound = std::make_unique<WarningSound>();
-    m_alerts = std::make_unique<AlertDispatch>(*m_settingsPage, m_sound.get());
-    m_alertGate = std::make_unique<AlertGate>(*m_alerts, [page = m_advancedPage] { return page->policySettings(); });
-    m_alertGate->setStateFile(QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
-    m_monitor->pingWorker().setPingAlert(m_alertGate.get());
-    connect(m_monitor.get(), &Monitor::walkEnded, this,
-            [this] { m_alertGate->walkEnded(AlertGate::tableServers(m_table)); });
+    m_engine = std::make_unique<MonitorEngine>(
+        m_table, *m_settingsPage, m_sound.get(), [page = m_advancedPage] { return page->policySettings(); },
+        QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
+    m_monitor = &m_engine->monitor();
 
     m_commands = new MenuCommands(this, *m_sound);
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
-    auto *serviceChecks = new TFndSrv(m_monitor->pingWorker(), m_monitor.get());
-    serviceChecks->setServiceAlert(m_alertGate.get());
-    m_monitor->setServiceChecks(serviceChecks);
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
@@ -97,6 +92,8 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }
 
 QWidget *MainWindow::buildClockPanel()
 {
@@ -133,8 +130,8 @@ void MainWindow::buildMenus()
     QMenu *file = MenuEntries::addMenu(menuBar(), "Sbor1", "Súbor");
     tart1 = MenuEntries::add(file, "tart1", "Štart !");
     Stop1 = MenuEntries::add(file, "Stop1", "Stop !");
-    connect(tart1, &QAction::triggered, m_monitor.get(), &Monitor::tart1Click);
-    connect(Stop1, &QAction::triggered, m_monitor.get(), &Monitor::Stop1Click);
+    connect(tart1, &QAction::triggered, m_monitor, &Monitor::tart1Click);
+    connect(Stop1, &QAction::triggered, m_monitor, &Monitor::Stop1Click);
     tart1->setCheckable(true);
     Stop1->setCheckable(true);
     MenuEntries::addSeparator(file, "N4");
@@ -179,7 +176,7 @@ void MainWindow::fixFrameSize()
 
 void MainWindow::connectMonitor()
 {
-    Monitor *monitor = m_monitor.get();
+    Monitor *monitor = m_monitor;
     connect(AMClock1, &AnalogClock::minute, monitor, &Monitor::AMClock1Minute);
     AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
     connect(monitor, &Monitor::reportLine, m_settingsPage, &SettingsPage::appendToRpt);
@@ -247,6 +244,7 @@ void MainWindow::createSteps()
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
+    m_settingsPage->appendToRpt(DataLocation::current().notice());
     m_settingsPage->LoadSettings();
     m_advancedPage->LoadSettings();
     OpenServerTable();

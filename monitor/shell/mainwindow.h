@@ -12,6 +12,7 @@ class AddressLookup;
 class AnalogClock;
 class MenuCommands;
 class Monitor;
+class MonitorEngine;
 class QAction;
 class QPushButton;
 class QTabWidget;
@@ -44,7 +45,7 @@ public:
     static QString closeQuestion();
     // Said once in the report box when the desktop has no notification area.
     static QString noTrayNotice();
-    // DATA beside the program unless set otherwise before FormCreate.
+    // DATA where the data is (DataLocation) unless set otherwise before FormCreate.
     QString dataFolder() const { return m_dataFolder; }
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
 
@@ -52,7 +53,7 @@ public:
     SettingsPage *settingsPage() const { return m_settingsPage; }
     Monitor &monitor() const { return *m_monitor; }
     // The ping alert and the service alerts of the monitor.
-    AlertDispatch &alerts() const { return *m_alerts; }
+    AlertDispatch &alerts() const;
     AdvancedPage *advancedPage() const { return m_advancedPage; }
     MenuCommands &commands() const { return *m_commands; }
     AddressLookup &addressLookup() const { return *m_addressLookup; }
@@ -110,10 +111,9 @@ private:
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
     std::unique_ptr<WarningSound> m_sound;
-    std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
-    std::unique_ptr<AlertGate> m_alertGate;    // the same, in front of it
     AdvancedPage *m_advancedPage = nullptr;
-    std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
+    std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
+    Monitor *m_monitor = nullptr;            // the engine's
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;
     AboutBox *m_aboutBox = nullptr;

@@ -1,21 +1,36 @@
 #include "monitorprogram.h"
 
 #include "mainwindow.h"
+#include "messageboxes.h"
 #include "programicon.h"
 #include "regionaltime.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 MonitorProgram::MonitorProgram() = default;
 
 MonitorProgram::~MonitorProgram() = default;
+
+QString MonitorProgram::headlessRunningMessage()
+{
+    return QStringLiteral("Sentinex už beží bez okna (služba). Zoznam serverov a nastavenia upravíte, "
+                          "keď službu zastavíte:\n    systemctl --user stop sentinex\na potom spustíte sentinex znova.");
+}
 
 bool MonitorProgram::start()
 {
     RegionalTime::useEnvironmentLocale();
     if (!m_instance.claim()) {
-        SingleInstance::announce();
+        // A running window comes to the front; a monitor running as a service is named, with
+        // how to stop it, since the list can be edited only in the window.
+        if (SingleInstance::announce() == SingleInstance::headlessReply()) {
+            std::fputs(headlessRunningMessage().toLocal8Bit().append('\n').constData(), stderr);
+            std::fflush(stderr);
+            MessageBoxes::current().plain(nullptr, headlessRunningMessage());
+        }
         return false;
     }
     QApplication::setWindowIcon(programIcon());

@@ -20,6 +20,9 @@ public:
 
     MainWindow *mainWindow() const { return m_window.get(); }
 
+    // Said by a window start while the monitor runs without a window.
+    static QString headlessRunningMessage();
+
 private:
     SingleInstance m_instance;
     ServerTable m_table;

@@ -8,6 +8,7 @@
 namespace {
 
 const QByteArray announcement = QByteArrayLiteral("Sentinex");
+const QByteArray headlessAnnouncement = QByteArrayLiteral("Sentinex --headless");
 constexpr int announceWaitMs = 1000;
 
 QString socketPath() { return QDir(SingleInstance::runtimeFolder()).filePath(QStringLiteral("Sentinex")); }
@@ -59,20 +60,28 @@ void SingleInstance::readAnnouncement()
     while (QLocalSocket *peer = m_server->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            if (peer->readAll().startsWith(announcement))
+            const QByteArray said = peer->readAll();
+            if (said.startsWith(announcement))
+                peer->write(m_reply);
+            if (said == announcement)
                 emit anotherStartAttempted();
             peer->disconnectFromServer();
         });
     }
 }
 
-void SingleInstance::announce()
+QByteArray SingleInstance::announce(bool headless)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(announceWaitMs))
-        return;
-    socket.write(announcement);
+        return {};
+    socket.write(headless ? headlessAnnouncement : announcement);
     socket.waitForBytesWritten(announceWaitMs);
+    QByteArray reply;
+    while (socket.waitForReadyRead(announceWaitMs))
+        reply += socket.readAll();
+    reply += socket.readAll();
     socket.disconnectFromServer();
+    return reply;
 }

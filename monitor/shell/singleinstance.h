@@ -19,8 +19,15 @@ public:
     // True for the first copy. A lock left by a process that died is taken over.
     bool claim();
 
-    // Tells the running copy that another start was attempted. Waits at most a second.
-    static void announce();
+    // What the running copy answers an announcement with: which kind of monitor it is.
+    static QByteArray windowReply() { return QByteArrayLiteral("window"); }
+    static QByteArray headlessReply() { return QByteArrayLiteral("headless"); }
+    void setReply(const QByteArray &reply) { m_reply = reply; }
+
+    // Tells the running copy that another start was attempted and returns its answer (empty
+    // from a copy that gives none). Waits at most a second for each step. A start without a
+    // window (headless) does not bring the running copy's window to the front.
+    static QByteArray announce(bool headless = false);
 
     static QString runtimeFolder();
 
@@ -33,4 +40,5 @@ private:
 
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
+    QByteArray m_reply = windowReply();
 };

@@ -1,0 +1,62 @@
+#include "commandline.h"
+
+#include <cstdio>
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowed)
+{
+    for (const QString &argument : arguments) {
+        if (argument == u"-h" || argument == u"--help") {
+            m_outcome = Outcome::Help;
+            return;
+        }
+        if (argument == u"-v" || argument == u"--version") {
+            m_outcome = Outcome::Version;
+            return;
+        }
+        if (!allowed.contains(argument)) {
+            m_outcome = Outcome::Error;
+            m_error = argument.startsWith(u'-') ? QStringLiteral("neznáma voľba „%1“").arg(argument)
+                                                : QStringLiteral("nečakaný argument „%1“").arg(argument);
+            return;
+        }
+        m_given.append(argument);
+    }
+}
+
+int CommandLine::answer(const QString &program, const QString &help) const
+{
+    switch (m_outcome) {
+    case Outcome::Run:
+        return -1;
+    case Outcome::Help:
+        print(stdout, help);
+        return 0;
+    case Outcome::Version:
+        print(stdout, QStringLiteral("%1 %2\n").arg(program, version()));
+        return 0;
+    case Outcome::Error:
+        print(stderr, QStringLiteral("%1: %2\nPomoc: %1 --help\n").arg(program, m_error));
+        return 2;
+    }
+    return 2;
+}
+
+QString CommandLine::version() { return QStringLiteral(SENTINEX_VERSION); }
+
+QStringList CommandLine::fromArgv(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}

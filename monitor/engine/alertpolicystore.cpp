@@ -1,0 +1,45 @@
+#include "alertpolicystore.h"
+
+#include "globa.h"
+
+namespace {
+
+const QString ConfirmKey = QStringLiteral("AlertConfirm");
+const QString RemindKey = QStringLiteral("AlertRemind");
+const QString OnePerOutageKey = QStringLiteral("AlertOnePerOutage");
+const QString RecoveryKey = QStringLiteral("AlertRecovery");
+
+int storedNumber(const QString &ident, int fallback)
+{
+    bool whole = false;
+    const int value = ReadSetting(SetsSection(), ident).trimmed().toInt(&whole);
+    return whole ? value : fallback;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+namespace AlertPolicyStore {
+
+AlertPolicySettings read()
+{
+    const AlertPolicySettings defaults;
+    return AlertPolicySettings{storedNumber(ConfirmKey, defaults.confirm), storedNumber(RemindKey, defaults.remindEvery),
+                               ReadSetting(SetsSection(), OnePerOutageKey) == u"1",
+                               ReadSetting(SetsSection(), RecoveryKey) == u"1"}
+        .normalized();
+}
+
+void write(const AlertPolicySettings &settings)
+{
+    WriteSetting(QString::number(settings.confirm), SetsSection(), ConfirmKey);
+    WriteSetting(QString::number(settings.remindEvery), SetsSection(), RemindKey);
+    WriteSetting(flag(settings.onePerOutage), SetsSection(), OnePerOutageKey);
+    WriteSetting(flag(settings.recovery), SetsSection(), RecoveryKey);
+}
+
+} // namespace AlertPolicyStore

@@ -1,0 +1,23 @@
+#include "monitorengine.h"
+
+#include "alertdispatch.h"
+#include "monitor.h"
+#include "tfndsrv.h"
+
+MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound,
+                             AlertGate::SettingsSource policy, const QString &stateFile)
+    : m_alerts(std::make_unique<AlertDispatch>(settings, sound))
+    , m_gate(std::make_unique<AlertGate>(*m_alerts, std::move(policy)))
+    , m_monitor(std::make_unique<Monitor>(table, settings))
+    , m_checks(new TFndSrv(m_monitor->pingWorker(), m_monitor.get()))
+{
+    m_gate->setStateFile(stateFile);
+    m_monitor->pingWorker().setPingAlert(m_gate.get());
+    m_checks->setServiceAlert(m_gate.get());
+    m_monitor->setServiceChecks(m_checks);
+    AlertGate *gate = m_gate.get();
+    QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
+                     [gate, &table] { gate->walkEnded(AlertGate::tableServers(table)); });
+}
+
+MonitorEngine::~MonitorEngine() = default;

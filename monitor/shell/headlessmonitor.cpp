@@ -1,0 +1,219 @@
+#include "headlessmonitor.h"
+
+#include "alertpolicystore.h"
+#include "datalocation.h"
+#include "monitor.h"
+#include "ping.h"
+#include "programerror.h"
+#include "regionaltime.h"
+#include "reportlog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only what is safe in a signal handler: the signal number goes into the pipe, the event
+// loop takes it from there.
+void onSignal(int number)
+{
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void printLine(std::FILE *stream, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+QString fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + u'/' + QString::number(info.size())
+                         : QString();
+}
+
+} // namespace
+
+HeadlessMonitor::HeadlessMonitor()
+    : m_settings(DataLocation::current().recipientsPath())
+    // No sound without a desktop; the alert policy as saved, its state beside the table.
+    , m_engine(m_table, m_settings, nullptr, [] { return AlertPolicyStore::read(); },
+               QDir(DataLocation::current().tableFolder()).filePath(QStringLiteral("alertstate.json")))
+{
+    Monitor &monitor = m_engine.monitor();
+    connect(&monitor, &Monitor::reportLine, this, [](const QString &line) { printLine(stdout, line); });
+    connect(&monitor, &Monitor::errorRaised, this, [](const QString &message) { printLine(stderr, message); });
+    connect(&monitor, &Monitor::walkEnded, this, [this] {
+        if (m_reloadAfterWalk)
+            reload(true);
+    });
+    connect(&m_table, &ServerTable::notice, this, [](const QString &text) { printLine(stdout, text); });
+    connect(&m_pulse, &MinutePulse::minute, this, &HeadlessMonitor::minute);
+    m_pulse.setHold([&monitor] { return monitor.holdsMinutes(); });
+}
+
+HeadlessMonitor::~HeadlessMonitor()
+{
+    if (m_signals) {
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+    }
+}
+
+QString HeadlessMonitor::alreadyRunningMessage(const QByteArray &reply)
+{
+    return reply == SingleInstance::headlessReply()
+               ? QStringLiteral("Sentinex už beží bez okna (služba).")
+               : QStringLiteral("Sentinex už beží s oknom; najprv ho ukončite.");
+}
+
+int HeadlessMonitor::start()
+{
+    RegionalTime::useEnvironmentLocale();
+    if (!m_instance.claim()) {
+        printLine(stderr, alreadyRunningMessage(SingleInstance::announce(true)));
+        return AlreadyRunning;
+    }
+    m_instance.setReply(SingleInstance::headlessReply());
+    printLine(stdout, DataLocation::current().notice());
+    const QString folder = DataLocation::current().tableFolder();
+    if (!QDir().mkpath(folder)) {
+        printLine(stderr, QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(folder));
+        return CannotStart;
+    }
+    m_table.setFolder(folder);
+    m_table.setFileName(QStringLiteral("tabip.dbf"));
+    try {
+        m_settings.load();
+    } catch (const ProgramError &error) {
+        printLine(stderr, error.message());
+        return CannotStart;
+    }
+    if (!openTable() || !checkReportFolder())
+        return CannotStart;
+    const QString problem = m_engine.monitor().pingWorker().Ping1().socketProblem();
+    if (!problem.isEmpty())
+        printLine(stderr, problem);
+    watchSignals();
+    m_engine.monitor().tart1Click();
+    return -1;
+}
+
+bool HeadlessMonitor::openTable()
+{
+    try {
+        m_table.open();
+    } catch (const std::exception &error) {
+        printLine(stderr, QStringLiteral("Tabuľku %1 nemožno otvoriť: %2")
+                              .arg(m_table.filePath(), QString::fromUtf8(error.what())));
+        return false;
+    }
+    m_tableStamp = fileStamp(m_table.filePath());
+    return true;
+}
+
+// Reports that cannot be written would go unnoticed without a window: say so and end.
+bool HeadlessMonitor::checkReportFolder()
+{
+    const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), QDateTime::currentDateTime());
+    if (DataLocation::isWritableFolder(day.ReportFolder))
+        return true;
+    printLine(stderr, QStringLiteral("Do zložky reportov %1 nemožno zapisovať.").arg(day.ReportFolder));
+    return false;
+}
+
+void HeadlessMonitor::watchSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_signals = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signals, &QSocketNotifier::activated, this, &HeadlessMonitor::takeSignal);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+void HeadlessMonitor::takeSignal()
+{
+    char number = 0;
+    while (::read(signalPipe[0], &number, 1) == 1) {
+        if (number == SIGHUP)
+            reload(true);
+        else
+            end();
+    }
+}
+
+// The files are looked at before the minute may start a walk, so a walk starts with what
+// they hold now.
+void HeadlessMonitor::minute()
+{
+    if (!m_engine.monitor().walkUnderWay())
+        reload(false);
+    m_engine.monitor().AMClock1Minute();
+}
+
+void HeadlessMonitor::reload(bool always)
+{
+    if (m_engine.monitor().walkUnderWay()) {
+        m_reloadAfterWalk = m_reloadAfterWalk || always;
+        return;
+    }
+    m_reloadAfterWalk = false;
+    if (always || m_settings.changedOnDisk()) {
+        try {
+            m_settings.load();
+            printLine(stdout, QStringLiteral("Nastavenia boli načítané znova."));
+        } catch (const ProgramError &error) {
+            printLine(stderr, error.message());
+        }
+    }
+    if (always || fileStamp(m_table.filePath()) != m_tableStamp) {
+        try {
+            if (m_table.isOpen())
+                m_table.close();
+        } catch (const std::exception &error) {
+            printLine(stderr, QString::fromUtf8(error.what()));
+        }
+        if (openTable())
+            printLine(stdout, QStringLiteral("Tabuľka serverov bola načítaná znova."));
+    }
+}
+
+// The check under way is dropped: it writes no failure line and raises no alert; the lines its
+// server's block already has are kept.
+void HeadlessMonitor::end()
+{
+    Monitor &monitor = m_engine.monitor();
+    if (monitor.walkUnderWay() && !monitor.ReportFile.isEmpty()) {
+        try {
+            monitor.pingWorker().SaveReport();
+        } catch (const std::exception &error) {
+            printLine(stderr, QString::fromUtf8(error.what()));
+        }
+    }
+    monitor.stopWalk();
+    try {
+        if (m_table.isOpen())
+            m_table.close();
+    } catch (const std::exception &error) {
+        printLine(stderr, QString::fromUtf8(error.what()));
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -1,0 +1,29 @@
+#!/bin/bash
+# The Debian package of this build: its files and its dependencies. Skipped (77) where dpkg-deb
+# is missing or no package was built (cmake --build <dir> --target package).
+set -u
+build="$1"
+command -v dpkg-deb >/dev/null || { echo "no dpkg-deb"; exit 77; }
+deb=$(ls -t "$build"/sentinex_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || { echo "no package built in $build"; exit 77; }
+echo "checking $deb"
+files=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+control=$(dpkg-deb --field "$deb")
+status=0
+for path in /usr/lib/sentinex/sentinex /usr/lib/sentinex/sentiview /usr/lib/sentinex/alarmbox \
+            /usr/lib/sentinex/warning.wav /usr/lib/sentinex/sentinex.rtf \
+            /usr/bin/sentinex /usr/bin/sentiview /usr/bin/alarmbox \
+            /usr/lib/systemd/user/sentinex.service \
+            /usr/share/man/man1/sentinex.1.gz /usr/share/man/man1/sentiview.1.gz /usr/share/man/man1/alarmbox.1.gz \
+            /usr/share/applications/sentinex.desktop \
+            /usr/share/icons/hicolor/48x48/apps/sentinex.png /usr/share/icons/hicolor/scalable/apps/sentinex.svg \
+            /usr/share/doc/sentinex/copyright /usr/share/doc/sentinex/changelog.Debian.gz; do
+    grep -qxF "$path" <<<"$files" || { echo "missing in the package: $path"; status=1; }
+done
+depends=$(sed -n 's/^Depends: //p' <<<"$control")
+for dependency in fonts-liberation2 qt6-translations-l10n libcurl4 qt6-qpa-plugins libqt6widgets6 libc6; do
+    grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || { echo "not in Depends: $dependency ($depends)"; status=1; }
+done
+grep -q '^Package: sentinex$' <<<"$control" || { echo "package name"; status=1; }
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'postinst' || { echo "no postinst"; status=1; }
+exit $status

@@ -1,0 +1,335 @@
+#include "codepage.h"
+#include "privatenetwork.h"
+#include "regionaltime.h"
+#include "reportlog.h"
+#include "servertable.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+// The monitor without a display, run as the program itself: a copy of the built sentinex in
+// a program folder of the test's own, its settings and data in the test's XDG folders, pinging
+// loopback inside a private network namespace.
+static bool g_isolated = false;
+static const char *const IsolatedMark = "SENTINEX_HEADLESS_NETNS";
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A report file's lines; the round-trip time, the one figure that varies, masked to <ms>.
+QStringList reportLines(const QString &path)
+{
+    const QByteArray raw = fileBytes(path);
+    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
+        return {"<last line without CR LF>"};
+    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
+    static const QRegularExpression stamp(QStringLiteral("^\\*{10}.+\\*{12}$"));
+    QStringList lines;
+    for (const QByteArray &line : raw.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.endsWith('\r'))
+            return {"<line end other than CR LF>"};
+        QString text = CodePage::fromAnsi(line.chopped(1));
+        text.replace(time, QStringLiteral("\\1<ms>\\2"));
+        text.replace(stamp, QStringLiteral("*<time>*"));
+        lines << text;
+    }
+    return lines;
+}
+
+QStringList answeredBlock(const QString &address)
+{
+    return {QStringLiteral("*<time>*"), QStringLiteral("Adresa: '%1'").arg(address),
+            QStringLiteral("Host: '%1' je %1").arg(address),
+            QStringLiteral("Odoslaných: 56 bytov na %1 (%1)").arg(address),
+            QStringLiteral("Prijaté: 56 bytov z %1 za <ms> ms").arg(address)};
+}
+
+bool setLoopbackSilent(bool silent)
+{
+    QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    return ignore.open(QIODevice::WriteOnly) && ignore.write(silent ? "1" : "0") == 1;
+}
+
+} // namespace
+
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void walksAndWritesReports();
+    void terminationDropsTheCheckUnderWay();
+    void dataLocation_data();
+    void dataLocation();
+    void secondStart_data();
+    void secondStart();
+    void unopenableTableEnds();
+
+private:
+    QString programFolder() const { return m_tmp->filePath("prog"); }
+    QString xdgData() const { return m_tmp->filePath("data") + "/sentinex"; }
+    QProcessEnvironment environment(bool withDisplay = false) const;
+    void writeTable(const QString &folder, const QStringList &addresses);
+    void writeSettings(const QString &dir);
+    QProcess *startMonitor(const QStringList &arguments, const QString &wrapper = {}, bool offscreen = false);
+    bool waitForOutput(QProcess *process, const QByteArray &text, int ms);
+    QString dayFolder() const;
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QList<QProcess *> m_processes;
+};
+
+void TestHeadless::init()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here");
+    m_tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(programFolder()));
+    QVERIFY(QFile::copy(SENTINEX_BIN_DIR "/sentinex", programFolder() + "/sentinex"));
+    QFile(programFolder() + "/sentinex").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setLoopbackSilent(false);
+}
+
+void TestHeadless::cleanup()
+{
+    for (QProcess *process : std::exchange(m_processes, {})) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+    }
+    setLoopbackSilent(false);
+}
+
+QProcessEnvironment TestHeadless::environment(bool withDisplay) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (withDisplay)
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", m_tmp->filePath("config"));
+    env.insert("XDG_DATA_HOME", m_tmp->filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", m_tmp->filePath("run"));
+    env.insert("LC_ALL", "C.UTF-8");
+    // Where the copy runs, its exit may be quick; leaks are the unit tests' business.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+}
+
+void TestHeadless::writeTable(const QString &folder, const QStringList &addresses)
+{
+    QVERIFY(QDir().mkpath(folder));
+    ServerTable table;
+    table.setFolder(folder);
+    table.setFileName("tabip.dbf");
+    table.open();
+    for (const QString &address : addresses) {
+        table.insert();
+        table.setValue("IP", address);
+        table.setValue("STAV", "Y");
+        for (const char *field : {"HTTP", "FTP", "SMTP", "POP"})
+            table.setValue(field, "N");
+        table.post();
+    }
+    table.close();
+}
+
+void TestHeadless::writeSettings(const QString &dir)
+{
+    QVERIFY(QDir().mkpath(m_tmp->filePath("config")));
+    QFile ini(m_tmp->filePath("config") + "/sentinex.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Sets]\nInterval=1\nalert=0\nDir=%1\n").arg(dir).toUtf8());
+}
+
+QProcess *TestHeadless::startMonitor(const QStringList &arguments, const QString &wrapper, bool offscreen)
+{
+    auto *process = new QProcess;
+    m_processes << process;
+    process->setProcessEnvironment(environment(offscreen));
+    const QString program = programFolder() + "/sentinex";
+    if (wrapper.isEmpty())
+        process->start(program, arguments);
+    else
+        process->start("/bin/sh", QStringList{"-c", wrapper, "sh", program} + arguments);
+    process->waitForStarted(5000);
+    return process;
+}
+
+bool TestHeadless::waitForOutput(QProcess *process, const QByteArray &text, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QByteArray seen;
+    while (!deadline.hasExpired()) {
+        process->waitForReadyRead(100);
+        seen += process->readAllStandardOutput() + process->readAllStandardError();
+        if (seen.contains(text))
+            return true;
+        if (process->state() == QProcess::NotRunning)
+            break;
+    }
+    qWarning() << "output so far:" << seen;
+    return false;
+}
+
+QString TestHeadless::dayFolder() const
+{
+    qputenv("LC_ALL", "C.UTF-8");
+    RegionalTime::useEnvironmentLocale();
+    return ReportLog::dayName(QDateTime::currentDateTime());
+}
+
+void TestHeadless::walksAndWritesReports()
+{
+    const QString reports = m_tmp->filePath("reports");
+    writeTable(programFolder() + "/DATA", {"127.0.0.1", "127.0.0.2"});
+    writeSettings(reports);
+    QProcess *monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.2", 10000));
+    const QString day = reports + "/" + dayFolder() + "/";
+    QTRY_COMPARE_WITH_TIMEOUT(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"), 5000);
+    QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1"));
+    QCOMPARE(QDir(day).entryList(QDir::Files).size(), 2);
+
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    QCOMPARE(monitor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor->exitCode(), 0);
+
+    // A second run the same day adds its block after the first.
+    monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.2", 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"), 5000);
+    QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    QCOMPARE(monitor->exitCode(), 0);
+}
+
+void TestHeadless::terminationDropsTheCheckUnderWay()
+{
+    const QString reports = m_tmp->filePath("reports");
+    writeTable(programFolder() + "/DATA", {"127.0.0.1", "127.0.0.2"});
+    writeSettings(reports);
+    QProcess *monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.2", 10000));
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    const QString day = reports + "/" + dayFolder() + "/";
+    const QByteArray firstWalk = fileBytes(day + "127_0_0_1.TXT");
+
+    if (!setLoopbackSilent(true))
+        QSKIP("cannot make loopback ignore echo here");
+    monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Odoslaných: 56 bytov na 127.0.0.1", 10000));
+    QElapsedTimer ending;
+    ending.start();
+    QTest::qWait(300);   // inside the echo's wait
+    ::kill(monitor->processId(), SIGTERM);
+    QVERIFY(monitor->waitForFinished(1000 + 300));
+    QVERIFY2(ending.elapsed() < 1300, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(monitor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor->exitCode(), 0);
+
+    // The cut check wrote no failure line; what was there stays, whole.
+    const QByteArray after = fileBytes(day + "127_0_0_1.TXT");
+    QVERIFY(after.startsWith(firstWalk));
+    QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1").mid(0, 4));
+    QCOMPARE(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"));
+}
+
+void TestHeadless::dataLocation_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("writable program folder: beside the programs") << false;
+    QTest::newRow("read-only program folder: the user's data folder") << true;
+}
+
+// The program folder is made read-only by a read-only mount of it in a mount namespace of its
+// own: permission bits would not stop root.
+void TestHeadless::dataLocation()
+{
+    QFETCH(bool, readOnly);
+    writeSettings(m_tmp->filePath("reports"));
+    QString wrapper;
+    if (readOnly) {
+        if (std::system("unshare -m true >/dev/null 2>&1") != 0)
+            QSKIP("no mount namespace here");
+        wrapper = QStringLiteral("exec unshare -m /bin/sh -c 'mount --bind -o ro \"%1\" \"%1\" && exec \"$0\" \"$@\"' \"$@\"")
+                      .arg(programFolder());
+    }
+    QProcess *monitor = startMonitor({"--headless"}, wrapper);
+    const QString expected = readOnly ? xdgData() : programFolder();
+    QVERIFY(waitForOutput(monitor, ("Údaje programu sú v zložke " + expected).toUtf8(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(expected + "/DATA/tabip.dbf"), 5000);
+    QVERIFY(QFileInfo::exists(expected + "/sentimail.txt"));
+    const QString other = readOnly ? programFolder() : xdgData();
+    QVERIFY(!QFileInfo::exists(other + "/DATA"));
+    QVERIFY(!QFileInfo::exists(other + "/sentimail.txt"));
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    QCOMPARE(monitor->exitCode(), 0);
+}
+
+void TestHeadless::secondStart_data()
+{
+    QTest::addColumn<bool>("firstHeadless");
+    QTest::addColumn<bool>("secondHeadless");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("headless, then the window") << true << false << QByteArray("systemctl --user stop sentinex");
+    QTest::newRow("window, then headless") << false << true << QByteArray("Sentinex už beží s oknom");
+    QTest::newRow("headless, then headless") << true << true << QByteArray("Sentinex už beží bez okna");
+}
+
+void TestHeadless::secondStart()
+{
+    QFETCH(bool, firstHeadless);
+    QFETCH(bool, secondHeadless);
+    QFETCH(QByteArray, said);
+    writeTable(programFolder() + "/DATA", {});
+    writeSettings(m_tmp->filePath("reports"));
+    QProcess *first = startMonitor(firstHeadless ? QStringList{"--headless"} : QStringList{}, {}, !firstHeadless);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tmp->filePath("run") + "/Sentinex"), 10000);
+
+    QProcess *second = startMonitor(secondHeadless ? QStringList{"--headless"} : QStringList{}, {}, !secondHeadless);
+    QVERIFY(waitForOutput(second, said, 10000));
+    if (secondHeadless) {
+        QVERIFY(second->state() == QProcess::NotRunning || second->waitForFinished(5000));
+        QCOMPARE(second->exitCode(), 3);
+    }
+    // The first one runs on, untouched.
+    QTest::qWait(200);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestHeadless::unopenableTableEnds()
+{
+    writeSettings(m_tmp->filePath("reports"));
+    QVERIFY(QDir().mkpath(programFolder() + "/DATA/tabip.dbf"));   // a folder where the table should be
+    QProcess *monitor = startMonitor({"--headless"});
+    QVERIFY(monitor->state() == QProcess::NotRunning || monitor->waitForFinished(10000));
+    QCOMPARE(monitor->exitCode(), 1);
+    QVERIFY(monitor->readAllStandardError().contains("Tabuľku"));
+}
+
+int main(int argc, char *argv[])
+{
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
+    QCoreApplication app(argc, argv);
+    TestHeadless test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_headless.moc"

@@ -146,7 +146,7 @@ void TestViewerLists::attributes()
         makeFile(path);
     if (readOnly)
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    QCOMPARE(EntryAttributes(QFileInfo(path)), expected);
+    QCOMPARE(EntryAttributes(path), expected);
 }
 
 void TestViewerLists::patterns_data()

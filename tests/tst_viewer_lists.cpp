@@ -1,5 +1,6 @@
 #include "entrylist.h"
 #include "globa.h"
+#include "nativename.h"
 #include "reportcatalog.h"
 #include "rtfview.h"
 #include "viewer.h"
@@ -9,11 +10,13 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,9 @@ private slots:
     void attributes();
     void patterns_data();
     void patterns();
+    void nativeNames_data();
+    void nativeNames();
+    void namesThatAreNotUtf8();
     void listsFromReportRoot();
     void noRootSaysSoTwice();
     void missingRootGivesEmptyList();
@@ -146,7 +152,7 @@ void TestViewerLists::attributes()
         makeFile(path);
     if (readOnly)
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    QCOMPARE(EntryAttributes(QFileInfo(path)), expected);
+    QCOMPARE(EntryAttributes(path), expected);
 }
 
 void TestViewerLists::patterns_data()
@@ -168,6 +174,100 @@ void TestViewerLists::patterns()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(MatchesPattern(name, pattern), matches);
+}
+
+void TestViewerLists::nativeNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << QByteArray("13_12_2026") << true;
+    QTest::newRow("two-byte letter") << QByteArray("Prijat\xc3\xa9") << true;
+    // Its second half is U+DC80, the first kept byte's own code.
+    QTest::newRow("four-byte character") << QByteArray("a\xf0\x9f\x92\x80") << true;
+    QTest::newRow("Windows-1250 letter") << QByteArray("Prijat\xe9.TXT") << false;
+    QTest::newRow("cut sequence") << QByteArray("a\xe2\x82") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("kept byte after a pair") << QByteArray("\xf0\x9f\x92\x80\x80") << false;
+}
+
+void TestViewerLists::nativeNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    const QString name = NativeName::decode(bytes);
+    QCOMPARE(NativeName::encode(name), bytes);
+    QCOMPARE(NativeName::hasRawBytes(name), !valid);
+    const QString shown = NativeName::display(name);
+    if (valid) {
+        QCOMPARE(name, QString::fromUtf8(bytes));
+        QCOMPARE(shown, name);
+    } else {
+        QVERIFY(shown.contains(QChar::ReplacementCharacter));
+        QVERIFY(QString::fromUtf8(shown.toUtf8()) == shown);   // nothing of the kept bytes left
+    }
+}
+
+// A day and a report whose names are not UTF-8 are listed, and open and delete reach them.
+void TestViewerLists::namesThatAreNotUtf8()
+{
+    const QByteArray dayBytes = QFile::encodeName(root()) + "/16_12_2026_\xff";
+    const QByteArray reportBytes = dayBytes + "/Prijat\xe9.TXT";
+    const QByteArray otherBytes = dayBytes + "/10_0_0_1.TXT";
+    QVERIFY(::mkdir(dayBytes.constData(), 0700) == 0);
+    for (const QByteArray &file : {reportBytes, otherBytes}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "Adresa: '10.0.0.1'\r\n", 20) == 20);
+        ::close(fd);
+    }
+
+    TForm2 reportWindow;
+    reportWindow.setCopyFolders(m_dir->filePath(QStringLiteral("bin")), m_dir->filePath(QStringLiteral("cache/sentiview")));
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    const QString dayCaption = QStringLiteral("16.12.2026.") + QChar(QChar::ReplacementCharacter);
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
+    selectDay(window, dayCaption);
+    const QString reportCaption = QStringLiteral("Prijat") + QChar(QChar::ReplacementCharacter);
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), reportCaption}));
+    const auto found = window.ListView2->findItems(reportCaption, Qt::MatchExactly);
+    QCOMPARE(NativeName::encode(TForm1::keptPath(found.value(0))), reportBytes);
+
+    // Opening shows the report under the name the list shows.
+    found.value(0)->setSelected(true);
+    QString title, text;
+    QTimer::singleShot(0, &reportWindow, [&] {
+        title = reportWindow.windowTitle();
+        text = reportWindow.MM->toPlainText();
+        reportWindow.Koniec1->trigger();
+    });
+    window.Otvori1->trigger();
+    QCOMPARE(title, reportCaption);
+    QCOMPARE(text, QStringLiteral("Adresa: '10.0.0.1'\n"));
+    QCOMPARE(::access(reportBytes.constData(), F_OK), 0);
+
+    window.Vymazareport1->trigger();
+    QVERIFY(::access(reportBytes.constData(), F_OK) != 0);
+    QCOMPARE(::access(otherBytes.constData(), F_OK), 0);
+    QCOMPARE(captions(window.ListView2), QStringList(QStringLiteral("10.0.0.1")));
+
+    // The day goes to the trash by its bytes, with the info file that lets it be restored.
+    selectDay(window, dayCaption);
+    window.Vymazade1->trigger();
+    QVERIFY(::access(dayBytes.constData(), F_OK) != 0);
+    const QByteArray trash = QFile::encodeName(m_dir->filePath(QStringLiteral("data/Trash")));
+    QCOMPARE(::access((trash + "/files/16_12_2026_\xff/10_0_0_1.TXT").constData(), F_OK), 0);
+    QFile info;
+    const int fd = ::open((trash + "/info/16_12_2026_\xff.trashinfo").constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QVERIFY(info.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray infoText = info.readAll();
+    QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + dayBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
+    QVERIFY(infoText.contains("/16_12_2026_%FF\n"));
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
 }
 
 void TestViewerLists::listsFromReportRoot()

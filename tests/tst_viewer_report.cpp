@@ -1,5 +1,7 @@
 #include "codepage.h"
 #include "reportprinter.h"
+#include "reportreader.h"
+#include "reporttext.h"
 #include "rtfreader.h"
 #include "rtfview.h"
 #include "viewerboxes_scripted.h"
@@ -61,10 +63,12 @@ class TestViewerReport : public QObject
 private slots:
     void init();
     void cleanup();
+    void copyExistsWhileOpenAndGoneAfter_data();
     void copyExistsWhileOpenAndGoneAfter();
     void reportInProgramFolderIsKept();
     void unwritableProgramFolderUsesCache();
     void copyThatFailsSaysSo();
+    void largeReportLoadsInPieces();
     void missingReportShowsNothing();
     void emptyAndRichReports_data();
     void emptyAndRichReports();
@@ -77,6 +81,9 @@ private slots:
     void printThatFailsSaysSo();
 
 private:
+    // The folder the copy was made in, below which parent it stands, and that it is the
+    // only entry there.
+    static QString copyFolderBelow(const QString &copyPath, const QString &parent);
     QString programFolder() const { return m_dir->filePath(QStringLiteral("bin")); }
     QString cacheFolder() const { return m_dir->filePath(QStringLiteral("cache/sentiview")); }
     QString writeReport(const QString &path, const QByteArray &bytes);
@@ -140,28 +147,66 @@ bool TestViewerReport::openWith(TForm2 &window, const QString &path, const std::
     return shown;
 }
 
+QString TestViewerReport::copyFolderBelow(const QString &copyPath, const QString &parent)
+{
+    const QString folder = QFileInfo(copyPath).absolutePath();
+    return QFileInfo(folder).absolutePath() == QFileInfo(parent).absoluteFilePath() ? folder : QString();
+}
+
+void TestViewerReport::copyExistsWhileOpenAndGoneAfter_data()
+{
+    QTest::addColumn<QString>("reportName");
+    QTest::addColumn<bool>("besideIsFolder");
+    QTest::newRow("file of the report's name") << QStringLiteral("10_0_0_1.TXT") << false;
+    // The monitor's recipient list lives beside the programs.
+    QTest::newRow("recipient list") << QStringLiteral("sentimail.txt") << false;
+    QTest::newRow("folder of the report's name") << QStringLiteral("10_0_0_1.TXT") << true;
+}
+
 void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
 {
-    // A file of the report's name already there is replaced by the copy.
-    const QString copy = writeReport(programFolder() + QStringLiteral("/10_0_0_1.TXT"), "stale");
+    QFETCH(QString, reportName);
+    QFETCH(bool, besideIsFolder);
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/") + reportName), m_reportBytes);
+    // Something of the report's name already stands beside the programs: the viewer did not
+    // make it, so it must neither replace nor delete it.
+    const QString beside = programFolder() + u'/' + reportName;
+    const QByteArray besideBytes = "alerts@example.org\r\nnoc@example.org\r\n";
+    if (besideIsFolder)
+        QVERIFY(QDir().mkpath(beside + QStringLiteral("/inside")));
+    else
+        writeReport(beside, besideBytes);
+    const auto besideIntact = [&] {
+        if (besideIsFolder)
+            return QFileInfo(beside + QStringLiteral("/inside")).isDir();
+        QFile f(beside);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == besideBytes;
+    };
+
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString title, shownText, copyPath;
     QByteArray copyBytes;
-    QVERIFY(openWith(window, m_report, [&] {
+    bool intactWhileOpen = false;
+    QVERIFY(openWith(window, report, [&] {
         title = window.windowTitle();
         shownText = window.MM->toPlainText();
         copyPath = window.copyPath();
-        QFile f(copy);
+        intactWhileOpen = besideIntact();
+        QFile f(copyPath);
         if (f.open(QIODevice::ReadOnly))
             copyBytes = f.readAll();
     }));
-    QCOMPARE(title, QStringLiteral("10.0.0.1"));
-    QCOMPARE(copyPath, copy);
+    QCOMPARE(title, QFileInfo(reportName).completeBaseName().replace(u'_', u'.'));
+    QVERIFY(intactWhileOpen);
+    QVERIFY2(!copyFolderBelow(copyPath, programFolder()).isEmpty(), qPrintable(copyPath));
+    QCOMPARE(QFileInfo(copyPath).fileName(), reportName);
     QCOMPARE(copyBytes, m_reportBytes);
     QVERIFY(shownText.contains(QStringLiteral("Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1)\nPrijaté:")));
-    QVERIFY(!QFileInfo::exists(copy));
-    QVERIFY(QFileInfo::exists(m_report));
+    // Afterwards the copy and its folder are gone, and only what was there before stays.
+    QVERIFY(besideIntact());
+    QCOMPARE(QDir(programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList(reportName));
+    QVERIFY(QFileInfo::exists(report));
     QVERIFY(!window.isVisible());
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -191,21 +236,66 @@ void TestViewerReport::unwritableProgramFolderUsesCache()
         copyPath = window.copyPath();
         existed = QFileInfo::exists(copyPath);
     }));
-    QCOMPARE(copyPath, cacheFolder() + QStringLiteral("/10_0_0_1.TXT"));
+    QVERIFY2(!copyFolderBelow(copyPath, cacheFolder()).isEmpty(), qPrintable(copyPath));
+    QCOMPARE(QFileInfo(copyPath).fileName(), QStringLiteral("10_0_0_1.TXT"));
     QVERIFY(existed);
     QVERIFY(!QFileInfo::exists(copyPath));
+    QVERIFY(QDir(cacheFolder()).isEmpty());
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
 void TestViewerReport::copyThatFailsSaysSo()
 {
-    // A folder of the report's name cannot be deleted, so the copy cannot be made.
-    QDir().mkpath(programFolder() + QStringLiteral("/10_0_0_1.TXT/inside"));
+    // Neither the program folder nor the cache folder can be made: both lie below a file.
+    writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     TForm2 window;
-    window.setCopyFolders(programFolder(), cacheFolder());
+    window.setCopyFolders(m_dir->filePath(QStringLiteral("plainfile/bin")), m_dir->filePath(QStringLiteral("plainfile/cache")));
     QVERIFY(!openWith(window, m_report));
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!")));
-    QVERIFY(QFileInfo(programFolder() + QStringLiteral("/10_0_0_1.TXT/inside")).isDir());
+    QVERIFY(window.copyPath().isEmpty());
+}
+
+// A report of many pieces shows while it is still being read, under the busy cursor, and
+// ends up as the same text as when read whole: a CR LF across the end of a piece, a lone
+// CR, a line longer than a piece and accented letters.
+void TestViewerReport::largeReportLoadsInPieces()
+{
+    QByteArray bytes;
+    const QByteArray line = "Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms\r\n";
+    while (bytes.size() < ReportReader::PieceBytes - 1 - line.size())
+        bytes += line;
+    bytes += QByteArray(ReportReader::PieceBytes - 1 - bytes.size(), 'a');
+    bytes += "\r\n";   // the CR is the last byte of the first piece
+    QVERIFY(bytes.indexOf("\r\n", ReportReader::PieceBytes - 1) == ReportReader::PieceBytes - 1);
+    bytes += "lone CR\rnext\r\n";
+    bytes += QByteArray(3 * ReportReader::PieceBytes, '\x9a') + "\r\n";   // š
+    while (bytes.size() < 1024 * 1024)
+        bytes += line;
+    bytes += "last line without end";
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/big.TXT")), bytes);
+
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true;
+    qsizetype shownAtFirst = -1;
+    QString shownText;
+    QVERIFY(openWith(window, report, [&] {
+        loadingWhenShown = window.loading();
+        busyWhenShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        shownAtFirst = window.MM->document()->characterCount();
+        finished = QTest::qWaitFor([&] { return !window.loading(); }, 300000);
+        busyAfter = QApplication::overrideCursor() != nullptr;
+        shownText = window.MM->toPlainText();
+    }));
+    QVERIFY(loadingWhenShown);
+    QVERIFY(busyWhenShown);
+    QVERIFY(shownAtFirst < bytes.size() / 2);
+    QVERIFY(finished);
+    QVERIFY(!busyAfter);
+    const QString expected = ReportText::fromBytes(bytes);
+    QCOMPARE(shownText.size(), expected.size());
+    QVERIFY(shownText == expected);
+    QVERIFY(m_boxes.shown.isEmpty());
 }
 
 void TestViewerReport::missingReportShowsNothing()

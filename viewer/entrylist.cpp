@@ -1,21 +1,32 @@
 #include "entrylist.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include "nativename.h"
+
 #include <QRegularExpression>
 
-int EntryAttributes(const QFileInfo &info)
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+int EntryAttributes(const QString &path)
 {
+    const QByteArray native = NativeName::encode(path);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(native.toStdString(), ec);   // follows links
     int attributes = 0;
-    if (info.fileName().startsWith(u'.'))
-        attributes |= EntryAttr::Hidden;
-    if (info.isDir())
+    if (ec)
+        return 0;   // dangling link, gone, unreadable
+    if (std::filesystem::is_directory(status))
         attributes |= EntryAttr::Directory;
-    else if (info.isFile())
+    else if (std::filesystem::is_regular_file(status))
         attributes |= EntryAttr::Archive;
     else
-        return 0;   // fifo, socket, device, dangling link
-    if (!info.isWritable())
+        return 0;   // fifo, socket, device
+    const qsizetype slash = native.lastIndexOf('/');
+    if (native.mid(slash + 1).startsWith('.'))
+        attributes |= EntryAttr::Hidden;
+    if (::access(native.constData(), W_OK) != 0)
         attributes |= EntryAttr::ReadOnly;
     return attributes;
 }
@@ -31,27 +42,26 @@ bool MatchesPattern(const QString &name, const QString &pattern)
 
 bool ListEntries(const QString &pattern, int mask, QStringList &list)
 {
-    const int slash = pattern.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash + 1);
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral("./") : pattern.left(slash + 1);
     const QString wildcard = pattern.mid(slash + 1);
-    const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
+    std::error_code ec;
+    std::filesystem::directory_iterator it(NativeName::path(folder), ec);
+    if (ec)
         return false;
 
     constexpr int gated = EntryAttr::Hidden | EntryAttr::System | EntryAttr::VolumeLabel | EntryAttr::Directory;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (!MatchesPattern(name, wildcard))
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string native = it->path().filename().native();
+        const QString name = NativeName::decode(QByteArray(native.data(), qsizetype(native.size())));
+        if (!MatchesPattern(NativeName::display(name), wildcard))   // the matcher wants valid text
             continue;
-        const int attributes = EntryAttributes(info);
+        const int attributes = EntryAttributes(folder + name);
         if ((attributes & mask) == 0)
             continue;
         if ((attributes & gated & ~mask) != 0)
             continue;
         list << name;
     }
-    return true;
+    return !ec;
 }

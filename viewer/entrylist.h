@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFileInfo>
 #include <QStringList>
 
 // Directory entries selected by a name pattern and by attribute bits, as the report lists
@@ -24,7 +23,8 @@ enum : int {
 };
 } // namespace EntryAttr
 
-int EntryAttributes(const QFileInfo &info);
+// Attributes of the entry at path (a name from ListEntries, see nativename.h).
+int EntryAttributes(const QString &path);
 
 // True when the name matches a pattern of "*" and "?" in any letter case; "*.*" matches
 // every name, dotted or not.
@@ -34,5 +34,6 @@ bool MatchesPattern(const QString &name, const QString &pattern);
 // wildcard, e.g. "/r/day/*.txt") whose name matches, except "." and "..", and whose
 // attributes share a bit with mask. Hidden, system, volume-label and directory entries take
 // part only when the mask holds their bit. Names come in the order the file system lists
-// them. Returns whether the folder could be read.
+// them, each as NativeName::decode gives it, so that a name that is not UTF-8 can still be
+// opened and deleted. Returns whether the folder could be read.
 bool ListEntries(const QString &pattern, int mask, QStringList &list);

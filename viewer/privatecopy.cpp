@@ -1,28 +1,25 @@
 #include "privatecopy.h"
 
+#include "nativename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-bool isWritableFolder(const QString &folder)
+// A new, empty folder below parent, made with mode 0700 under a name nobody else has.
+QString makeUniqueFolder(const QString &parent)
 {
-    const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
-}
-
-// Same file by device and inode: catches links and different spellings of one path.
-bool sameFile(const QString &a, const QString &b)
-{
-    std::error_code ec;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
-                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), ec);
-    return !ec && same;
+    QByteArray pattern = QFile::encodeName(QDir(parent).filePath(QStringLiteral("sentiview-copy-XXXXXX")));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return QFile::decodeName(pattern);
 }
 
 } // namespace
@@ -40,39 +37,46 @@ QString PrivateCopy::defaultFallbackFolder()
     return QDir(cache).filePath(QStringLiteral("sentiview"));
 }
 
-QString PrivateCopy::folder() const
+QString PrivateCopy::makeFolder() const
 {
-    return isWritableFolder(m_programFolder) ? m_programFolder : m_fallbackFolder;
+    if (!m_programFolder.isEmpty()) {
+        const QString folder = makeUniqueFolder(m_programFolder);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    // The cache folder is the viewer's own; it may be made when missing.
+    if (m_fallbackFolder.isEmpty() || !QDir().mkpath(m_fallbackFolder))
+        return {};
+    return makeUniqueFolder(m_fallbackFolder);
 }
 
 bool PrivateCopy::make(const QString &report)
 {
     remove();
-    const QString target = folder();
-    if (target.isEmpty() || !QDir().mkpath(target))
+    const QString folder = makeFolder();
+    if (folder.isEmpty())
         return false;
-    const QString copy = QDir(target).filePath(QFileInfo(report).fileName());
-
-    if (sameFile(report, copy)) {
-        m_path = copy;
-        m_owned = false;
-        return true;
+    // The copy's own name is shown text: one the file system takes back as it is.
+    const QString name = NativeName::display(report.mid(report.lastIndexOf(u'/') + 1));
+    const QString copy = QDir(folder).filePath(name);
+    std::error_code ec;
+    if (!std::filesystem::copy_file(NativeName::path(report), std::filesystem::path(QFile::encodeName(copy).toStdString()),
+                                    std::filesystem::copy_options::none, ec)) {
+        QFile::remove(copy);   // a part written before the copy failed
+        QDir().rmdir(folder);
+        return false;
     }
-    if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-        QFile::remove(copy);
-    // QFile::copy refuses an existing target, so a leftover that could not be removed
-    // (a folder of that name) fails the copy here.
-    if (!QFile::copy(report, copy))
-        return false;
+    m_folder = folder;
     m_path = copy;
-    m_owned = true;
     return true;
 }
 
 void PrivateCopy::remove()
 {
-    if (m_owned && !m_path.isEmpty())
+    if (!m_path.isEmpty())
         QFile::remove(m_path);
+    if (!m_folder.isEmpty())
+        QDir().rmdir(m_folder);   // only when empty: what others put there stays
     m_path.clear();
-    m_owned = false;
+    m_folder.clear();
 }

@@ -3,9 +3,10 @@
 #include "entrylist.h"
 #include "datalocation.h"
 #include "globa.h"
+#include "nativename.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace ReportCatalog {
 
@@ -33,7 +34,7 @@ QList<CatalogEntry> Days(const QString &root)
     QStringList names;
     ListEntries(root + QStringLiteral("*.*"), EntryAttr::Directory, names);
     for (const QString &name : names)
-        days.append({FromFileName(name), root + name});
+        days.append({NativeName::display(FromFileName(name)), root + name});
     return days;
 }
 
@@ -46,7 +47,7 @@ QList<CatalogEntry> Reports(const QString &dayPath)
     QStringList names;
     ListEntries(folder + QStringLiteral("*.txt"), EntryAttr::All, names);
     for (const QString &name : names) {
-        QString caption = FromFileName(name);
+        QString caption = NativeName::display(FromFileName(name));
         caption.chop(4);   // ".txt" in any case: the pattern guarantees it
         reports.append({caption, dayPath + u'/' + name});
     }
@@ -58,9 +59,11 @@ int DeleteReports(const QStringList &paths)
     int deleted = 0;
     for (const QString &path : paths) {
         // Only files: a folder that happens to be listed as a report stays.
-        if (QFileInfo(path).isDir())
+        const std::filesystem::path native = NativeName::path(path);
+        std::error_code ec;
+        if (std::filesystem::is_directory(native, ec))
             continue;
-        if (QFile::remove(path))
+        if (std::filesystem::remove(native, ec))
             ++deleted;
     }
     return deleted;

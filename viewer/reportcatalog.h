@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// One line of a list: what it shows and the full path it stands for.
+// One line of a list: what it shows and the full path it stands for (a name that is not
+// UTF-8 kept as nativename.h says, so that the path reaches the file).
 struct CatalogEntry
 {
     QString caption;

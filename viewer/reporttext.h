@@ -4,10 +4,12 @@
 
 // The text of a report file as the report window shows it: rich text when the file holds a
 // Rich Text Format document, otherwise Windows-1250 lines (CR LF, a lone CR or a lone LF
-// each end a line), with "\n" between lines in both cases.
+// each end a line), with "\n" between lines in both cases. ReportReader gives the same text
+// piece by piece.
 namespace ReportText {
 
-QString load(const QString &path);   // throws ViewerError when the file cannot be read
 QString fromBytes(const QByteArray &bytes);
+// Windows-1250 lines; bytes that do not end inside a CR LF give a part of the whole.
+QString linesFromAnsi(const QByteArray &bytes);
 
 } // namespace ReportText

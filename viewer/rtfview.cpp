@@ -3,8 +3,9 @@
 #include "appfolder.h"
 #include "busycursor.h"
 #include "globa.h"
+#include "nativename.h"
 #include "reportprinter.h"
-#include "reporttext.h"
+#include "reportreader.h"
 #include "rtfwriter.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
@@ -17,6 +18,28 @@
 #include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Pieces read into the window between two turns of the event loop.
+constexpr int PiecesPerStep = 2;
+
+// Appends a piece of report text. A block for every line costs the document far more than
+// the text itself, so the lines of one piece share a block, separated by line separators;
+// the control shows, copies and gives back (toPlainText) both as line breaks.
+void appendPiece(QTextCursor &cursor, QString piece)
+{
+    const qsizetype last = piece.endsWith(u'\n') ? piece.size() - 1 : piece.size();
+    for (qsizetype i = 0; i < last; ++i)
+        if (piece.at(i) == u'\n')
+            piece[i] = QChar::LineSeparator;
+    cursor.insertText(piece);   // its final "\n" ends the block
+}
+
+} // namespace
 
 QString TForm2::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
 QString TForm2::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }
@@ -50,6 +73,11 @@ TForm2::TForm2(QWidget *parent)
     MM->setLineWrapMode(QTextEdit::WidgetWidth);
     MM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MM->setUndoRedoEnabled(false);   // read-only: an undo record per piece would only cost memory
+
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, &TForm2::loadMore);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,11 +96,12 @@ void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbac
 
 void TForm2::OpenReport(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(NativeName::path(path), ec))
         return;
-    const QFileInfo report(path);
-    setWindowTitle(FromFileName(report.completeBaseName()));
-    m_reportFileName = report.fileName();
+    const QString fileName = NativeName::display(path.mid(path.lastIndexOf(u'/') + 1));
+    setWindowTitle(FromFileName(QFileInfo(fileName).completeBaseName()));
+    m_reportFileName = fileName;
 
     auto copy = std::make_unique<PrivateCopy>(m_programFolder, m_fallbackFolder);
     if (!copy->make(path)) {
@@ -81,16 +110,52 @@ void TForm2::OpenReport(const QString &path)
     }
     MM->clear();
     try {
-        MM->setPlainText(ReportText::load(copy->path()));
+        m_reader = std::make_unique<ReportReader>(copy->path());
+        m_busy = std::make_unique<BusyCursor>();
+        loadStep();   // a small report is whole before the window shows
     } catch (const ProgramError &error) {
+        stopLoading();
         copy.reset();   // a copy that cannot be shown is of no use to anyone
         ViewerBoxes::current().error(parentWidget(), error.message());
         return;
     }
     m_copy = std::move(copy);
     exec();
+    stopLoading();
     m_copy.reset();   // deletes the copy
     MM->clear();
+}
+
+void TForm2::loadStep()
+{
+    if (!m_reader)
+        return;
+    QTextCursor cursor(MM->document());
+    cursor.movePosition(QTextCursor::End);
+    for (int i = 0; i < PiecesPerStep && !m_reader->atEnd(); ++i)
+        appendPiece(cursor, m_reader->next());
+    if (m_reader->atEnd())
+        stopLoading();
+    else
+        m_loadTimer.start();
+}
+
+void TForm2::loadMore()
+{
+    try {
+        loadStep();
+    } catch (const ProgramError &error) {
+        stopLoading();
+        ViewerBoxes::current().error(this, error.message());
+        close();
+    }
+}
+
+void TForm2::stopLoading()
+{
+    m_loadTimer.stop();
+    m_reader.reset();
+    m_busy.reset();
 }
 
 void TForm2::Uloiako1Click()

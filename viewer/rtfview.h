@@ -3,9 +3,15 @@
 #include "privatecopy.h"
 
 #include <QDialog>
+#include <QTimer>
 
+#include <memory>
+#include <optional>
+
+class BusyCursor;
 class QAction;
 class QTextEdit;
+class ReportReader;
 
 // The report window: shows a private copy of one report, read-only, and saves it as rich
 // text or prints it. Lives for the whole run and stays hidden between openings.
@@ -18,8 +24,11 @@ public:
     ~TForm2() override;
 
     // Shows the report modally and returns when the window has closed; the copy is gone
-    // then. A report that no longer exists shows nothing.
+    // then. A report that no longer exists shows nothing. A large report is read into the
+    // window piece by piece while the window is already shown, under the busy cursor.
     void OpenReport(const QString &path);
+    // True while the report is still being read into the window.
+    bool loading() const { return m_reader != nullptr; }
 
     // Where the private copy goes; the program folder and the user's cache folder unless
     // set otherwise.
@@ -44,9 +53,15 @@ public slots:
 
 private:
     void saveAs(const QString &fileName);
+    void loadStep();   // throws ViewerError when the copy cannot be read
+    void loadMore();
+    void stopLoading();
 
     QString m_programFolder;
     QString m_fallbackFolder;
     QString m_reportFileName;
     std::unique_ptr<PrivateCopy> m_copy;
+    std::unique_ptr<ReportReader> m_reader;
+    std::unique_ptr<BusyCursor> m_busy;
+    QTimer m_loadTimer;
 };

@@ -1,0 +1,5 @@
+if(TARGET sentiview_ui)
+    add_executable(bench_viewer_open ${CMAKE_CURRENT_LIST_DIR}/bench_viewer_open.cpp)
+    target_link_libraries(bench_viewer_open PRIVATE sentiview_ui)
+    set_target_properties(bench_viewer_open PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

@@ -1,5 +1,6 @@
 #include "messageboxes.h"
 #include "monitorprogram.h"
+#include "serverlistcommand.h"
 #include "slovakqttexts.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const auto exitCode = ServerListCommand::runFromMain(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
     SlovakQtTexts::install();
     MonitorProgram monitor;

@@ -9,6 +9,7 @@
 #include "fping.h"
 #include "menucommands.h"
 #include "menuentries.h"
+#include "serverlistmenu.h"
 #include "messageboxes.h"
 #include "minutepulse.h"
 #include "monitor.h"
@@ -146,6 +147,7 @@ void MainWindow::buildMenus()
     MenuEntries::addSeparator(tools, "N5");
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
+    ServerListMenu::addTo(tools, this, m_table);
 
     QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
     connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);

@@ -44,6 +44,7 @@ void FPing::SaveReport()
 void FPing::StartPing(const QString &host)
 {
     m_hostEdit = host;
+    m_started.start();
     emit busy(true);
     PingButtonClick();
     // The pause only keeps the hourglass up a little; the window stays responsive meanwhile.
@@ -99,6 +100,7 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
         WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
         SaveReport();
         EchoPending = true;
+        reportOutcome(false, -1);
         finish(m_hostEdit);
         return;
     }
@@ -162,6 +164,7 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
     if (!m_active)
         return;
     EchoPending = false;
+    reportOutcome(replies != 0, replies != 0 ? int(m_ping1->LastReply().RoundTripTime) : -1);
     finish(targetAddress);
 }
 
@@ -169,6 +172,11 @@ void FPing::finish(const QString &address)
 {
     m_active = false;
     emit pingDone(address);
+}
+
+void FPing::reportOutcome(bool answered, int roundTripMs)
+{
+    emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now()});
 }
 
 void FPing::RaisePingAlert(const QString &address, const QString &errorText)

@@ -6,6 +6,7 @@
 #include "servicealert.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <chrono>
 
@@ -52,6 +53,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
     const QString host = Edit1;
     bool answered = false;
+    QElapsedTimer started;
+    started.start();
     try {
         const std::chrono::seconds waitEach(NetworkWaitSeconds());
         QCoreApplication::processEvents();
@@ -68,6 +71,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     } catch (...) {
         // The failure line is the whole record of what went wrong.
     }
+    emit checkDone({host, QString::fromLatin1(check.label).toLower(), answered, started.elapsed(), -1,
+                    QDateTime::currentDateTime()});
     // A report that cannot be saved is no failure of the service: its error goes to the walk.
     if (answered) {
         m_worker.SaveReport();

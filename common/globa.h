@@ -62,3 +62,5 @@ int NetworkWaitSeconds(const QString &keyName = QString());         // "NetWaitS
 int MailWaitSeconds(const QString &keyName = QString());            // "MailWaitSec", default 30
 QString SupportAddress(const QString &keyName = QString());          // "SupportMail", default empty
 QString AuthorName(const QString &keyName = QString());              // "Author", default empty
+int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
+QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

@@ -9,6 +9,7 @@
 #include "fping.h"
 #include "menucommands.h"
 #include "menuentries.h"
+#include "metricsservice.h"
 #include "serverlistmenu.h"
 #include "messageboxes.h"
 #include "minutepulse.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     auto *serviceChecks = new TFndSrv(m_monitor->pingWorker(), m_monitor.get());
     serviceChecks->setServiceAlert(m_alerts.get());
     m_monitor->setServiceChecks(serviceChecks);
+    m_metrics = new MetricsService(this);
+    m_metrics->watch(*m_monitor, m_monitor->pingWorker(), serviceChecks);
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
@@ -242,6 +245,7 @@ void MainWindow::createSteps()
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
     m_settingsPage->LoadSettings();
+    m_metrics->startFromSettings([this](const QString &line) { m_settingsPage->Rpt->append(line); });
     OpenServerTable();
 }
 

@@ -9,6 +9,7 @@ class AboutBox;
 class AddressLookup;
 class AnalogClock;
 class MenuCommands;
+class MetricsService;
 class Monitor;
 class QAction;
 class QPushButton;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<WarningSound> m_sound;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<Monitor> m_monitor; // goes before the pages it reads
+    MetricsService *m_metrics = nullptr;
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;
     AboutBox *m_aboutBox = nullptr;

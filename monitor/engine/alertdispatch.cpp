@@ -57,22 +57,28 @@ void AlertDispatch::RaiseServiceAlert(FPing &worker, const QString &host, const 
 void AlertDispatch::startAlertWindow(const QString &server, const QString &message)
 {
     const QString program = QDir(m_folder).filePath(QStringLiteral("alarmbox"));
-    if (m_settings.warningWindows() && QFileInfo(program).isFile())
+    if (m_settings.warningWindows() && QFileInfo(program).isFile()) {
         m_start(program, {server, message});
+        m_count(QStringLiteral("window"), QStringLiteral("started"));
+    }
 }
 
 void AlertDispatch::playSound()
 {
     const QString sound = QDir(m_folder).filePath(QStringLiteral("warning.wav"));
-    if (m_sound && QFileInfo(sound).isFile())
+    if (m_sound && QFileInfo(sound).isFile()) {
         m_sound->play(sound);
+        m_count(QStringLiteral("sound"), QStringLiteral("started"));
+    }
 }
 
 void AlertDispatch::RunExternalProgram()
 {
     const QString program = m_settings.externalProgram();
-    if (!program.isEmpty() && QFileInfo(program).isFile())
+    if (!program.isEmpty() && QFileInfo(program).isFile()) {
         m_start(program, {});
+        m_count(QStringLiteral("program"), QStringLiteral("started"));
+    }
 }
 
 int AlertDispatch::SendAlertMail(const QString &serverText, const QString &detail)
@@ -87,9 +93,10 @@ int AlertDispatch::SendAlertMail(const QString &serverText, const QString &detai
     const QString sender = AlertSenderAddress(m_storeKey);
     const AlertMail mail(sender, listed, serverText, detail, m_now());
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
-    if (AlertMail::hasControls(sender) || mail.recipients().isEmpty())
-        return MailFailed;
-    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server, m_mailPort, sender, mail.recipients(),
-                                                             mail.message(), MailWaitSeconds(m_storeKey) * 1000);
-    return outcome.sent ? MailSent : MailFailed;
+    const bool sent = !AlertMail::hasControls(sender) && !mail.recipients().isEmpty()
+                      && SmtpTransfer::send(server, m_mailPort, sender, mail.recipients(), mail.message(),
+                                            MailWaitSeconds(m_storeKey) * 1000)
+                             .sent;
+    m_count(QStringLiteral("email"), sent ? QStringLiteral("sent") : QStringLiteral("failed"));
+    return sent ? MailSent : MailFailed;
 }

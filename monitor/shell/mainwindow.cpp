@@ -63,6 +63,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_monitor->setServiceChecks(serviceChecks);
     m_metrics = new MetricsService(this);
     m_metrics->watch(*m_monitor, m_monitor->pingWorker(), serviceChecks);
+    m_alerts->setAlertCounter([this](const QString &channel, const QString &outcome) { m_metrics->alertRaised(channel, outcome); });
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);

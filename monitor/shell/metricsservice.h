@@ -27,6 +27,8 @@ public:
     // reach it. Nothing is said with the endpoint off.
     void startFromSettings(const std::function<void(const QString &line)> &say);
 
+    void alertRaised(const QString &channel, const QString &outcome) { m_registry.alertRaised(channel, outcome); }
+
     const MetricsRegistry &registry() const { return m_registry; }
     const MetricsEndpoint &endpoint() const { return m_endpoint; }
 

@@ -83,13 +83,18 @@ void TestServerCsv::roundTripGivesTheSameRecords()
                         {"POP", "Y"}, {"POPNAME", QStringLiteral("pošta")}, {"POPPASS", QStringLiteral("ôäň")}});
     addServer(*source, {{"IP", "10.9.9.9"}});
     source->deleteCurrent();
-    addServer(*source, {{"IP", QString(40, '9')}, {"STAV", "N"}, {"SMTP", "Y"}});
+    addServer(*source, {{"IP", "server-with-a-long-name.branch.example.s"}, {"STAV", "N"}, {"SMTP", "Y"}});
     const QString csv = from.filePath("servers.csv");
     ServerCsv::exportFile(*source, csv, true);
     source->close();
 
     auto target = openTable(to.path());
-    const auto summary = ServerCsv::importFile(*target, csv, Anonymous);
+    ServerCsv::ImportSummary summary;
+    try {
+        summary = ServerCsv::importFile(*target, csv, Anonymous);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
     QCOMPARE(summary.imported, 3);
     QCOMPARE(summary.alreadyPresent, 0);
     target->close();
@@ -149,7 +154,12 @@ void TestServerCsv::importAppliesThePageRules()
                            "10.0.0.3,Y,N,Y,jan,,N,N,,\n"       // only the password is filled in
                            "10.0.0.1,y,n,N,jan,heslo,N,n,meno,heslo\r\n" // switches off empty the credentials
                            "\"host.example.sk\",Y,N,N,,,N,Y,\"a,b\",\"\"\"\"\n";
-    const auto summary = ServerCsv::importText(*table, csv, Anonymous);
+    ServerCsv::ImportSummary summary;
+    try {
+        summary = ServerCsv::importText(*table, csv, Anonymous);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
     QCOMPARE(summary.imported, 4);
     QCOMPARE(summary.alreadyPresent, 1);
     QCOMPARE(table->liveCount(), 5);

@@ -145,7 +145,7 @@ QString decodeUtf8(QByteArray bytes)
     const QList<QByteArray> lines = bytes.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QStringDecoder line(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)line(lines.at(i));
+        const QString decoded = line(lines.at(i));
         if (line.hasError())
             throw CsvError(i + 1, QStringLiteral("text nie je v kódovaní UTF-8"));
     }

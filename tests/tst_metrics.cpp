@@ -21,7 +21,7 @@
 #include <memory>
 
 // The walk pings real addresses: main() runs the test in a private network namespace of its
-// own, where 192.0.2.7 is routed into a dummy interface and never answers.
+// own, where 192.0.2.7 is routed into loopback and never answers.
 static bool g_isolated = false;
 static const char *const IsolatedMark = "SENTINEX_METRICS_NETNS";
 
@@ -112,8 +112,9 @@ void TestMetrics::initTestCase()
 {
     if (!g_isolated)
         QSKIP("no private network namespace here: the silent server cannot be made");
-    if (std::system("ip link add sink type dummy && ip link set sink up && ip route add 192.0.2.0/24 dev sink") != 0)
-        QSKIP("cannot route a silent network into a dummy interface here");
+    // Echoes to it leave through loopback and are dropped on the way in: not ours, nothing forwards.
+    if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
+        QSKIP("cannot route a silent network here");
     Ping probe;
     if (!probe.socketProblem().isEmpty())
         QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));

@@ -17,6 +17,7 @@ needed = [
     "Konto POP3", "anonymous", "oblasť oznámení", "✓",
     "Interval", "Dir", "alert", "ExtProgram", "SMTPMeno", "AnonFtpPassword", "MailFrom",
     "HeloName", "NetWaitSec", "MailWaitSec", "SupportMail", "Author", "sentinex@localhost",
+    "MetricsPort", "MetricsAddress", "autentifikáciu", "--export-servers", "--import-servers", "--with-passwords",
 ]
 missing = [word for word in needed if word not in text]
 if missing:

@@ -2,6 +2,8 @@
 #include "livesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
+#include "metricsservice.h"
+#include "globa.h"
 #include "monitor.h"
 #include "ping.h"
 #include "privatenetwork.h"
@@ -95,6 +97,8 @@ private slots:
     void walkGoesOnWhileAClientSendsNothing();
     void portInUseIsReported();
     void failuresInRowCountUntilAnAnswer();
+    void startFromSettingsSaysWhatTheUserMustKnow_data();
+    void startFromSettingsSaysWhatTheUserMustKnow();
 
 private:
     bool runWalk();
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<Monitor> m_monitor;
     std::unique_ptr<MetricsRegistry> m_registry;
     std::unique_ptr<MetricsEndpoint> m_endpoint;
+    QTemporaryDir m_config;
 };
 
 void TestMetrics::initTestCase()
@@ -115,6 +120,8 @@ void TestMetrics::initTestCase()
     // Echoes to it leave through loopback and are dropped on the way in: not ours, nothing forwards.
     if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
         QSKIP("cannot route a silent network here");
+    // The store of this test program, never the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     Ping probe;
     if (!probe.socketProblem().isEmpty())
         QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
@@ -310,6 +317,53 @@ void TestMetrics::failuresInRowCountUntilAnAnswer()
     const std::string text = MetricsEndpoint::exposition(registry.snapshot());
     QVERIFY(text.find("sentinex_alerts_total{channel=\"email\",outcome=\"failed\"} 2\n") != std::string::npos);
     QVERIFY(text.find("# TYPE sentinex_alerts_total counter\n") != std::string::npos);
+}
+
+void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()
+{
+    QTest::addColumn<QString>("port");          // "busy": one that is taken
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("said");          // empty: nothing
+
+    QTest::newRow("off by default") << QString() << QString() << false << QString();
+    QTest::newRow("off") << "0" << "0.0.0.0" << false << QString();
+    QTest::newRow("loopback") << "free" << "127.0.0.1" << true << QString();
+    QTest::newRow("port in use") << "busy" << "127.0.0.1" << false << "sa nedá použiť";
+    QTest::newRow("every address") << "free" << "0.0.0.0" << true << "nemá autentifikáciu";
+}
+
+void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    QFETCH(bool, listening);
+    QFETCH(QString, said);
+
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    if (port == "busy")
+        port = QString::number(holder.serverPort());
+    else if (port == "free")
+        port = QString::number(freePort());
+    WriteSetting(port, SetsSection(), "MetricsPort");
+    WriteSetting(address, SetsSection(), "MetricsAddress");
+
+    MetricsService service;
+    QStringList lines;
+    service.startFromSettings([&lines](const QString &line) { lines << line; });
+    QCOMPARE(service.endpoint().isListening(), listening);
+    if (said.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join("\n")));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
+    }
+    if (listening) {
+        QCOMPARE(service.endpoint().port(), port.toUShort());
+        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY(got.reply.startsWith("HTTP/1.1 200"));
+    }
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "recordrules.h"
 
 #include <cstring>
+#include <utility>
 
 namespace RecordRules {
 

@@ -31,5 +31,6 @@ QByteArray toAnsi(const QString &text) { return ansi()->fromUnicode(text); }
 QString fromAnsi(const QByteArray &bytes) { return ansi()->toUnicode(bytes); }
 QByteArray toOem(const QString &text) { return oem()->fromUnicode(text); }
 QString fromOem(const QByteArray &bytes) { return oem()->toUnicode(bytes); }
+bool oemCanHold(const QString &text) { return oem()->canEncode(text); }
 
 } // namespace CodePage

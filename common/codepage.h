@@ -11,5 +11,6 @@ QByteArray toAnsi(const QString &text);      // Windows-1250
 QString fromAnsi(const QByteArray &bytes);
 QByteArray toOem(const QString &text);       // 852
 QString fromOem(const QByteArray &bytes);
+bool oemCanHold(const QString &text);       // every character has a byte in 852
 
 } // namespace CodePage

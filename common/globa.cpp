@@ -285,3 +285,15 @@ QString AuthorName(const QString &keyName)
 {
     return ReadSetting(SetsSection(), QStringLiteral("Author"), keyName);
 }
+
+int MetricsPort(const QString &keyName)
+{
+    bool ok = false;
+    const int port = ReadSetting(SetsSection(), QStringLiteral("MetricsPort"), keyName).trimmed().toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : 0;
+}
+
+QString MetricsAddress(const QString &keyName)
+{
+    return textOr(QStringLiteral("MetricsAddress"), QStringLiteral("127.0.0.1"), keyName).trimmed();
+}

@@ -85,3 +85,6 @@ struct MailServerSetting
     QString notice;
 };
 MailServerSetting MailServer(const QString &keyName = QString());
+
+int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
+QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

@@ -47,6 +47,15 @@ ServerTable::~ServerTable()
     }
 }
 
+int ServerTable::fieldWidth(const QString &field)
+{
+    for (const FieldDef &d : Layout) {
+        if (field == QLatin1String(d.name))
+            return d.width;
+    }
+    return 0;
+}
+
 const QStringList &ServerTable::fieldNames()
 {
     static const QStringList names = [] {
@@ -380,4 +389,20 @@ void ServerTable::setCurrent(int recNo)
     m_current = recNo;
     loadCurrent();
     emit currentChanged();
+}
+
+void ServerTable::appendRecords(const QList<ServerRecord> &records)
+{
+    checkOpen();
+    if (records.isEmpty())
+        return;
+    for (const ServerRecord &record : records) {
+        const QString *values[] = {&record.IP,      &record.STAV, &record.HTTP, &record.FTP,     &record.FTPNAME,
+                                   &record.FTPPASS, &record.SMTP, &record.POP,  &record.POPNAME, &record.POPPASS};
+        QByteArray raw = m_file->blankRecord();
+        for (int i = 0; i < int(std::size(values)); ++i)
+            m_file->setText(raw, m_fieldOfName[i], *values[i]);
+        m_live.push_back(m_file->append(raw));
+    }
+    emit recordsChanged();
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@ public:
     ~ServerTable() override;
 
     static const QStringList &fieldNames();     // IP STAV HTTP FTP FTPNAME FTPPASS SMTP POP POPNAME POPPASS
+    static int fieldWidth(const QString &field); // in bytes of the file's code page; 0 for no such field
 
     void setFolder(const QString &folder);
     void setFileName(const QString &name);      // "tabip.dbf"
@@ -74,6 +76,9 @@ public:
     void post();          // Insert: appended over 0x1A; Edit: rewritten in place
     void cancel();        // drops changes and reloads the current record
     void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
+    // Adds whole records at the end of the file, one write each, without moving the cursor or
+    // touching a record being edited; values go in as given (longer ones are cut to the width).
+    void appendRecords(const QList<ServerRecord> &records);
     bool isModified() const;
 
 signals:

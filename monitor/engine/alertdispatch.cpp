@@ -101,22 +101,28 @@ void AlertDispatch::startAlertWindow(const QString &server, const QString &messa
     QStringList arguments{server, message};
     if (!colour.isEmpty())
         arguments << colour;
-    if (m_settings.warningWindows() && QFileInfo(program).isFile())
+    if (m_settings.warningWindows() && QFileInfo(program).isFile()) {
         m_start(program, arguments, {});
+        m_count(QStringLiteral("window"), QStringLiteral("started"));
+    }
 }
 
 void AlertDispatch::playSound()
 {
     const QString sound = QDir(m_folder).filePath(QStringLiteral("warning.wav"));
-    if (m_sound && QFileInfo(sound).isFile())
+    if (m_sound && QFileInfo(sound).isFile()) {
         m_sound->play(sound);
+        m_count(QStringLiteral("sound"), QStringLiteral("started"));
+    }
 }
 
 void AlertDispatch::RunExternalProgram()
 {
     const QString program = m_settings.externalProgram();
-    if (!program.isEmpty() && QFileInfo(program).isFile())
+    if (!program.isEmpty() && QFileInfo(program).isFile()) {
         m_start(program, {}, m_programEnvironment);
+        m_count(QStringLiteral("program"), QStringLiteral("started"));
+    }
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.
@@ -148,13 +154,16 @@ int AlertDispatch::sendMail(FPing *worker, const ComposeMail &compose)
     const QString sender = AlertSenderAddress(m_storeKey);
     const std::unique_ptr<AlertMail> mail = compose(sender, listed);
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
-    if (AlertMail::hasControls(sender) || mail->recipients().isEmpty())
+    if (AlertMail::hasControls(sender) || mail->recipients().isEmpty()) {
+        m_count(QStringLiteral("email"), QStringLiteral("failed"));
         return MailFailed;
+    }
     const SecondsSetting wait = MailWait(m_storeKey);
     tellOnce(worker, wait.notice);
     const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server.host, m_mailPort, sender, mail->recipients(),
                                                              mail->message(), wait.seconds * 1000);
     if (outcome.abandoned)
         return MailCutShort;
+    m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
     return outcome.sent ? MailSent : MailFailed;
 }

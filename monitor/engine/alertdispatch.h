@@ -48,6 +48,10 @@ public:
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
     void setMailPort(int port) { m_mailPort = port; }
+    // Told of every channel that went out ("window", "sound", "program": "started"; "email":
+    // "sent" or "failed"), for figures only.
+    using AlertCounter = std::function<void(const QString &channel, const QString &outcome)>;
+    void setAlertCounter(AlertCounter counter) { m_count = std::move(counter); }
 
     // After a ping without reply, with the address pinged and the echo's error text.
     void raise(FPing &worker, const QString &address, const QString &errorText) override;
@@ -85,4 +89,5 @@ private:
     QString m_storeKey;
     int m_mailPort = 25;
     OnceNotices m_notices;
+    AlertCounter m_count = [](const QString &, const QString &) {};
 };

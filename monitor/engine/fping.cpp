@@ -44,6 +44,7 @@ void FPing::SaveReport()
 void FPing::StartPing(const QString &host)
 {
     m_hostEdit = host;
+    m_started.start();
     emit busy(true);
     PingButtonClick();
     // The pause only keeps the hourglass up a little; the window stays responsive meanwhile.
@@ -101,6 +102,7 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
             m_pingAlert->unresolved(*this, m_hostEdit);
         SaveReport();
         EchoPending = true;
+        reportOutcome(false, -1);
         finish(m_hostEdit);
         return;
     }
@@ -166,6 +168,7 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
     if (!m_active)
         return;
     EchoPending = false;
+    reportOutcome(replies != 0, replies != 0 ? int(m_ping1->LastReply().RoundTripTime) : -1);
     finish(targetAddress);
 }
 
@@ -173,6 +176,11 @@ void FPing::finish(const QString &address)
 {
     m_active = false;
     emit pingDone(address);
+}
+
+void FPing::reportOutcome(bool answered, int roundTripMs)
+{
+    emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now()});
 }
 
 void FPing::RaisePingAlert(const QString &address, const QString &errorText)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "checkoutcome.h"
 #include "reportbuffer.h"
 #include "timesource.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,8 @@ signals:
     // The outcome is in and saved: EchoPending says whether an echo exchange took place;
     // address is the dotted address pinged, or the host text after a failed look-up.
     void pingDone(const QString &address);
+    // Just before pingDone(): whether an echo came back, for figures only.
+    void checkDone(const CheckOutcome &outcome);
 
 private:
     void Ping1DnsLookupDone(Ping *Sender, quint16 Error);
@@ -73,6 +77,7 @@ private:
 
     void closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText);
     void finish(const QString &address);
+    void reportOutcome(bool answered, int roundTripMs);
     void RaisePingAlert(const QString &address, const QString &errorText);
 
     TimeSource m_now;
@@ -82,5 +87,6 @@ private:
     PingAlert *m_pingAlert = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count
+    QElapsedTimer m_started;        // since StartPing
     QString m_lastDisplay;          // the component's last message during the echo
 };

@@ -100,6 +100,7 @@ void Monitor::StartWalk()
     ++m_walkId;
     m_walkActive = true;
     m_fping.Abandon();
+    emit walkStarted();
 
     emit reportCleared();
     const QDateTime now = m_now();

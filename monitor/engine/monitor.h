@@ -71,6 +71,7 @@ signals:
     void busy(bool hourglass);
     // A table or report error outside the guarded start of a server; the walk has ended.
     void errorRaised(const QString &message);
+    void walkStarted();
     void walkEnded();
 
 private:

@@ -6,6 +6,7 @@
 #include "servicealert.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <chrono>
 
@@ -63,6 +64,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
     const QString host = Edit1;
     bool answered = false;
+    QElapsedTimer started;
+    started.start();
     try {
         QCoreApplication::processEvents();
         LineClient client(std::chrono::seconds(waitEach.seconds), std::chrono::seconds(whole.seconds), check.input);
@@ -78,6 +81,8 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     } catch (...) {
         // The failure line is the whole record of what went wrong.
     }
+    emit checkDone({host, QString::fromLatin1(check.label).toLower(), answered, started.elapsed(), -1,
+                    QDateTime::currentDateTime()});
     // A report that cannot be saved is no failure of the service: its error goes to the walk.
     if (answered) {
         if (m_alert)

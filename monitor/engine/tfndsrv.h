@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkoutcome.h"
 #include "localwait.h"
 #include "oncenotices.h"
 #include "servicechecks.h"
@@ -54,6 +55,10 @@ public:
     void btnftpClick(quint16 port = FtpPort);
     void btnsmtpClick(quint16 port = SmtpPort);
     void btnpopClick(quint16 port = PopPort);
+
+signals:
+    // After each check that ran to its end, for figures only.
+    void checkDone(const CheckOutcome &outcome);
 
 private:
     struct Check

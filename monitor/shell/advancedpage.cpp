@@ -2,6 +2,7 @@
 
 #include "alertpolicystore.h"
 #include "globa.h"
+#include "metricssettingsbox.h"
 #include "reportretention.h"
 #include "messageboxes.h"
 #include "storeerror.h"
@@ -56,6 +57,8 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     reportRow->addWidget(KeepLabel, 1);
     reportRow->addWidget(KeepSpin);
 
+    MetricsBox = new MetricsSettingsBox;
+
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
     connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
 
@@ -65,6 +68,7 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->addWidget(AlertGroup);
     page->addWidget(ReportGroup);
+    page->addWidget(MetricsBox);
     page->addStretch(1);
     page->addLayout(buttons);
 }
@@ -89,12 +93,14 @@ void AdvancedPage::LoadSettings()
     OnePerOutage->setChecked(stored.onePerOutage);
     Recovery->setChecked(stored.recovery);
     KeepSpin->setValue(ReportRetention::storedKeepDays());
+    MetricsBox->load();
 }
 
 void AdvancedPage::SaveSettings()
 {
     AlertPolicyStore::write(policySettings());
     WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
+    MetricsBox->save();
 }
 
 void AdvancedPage::SaveButtonClick()

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class MetricsSettingsBox;
 class QPushButton;
 class QSpinBox;
 
@@ -34,6 +35,7 @@ public:
     QGroupBox *ReportGroup;
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all
+    MetricsSettingsBox *MetricsBox;
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 
 public slots:

@@ -56,6 +56,9 @@ HeadlessMonitor::HeadlessMonitor()
     Monitor &monitor = m_engine.monitor();
     connect(&monitor, &Monitor::reportLine, this, [](const QString &line) { printLine(stdout, line); });
     connect(&monitor, &Monitor::errorRaised, this, [](const QString &message) { printLine(stderr, message); });
+    m_metrics.watch(monitor, monitor.pingWorker(), &m_engine.serviceChecks());
+    m_engine.alerts().setAlertCounter(
+        [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
     connect(&monitor, &Monitor::walkEnded, this, [this] {
         if (m_reloadAfterWalk)
             reload(true);
@@ -108,6 +111,7 @@ int HeadlessMonitor::start()
     if (!problem.isEmpty())
         printLine(stderr, problem);
     watchSignals();
+    m_metrics.startFromSettings([](const QString &line) { printLine(stdout, line); });
     m_engine.monitor().tart1Click();
     return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metricsservice.h"
 #include "minutepulse.h"
 #include "monitorengine.h"
 #include "servertable.h"
@@ -44,6 +45,7 @@ private:
     ServerTable m_table;
     StoredSettings m_settings;
     MonitorEngine m_engine;
+    MetricsService m_metrics;
     MinutePulse m_pulse;
     QSocketNotifier *m_signals = nullptr;
     QString m_tableStamp;

@@ -2,6 +2,7 @@
 #include "headlessmonitor.h"
 #include "messageboxes.h"
 #include "monitorprogram.h"
+#include "serverlistcommand.h"
 #include "slovakqttexts.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int runHeadless(int argc, char *argv[])
 
 int runWindow(int argc, char *argv[])
 {
+    if (const auto exitCode = ServerListCommand::runFromMain(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
     SlovakQtTexts::install();
     MonitorProgram monitor;

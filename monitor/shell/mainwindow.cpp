@@ -11,6 +11,8 @@
 #include "fping.h"
 #include "menucommands.h"
 #include "menuentries.h"
+#include "metricsservice.h"
+#include "serverlistmenu.h"
 #include "messageboxes.h"
 #include "minutepulse.h"
 #include "monitor.h"
@@ -62,6 +64,10 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_commands = new MenuCommands(this, *m_sound);
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
+    m_metrics = new MetricsService(this);
+    m_metrics->watch(*m_monitor, m_monitor->pingWorker(), &m_engine->serviceChecks());
+    m_engine->alerts().setAlertCounter(
+        [this](const QString &channel, const QString &outcome) { m_metrics->alertRaised(channel, outcome); });
 
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
@@ -151,6 +157,7 @@ void MainWindow::buildMenus()
     MenuEntries::addSeparator(tools, "N5");
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
+    ServerListMenu::addTo(tools, this, m_table);
 
     QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
     connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
@@ -247,6 +254,7 @@ void MainWindow::createSteps()
     m_settingsPage->appendToRpt(DataLocation::current().notice());
     m_settingsPage->LoadSettings();
     m_advancedPage->LoadSettings();
+    m_metrics->startFromSettings([this](const QString &line) { m_settingsPage->Rpt->append(line); });
     OpenServerTable();
 }
 

@@ -11,6 +11,7 @@ class AboutBox;
 class AddressLookup;
 class AnalogClock;
 class MenuCommands;
+class MetricsService;
 class Monitor;
 class MonitorEngine;
 class QAction;
@@ -114,6 +115,7 @@ private:
     AdvancedPage *m_advancedPage = nullptr;
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
     Monitor *m_monitor = nullptr;            // the engine's
+    MetricsService *m_metrics = nullptr;
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;
     AboutBox *m_aboutBox = nullptr;

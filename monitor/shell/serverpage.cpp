@@ -2,6 +2,7 @@
 
 #include "globa.h"
 #include "messageboxes.h"
+#include "recordrules.h"
 #include "serverlistmodel.h"
 #include "servertable.h"
 #include "switchbox.h"
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -301,16 +303,13 @@ void ServerPage::DBCheckBox3Click()
     const QString name = QStringLiteral("FTPNAME");
     const QString password = QStringLiteral("FTPPASS");
     const bool on = DBCheckBox3->isOn();
-    if (!m_table.isOpen()) {
-        // nothing to fill in
-    } else if (on) {
-        if (shownValue(name).isEmpty())
-            assignByRule(name, QStringLiteral("anonymous"));
-        if (shownValue(password).isEmpty())
-            assignByRule(password, AnonymousFtpPassword());
-    } else {
-        assignByRule(name, QString());
-        assignByRule(password, QString());
+    if (m_table.isOpen()) {
+        const RecordRules::Credentials shown{shownValue(name), shownValue(password)};
+        const auto now = RecordRules::ftpCredentials(on, shown, on ? AnonymousFtpPassword() : QString());
+        if (!on || now.name != shown.name)
+            assignByRule(name, now.name);
+        if (!on || now.password != shown.password)
+            assignByRule(password, now.password);
     }
     showField(DBEdit1, name);
     showField(DBEdit2, password);
@@ -413,27 +412,23 @@ bool ServerPage::DBNavigator1BeforeAction(NavigateButton button)
 
 bool ServerPage::checkBeforeSave()
 {
-    struct Rule
-    {
-        bool applies;
-        QLineEdit *box;
-        const char *message;
-    };
-    const Rule rules[] = {
-        {true, DBEdit5, "IP adresa je povinná položka !!!"},
-        {DBCheckBox3->isOn(), DBEdit1, "Prihlasovacie meno FTP je povinná položka !!!"},
-        {DBCheckBox3->isOn(), DBEdit2, "Prihlasovacie heslo FTP je povinná položka !!!"},
-        {DBCheckBox5->isOn(), DBEdit3, "Názov konta POP3 je povinná položka !!!"},
-        {DBCheckBox5->isOn(), DBEdit4, "Heslo POP3 je povinná položka !!!"},
-    };
-    for (const Rule &rule : rules) {
-        if (rule.applies && rule.box->text().isEmpty()) {
-            MessageBoxes::current().plain(window(), QString::fromUtf8(rule.message));
-            rule.box->setFocus();
-            return false;
+    const auto box = [this](const char *field) {
+        const std::pair<const char *, QLineEdit *> boxes[] = {
+            {"IP", DBEdit5}, {"FTPNAME", DBEdit1}, {"FTPPASS", DBEdit2}, {"POPNAME", DBEdit3}, {"POPPASS", DBEdit4},
+        };
+        for (const auto &[name, edit] : boxes) {
+            if (std::strcmp(name, field) == 0)
+                return edit;
         }
-    }
-    return true;
+        return DBEdit5;
+    };
+    const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(
+        DBCheckBox3->isOn(), DBCheckBox5->isOn(), [&](const char *field) { return box(field)->text().isEmpty(); });
+    if (!failed)
+        return true;
+    MessageBoxes::current().plain(window(), QString::fromUtf8(failed->message));
+    box(failed->field)->setFocus();
+    return false;
 }
 
 QToolButton *ServerPage::navigatorButton(NavigateButton button) const { return m_buttons[int(button)]; }

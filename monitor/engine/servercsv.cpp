@@ -1,0 +1,337 @@
+#include "servercsv.h"
+
+#include "codepage.h"
+#include "ipv4.h"
+#include "recordrules.h"
+#include "servertable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+using Member = QString ServerRecord::*;
+// In the order of ServerTable::fieldNames().
+constexpr Member members[] = {&ServerRecord::IP,      &ServerRecord::STAV, &ServerRecord::HTTP, &ServerRecord::FTP,
+                              &ServerRecord::FTPNAME, &ServerRecord::FTPPASS, &ServerRecord::SMTP, &ServerRecord::POP,
+                              &ServerRecord::POPNAME, &ServerRecord::POPPASS};
+constexpr int fieldCount = int(std::size(members));
+constexpr int maxListedLines = 20;
+
+bool isSwitch(int field) { return ServerTable::fieldWidth(ServerTable::fieldNames().at(field)) == 1; }
+bool isPassword(Member m) { return m == &ServerRecord::FTPPASS || m == &ServerRecord::POPPASS; }
+
+QByteArray csvValue(const QString &value)
+{
+    static const QRegularExpression needsQuotes(QStringLiteral("[\",\\r\\n]|^\\s|\\s$"));
+    if (!value.contains(needsQuotes))
+        return value.toUtf8();
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return '"' + quoted.toUtf8() + '"';
+}
+
+struct Row
+{
+    int line;
+    QStringList values;
+};
+
+// RFC 4180 with LF accepted for CRLF; blank lines are skipped. Quote errors stop at once.
+class Reader
+{
+public:
+    explicit Reader(const QString &text) : m_text(text) {}
+
+    QList<Row> rows()
+    {
+        for (m_at = 0; m_at < m_text.size(); ++m_at) {
+            const QChar c = m_text.at(m_at);
+            if (m_inQuotes)
+                quotedChar(c);
+            else
+                plainChar(c);
+        }
+        if (m_inQuotes)
+            throw CsvError(m_quoteLine, QStringLiteral("hodnota v úvodzovkách nemá zatváraciu úvodzovku"));
+        if (!m_values.isEmpty() || !m_value.isEmpty() || m_wasQuoted)
+            endRow();
+        return m_rows;
+    }
+
+private:
+    QChar peek() const { return m_at + 1 < m_text.size() ? m_text.at(m_at + 1) : QChar(); }
+
+    void quotedChar(QChar c)
+    {
+        if (c == QLatin1Char('"')) {
+            if (peek() == QLatin1Char('"')) {
+                m_value += c;
+                ++m_at;
+            } else {
+                m_inQuotes = false;
+                m_afterQuote = true;
+            }
+            return;
+        }
+        if (c == QLatin1Char('\n'))
+            ++m_line;
+        m_value += c;
+    }
+
+    void plainChar(QChar c)
+    {
+        if (c == QLatin1Char(',')) {
+            endValue();
+        } else if (c == QLatin1Char('\r') && peek() == QLatin1Char('\n')) {
+            // the LF ends the row
+        } else if (c == QLatin1Char('\n')) {
+            endRow();
+            m_rowLine = ++m_line;
+        } else if (m_afterQuote) {
+            throw CsvError(m_line, QStringLiteral("za zatváracou úvodzovkou smie byť len čiarka alebo koniec riadku"));
+        } else if (c == QLatin1Char('"')) {
+            if (!m_value.isEmpty())
+                throw CsvError(m_line, QStringLiteral("úvodzovka vnútri hodnoty, ktorá nie je v úvodzovkách"));
+            m_inQuotes = m_wasQuoted = true;
+            m_quoteLine = m_line;
+        } else {
+            m_value += c;
+        }
+    }
+
+    void endValue()
+    {
+        m_values << m_value;
+        m_value.clear();
+        m_afterQuote = false;
+    }
+
+    void endRow()
+    {
+        const bool blank = m_values.isEmpty() && m_value.isEmpty() && !m_wasQuoted;
+        endValue();
+        if (!blank)
+            m_rows.append({m_rowLine, m_values});
+        m_values.clear();
+        m_wasQuoted = false;
+    }
+
+    const QString &m_text;
+    qsizetype m_at = 0;
+    int m_line = 1;
+    int m_rowLine = 1;
+    int m_quoteLine = 1;
+    bool m_inQuotes = false;
+    bool m_wasQuoted = false;    // the row so far had a quoted value: not blank
+    bool m_afterQuote = false;
+    QString m_value;
+    QStringList m_values;
+    QList<Row> m_rows;
+};
+
+QString decodeUtf8(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (!decoder.hasError())
+        return text;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QStringDecoder line(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = line(lines.at(i));
+        if (line.hasError())
+            throw CsvError(i + 1, QStringLiteral("text nie je v kódovaní UTF-8"));
+    }
+    throw CsvError(1, QStringLiteral("text nie je v kódovaní UTF-8"));
+}
+
+void checkHeader(const QList<Row> &rows)
+{
+    if (rows.isEmpty())
+        throw CsvError(1, QStringLiteral("súbor je prázdny, chýba riadok s názvami polí"));
+    QStringList names;
+    for (const QString &name : rows.first().values)
+        names << name.trimmed().toUpper();
+    if (names != ServerTable::fieldNames())
+        throw CsvError(rows.first().line, QStringLiteral("prvý riadok musí byť %1")
+                                              .arg(ServerTable::fieldNames().join(QLatin1Char(','))));
+}
+
+// A dotted IPv4 address in any form the resolver takes, or a host name.
+bool isAddress(const QString &text)
+{
+    static const QRegularExpression hostName(
+        QStringLiteral("^(?=.{1,253}\\.?$)([A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)"
+                       "(?:\\.[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)*\\.?$"));
+    if (Ipv4::fromText(text))
+        return true;
+    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
+    if (text.contains(digitsAndDots))
+        return false; // looks like an address but is none, e.g. 10.0.0.300
+    return text.contains(hostName);
+}
+
+QString checkValue(const QString &field, const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("%1: hodnota obsahuje riadiaci znak").arg(field);
+        const qsizetype length = c.isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+        const QString letter = value.mid(i, length);
+        if (!CodePage::oemCanHold(letter))
+            return QStringLiteral("%1: znak „%2“ sa nedá uložiť do tabuľky (kódová stránka 852)").arg(field, letter);
+        i += length - 1;
+    }
+    const int width = ServerTable::fieldWidth(field);
+    const qsizetype bytes = CodePage::toOem(value).size();
+    if (bytes > width)
+        return QStringLiteral("%1: hodnota má %2 znakov, pole ich pojme najviac %3").arg(field).arg(bytes).arg(width);
+    return {};
+}
+
+// The record a row becomes, or the reason it cannot.
+QString rowToRecord(const QStringList &values, const QString &anonymousPassword, ServerRecord &record)
+{
+    if (values.size() != fieldCount)
+        return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fieldCount);
+    for (int i = 0; i < fieldCount; ++i) {
+        const QString &field = ServerTable::fieldNames().at(i);
+        const QString &value = values.at(i);
+        if (const QString problem = checkValue(field, value); !problem.isEmpty())
+            return problem;
+        if (isSwitch(i) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
+            && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("%1: hodnota musí byť Y alebo N").arg(field);
+        record.*members[i] = value;
+    }
+    const QString address = record.IP.trimmed();
+    if (!address.isEmpty() && !isAddress(address))
+        return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
+    RecordRules::applySwitchRules(record, anonymousPassword);
+    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record))
+        return QString::fromUtf8(failed->message);
+    return {};
+}
+
+} // namespace
+
+CsvError::CsvError(int line, const QString &reason)
+    : ProgramError(QStringLiteral("Riadok %1: %2").arg(line).arg(reason))
+    , m_line(line)
+{
+}
+
+QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
+{
+    QByteArray text = ServerTable::fieldNames().join(QLatin1Char(',')).toUtf8() + "\r\n";
+    for (const ServerRecord &record : records) {
+        for (int i = 0; i < fieldCount; ++i) {
+            if (i > 0)
+                text += ',';
+            if (withPasswords || !isPassword(members[i]))
+                text += csvValue(record.*members[i]);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+QList<ServerRecord> ServerCsv::liveRecords(const ServerTable &table)
+{
+    QList<ServerRecord> records;
+    const int count = table.liveCount();
+    records.reserve(count);
+    for (int row = 0; row < count; ++row)
+        records.append(table.storedRecord(table.recordAt(row)));
+    return records;
+}
+
+void ServerCsv::exportFile(const ServerTable &table, const QString &path, bool withPasswords)
+{
+    const QByteArray text = exportText(liveRecords(table), withPasswords);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
+    // Before a password is in it.
+    if (withPasswords && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ProgramError(QStringLiteral("Súbor %1 sa nedá obmedziť na vlastníka: %2").arg(path, file.errorString()));
+    file.write(text);
+    if (!file.commit())
+        throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
+}
+
+QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &anonymousPassword)
+{
+    const QString text = decodeUtf8(bytes);
+    const QList<Row> rows = Reader(text).rows();
+    checkHeader(rows);
+    QList<ServerRecord> records;
+    records.reserve(rows.size() - 1);
+    int firstLine = 0;
+    QString firstReason;
+    QList<int> otherLines;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        ServerRecord record;
+        const QString reason = rowToRecord(rows.at(i).values, anonymousPassword, record);
+        if (reason.isEmpty()) {
+            records.append(record);
+        } else if (firstLine == 0) {
+            firstLine = rows.at(i).line;
+            firstReason = reason;
+        } else {
+            otherLines << rows.at(i).line;
+        }
+    }
+    if (firstLine == 0)
+        return records;
+    if (!otherLines.isEmpty()) {
+        QStringList listed;
+        for (int line : otherLines.mid(0, maxListedLines))
+            listed << QString::number(line);
+        if (otherLines.size() > maxListedLines)
+            listed << QStringLiteral("…");
+        firstReason += QStringLiteral("\nChybné sú aj riadky %1.").arg(listed.join(QStringLiteral(", ")));
+    }
+    throw CsvError(firstLine, firstReason);
+}
+
+ServerCsv::ImportSummary ServerCsv::importText(ServerTable &table, const QByteArray &bytes, const QString &anonymousPassword)
+{
+    const QList<ServerRecord> records = parse(bytes, anonymousPassword);
+    QSet<QString> known;
+    for (int row = 0, count = table.liveCount(); row < count; ++row)
+        known.insert(table.storedValue(table.recordAt(row), QStringLiteral("IP")).toLower());
+    ImportSummary summary;
+    for (const ServerRecord &record : records) {
+        const QString address = record.IP.trimmed().toLower();
+        if (known.contains(address))
+            ++summary.alreadyPresent;
+        known.insert(address);
+    }
+    table.appendRecords(records);
+    summary.imported = int(records.size());
+    return summary;
+}
+
+ServerCsv::ImportSummary ServerCsv::importFile(ServerTable &table, const QString &path, const QString &anonymousPassword)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
+    return importText(table, file.readAll(), anonymousPassword);
+}
+
+QString ServerCsv::summaryText(const ImportSummary &summary)
+{
+    return QStringLiteral("Pridané záznamy: %1, z toho s adresou, ktorá už v tabuľke bola: %2")
+        .arg(summary.imported)
+        .arg(summary.alreadyPresent);
+}

@@ -1,0 +1,120 @@
+#include "serverlistcommand.h"
+
+#include "appfolder.h"
+#include "globa.h"
+#include "servercsv.h"
+#include "servertable.h"
+#include "singleinstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace ServerListCommand {
+
+namespace {
+
+struct Request
+{
+    bool exportList = false;
+    QString file;
+    bool withPasswords = false;
+};
+
+std::optional<Request> parse(const QStringList &arguments, QString &problem)
+{
+    const QStringList args = arguments.mid(1);
+    const bool exportList = args.contains(QLatin1String("--export-servers"));
+    const bool importList = args.contains(QLatin1String("--import-servers"));
+    if (!exportList && !importList)
+        return std::nullopt;
+    Request request;
+    request.exportList = exportList;
+    const QString option = exportList ? QStringLiteral("--export-servers") : QStringLiteral("--import-servers");
+    const qsizetype at = args.indexOf(option);
+    request.file = at + 1 < args.size() ? args.at(at + 1) : QString();
+    request.withPasswords = args.contains(QLatin1String("--with-passwords"));
+    const qsizetype expected = 2 + (request.withPasswords ? 1 : 0);
+    if (exportList && importList)
+        problem = QStringLiteral("--export-servers a --import-servers sa nedajú použiť spolu");
+    else if (request.file.isEmpty() || request.file.startsWith(QLatin1String("--")))
+        problem = QStringLiteral("%1 potrebuje názov súboru").arg(option);
+    else if (importList && request.withPasswords)
+        problem = QStringLiteral("--with-passwords patrí len k --export-servers");
+    else if (args.size() != expected)
+        problem = QStringLiteral("neznámy argument");
+    return request;
+}
+
+int exportList(ServerTable &table, const Request &request, QTextStream &out)
+{
+    table.open();
+    ServerCsv::exportFile(table, request.file, request.withPasswords);
+    out << QStringLiteral("Zoznam serverov (%1) je v súbore %2").arg(table.liveCount()).arg(request.file) << Qt::endl;
+    table.close();
+    return 0;
+}
+
+int importList(ServerTable &table, const Request &request, QTextStream &out, QTextStream &err)
+{
+    SingleInstance instance;
+    if (!instance.claim()) {
+        err << QStringLiteral("Monitor je spustený a má tabuľku serverov otvorenú: importujte z jeho ponuky Nástroje.")
+            << Qt::endl;
+        return 3;
+    }
+    table.open();
+    const auto summary = ServerCsv::importFile(table, request.file, AnonymousFtpPassword());
+    table.close();
+    out << ServerCsv::summaryText(summary) << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> run(const QStringList &arguments, const QString &dataFolder, QTextStream &out, QTextStream &err)
+{
+    QString problem;
+    const std::optional<Request> request = parse(arguments, problem);
+    if (!request)
+        return std::nullopt;
+    if (!problem.isEmpty()) {
+        err << problem << Qt::endl;
+        return 2;
+    }
+    ServerTable table;
+    table.setFolder(dataFolder);
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    QObject::connect(&table, &ServerTable::notice, [&err](const QString &text) { err << text << Qt::endl; });
+    try {
+        if (request->exportList && !QFile::exists(table.filePath())) {
+            err << QStringLiteral("Tabuľka %1 neexistuje").arg(QDir::toNativeSeparators(table.filePath())) << Qt::endl;
+            return 1;
+        }
+        if (!request->exportList && !QDir().mkpath(dataFolder)) {
+            err << QStringLiteral("Cannot create directory %1").arg(dataFolder) << Qt::endl;
+            return 1;
+        }
+        return request->exportList ? exportList(table, *request, out) : importList(table, *request, out, err);
+    } catch (const ProgramError &error) {
+        err << error.message() << Qt::endl;
+        return 1;
+    }
+}
+
+std::optional<int> runFromMain(int argc, char *argv[])
+{
+    bool asked = false;
+    for (int i = 1; i < argc; ++i)
+        asked = asked || qstrcmp(argv[i], "--export-servers") == 0 || qstrcmp(argv[i], "--import-servers") == 0;
+    if (!asked)
+        return std::nullopt;
+    // No display is needed for this.
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return run(QCoreApplication::arguments(), AppFolder::beside(QStringLiteral("DATA")), out, err);
+}
+
+} // namespace ServerListCommand

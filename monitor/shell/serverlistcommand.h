@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QTextStream;
+
+// The server list on the command line: `--export-servers FILE [--with-passwords]` and
+// `--import-servers FILE` work on the table in dataFolder and end without a window. An import
+// is refused while a monitor of the same user runs: that monitor holds the table open.
+namespace ServerListCommand {
+
+// None when the arguments (program name first) ask for no server list command; else the exit code.
+std::optional<int> run(const QStringList &arguments, const QString &dataFolder, QTextStream &out, QTextStream &err);
+
+// For the program entry, before any window exists: none when argv asks for no server list
+// command, else that command's exit code (run with the table in DATA beside the program).
+std::optional<int> runFromMain(int argc, char *argv[]);
+
+} // namespace ServerListCommand

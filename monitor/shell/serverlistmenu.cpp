@@ -1,0 +1,62 @@
+#include "serverlistmenu.h"
+
+#include "globa.h"
+#include "menuentries.h"
+#include "messageboxes.h"
+#include "servercsv.h"
+#include "servertable.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+
+namespace ServerListMenu {
+
+namespace {
+
+const QString csvFilter = QStringLiteral("CSV (*.csv);;Všetky súbory (*)");
+
+} // namespace
+
+void addTo(QMenu *tools, QWidget *window, ServerTable &table)
+{
+    MenuEntries::addSeparator(tools, "N6");
+    QObject::connect(MenuEntries::add(tools, "Exportovaservery1", "Exportovať zoznam serverov..."), &QAction::triggered,
+                     window, [window, &table] { exportServers(window, table); });
+    QObject::connect(MenuEntries::add(tools, "Importovaservery1", "Importovať zoznam serverov..."), &QAction::triggered,
+                     window, [window, &table] { importServers(window, table); });
+}
+
+void exportServers(QWidget *window, const ServerTable &table)
+{
+    QFileDialog dialog(window, QStringLiteral("Exportovať zoznam serverov"), QString(), csvFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // Our own dialog, so that the check box can sit in it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *passwords = new QCheckBox(QStringLiteral("Aj s heslami (súbor bude čitateľný len pre vlastníka)"));
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(passwords, grid->rowCount(), 0, 1, -1);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    try {
+        ServerCsv::exportFile(table, dialog.selectedFiles().constFirst(), passwords->isChecked());
+    } catch (const ProgramError &error) {
+        MessageBoxes::current().error(window, error.message());
+    }
+}
+
+void importServers(QWidget *window, ServerTable &table)
+{
+    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Importovať zoznam serverov"), QString(), csvFilter);
+    if (path.isEmpty())
+        return;
+    try {
+        const auto summary = ServerCsv::importFile(table, path, AnonymousFtpPassword());
+        MessageBoxes::current().plain(window, ServerCsv::summaryText(summary));
+    } catch (const ProgramError &error) {
+        MessageBoxes::current().error(window, error.message());
+    }
+}
+
+} // namespace ServerListMenu

@@ -1,0 +1,378 @@
+#include "fping.h"
+#include "livesettings.h"
+#include "metricsendpoint.h"
+#include "metricsregistry.h"
+#include "metricsservice.h"
+#include "globa.h"
+#include "monitor.h"
+#include "ping.h"
+#include "privatenetwork.h"
+#include "servertable.h"
+#include "servicechecks.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The walk pings real addresses: main() runs the test in a private network namespace of its
+// own, where 192.0.2.7 is routed into loopback and never answers.
+static bool g_isolated = false;
+static const char *const IsolatedMark = "SENTINEX_METRICS_NETNS";
+
+namespace {
+
+const QString Answering = QStringLiteral("127.0.0.1");
+const QString Silent = QStringLiteral("192.0.2.7");
+
+struct Settings : LiveSettings
+{
+    QString root;
+    QString intervalText() const override { return QStringLiteral("60"); }
+    bool warningWindows() const override { return false; }
+    QString externalProgram() const override { return {}; }
+    QStringList recipients() const override { return {}; }
+    QString reportRootText() const override { return root; }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// One exchange on a fresh connection: what came back until the server closed, and how long it took.
+struct Exchange
+{
+    QByteArray reply;
+    qint64 closedAfterMs = -1;   // -1: still open after the wait
+};
+
+Exchange exchange(quint16 port, const QByteArray &request, int waitMs = 8000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    QElapsedTimer clock;
+    clock.start();
+    socket.write(request);
+    Exchange result;
+    while (clock.elapsed() < waitMs) {
+        socket.waitForReadyRead(100);
+        result.reply += socket.readAll();
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            result.reply += socket.readAll();
+            result.closedAfterMs = clock.elapsed();
+            break;
+        }
+    }
+    return result;
+}
+
+QByteArray body(const QByteArray &reply) { return reply.mid(reply.indexOf("\r\n\r\n") + 4); }
+
+} // namespace
+
+class TestMetrics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void promtoolFindsNoProblemAfterAWalk();
+    void prometheusScrapesUpAndDown();
+    void otherRequestsAreAnsweredOrDroppedInTime_data();
+    void otherRequestsAreAnsweredOrDroppedInTime();
+    void walkGoesOnWhileAClientSendsNothing();
+    void portInUseIsReported();
+    void failuresInRowCountUntilAnAnswer();
+    void startFromSettingsSaysWhatTheUserMustKnow_data();
+    void startFromSettingsSaysWhatTheUserMustKnow();
+
+private:
+    bool runWalk();
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<ServerTable> m_table;
+    Settings m_settings;
+    NoServiceChecks m_checks;
+    std::unique_ptr<Monitor> m_monitor;
+    std::unique_ptr<MetricsRegistry> m_registry;
+    std::unique_ptr<MetricsEndpoint> m_endpoint;
+    QTemporaryDir m_config;
+};
+
+void TestMetrics::initTestCase()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here: the silent server cannot be made");
+    // Echoes to it leave through loopback and are dropped on the way in: not ours, nothing forwards.
+    if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
+        QSKIP("cannot route a silent network here");
+    // The store of this test program, never the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    Ping probe;
+    if (!probe.socketProblem().isEmpty())
+        QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
+}
+
+void TestMetrics::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>();
+    m_table = std::make_unique<ServerTable>();
+    m_table->setFolder(m_tmp->path());
+    m_table->setFileName(QStringLiteral("tabip.dbf"));
+    m_table->open();
+    for (const QString &ip : {Answering, Silent}) {
+        m_table->insert();
+        m_table->setValue("IP", ip);
+        m_table->setValue("STAV", "Y");
+        m_table->post();
+    }
+    m_settings.root = m_tmp->path() + "/reports";
+    m_monitor = std::make_unique<Monitor>(*m_table, m_settings);
+    m_monitor->setServiceChecks(&m_checks);
+    m_registry = std::make_unique<MetricsRegistry>();
+    m_registry->watch(*m_monitor, m_monitor->pingWorker(), nullptr);
+    m_endpoint = std::make_unique<MetricsEndpoint>(*m_registry);
+    const QString problem = m_endpoint->start(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(m_endpoint->port() != 0);
+}
+
+void TestMetrics::cleanup()
+{
+    m_endpoint.reset();
+    m_registry.reset();
+    m_monitor.reset();
+    m_table.reset();
+}
+
+bool TestMetrics::runWalk()
+{
+    QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
+    m_monitor->tart1Click();
+    return ended.count() > 0 || ended.wait(30000);
+}
+
+void TestMetrics::promtoolFindsNoProblemAfterAWalk()
+{
+    if (QStandardPaths::findExecutable("promtool").isEmpty())
+        QSKIP("promtool is missing (scripts/install-deps.sh installs prometheus)");
+    QVERIFY(runWalk());
+    const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.constData());
+    const QByteArray text = body(got.reply);
+    QVERIFY(text.contains("sentinex_check_up{check=\"ping\",server=\"127.0.0.1\"} 1\n"));
+    QVERIFY(text.contains("sentinex_check_up{check=\"ping\",server=\"192.0.2.7\"} 0\n"));
+    QVERIFY(text.contains("sentinex_check_failures_in_row{check=\"ping\",server=\"192.0.2.7\"} 1\n"));
+    QVERIFY(text.contains("sentinex_echo_round_trip_seconds{server=\"127.0.0.1\"} "));
+    QVERIFY(!text.contains("sentinex_echo_round_trip_seconds{server=\"192.0.2.7\"}"));
+    QVERIFY(text.contains("sentinex_walks_total 1\n"));
+
+    QProcess promtool;
+    promtool.start("promtool", {"check", "metrics"});
+    QVERIFY(promtool.waitForStarted());
+    promtool.write(text);
+    promtool.closeWriteChannel();
+    QVERIFY(promtool.waitForFinished(30000));
+    const QByteArray said = promtool.readAllStandardOutput() + promtool.readAllStandardError();
+    QVERIFY2(promtool.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+}
+
+void TestMetrics::prometheusScrapesUpAndDown()
+{
+    if (QStandardPaths::findExecutable("prometheus").isEmpty())
+        QSKIP("prometheus is missing (scripts/install-deps.sh installs it)");
+    QVERIFY(runWalk());
+    const quint16 webPort = freePort();
+    QVERIFY(webPort != 0);
+    QFile config(m_tmp->filePath("prometheus.yml"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                                "scrape_configs:\n  - job_name: sentinex\n    static_configs:\n"
+                                "      - targets: ['127.0.0.1:%1']\n")
+                     .arg(m_endpoint->port())
+                     .toUtf8());
+    config.close();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("prometheus", {"--config.file=" + config.fileName(), "--storage.tsdb.path=" + m_tmp->filePath("data"),
+                                QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
+    QVERIFY(server.waitForStarted());
+    const auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        server.waitForFinished(5000);
+    });
+
+    QMap<QString, QString> upByServer;
+    QElapsedTimer clock;
+    clock.start();
+    while (upByServer.size() < 2 && clock.elapsed() < 60000) {
+        QTest::qWait(500);
+        const Exchange got = exchange(webPort, "GET /api/v1/query?query=sentinex_check_up HTTP/1.1\r\nHost: x\r\n"
+                                               "Connection: close\r\n\r\n", 3000);
+        const QJsonArray result = QJsonDocument::fromJson(body(got.reply)).object()["data"].toObject()["result"].toArray();
+        for (const QJsonValue &sample : result) {
+            const QJsonObject labels = sample.toObject()["metric"].toObject();
+            upByServer[labels["server"].toString()] = sample.toObject()["value"].toArray()[1].toString();
+        }
+    }
+    QVERIFY2(upByServer.size() == 2, server.readAll().right(2000).constData());
+    QCOMPARE(upByServer.value(Answering), "1");
+    QCOMPARE(upByServer.value(Silent), "0");
+}
+
+void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");   // empty: dropped without an answer
+
+    QTest::newRow("another path") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("a neighbour of the path") << QByteArray("GET /metricsx HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("POST") << QByteArray("POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
+                          << QByteArray("HTTP/1.1 404");
+    QTest::newRow("HEAD") << QByteArray("HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("huge") << "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n"
+                          << QByteArray();
+    QTest::newRow("sends half and stops") << QByteArray("GET /metrics HTTP/1.1\r\nHo") << QByteArray();
+    QTest::newRow("sends nothing") << QByteArray() << QByteArray();
+}
+
+void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    const Exchange got = exchange(m_endpoint->port(), request);
+    QVERIFY2(got.closedAfterMs >= 0, "the connection is still open after 8 s");
+    if (answer.isEmpty())
+        QVERIFY2(!got.reply.contains(" 200 "), got.reply.left(200).constData());
+    else
+        QVERIFY2(got.reply.startsWith(answer), got.reply.left(200).constData());
+    // The endpoint still serves.
+    const Exchange after = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(after.reply.startsWith("HTTP/1.1 200"), after.reply.left(200).constData());
+}
+
+void TestMetrics::walkGoesOnWhileAClientSendsNothing()
+{
+    // Both of the exposer's threads held by clients that send nothing.
+    QTcpSocket idle[2];
+    for (QTcpSocket &socket : idle) {
+        socket.connectToHost(QHostAddress::LocalHost, m_endpoint->port());
+        QVERIFY(socket.waitForConnected(2000));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    QVERIFY(runWalk());
+    QVERIFY(m_registry->snapshot().walks == 1);
+    // The silent server costs the echo's wait; the event loop turned all along.
+    QVERIFY2(ticks >= clock.elapsed() / 50 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
+}
+
+void TestMetrics::portInUseIsReported()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    MetricsEndpoint second(*m_registry);
+    const QString problem = second.start(QStringLiteral("127.0.0.1"), holder.serverPort());
+    QVERIFY(!problem.isEmpty());
+    QVERIFY(!second.isListening());
+    QCOMPARE(second.port(), quint16(0));
+}
+
+void TestMetrics::failuresInRowCountUntilAnAnswer()
+{
+    MetricsRegistry registry;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    registry.checkDone({"h", "http", false, 1500, -1, at});
+    registry.checkDone({"h", "http", false, 250, -1, at.addSecs(60)});
+    auto state = registry.snapshot().checks.at({"h", "http"});
+    QCOMPARE(state.failuresInRow, quint64(2));
+    QCOMPARE(state.durationSeconds, 0.25);
+    QCOMPARE(state.lastTimestampSeconds, 1'800'000'060.0);
+    registry.checkDone({"h", "http", true, 10, -1, at.addSecs(120)});
+    state = registry.snapshot().checks.at({"h", "http"});
+    QCOMPARE(state.failuresInRow, quint64(0));
+    QVERIFY(state.up);
+    registry.alertRaised("email", "failed");
+    registry.alertRaised("email", "failed");
+    const std::string text = MetricsEndpoint::exposition(registry.snapshot());
+    QVERIFY(text.find("sentinex_alerts_total{channel=\"email\",outcome=\"failed\"} 2\n") != std::string::npos);
+    QVERIFY(text.find("# TYPE sentinex_alerts_total counter\n") != std::string::npos);
+}
+
+void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()
+{
+    QTest::addColumn<QString>("port");          // "busy": one that is taken
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("said");          // empty: nothing
+
+    QTest::newRow("off by default") << QString() << QString() << false << QString();
+    QTest::newRow("off") << "0" << "0.0.0.0" << false << QString();
+    QTest::newRow("loopback") << "free" << "127.0.0.1" << true << QString();
+    QTest::newRow("port in use") << "busy" << "127.0.0.1" << false << "sa nedá použiť";
+    QTest::newRow("every address") << "free" << "0.0.0.0" << true << "nemá autentifikáciu";
+}
+
+void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    QFETCH(bool, listening);
+    QFETCH(QString, said);
+
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    if (port == "busy")
+        port = QString::number(holder.serverPort());
+    else if (port == "free")
+        port = QString::number(freePort());
+    WriteSetting(port, SetsSection(), "MetricsPort");
+    WriteSetting(address, SetsSection(), "MetricsAddress");
+
+    MetricsService service;
+    QStringList lines;
+    service.startFromSettings([&lines](const QString &line) { lines << line; });
+    QCOMPARE(service.endpoint().isListening(), listening);
+    if (said.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join("\n")));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
+    }
+    if (listening) {
+        QCOMPARE(service.endpoint().port(), port.toUShort());
+        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY(got.reply.startsWith("HTTP/1.1 200"));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
+    QCoreApplication app(argc, argv);
+    TestMetrics test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_metrics.moc"

@@ -2,7 +2,8 @@
 
 #include "globa.h"
 
-#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -14,9 +15,17 @@ MetricsSettingsBox::MetricsSettingsBox(QWidget *parent)
     port->setSpecialValueText(QStringLiteral("vypnuté"));
     address = new QLineEdit;
     address->setPlaceholderText(QStringLiteral("127.0.0.1"));
-    auto *form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Port:"), port);
-    form->addRow(QStringLiteral("Adresa:"), address);
+    // One row, so that the page still fits the window the two classic pages give.
+    auto *row = new QHBoxLayout(this);
+    auto *portLabel = new QLabel(QStringLiteral("Port:"));
+    portLabel->setBuddy(port);
+    auto *addressLabel = new QLabel(QStringLiteral("Adresa:"));
+    addressLabel->setBuddy(address);
+    row->addWidget(portLabel);
+    row->addWidget(port);
+    row->addSpacing(12);
+    row->addWidget(addressLabel);
+    row->addWidget(address, 1);
 }
 
 void MetricsSettingsBox::load()

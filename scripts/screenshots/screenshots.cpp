@@ -82,6 +82,9 @@ int main(int argc, char *argv[])
     window.settingsPage()->Rpt->append(QStringLiteral("Start kontroly: 127.0.0.1"));
     settle(200);
     ok = save(window.grab(), out, "main-settings.png") && ok;
+    pages->setCurrentIndex(2);
+    settle(200);
+    ok = save(window.grab(), out, "main-advanced.png") && ok;
 
     QMenu *popup = window.TrIcon->PopupMenu1();
     popup->popup(QPoint(40, 40));

@@ -79,6 +79,7 @@ int main(int argc, char *argv[])
     auto *pages = window.findChild<QTabWidget *>();
     bool ok = save(window.grab(), out, "main-servers.png");
     pages->setCurrentIndex(1);
+    window.settingsPage()->Rpt->clear();   // only what a walk writes
     window.settingsPage()->Rpt->append(QStringLiteral("Start kontroly: 127.0.0.1"));
     settle(200);
     ok = save(window.grab(), out, "main-settings.png") && ok;

@@ -4,7 +4,7 @@
 #include "alertstatefile.h"
 #include "fping.h"
 #include "globa.h"
-#include "livesettings.h"
+#include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "servertable.h"
@@ -25,18 +25,6 @@ static const char *const IsolatedMark = "SENTINEX_ALERTGATE_NETNS";
 namespace {
 
 const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0));
-
-struct FakeSettings : LiveSettings
-{
-    QString external;
-    QStringList mailTo;
-    QString root;
-    QString intervalText() const override { return QStringLiteral("1"); }
-    bool warningWindows() const override { return true; }
-    QString externalProgram() const override { return external; }
-    QStringList recipients() const override { return mailTo; }
-    QString reportRootText() const override { return root; }
-};
 
 struct RecordingSound : AlertSound
 {
@@ -122,6 +110,8 @@ struct Rig
     void build(const QString &folder, int mailPort, const std::optional<AlertPolicySettings> &policy,
                bool recordStarts = true, bool services = true)
     {
+        settings.interval = QStringLiteral("1");
+        settings.warning = true;
         settings.root = folder + "/reports";
         settings.mailTo = {"anna@example.test"};
         const TimeSource clock = [this] { return now; };

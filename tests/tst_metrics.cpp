@@ -1,5 +1,5 @@
 #include "fping.h"
-#include "livesettings.h"
+#include "fakesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
 #include "metricsservice.h"
@@ -31,16 +31,6 @@ namespace {
 
 const QString Answering = QStringLiteral("127.0.0.1");
 const QString Silent = QStringLiteral("192.0.2.7");
-
-struct Settings : LiveSettings
-{
-    QString root;
-    QString intervalText() const override { return QStringLiteral("60"); }
-    bool warningWindows() const override { return false; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return root; }
-};
 
 quint16 freePort()
 {
@@ -105,7 +95,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<ServerTable> m_table;
-    Settings m_settings;
+    FakeSettings m_settings;
     NoServiceChecks m_checks;
     std::unique_ptr<Monitor> m_monitor;
     std::unique_ptr<MetricsRegistry> m_registry;

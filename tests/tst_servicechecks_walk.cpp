@@ -1,6 +1,6 @@
 #include "fping.h"
 #include "globa.h"
-#include "livesettings.h"
+#include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "privatenetwork.h"
@@ -20,16 +20,6 @@
 static bool g_isolated = false;
 
 namespace {
-
-struct FakeSettings : LiveSettings
-{
-    QString root;
-    QString intervalText() const override { return QStringLiteral("60"); }
-    bool warningWindows() const override { return false; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return root; }
-};
 
 struct RecordingAlert : ServiceAlert
 {

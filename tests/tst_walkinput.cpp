@@ -2,7 +2,7 @@
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
 #include "globa.h"
-#include "livesettings.h"
+#include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "privatenetwork.h"
@@ -19,16 +19,6 @@
 static bool g_isolated = false;
 
 namespace {
-
-struct Settings : LiveSettings
-{
-    QString root;
-    QString intervalText() const override { return QStringLiteral("720"); }
-    bool warningWindows() const override { return false; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return root; }
-};
 
 bool setLoopbackSilent(bool silent)
 {
@@ -87,7 +77,8 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
         table.setValue("IP", QLatin1String(ip));
         table.post();
     }
-    Settings settings;
+    FakeSettings settings;
+    settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
     Monitor monitor(table, settings);
     monitor.pingWorker().Ping1().setTimeout(1500);
@@ -142,7 +133,8 @@ void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
                                        {"POP", "Y"}, {"POPNAME", "c"}, {"POPPASS", "d"}, {"HTTP", "N"}, {"SMTP", "N"}})
         table.setValue(QLatin1String(field), QLatin1String(value));
     table.post();
-    Settings settings;
+    FakeSettings settings;
+    settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
     Monitor monitor(table, settings);
     TFndSrv checks(monitor.pingWorker());

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "livesettings.h"
+
+#include <QString>
+#include <QStringList>
+
+// The live settings of the page, as a test sets them.
+struct FakeSettings : LiveSettings
+{
+    QString interval = QStringLiteral("60");
+    bool warning = false;
+    QString external;
+    QStringList mailTo;
+    QString root;
+
+    QString intervalText() const override { return interval; }
+    bool warningWindows() const override { return warning; }
+    QString externalProgram() const override { return external; }
+    QStringList recipients() const override { return mailTo; }
+    QString reportRootText() const override { return root; }
+};

@@ -20,7 +20,7 @@ struct RecordingAlert : ServiceAlert
 {
     QStringList raised;
     QString lineToAdd;   // what an alert whose e-mail failed adds to the report
-    void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override
+    void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override
     {
         raised << host + " " + service;
         if (!lineToAdd.isEmpty())

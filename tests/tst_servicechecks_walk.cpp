@@ -24,7 +24,7 @@ namespace {
 struct RecordingAlert : ServiceAlert
 {
     QStringList raised;
-    void RaiseServiceAlert(FPing &, const QString &host, const QString &service) override
+    void RaiseServiceAlert(ReportLines &, const QString &host, const QString &service) override
     {
         raised << host + " " + service;
     }

@@ -54,7 +54,7 @@ struct RecordingChecks : ServiceChecks
 struct RecordingAlert : PingAlert
 {
     QStringList raised;
-    void raise(FPing &, const QString &address, const QString &errorText) override
+    void raise(ReportLines &, const QString &address, const QString &errorText) override
     {
         raised << address + " | " + errorText;
     }

@@ -3,7 +3,7 @@
 #include "alertmail.h"
 #include "alertsound.h"
 #include "appfolder.h"
-#include "fping.h"
+#include "reportlines.h"
 #include "globa.h"
 #include "livesettings.h"
 #include "recoverymail.h"
@@ -59,7 +59,7 @@ QString AlertDispatch::mailFailedLong()
     return QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
 }
 
-void AlertDispatch::raise(FPing &worker, const QString &address, const QString &errorText)
+void AlertDispatch::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
     startAlertWindow(address, errorText);
     playSound();
@@ -72,7 +72,7 @@ void AlertDispatch::raise(FPing &worker, const QString &address, const QString &
     }
 }
 
-void AlertDispatch::RaiseServiceAlert(FPing &worker, const QString &host, const QString &service)
+void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
     startAlertWindow(host, service + QStringLiteral(" nedostupný !!!"));
     playSound();
@@ -82,7 +82,7 @@ void AlertDispatch::RaiseServiceAlert(FPing &worker, const QString &host, const 
         worker.WriteLine(mailFailedShort());
 }
 
-void AlertDispatch::RaiseRecovery(FPing &worker, const QString &server, const QString &check, qint64 outageSeconds)
+void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
 {
     worker.WriteLine(recoveryLine(check, outageSeconds));
     startAlertWindow(server, recoveryWindowText(check), QStringLiteral("back"));
@@ -126,20 +126,20 @@ void AlertDispatch::RunExternalProgram()
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.
-void AlertDispatch::tellOnce(FPing *worker, const QString &notice)
+void AlertDispatch::tellOnce(ReportLines *worker, const QString &notice)
 {
     if (worker && m_notices.first(notice))
         worker->appendToRpt(notice);
 }
 
-int AlertDispatch::sendMail(FPing *worker, const QString &serverText, const QString &detail)
+int AlertDispatch::sendMail(ReportLines *worker, const QString &serverText, const QString &detail)
 {
     return sendMail(worker, [&](const QString &sender, const QStringList &listed) {
         return std::make_unique<AlertMail>(sender, listed, serverText, detail, m_now());
     });
 }
 
-int AlertDispatch::sendMail(FPing *worker, const ComposeMail &compose)
+int AlertDispatch::sendMail(ReportLines *worker, const ComposeMail &compose)
 {
     QStringList listed = m_settings.recipients();
     // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.

@@ -54,11 +54,11 @@ public:
     void setAlertCounter(AlertCounter counter) { m_count = std::move(counter); }
 
     // After a ping without reply, with the address pinged and the echo's error text.
-    void raise(FPing &worker, const QString &address, const QString &errorText) override;
-    void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override;
+    void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
+    void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     // A check alerted as down answers again: the report line, the green alert bar, the
     // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
-    void RaiseRecovery(FPing &worker, const QString &server, const QString &check, qint64 outageSeconds);
+    void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
     // The external program of the settings page, without arguments, when the file exists.
     void RunExternalProgram();
@@ -75,10 +75,10 @@ private:
     void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
     void playSound();
     // worker: where mistakes in the mail settings are told, once per run; nullptr: nowhere.
-    int sendMail(FPing *worker, const QString &serverText, const QString &detail);
+    int sendMail(ReportLines *worker, const QString &serverText, const QString &detail);
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
-    int sendMail(FPing *worker, const ComposeMail &compose);
-    void tellOnce(FPing *worker, const QString &notice);
+    int sendMail(ReportLines *worker, const ComposeMail &compose);
+    void tellOnce(ReportLines *worker, const QString &notice);
 
     LiveSettings &m_settings;
     AlertSound *m_sound;

@@ -1,6 +1,6 @@
 #include "alertgate.h"
 
-#include "fping.h"
+#include "reportlines.h"
 #include "recoverymail.h"
 #include "servertable.h"
 
@@ -34,7 +34,7 @@ QString AlertGate::unreadableStateNotice()
 
 // The settings as the page shows them now; the kept state once per run, at the first outcome
 // (the report box is emptied when a walk starts, so the notice is said after that).
-void AlertGate::prepare(FPing &worker)
+void AlertGate::prepare(ReportLines &worker)
 {
     m_policy.setSettings(m_settings ? m_settings() : AlertPolicySettings());
     if (m_loaded)
@@ -62,7 +62,7 @@ AlertDispatch::Environment AlertGate::environment(const QString &server, const Q
             {QStringLiteral("SENTINEX_SINCE"), isoWithOffset(since)}};
 }
 
-void AlertGate::failed(FPing &worker, AlertCheck check, const QString &address, const QString &detail,
+void AlertGate::failed(ReportLines &worker, AlertCheck check, const QString &address, const QString &detail,
                        const std::function<void()> &raiseChannels)
 {
     prepare(worker);
@@ -76,7 +76,7 @@ void AlertGate::failed(FPing &worker, AlertCheck check, const QString &address, 
     m_dispatch.setProgramEnvironment({});
 }
 
-void AlertGate::succeeded(FPing &worker, AlertCheck check, const QString &address)
+void AlertGate::succeeded(ReportLines &worker, AlertCheck check, const QString &address)
 {
     prepare(worker);
     const QString server = worker.HostEdit();
@@ -91,24 +91,24 @@ void AlertGate::succeeded(FPing &worker, AlertCheck check, const QString &addres
     m_dispatch.setProgramEnvironment({});
 }
 
-void AlertGate::raise(FPing &worker, const QString &address, const QString &errorText)
+void AlertGate::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
     failed(worker, AlertCheck::Ping, address, errorText, [&] { m_dispatch.raise(worker, address, errorText); });
 }
 
-void AlertGate::answered(FPing &worker, const QString &address)
+void AlertGate::answered(ReportLines &worker, const QString &address)
 {
     succeeded(worker, AlertCheck::Ping, address);
 }
 
-void AlertGate::unresolved(FPing &worker, const QString &host)
+void AlertGate::unresolved(ReportLines &worker, const QString &host)
 {
     prepare(worker);
     m_policy.failed(worker.HostEdit(), AlertCheck::Ping, m_now(), true);
     (void)host;
 }
 
-void AlertGate::RaiseServiceAlert(FPing &worker, const QString &host, const QString &service)
+void AlertGate::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
     AlertCheck check;
     if (!AlertPolicy::checkFromName(service, &check))
@@ -117,7 +117,7 @@ void AlertGate::RaiseServiceAlert(FPing &worker, const QString &host, const QStr
            [&] { m_dispatch.RaiseServiceAlert(worker, host, service); });
 }
 
-void AlertGate::ServiceAnswered(FPing &worker, const QString &host, const QString &service)
+void AlertGate::ServiceAnswered(ReportLines &worker, const QString &host, const QString &service)
 {
     AlertCheck check;
     if (AlertPolicy::checkFromName(service, &check))

@@ -31,11 +31,11 @@ public:
     // Where the state is kept between runs; empty (the default): only while this runs.
     void setStateFile(const QString &path);
 
-    void raise(FPing &worker, const QString &address, const QString &errorText) override;
-    void answered(FPing &worker, const QString &address) override;
-    void unresolved(FPing &worker, const QString &host) override;
-    void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) override;
-    void ServiceAnswered(FPing &worker, const QString &host, const QString &service) override;
+    void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
+    void answered(ReportLines &worker, const QString &address) override;
+    void unresolved(ReportLines &worker, const QString &host) override;
+    void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
+    void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
 
     // After a walk: the servers no longer among these entry texts drop their state, and the
     // state is saved.
@@ -49,10 +49,10 @@ public:
     static QString unreadableStateNotice();
 
 private:
-    void prepare(FPing &worker);
-    void failed(FPing &worker, AlertCheck check, const QString &address, const QString &detail,
+    void prepare(ReportLines &worker);
+    void failed(ReportLines &worker, AlertCheck check, const QString &address, const QString &detail,
                 const std::function<void()> &raiseChannels);
-    void succeeded(FPing &worker, AlertCheck check, const QString &address);
+    void succeeded(ReportLines &worker, AlertCheck check, const QString &address);
     AlertDispatch::Environment environment(const QString &server, const QString &address, AlertCheck check,
                                            const QString &state, const QString &detail, const QDateTime &since) const;
 

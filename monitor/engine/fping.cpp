@@ -81,12 +81,6 @@ void FPing::Abandon()
         m_ping1->CancelResolve();
 }
 
-void FPing::WriteLine(const QString &line)
-{
-    appendToBuffer(line);
-    appendToRpt(line);
-}
-
 void FPing::appendToBuffer(const QString &line) { m_displayMemo.append(line); }
 
 void FPing::appendToRpt(const QString &line) { emit reportLine(line); }

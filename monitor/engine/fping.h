@@ -2,6 +2,7 @@
 
 #include "checkoutcome.h"
 #include "reportbuffer.h"
+#include "reportlines.h"
 #include "timesource.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,7 @@ class PingAlert;
 // The ping worker: pings one server at a time through its echo component, writes every step
 // as a line into the report buffer and to the report box, saves the buffer to the server's
 // report file and then reports the outcome with pingDone().
-class FPing : public QObject
+class FPing : public QObject, public ReportLines
 {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
     // when it passes over an entry.
     bool EchoPending = false;
 
-    const QString &HostEdit() const { return m_hostEdit; }
+    QString HostEdit() const override { return m_hostEdit; }
     const ReportBuffer &DisplayMemo() const { return m_displayMemo; }   // the report buffer
     Ping &Ping1() { return *m_ping1; }
     bool lookupPending() const;
@@ -39,7 +40,8 @@ public:
     void LoadReport(const QString &path);
     // The lines added since the last load or save to the file of the last LoadReport.
     // Throws ReportError.
-    void SaveReport();
+    void SaveReport() override;
+    bool hasUnsavedLines() const override { return !m_displayMemo.added().isEmpty(); }
 
     // Starts the ping of host: a numeric host's echo goes out before this returns, a name is
     // looked up in the background first; the outcome comes later through pingDone(). Errors on
@@ -50,10 +52,8 @@ public:
     // Forgets the server under way: an answer still outstanding adds nothing anywhere.
     void Abandon();
 
-    // One line to the report buffer and then to the report box.
-    void WriteLine(const QString &line);
-    void appendToBuffer(const QString &line);
-    void appendToRpt(const QString &line);
+    void appendToBuffer(const QString &line) override;
+    void appendToRpt(const QString &line) override;
 
     // nullptr: a ping without reply raises no alert.
     void setPingAlert(PingAlert *alert) { m_pingAlert = alert; }

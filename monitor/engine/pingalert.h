@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class FPing;
+class ReportLines;
 
 // What follows a ping without reply: alert window, sound, external program and e-mail.
 // It may add lines through the worker (to its report buffer and to the report box).
@@ -10,8 +10,8 @@ class PingAlert
 {
 public:
     virtual ~PingAlert() = default;
-    virtual void raise(FPing &worker, const QString &address, const QString &errorText) = 0;
+    virtual void raise(ReportLines &worker, const QString &address, const QString &errorText) = 0;
     // The echo was answered; the host name could not be looked up. Nothing follows by default.
-    virtual void answered(FPing &, const QString &) {}
-    virtual void unresolved(FPing &, const QString &) {}
+    virtual void answered(ReportLines &, const QString &) {}
+    virtual void unresolved(ReportLines &, const QString &) {}
 };

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class FPing;
+class ReportLines;
 
 // What follows a failed service check: alert window, sound, external program and e-mail.
 // It may add lines through the ping worker (to its report buffer and to the report box).
@@ -11,7 +11,7 @@ class ServiceAlert
 public:
     virtual ~ServiceAlert() = default;
     // host: the address that was checked; service: "HTTP", "FTP", "SMTP" or "POP".
-    virtual void RaiseServiceAlert(FPing &worker, const QString &host, const QString &service) = 0;
+    virtual void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) = 0;
     // The service answered. Nothing follows by default.
-    virtual void ServiceAnswered(FPing &, const QString &, const QString &) {}
+    virtual void ServiceAnswered(ReportLines &, const QString &, const QString &) {}
 };

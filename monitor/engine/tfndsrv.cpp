@@ -1,6 +1,6 @@
 #include "tfndsrv.h"
 
-#include "fping.h"
+#include "reportlines.h"
 #include "globa.h"
 #include "lineclient.h"
 #include "servicealert.h"
@@ -20,7 +20,7 @@ void expect(bool condition, const char *what)
 
 } // namespace
 
-TFndSrv::TFndSrv(FPing &worker, QObject *parent)
+TFndSrv::TFndSrv(ReportLines &worker, QObject *parent)
     : QObject(parent), m_worker(worker)
 {
 }
@@ -95,7 +95,7 @@ void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
     if (!m_alert)
         return;
     m_alert->RaiseServiceAlert(m_worker, host, QLatin1String(check.service));
-    if (!m_worker.DisplayMemo().added().isEmpty())
+    if (m_worker.hasUnsavedLines())
         m_worker.SaveReport();   // the alert's line (an e-mail not sent) is kept too
 }
 

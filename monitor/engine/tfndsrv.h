@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class FPing;
+class ReportLines;
 class LineClient;
 class ServiceAlert;
 
@@ -33,7 +33,7 @@ public:
     static constexpr quint16 SmtpPort = 25;
     static constexpr quint16 PopPort = 110;
 
-    explicit TFndSrv(FPing &worker, QObject *parent = nullptr);
+    explicit TFndSrv(ReportLines &worker, QObject *parent = nullptr);
 
     // nullptr: a failed check raises nothing. Not owned.
     void setServiceAlert(ServiceAlert *alert) { m_alert = alert; }
@@ -80,7 +80,7 @@ private:
     void SMTPConnect();
     void writeConnectedOnStatus(const QString &statusText, const char *label);
 
-    FPing &m_worker;
+    ReportLines &m_worker;
     ServiceAlert *m_alert = nullptr;
     bool m_programEnding = false;
     OnceNotices m_notices;

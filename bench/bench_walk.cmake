@@ -1,10 +1,12 @@
 if(TARGET sentinex_engine)
-    foreach(name bench_walk bench_report_writes bench_silent_walk)
-        add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/benchwalk.h)
+    foreach(name bench_walk bench_report_writes bench_silent_walk bench_concurrent_walk)
+        add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/benchwalk.h ${CMAKE_CURRENT_LIST_DIR}/keyprobe.h)
         target_link_libraries(${name} PRIVATE sentinex_engine)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     endforeach()
 endif()
-if(TARGET bench_silent_walk)
-    target_link_libraries(bench_silent_walk PRIVATE Qt6::Widgets)   # the window the keys go to
-endif()
+foreach(name bench_silent_walk bench_concurrent_walk)
+    if(TARGET ${name})
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)   # the window the keys go to
+    endif()
+endforeach()

@@ -4,10 +4,14 @@
 #include "livesettings.h"
 #include "servertable.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "monitor.h"
 
@@ -73,3 +77,26 @@ inline long long procFigure(const char *file, const char *name)
             return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+// A 10 ms timer on the main thread: the longest gap between its ticks is the longest time the
+// window would not have painted or answered input.
+struct LoopGapMeter
+{
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longestGapUs = 0;
+    long ticks = 0;
+
+    LoopGapMeter()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            if (sinceTick.isValid())
+                longestGapUs = std::max(longestGapUs, sinceTick.nsecsElapsed() / 1000);
+            sinceTick.restart();
+            ++ticks;
+        });
+        ticker.start(10);
+    }
+    double longestGapMs() const { return double(longestGapUs) / 1000; }
+};

@@ -1,10 +1,12 @@
 #include "icmp.h"
 
 #include "echoexchange.h"
+#include "echobatch.h"
 #include "icmpsocket.h"
 #include "ipv4.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,12 +51,25 @@ constexpr StatusText StatusTexts[] = {
 const char Icmp::IdentificationText[46] = "Sentinex 1.20 server monitor, ICMP echo data.";
 static_assert(sizeof Icmp::IdentificationText == 46, "the identification text is 45 characters");
 
-Icmp::Icmp()
-    : m_socket(std::make_unique<IcmpSocket>())
+Icmp::Icmp() = default;
+
+Icmp::~Icmp()
 {
+    CancelEcho();
 }
 
-Icmp::~Icmp() = default;
+IcmpSocket &Icmp::socket() const
+{
+    if (!m_socket)
+        m_socket = std::make_unique<IcmpSocket>();
+    return *m_socket;
+}
+
+void Icmp::setBatch(EchoBatch *batch)
+{
+    CancelEcho();
+    m_batch = batch;
+}
 
 void Icmp::setAddress(const QString &address)
 {
@@ -66,12 +81,12 @@ void Icmp::setAddress(const QString &address)
 
 Icmp::SocketKind Icmp::socketKind() const
 {
-    return m_socket->kind();
+    return m_batch ? m_batch->socket().kind() : socket().kind();
 }
 
 QString Icmp::socketProblem() const
 {
-    return m_socket->problem();
+    return m_batch ? m_batch->socket().problem() : socket().problem();
 }
 
 QString Icmp::errorText(quint32 code)
@@ -147,7 +162,7 @@ int Icmp::SendEcho()
     CancelEcho();
     if (!prepareEcho())
         return 0;
-    const IcmpSocket::Outcome outcome = m_socket->echo(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout);
+    const IcmpSocket::Outcome outcome = socket().echo(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout);
     return finishEcho(outcome.replies, outcome.code, outcome.reply);
 }
 
@@ -156,12 +171,17 @@ bool Icmp::StartEcho()
     CancelEcho();
     if (!prepareEcho())
         return false;
+    const auto finish = [this](const IcmpSocket::Outcome &outcome) {
+        m_batchTicket = 0;
+        finishEcho(outcome.replies, outcome.code, outcome.reply);
+    };
+    if (m_batch) {
+        m_batchTicket = m_batch->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
+        return true;
+    }
     if (!m_exchange)
-        m_exchange = std::make_unique<EchoExchange>(*m_socket);
-    m_exchange->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout,
-                      [this](const IcmpSocket::Outcome &outcome) {
-                          finishEcho(outcome.replies, outcome.code, outcome.reply);
-                      });
+        m_exchange = std::make_unique<EchoExchange>(socket());
+    m_exchange->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
     return true;
 }
 
@@ -169,9 +189,11 @@ void Icmp::CancelEcho()
 {
     if (m_exchange)
         m_exchange->cancel();
+    if (m_batch && m_batchTicket)
+        m_batch->cancel(std::exchange(m_batchTicket, 0));
 }
 
 bool Icmp::echoPending() const
 {
-    return m_exchange && m_exchange->pending();
+    return m_batchTicket != 0 || (m_exchange && m_exchange->pending());
 }

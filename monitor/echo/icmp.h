@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class EchoBatch;
 class EchoExchange;
 class IcmpSocket;
 
@@ -67,6 +68,10 @@ public:
     void CancelEcho();
     bool echoPending() const;
 
+    // Echoes started from now on go out through batch, among many others on its socket, and
+    // this part opens no socket of its own for them. Not owned; it outlives this part.
+    void setBatch(EchoBatch *batch);
+
     // Which ICMP socket the part got; None means every echo ends without reply.
     SocketKind socketKind() const;
     // Empty when an ICMP socket could be opened; otherwise what the user must change.
@@ -87,8 +92,12 @@ private:
     bool prepareEcho();
     int finishEcho(int replies, quint32 code, const EchoReply &reply);
 
-    std::unique_ptr<IcmpSocket> m_socket;
+    IcmpSocket &socket() const;
+
+    mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
     std::unique_ptr<EchoExchange> m_exchange;
+    EchoBatch *m_batch = nullptr;
+    quint64 m_batchTicket = 0;                      // the echo under way in the batch
     QString m_address;
     int m_size = 56;
     int m_timeout = 4000;

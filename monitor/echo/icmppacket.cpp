@@ -67,7 +67,36 @@ Answer fromMessage(const QByteArray &data, int offset, quint32 from, const EchoK
     return answer;
 }
 
+std::optional<quint16> messageSequence(const QByteArray &data, int offset)
+{
+    if (data.size() < offset + HeaderSize)
+        return std::nullopt;
+    if (byteAt(data, offset) == EchoReply)
+        return word(data, offset + 6);
+    const int inner = offset + HeaderSize;
+    const int innerIp = ipHeaderLength(data, inner);
+    if (innerIp == 0 || data.size() < inner + innerIp + HeaderSize)
+        return std::nullopt;
+    return word(data, inner + innerIp + 6);
+}
+
 } // namespace
+
+std::optional<quint16> rawSequence(const QByteArray &packet)
+{
+    const int ipLength = ipHeaderLength(packet, 0);
+    return ipLength == 0 ? std::nullopt : messageSequence(packet, ipLength);
+}
+
+std::optional<quint16> datagramSequence(const QByteArray &message)
+{
+    return messageSequence(message, 0);
+}
+
+std::optional<quint16> requestSequence(const QByteArray &request)
+{
+    return request.size() < HeaderSize ? std::nullopt : std::optional<quint16>(word(request, 6));
+}
 
 quint16 checksum(const QByteArray &data)
 {

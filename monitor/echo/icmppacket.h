@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <optional>
+
 // ICMP messages on the wire: building our echo request and reading what comes back.
 // No system calls here, so every way a packet can look is testable with plain bytes.
 namespace IcmpPacket {
@@ -49,6 +51,12 @@ Answer fromRawPacket(const QByteArray &packet, const EchoKey &key);
 Answer fromDatagram(const QByteArray &message, quint32 from, const EchoKey &key);
 // An ICMP error from a datagram socket's error queue: its type and code, the router that sent
 // it, where our request went and the request as it came back.
+// The sequence number of the echo request a packet may be about: a reply's own, or that of the
+// request an error quotes. Only a first sorting; the full match is left to the functions above.
+std::optional<quint16> rawSequence(const QByteArray &packet);
+std::optional<quint16> datagramSequence(const QByteArray &message);
+std::optional<quint16> requestSequence(const QByteArray &request);
+
 Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destination,
                       const QByteArray &request, const EchoKey &key);
 

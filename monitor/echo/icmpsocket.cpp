@@ -194,25 +194,62 @@ short IcmpSocket::pendingEvents() const
     return ::poll(&watch, 1, 0) > 0 ? watch.revents : 0;
 }
 
-IcmpPacket::Answer IcmpSocket::readAnswer(const IcmpPacket::EchoKey &key, Received &received)
+IcmpPacket::Answer IcmpSocket::readAnswer(const Lookup &lookup, Received &received, const Sent **matched)
 {
     IcmpPacket::Answer answer;
     const short events = pendingEvents();
     int budget = MaxBatch;
+    // Looks a packet up by its sequence number and matches it in full against that request.
+    const auto match = [&](std::optional<quint16> seq, const auto &judge) {
+        const Sent *sent = seq ? lookup(*seq) : nullptr;
+        if (!sent)
+            return;
+        answer = judge(sent->key);
+        if (answer.kind != IcmpPacket::Answer::Unrelated)
+            *matched = sent;
+    };
     // Whatever is queued is read through: late replies and duplicates of earlier echoes, and on a
     // raw socket the host's other ICMP traffic, are skipped on the way to our answer.
     if ((events & POLLERR) && m_kind == Icmp::SocketKind::Datagram) {
         while (answer.kind == IcmpPacket::Answer::Unrelated && budget-- > 0 && receive(received, true)) {
             if (received.icmpError)
-                answer = IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
-                                                    received.from, received.data, key);
+                match(IcmpPacket::requestSequence(received.data), [&](const IcmpPacket::EchoKey &key) {
+                    return IcmpPacket::fromErrorQueue(received.type, received.code, received.offender,
+                                                      received.from, received.data, key);
+                });
         }
     }
     while (answer.kind == IcmpPacket::Answer::Unrelated && budget-- > 0 && receive(received, false)) {
-        answer = m_kind == Icmp::SocketKind::Raw ? IcmpPacket::fromRawPacket(received.data, key)
-                                                 : IcmpPacket::fromDatagram(received.data, received.from, key);
+        if (m_kind == Icmp::SocketKind::Raw)
+            match(IcmpPacket::rawSequence(received.data),
+                  [&](const IcmpPacket::EchoKey &key) { return IcmpPacket::fromRawPacket(received.data, key); });
+        else
+            match(IcmpPacket::datagramSequence(received.data), [&](const IcmpPacket::EchoKey &key) {
+                return IcmpPacket::fromDatagram(received.data, received.from, key);
+            });
     }
     return answer;
+}
+
+IcmpSocket::Outcome IcmpSocket::outcomeOf(const IcmpPacket::Answer &answer, const Sent &sent) const
+{
+    const Received &received = *m_received;
+    Outcome outcome;
+    outcome.replies = 1;
+    outcome.code = answer.status;
+    outcome.reply.Address = answer.from;
+    outcome.reply.Status = answer.status;
+    outcome.reply.RoundTripTime = roundTripMs(received.at - sent.at);
+    outcome.reply.DataSize = answer.dataSize;
+    outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
+    return outcome;
+}
+
+IcmpSocket::Outcome IcmpSocket::timedOut()
+{
+    Outcome outcome;
+    outcome.code = TimedOut;
+    return outcome;
 }
 
 std::optional<IcmpSocket::Outcome> IcmpSocket::send(quint32 target, const QByteArray &data, int ttl, int flags,
@@ -242,23 +279,23 @@ std::optional<IcmpSocket::Outcome> IcmpSocket::send(quint32 target, const QByteA
 
 std::optional<IcmpSocket::Outcome> IcmpSocket::collect(const Sent &sent)
 {
-    Outcome outcome;
-    Received &received = *m_received;
-    const IcmpPacket::Answer answer = readAnswer(sent.key, received);
-    if (answer.kind != IcmpPacket::Answer::Unrelated) {
-        outcome.replies = 1;
-        outcome.code = answer.status;
-        outcome.reply.Address = answer.from;
-        outcome.reply.Status = answer.status;
-        outcome.reply.RoundTripTime = roundTripMs(received.at - sent.at);
-        outcome.reply.DataSize = answer.dataSize;
-        outcome.reply.Ttl = quint8(received.ttl ? received.ttl : answer.ttl);
-        return outcome;
-    }
+    const Sent *matched = nullptr;
+    const IcmpPacket::Answer answer =
+        readAnswer([&sent](quint16 seq) { return seq == sent.key.seq ? &sent : nullptr; }, *m_received, &matched);
+    if (answer.kind != IcmpPacket::Answer::Unrelated)
+        return outcomeOf(answer, sent);
     if (Clock::now() < sent.deadline)
         return std::nullopt;
-    outcome.code = TimedOut;
-    return outcome;
+    return timedOut();
+}
+
+std::optional<IcmpSocket::Answered> IcmpSocket::collectAny(const Lookup &lookup)
+{
+    const Sent *matched = nullptr;
+    const IcmpPacket::Answer answer = readAnswer(lookup, *m_received, &matched);
+    if (answer.kind == IcmpPacket::Answer::Unrelated)
+        return std::nullopt;
+    return Answered{matched, outcomeOf(answer, *matched)};
 }
 
 IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)

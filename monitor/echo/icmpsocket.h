@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,20 @@ public:
     // gives the outcome once the answer is in or the deadline has passed.
     std::optional<Outcome> send(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
     std::optional<Outcome> collect(const Sent &sent);
+
+    // For many echoes under way on this socket at once: which request a sequence number belongs
+    // to (nullptr: none of ours any more).
+    using Lookup = std::function<const Sent *(quint16 seq)>;
+    struct Answered
+    {
+        const Sent *sent = nullptr;
+        Outcome outcome;
+    };
+    // Reads what is queued up to the first answer to one of them; nullopt when none came in the
+    // packets read (there may be more, and the socket stays readable then).
+    std::optional<Answered> collectAny(const Lookup &lookup);
+    // The outcome of an echo whose time is up without an answer.
+    static Outcome timedOut();
     int descriptor() const { return m_fd; }
 
 private:
@@ -57,7 +72,8 @@ private:
     struct Received;
     bool receive(Received &received, bool errorQueue);
     short pendingEvents() const;
-    IcmpPacket::Answer readAnswer(const IcmpPacket::EchoKey &key, Received &received);
+    IcmpPacket::Answer readAnswer(const Lookup &lookup, Received &received, const Sent **matched);
+    Outcome outcomeOf(const IcmpPacket::Answer &answer, const Sent &sent) const;
 
     int m_fd = -1;
     Icmp::SocketKind m_kind = Icmp::SocketKind::None;

@@ -36,6 +36,8 @@ void FPing::LoadReport(const QString &path)
 
 void FPing::SaveReport()
 {
+    if (m_output)
+        return m_output->SaveReport();
     emit busy(true);
     m_displayMemo.save();
     emit busy(false);
@@ -81,9 +83,21 @@ void FPing::Abandon()
         m_ping1->CancelResolve();
 }
 
-void FPing::appendToBuffer(const QString &line) { m_displayMemo.append(line); }
+void FPing::appendToBuffer(const QString &line)
+{
+    if (m_output)
+        m_output->appendToBuffer(line);
+    else
+        m_displayMemo.append(line);
+}
 
-void FPing::appendToRpt(const QString &line) { emit reportLine(line); }
+void FPing::appendToRpt(const QString &line)
+{
+    if (m_output)
+        m_output->appendToRpt(line);
+    else
+        emit reportLine(line);
+}
 
 void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
 {

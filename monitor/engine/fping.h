@@ -31,6 +31,8 @@ public:
     bool EchoPending = false;
 
     QString HostEdit() const override { return m_hostEdit; }
+    // The server whose held lines are written through this worker next.
+    void takeServer(const QString &host) { m_hostEdit = host; }
     const ReportBuffer &DisplayMemo() const { return m_displayMemo; }   // the report buffer
     Ping &Ping1() { return *m_ping1; }
     bool lookupPending() const;
@@ -41,7 +43,7 @@ public:
     // The lines added since the last load or save to the file of the last LoadReport.
     // Throws ReportError.
     void SaveReport() override;
-    bool hasUnsavedLines() const override { return !m_displayMemo.added().isEmpty(); }
+    bool hasUnsavedLines() const override { return m_output ? m_output->hasUnsavedLines() : !m_displayMemo.added().isEmpty(); }
 
     // Starts the ping of host: a numeric host's echo goes out before this returns, a name is
     // looked up in the background first; the outcome comes later through pingDone(). Errors on
@@ -54,6 +56,10 @@ public:
 
     void appendToBuffer(const QString &line) override;
     void appendToRpt(const QString &line) override;
+
+    // Where the lines go instead of the report buffer and the report box; nullptr: there.
+    // Not owned.
+    void setOutput(ReportLines *output) { m_output = output; }
 
     // nullptr: a ping without reply raises no alert.
     void setPingAlert(PingAlert *alert) { m_pingAlert = alert; }
@@ -85,6 +91,7 @@ private:
     QString m_hostEdit;
     ReportBuffer m_displayMemo;
     PingAlert *m_pingAlert = nullptr;
+    ReportLines *m_output = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count
     QElapsedTimer m_started;        // since StartPing

@@ -23,8 +23,13 @@ ServiceChecks &noServiceChecks()
 
 Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, TimeSource now)
     : QObject(parent), m_table(table), m_settings(settings), m_now(now), m_fping(this, now),
-      m_checks(&noServiceChecks())
+      m_concurrent(m_fping, now, this), m_checks(&noServiceChecks())
 {
+    connect(&m_concurrent, &ConcurrentWalk::finished, this, &Monitor::endWalk);
+    connect(&m_concurrent, &ConcurrentWalk::failed, this, [this](const QString &message) {
+        endWalk();
+        emit errorRaised(message);
+    });
     connect(&m_fping, &FPing::reportLine, this, &Monitor::reportLine);
     connect(&m_fping, &FPing::busy, this, &Monitor::busy);
     connect(&m_fping, &FPing::pingDone, this, &Monitor::queueNextServer);
@@ -38,6 +43,7 @@ Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, Ti
 Monitor::~Monitor()
 {
     m_walkActive = false;
+    m_concurrent.stop();
     m_fping.Abandon();
 }
 
@@ -78,7 +84,7 @@ void Monitor::Stop1Click()
 
 bool Monitor::holdsMinutes() const
 {
-    return m_walkActive && !m_inServiceCheck && !m_fping.lookupPending();
+    return m_walkActive && !m_concurrent.running() && !m_inServiceCheck && !m_fping.lookupPending();
 }
 
 void Monitor::setChecks(bool start, bool stop)
@@ -111,6 +117,8 @@ void Monitor::StartWalk()
             endWalk();
             return;
         }
+        if (m_concurrentWanted && m_concurrentWanted())
+            return walkAllAtOnce();
         m_walkRecord = m_table.nextRecord(-1);
         takeEntry(m_walkId);
     } catch (const std::exception &error) {
@@ -156,6 +164,20 @@ void Monitor::takeEntry(quint64 walk)
         m_fping.Abandon();
         endWalk();
     }
+}
+
+// Every live entry as stored now; the page and its current row are left alone.
+void Monitor::walkAllAtOnce()
+{
+    QList<ServerRecord> entries;
+    for (int record = m_table.nextRecord(-1); record >= 0; record = m_table.nextRecord(record)) {
+        const ServerRecord entry = m_table.storedRecord(record);
+        if (ServerRecord::on(entry.STAV) && !entry.IP.isEmpty())
+            entries << entry;
+    }
+    if (entries.isEmpty())
+        return endWalk();
+    m_concurrent.start(entries, ReportFolder);
 }
 
 // The page's current row follows the walk, unless the user is editing or adding a record there:
@@ -238,6 +260,7 @@ void Monitor::endWalk()
 
 void Monitor::failWalk(const std::exception &error)
 {
+    m_concurrent.stop();
     m_fping.Abandon();
     endWalk();   // a walk that fell due meanwhile still starts
     emit errorRaised(QString::fromUtf8(error.what()));
@@ -246,6 +269,7 @@ void Monitor::failWalk(const std::exception &error)
 void Monitor::stopWalk()
 {
     m_startAfterWalk = false;
+    m_concurrent.stop();
     m_fping.Abandon();
     endWalk();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrentwalk.h"
 #include "fping.h"
 #include "reportretention.h"
 #include "serverrecord.h"
@@ -27,6 +28,9 @@ class ServiceChecks;
 // the new walk starts at once and the old one writes nothing more. Minute changes are held
 // (holdsMinutes()) while a walk takes its steps; inside a service check they are counted as
 // they come, as the check lets events run.
+//
+// When the user wants it, a walk checks all servers at once instead (ConcurrentWalk): it takes
+// every live entry when it starts, leaves the page alone, waits nowhere and holds no minutes.
 class Monitor : public QObject
 {
     Q_OBJECT
@@ -44,6 +48,10 @@ public:
     FPing &pingWorker() { return m_fping; }
     // nullptr: no service checks. Not owned.
     void setServiceChecks(ServiceChecks *checks);
+    // The walk that checks all servers at once, and whether the user wants it, asked at the
+    // start of every walk (not set: never).
+    ConcurrentWalk &concurrentWalk() { return m_concurrent; }
+    void setConcurrentWanted(std::function<bool()> wanted) { m_concurrentWanted = std::move(wanted); }
 
     bool startChecked() const { return m_startChecked; }   // "Štart !"
     bool stopChecked() const { return m_stopChecked; }     // "Stop !"
@@ -77,6 +85,7 @@ signals:
 private:
     void PrepareReportFolder(const QDateTime &now);
     void takeEntry(quint64 walk);
+    void walkAllAtOnce();
     void followOnPage(int record);
     void runServiceChecks(const QString &address);
     bool serviceCheck(const std::function<void()> &check);
@@ -89,6 +98,8 @@ private:
     LiveSettings &m_settings;
     TimeSource m_now;
     FPing m_fping;
+    ConcurrentWalk m_concurrent;
+    std::function<bool()> m_concurrentWanted;
     ServiceChecks *m_checks;
     bool m_startChecked = false;
     bool m_stopChecked = false;

@@ -1,0 +1,252 @@
+// The walk that checks all servers at once beside the ordinary walk, in one run. Run it where
+// 192.0.2.0/24 is routed into loopback, so that its addresses never answer, and only loopback is
+// up (bench_concurrent_walk.sh makes such a place). Four figures:
+//   outage    200 entries, 50 silent: both walks' times, the longest gap of the main thread's
+//             event handling during the concurrent walk and, with a display, the longest a
+//             typed key waited for a window;
+//   services  200 entries with all four services against loopback peers, 20 of them accepting
+//             and never answering (NetWaitSec 2): the concurrent walk's time;
+//   fping     1,000 answering entries: the concurrent walk against fping on the same addresses,
+//             and the resident memory over 100 walks.
+//   bench_concurrent_walk [outage|services|fping|all]
+#include "benchwalk.h"
+#include "keyprobe.h"
+
+#include "globa.h"
+#include "tfndsrv.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString address(int i, int silentEvery, int silentUpTo)
+{
+    if (silentEvery > 0 && i % silentEvery == 0 && i / silentEvery < silentUpTo)
+        return QStringLiteral("192.0.2.%1").arg(i / silentEvery + 1);
+    return QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+}
+
+void fill(ServerTable &table, const QString &folder, const QStringList &addresses, bool services)
+{
+    table.setFolder(folder);
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    const QString on = services ? QStringLiteral("Y") : QStringLiteral("N");
+    for (const QString &ip : addresses) {
+        table.insert();
+        table.setValue(QStringLiteral("IP"), ip);
+        table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
+        for (const char *field : {"HTTP", "FTP", "SMTP", "POP"})
+            table.setValue(QLatin1String(field), on);
+        for (const char *field : {"FTPNAME", "FTPPASS", "POPNAME", "POPPASS"})
+            table.setValue(QLatin1String(field), QStringLiteral("bench"));
+        table.post();
+    }
+}
+
+struct Walker
+{
+    QTemporaryDir dir;
+    ServerTable table;
+    BenchSettings settings;
+    Monitor monitor{table, settings};
+    std::unique_ptr<TFndSrv> checks;
+    bool allAtOnce = false;
+
+    Walker(const QStringList &addresses, bool services)
+    {
+        fill(table, dir.path(), addresses, services);
+        settings.root = dir.filePath(QStringLiteral("reports"));
+        monitor.setConcurrentWanted([this] { return allAtOnce; });
+        if (services) {
+            checks = std::make_unique<TFndSrv>(monitor.pingWorker());
+            monitor.setServiceChecks(checks.get());
+            monitor.concurrentWalk().setServiceChecks(checks.get());
+        }
+    }
+    double walkSeconds(bool concurrent)
+    {
+        allAtOnce = concurrent;
+        QElapsedTimer clock;
+        clock.start();
+        walkOnce(monitor);
+        monitor.Stop1Click();
+        return double(clock.elapsed()) / 1000;
+    }
+};
+
+// The four services on every loopback address, on a thread of their own; the addresses in
+// silent accept and never answer.
+class ServicePeers : public QThread
+{
+public:
+    explicit ServicePeers(QStringList silent) : m_silent(std::move(silent)) {}
+
+protected:
+    void run() override
+    {
+        std::vector<std::unique_ptr<QTcpServer>> servers;
+        const std::pair<quint16, QByteArray> greetings[] = {
+            {TFndSrv::HttpPort, {}}, {TFndSrv::FtpPort, "220 ready\r\n"}, {TFndSrv::SmtpPort, "220 mail\r\n"},
+            {TFndSrv::PopPort, "+OK ready\r\n"}};
+        for (const auto &[port, greeting] : greetings) {
+            auto server = std::make_unique<QTcpServer>();
+            server->setMaxPendingConnections(1000);
+            server->listen(QHostAddress::AnyIPv4, port);
+            QTcpServer *s = server.get();
+            QObject::connect(s, &QTcpServer::newConnection, s, [this, s, greeting] {
+                while (QTcpSocket *socket = s->nextPendingConnection())
+                    serve(socket, greeting);
+            });
+            servers.push_back(std::move(server));
+        }
+        exec();
+    }
+
+private:
+    void serve(QTcpSocket *socket, const QByteArray &greeting)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_silent.contains(QHostAddress(socket->localAddress().toIPv4Address()).toString()))
+            return;
+        socket->write(greeting);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().trimmed().toLower();
+                socket->write(line.startsWith("user") && socket->localPort() == TFndSrv::FtpPort ? "331 pw\r\n"
+                              : line.startsWith("pass") && socket->localPort() == TFndSrv::FtpPort ? "230 in\r\n"
+                              : line.startsWith("type")                                             ? "200 ok\r\n"
+                              : line.startsWith("syst")                                             ? "215 UNIX\r\n"
+                              : line.startsWith("helo")                                             ? "250 hi\r\n"
+                              : line.startsWith("quit") && socket->localPort() == TFndSrv::SmtpPort ? "221 bye\r\n"
+                                                                                                    : "+OK\r\n");
+            }
+        });
+    }
+
+    QStringList m_silent;
+};
+
+void outage(bool display)
+{
+    QStringList addresses;
+    for (int i = 0; i < 200; ++i)
+        addresses << address(i, 4, 50);
+    Walker walker(addresses, false);
+    std::unique_ptr<KeyProbe> keys;
+    if (display)
+        keys = std::make_unique<KeyProbe>();
+    double concurrent = 0;
+    double gapMs = 0;
+    {
+        LoopGapMeter gaps;
+        concurrent = walker.walkSeconds(true);
+        gapMs = gaps.longestGapMs();
+    }
+    if (keys)
+        keys->finish();
+    const double sequential = walker.walkSeconds(false);
+    std::printf("outage, 200 entries, 50 silent: concurrent walk %.2f s (longest event-loop gap %.1f ms), "
+                "ordinary walk %.1f s\n",
+                concurrent, gapMs, sequential);
+    if (keys)
+        keys->print();
+}
+
+void services()
+{
+    QStringList addresses, silent;
+    for (int i = 0; i < 200; ++i)
+        addresses << address(i, 0, 0);
+    for (int i = 0; i < 200; i += 10)
+        silent << addresses[i];
+    ServicePeers peers(silent);
+    peers.start();
+    QThread::msleep(300);
+    WriteSetting(QStringLiteral("2"), SetsSection(), QStringLiteral("NetWaitSec"));
+    Walker walker(addresses, true);
+    long failures = 0;
+    QObject::connect(&walker.monitor, &Monitor::reportLine, [&failures](const QString &line) {
+        failures += line.endsWith(QStringLiteral(" - nie je odpoved !!!"));
+    });
+    const double concurrent = walker.walkSeconds(true);
+    std::printf("services, 200 entries x 4 services, 20 with hung peers (NetWaitSec 2): concurrent walk %.2f s, "
+                "%ld failed checks\n",
+                concurrent, failures);
+    peers.quit();
+    peers.wait();
+}
+
+double fpingSeconds(const QStringList &addresses, long *maxRssKb)
+{
+    QProcess fping;
+    QElapsedTimer clock;
+    clock.start();
+    fping.start(QStringLiteral("fping"), QStringList{QStringLiteral("-q")} + addresses);
+    fping.waitForFinished(120000);
+    const double seconds = double(clock.elapsed()) / 1000;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    *maxRssKb = usage.ru_maxrss;
+    return seconds;
+}
+
+void againstFping()
+{
+    QStringList addresses;
+    for (int i = 0; i < 1000; ++i)
+        addresses << address(i, 0, 0);
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty()) {
+        std::printf("fping: not installed (apt-get install fping)\n");
+        return;
+    }
+    long fpingRss = 0;
+    const double fpingTime = fpingSeconds(addresses, &fpingRss);
+    Walker walker(addresses, false);
+    const double first = walker.walkSeconds(true);
+    const long long rssFirst = procFigure("status", "VmRSS:");
+    long long rss10 = 0;
+    double slowest = first;
+    for (int walk = 2; walk <= 100; ++walk) {
+        slowest = std::max(slowest, walker.walkSeconds(true));
+        if (walk == 10)
+            rss10 = procFigure("status", "VmRSS:");
+    }
+    const long long rss100 = procFigure("status", "VmRSS:");
+    std::printf("1000 answering entries: fping %.2f s (max RSS %ld KB); concurrent walk %.2f s (%.2f x fping), "
+                "slowest of 100 walks %.2f s; RSS after walk 1 / 10 / 100: %lld / %lld / %lld KB\n",
+                fpingTime, fpingRss, first, first / fpingTime, slowest, rssFirst, rss10, rss100);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool display = qEnvironmentVariableIsSet("DISPLAY")
+                         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    std::unique_ptr<QCoreApplication> app;
+    if (display)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString which = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("all");
+    if (which == QLatin1String("outage") || which == QLatin1String("all"))
+        outage(display);
+    if (which == QLatin1String("services") || which == QLatin1String("all"))
+        services();
+    if (which == QLatin1String("fping") || which == QLatin1String("all"))
+        againstFping();
+    return 0;
+}

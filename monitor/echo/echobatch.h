@@ -1,0 +1,72 @@
+#pragma once
+
+#include "icmpsocket.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+// Many echoes under way at once on one ICMP socket, waited for by the thread's own event loop.
+// Requests leave in the order they were started, one every pace, so that a walk over hundreds
+// of servers neither floods the link nor overruns the socket's receive queue; each then has its
+// own time-out from the moment it left. Answers are matched to their request by identifier,
+// sequence number and source, as for a single echo. Outcomes are always handed over from the
+// event loop, never from inside start().
+class EchoBatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const IcmpSocket::Outcome &)>;
+    using Ticket = quint64;
+
+    explicit EchoBatch(std::chrono::milliseconds pace, QObject *parent = nullptr);
+    ~EchoBatch() override;
+
+    Ticket start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done);
+    // The echo is forgotten, sent or not: its outcome is never handed over.
+    void cancel(Ticket ticket);
+    const IcmpSocket &socket() const { return m_socket; }
+    int underWay() const { return int(m_waiting.size() + m_sent.size()); }
+
+private:
+    struct Request
+    {
+        Ticket ticket;
+        quint32 target;
+        QByteArray data;
+        int ttl;
+        int flags;
+        int timeoutMs;
+        Done done;
+    };
+    struct Sent
+    {
+        Ticket ticket;
+        IcmpSocket::Sent sent;
+        Done done;
+    };
+
+    void sendDue();
+    void sendOne(Request request);
+    void readAnswers();
+    void expire();
+    void armDeadline();
+    void deliverFailed(Ticket ticket);
+
+    const std::chrono::milliseconds m_pace;
+    IcmpSocket m_socket;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    QTimer m_paceTimer;
+    QTimer m_deadline;
+    std::deque<Request> m_waiting;   // not sent yet, in the order started
+    QHash<quint16, Sent> m_sent;     // by sequence number
+    QHash<Ticket, std::pair<Done, IcmpSocket::Outcome>> m_failed;   // could not leave; told next turn
+    IcmpSocket::Clock::time_point m_lastSend;
+    Ticket m_nextTicket = 1;
+};

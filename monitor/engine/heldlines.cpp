@@ -1,0 +1,57 @@
+#include "heldlines.h"
+
+HeldLines::HeldLines(const QString &server, PingAlert *pingAlert, ServiceAlert *serviceAlert)
+    : m_server(server), m_pingAlert(pingAlert), m_serviceAlert(serviceAlert)
+{
+}
+
+void HeldLines::appendToBuffer(const QString &line)
+{
+    hold([line](ReportLines &out) { out.appendToBuffer(line); }, false);
+}
+
+void HeldLines::appendToRpt(const QString &line)
+{
+    hold([line](ReportLines &out) { out.appendToRpt(line); }, false);
+}
+
+void HeldLines::raise(ReportLines &, const QString &address, const QString &errorText)
+{
+    if (m_pingAlert)
+        hold([this, address, errorText](ReportLines &out) { m_pingAlert->raise(out, address, errorText); }, true);
+}
+
+void HeldLines::answered(ReportLines &, const QString &address)
+{
+    if (m_pingAlert)
+        hold([this, address](ReportLines &out) { m_pingAlert->answered(out, address); }, true);
+}
+
+void HeldLines::unresolved(ReportLines &, const QString &host)
+{
+    if (m_pingAlert)
+        hold([this, host](ReportLines &out) { m_pingAlert->unresolved(out, host); }, true);
+}
+
+void HeldLines::RaiseServiceAlert(ReportLines &, const QString &host, const QString &service)
+{
+    if (m_serviceAlert)
+        hold([this, host, service](ReportLines &out) { m_serviceAlert->RaiseServiceAlert(out, host, service); }, true);
+}
+
+void HeldLines::ServiceAnswered(ReportLines &, const QString &host, const QString &service)
+{
+    if (m_serviceAlert)
+        hold([this, host, service](ReportLines &out) { m_serviceAlert->ServiceAnswered(out, host, service); }, true);
+}
+
+bool HeldLines::writeTo(ReportLines &out, const std::function<bool()> &mustWait)
+{
+    while (m_written < m_held.size()) {
+        const Held &held = m_held[m_written++];
+        held.step(out);
+        if (held.alert && mustWait())
+            return false;
+    }
+    return true;
+}

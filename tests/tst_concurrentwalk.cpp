@@ -1,0 +1,319 @@
+#include "echobatch.h"
+#include "fakesettings.h"
+#include "globa.h"
+#include "icmp.h"
+#include "monitor.h"
+#include "pingalert.h"
+#include "privatenetwork.h"
+#include "reportlines.h"
+#include "reportlog.h"
+#include "servertable.h"
+#include "servicealert.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
+
+#include <QtTest>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+
+// The walk that checks all servers at once, inside a private network namespace of its own
+// (see main): loopback answers echo, 192.0.2.0/24 is routed into loopback where nobody owns it,
+// so its addresses stay silent (no echo reply, no TCP answer), and name look-ups fail at once.
+static bool g_isolated = false;
+
+namespace {
+
+const QDateTime Pinned(QDate(2026, 12, 15), QTime(9, 30, 0));
+
+// Every alert in the order it came, with a line of its own through the worker, as the real
+// channels add one when their e-mail fails.
+struct RecordingAlerts : PingAlert, ServiceAlert
+{
+    QStringList raised;
+    void raise(ReportLines &worker, const QString &address, const QString &errorText) override
+    {
+        raised << worker.HostEdit() + " PING " + address + " " + errorText;
+        worker.WriteLine("alert: ping " + address);
+    }
+    void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override
+    {
+        raised << worker.HostEdit() + " " + service + " " + host;
+        worker.WriteLine("alert: " + service);
+    }
+};
+
+struct Entry
+{
+    QString ip, stav = "Y", http = "N", ftp = "N", smtp = "N", pop = "N", user = "jozo", password = "x";
+};
+
+void fill(ServerTable &table, const QList<Entry> &entries)
+{
+    for (const Entry &e : entries) {
+        table.insert();
+        const QStringList values{e.ip, e.stav, e.http, e.ftp, e.user, e.password, e.smtp, e.pop, e.user, e.password};
+        const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+        for (int i = 0; i < fields.size(); ++i)
+            table.setValue(fields[i], values[i]);
+        table.post();
+    }
+}
+
+// The times in a report's lines differ from walk to walk; nothing else may.
+QString masked(QString text)
+{
+    static const QRegularExpression roundTrip(QStringLiteral(" za \\d+ ms"));
+    return text.replace(roundTrip, QStringLiteral(" za <ms> ms"));
+}
+
+QMap<QString, QString> reportsIn(const QString &folder)
+{
+    QMap<QString, QString> reports;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            reports.insert(name, masked(QString::fromLatin1(file.readAll())));
+    }
+    return reports;
+}
+
+// The monitor with the real service checks on test ports and recording alerts, able to walk
+// either way.
+struct Rig
+{
+    QTemporaryDir tmp;
+    ServerTable table;
+    FakeSettings settings;
+    Monitor monitor{table, settings, nullptr, [] { return Pinned; }};
+    TFndSrv checks{monitor.pingWorker()};
+    RecordingAlerts alerts;
+    bool allAtOnce = false;
+    QStringList rpt;
+
+    explicit Rig(const TFndSrv::Ports &ports)
+    {
+        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+        table.setFolder(tmp.path());
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        checks.setPorts(ports);
+        checks.setServiceAlert(&alerts);
+        monitor.pingWorker().setPingAlert(&alerts);
+        monitor.setServiceChecks(&checks);
+        monitor.concurrentWalk().setServiceChecks(&checks);
+        monitor.concurrentWalk().setAlerts(&alerts, &alerts);
+        monitor.setConcurrentWanted([this] { return allAtOnce; });
+        QObject::connect(&monitor, &Monitor::reportLine, [this](const QString &line) { rpt << masked(line); });
+    }
+
+    // One walk into reports below root; true when it ended in time.
+    bool walk(bool concurrent, const QString &root)
+    {
+        allAtOnce = concurrent;
+        settings.root = tmp.filePath(root);
+        rpt.clear();
+        alerts.raised.clear();
+        QSignalSpy ended(&monitor, &Monitor::walkEnded);
+        monitor.tart1Click();
+        monitor.Stop1Click();   // no second walk: the one under way runs to its end
+        return ended.count() > 0 || ended.wait(60000);
+    }
+};
+
+} // namespace
+
+class TestConcurrentWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void echoBatchMatchesEachAnswer();
+    void sameLinesAsTheOrdinaryWalk();
+    void pageAndCursorChangeNothingChecked();
+    void quittingDropsWhatIsUnderWay();
+};
+
+void TestConcurrentWalk::initTestCase()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here");
+    if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
+        QSKIP("cannot route the silent test network here");
+    if (!Icmp().socketProblem().isEmpty())
+        QSKIP("no ICMP socket here");
+    WriteSetting("1", SetsSection(), "NetWaitSec");
+}
+
+// Answers on one socket go each to its own request, by address and sequence; the silent ones
+// all time out within about one time-out, not one after another; a cancelled one is never told.
+void TestConcurrentWalk::echoBatchMatchesEachAnswer()
+{
+    EchoBatch batch(std::chrono::milliseconds(2));
+    QStringList answered, silent;
+    QStringList targets;
+    for (int i = 1; i <= 12; ++i)
+        targets << QStringLiteral("127.0.0.%1").arg(i) << QStringLiteral("192.0.2.%1").arg(i);
+    QElapsedTimer clock;
+    clock.start();
+    EchoBatch::Ticket cancelled = 0;
+    for (const QString &target : targets) {
+        const quint32 address = inet_addr(qPrintable(target));
+        const EchoBatch::Ticket ticket =
+            batch.start(address, Icmp::requestData(56), 64, 0, 1000, [&, target, address](const IcmpSocket::Outcome &o) {
+                if (o.replies == 1) {
+                    QCOMPARE(o.reply.Address, address);
+                    QCOMPARE(o.reply.DataSize, quint16(56));
+                    answered << target;
+                } else {
+                    QCOMPARE(o.code, 11010u);
+                    silent << target;
+                }
+            });
+        if (target == "127.0.0.7")
+            cancelled = ticket;
+    }
+    batch.cancel(cancelled);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size() + silent.size(), 23, 10000);
+    QVERIFY(!answered.contains("127.0.0.7"));
+    QCOMPARE(answered.size(), 11);
+    QVERIFY(std::all_of(silent.begin(), silent.end(), [](const QString &t) { return t.startsWith("192.0.2."); }));
+    // Twelve silent echoes one after another would take twelve seconds.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(100);
+    QCOMPARE(answered.size() + silent.size(), 23);
+    QCOMPARE(batch.underWay(), 0);
+}
+
+// One table walked once one server after another and once all at once: the same report files,
+// byte for byte but the round-trip times, the same report box, the same alerts in the same order.
+void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
+{
+    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    const QHostAddress good("127.0.0.1"), odd("127.0.0.4");
+    ScriptedPeer http(ports.http, good), ftp(ports.ftp, good), smtp(ports.smtp, good), pop(ports.pop, good);
+    ScriptedPeer oddFtp(ports.ftp, odd), oddSmtp(ports.smtp, odd);
+    for (ScriptedPeer *peer : {&http, &ftp, &smtp, &pop, &oddFtp, &oddSmtp})
+        QVERIFY(peer->listening());
+    ftp.greeting = oddFtp.greeting = "220 ready\r\n";
+    ftp.replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
+    oddFtp.replies = {"331 pw\r\n", "530 wrong login\r\n"};
+    smtp.greeting = "220 mail\r\n";
+    smtp.replies = {"250 hello\r\n", "221 bye\r\n"};
+    oddSmtp.mode = ScriptedPeer::Mode::Silent;
+    pop.greeting = "+OK ready\r\n";
+    pop.replies = {"+OK\r\n", "+OK in\r\n"};
+
+    Rig rig(ports);
+    fill(rig.table, {
+        {"127.0.0.1", "Y", "Y", "Y", "Y", "Y"},      // answers, every service good
+        {"192.0.2.1", "Y", "Y", "N", "N", "N"},      // silent, its HTTP too
+        {"nohost.invalid", "Y", "Y", "Y", "Y", "Y"}, // no address: no checks
+        {"127.0.0.3", "Y", "Y", "Y", "Y", "Y"},      // answers, every service refused
+        {"127.0.0.4", "Y", "N", "Y", "Y", "N"},      // wrong FTP login, SMTP accepts and says nothing
+        {"127.0.0.5", "N", "Y", "Y", "Y", "Y"},      // switched off
+        {"127.0.0.1", "Y", "N", "N", "N", "N"},      // the first one's report file again
+        {"192.0.2.2", "Y", "N", "N", "N", "N"},      // silent
+    });
+
+    QVERIFY(rig.walk(false, "one-by-one"));
+    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.ReportFolder);
+    const QStringList ordinaryRpt = rig.rpt;
+    const QStringList ordinaryAlerts = rig.alerts.raised;
+
+    QVERIFY(rig.walk(true, "all-at-once"));
+    const QMap<QString, QString> concurrent = reportsIn(rig.monitor.ReportFolder);
+
+    QCOMPARE(concurrent.keys(), ordinary.keys());
+    for (const QString &name : ordinary.keys())
+        QCOMPARE(concurrent.value(name), ordinary.value(name));
+    QCOMPARE(rig.rpt, ordinaryRpt);
+    QCOMPARE(rig.alerts.raised, ordinaryAlerts);
+    // What the walks met is what the table asks: a fault above would show in these.
+    QCOMPARE(ordinaryAlerts,
+             QStringList({"192.0.2.1 PING 192.0.2.1 Request timed out", "192.0.2.1 HTTP 192.0.2.1",
+                          "127.0.0.3 HTTP 127.0.0.3", "127.0.0.3 FTP 127.0.0.3", "127.0.0.3 SMTP 127.0.0.3",
+                          "127.0.0.3 POP 127.0.0.3", "127.0.0.4 FTP 127.0.0.4", "127.0.0.4 SMTP 127.0.0.4",
+                          "192.0.2.2 PING 192.0.2.2 Request timed out"}));
+    const QString shared = QFileInfo(ReportLog::reportFileName(QString(), "127.0.0.1")).fileName();
+    QVERIFY2(ordinary.value(shared).count("**********") == 4, qPrintable(ordinary.value(shared)));
+    QCOMPARE(ftp.received, QByteArrayList({"user jozo", "pass x", "type I", "syst", "user jozo", "pass x", "type I", "syst"}));
+}
+
+// The walk takes the table as it was when it began: a row chosen or a record edited meanwhile
+// changes nothing of what it checks, and the page's row is never moved by it.
+void TestConcurrentWalk::pageAndCursorChangeNothingChecked()
+{
+    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    ScriptedPeer ftpA(ports.ftp, QHostAddress("127.0.0.1")), ftpB(ports.ftp, QHostAddress("127.0.0.2"));
+    for (ScriptedPeer *peer : {&ftpA, &ftpB}) {
+        peer->greeting = "220 ready\r\n";
+        peer->replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
+    }
+    Rig rig(ports);
+    Entry a{"127.0.0.1", "Y", "N", "Y"}, b{"127.0.0.2", "Y", "N", "Y"};
+    a.user = "anna";
+    b.user = "boris";
+    fill(rig.table, {{"192.0.2.9"}, a, b});
+    rig.table.moveToRecord(rig.table.nextRecord(-1));
+    const int pageRow = rig.table.currentRecord();
+
+    rig.allAtOnce = true;
+    rig.settings.root = rig.tmp.filePath("reports");
+    QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
+    rig.monitor.tart1Click();
+    rig.monitor.Stop1Click();
+    // While the first server's echo waits: another row chosen, then edited and posted.
+    rig.table.moveToRecord(rig.table.nextRecord(rig.table.nextRecord(-1)));
+    rig.table.edit();
+    rig.table.setValue("FTPNAME", "mallory");
+    rig.table.post();
+    const int chosen = rig.table.currentRecord();
+    QVERIFY(ended.wait(20000));
+
+    QCOMPARE(ftpA.received.value(0), QByteArray("user anna"));
+    QCOMPARE(ftpB.received.value(0), QByteArray("user boris"));
+    QCOMPARE(rig.table.currentRecord(), chosen);
+    QVERIFY(chosen != pageRow);
+}
+
+// The program quits during a walk: what is under way ends without a failure line or an alert.
+void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
+{
+    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    ScriptedPeer silentFtp(ports.ftp, QHostAddress("127.0.0.1"));
+    silentFtp.mode = ScriptedPeer::Mode::Silent;
+    Rig rig(ports);
+    fill(rig.table, {{"127.0.0.1", "Y", "N", "Y"}, {"192.0.2.3"}});
+    rig.allAtOnce = true;
+    rig.settings.root = rig.tmp.filePath("reports");
+    QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
+    rig.monitor.tart1Click();
+    QTRY_COMPARE(silentFtp.connections, 1);
+    rig.monitor.stopWalk();
+    QCOMPARE(ended.count(), 1);
+    QTest::qWait(4500);   // past the FTP bound and the silent echo's time-out
+    QCOMPARE(rig.alerts.raised, QStringList());
+    QVERIFY(std::none_of(rig.rpt.begin(), rig.rpt.end(), [](const QString &l) { return l.contains("nie je odpoved"); }));
+    const QMap<QString, QString> reports = reportsIn(rig.monitor.ReportFolder);
+    for (const QString &text : reports)
+        QVERIFY2(!text.contains("nie je odpoved") && !text.contains("nedostupn"), qPrintable(text));
+}
+
+int main(int argc, char **argv)
+{
+    g_isolated = enterPrivateNetwork(argc, argv, "SENTINEX_CONCURRENT_NETNS");
+    QCoreApplication app(argc, argv);
+    TestConcurrentWalk test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_concurrentwalk.moc"

@@ -1,8 +1,9 @@
 #include "fping.h"
 #include "globa.h"
-#include "lineclient.h"
+#include "lineexchange.h"
 #include "reportlog.h"
 #include "servicealert.h"
+#include "servicedialogues.h"
 #include "servicepeers.h"
 #include "tfndsrv.h"
 
@@ -408,15 +409,13 @@ void TestServiceChecks::endlessLineFailsWithBoundedMemory()
 {
     ScriptedPeer peer;
     peer.mode = ScriptedPeer::Mode::Flood;
-    LineClient client(60s, 60s, LocalWait::Input::Held);
-    client.connectTo(Host, peer.port());
-    try {
-        client.readLine();
-        QFAIL("a line without end was taken");
-    } catch (const ExchangeError &error) {
-        // Refused for its length, not by running out of time: nothing more was buffered.
-        QCOMPARE(QByteArray(error.what()), QByteArray("reply line too long"));
-    }
+    LineExchange exchange(60s, 60s);
+    QSignalSpy finished(&exchange, &LineExchange::finished);
+    exchange.start(Host, peer.port(), ServiceDialogues::ftp("u", "p"));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    // Refused for its length, not by running out of time: nothing more was buffered.
+    QCOMPARE(exchange.failure(), QStringLiteral("reply line too long"));
 }
 
 void TestServiceChecks::controlCharactersNeverReachTheWire_data()

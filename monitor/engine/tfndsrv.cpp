@@ -1,171 +1,254 @@
 #include "tfndsrv.h"
 
-#include "reportlines.h"
 #include "globa.h"
-#include "lineclient.h"
+#include "lineexchange.h"
+#include "reportlines.h"
 #include "servicealert.h"
+#include "servicedialogues.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 
-namespace {
-
-void expect(bool condition, const char *what)
+// What a check writes and reports: the same for every end, waited for or not.
+struct TFndSrv::CheckEnd
 {
-    if (!condition)
-        throw ExchangeError(what);
+    ReportLines &lines;
+    ServiceAlert *alert;
+    QString host;
+    QString label;     // in the lines
+    QString service;   // passed to the alert
+    bool answered;
+    qint64 elapsedMs;
+};
+
+// One check under way: made, it has written its start line; started, its exchange runs as events.
+class TFndSrv::RunningCheck : public QObject
+{
+public:
+    RunningCheck(TFndSrv &owner, const CheckRequest &request, ReportLines &lines, ServiceAlert *alert);
+
+    // exchangeEnded is called from an event of the exchange.
+    void start(quint16 port, std::function<void()> exchangeEnded);
+    LocalWait::Input input() const { return m_kind.input; }
+    // Past the exchange's own bounds: a wait for its end never needs this long.
+    QDeadlineTimer backstop() const { return QDeadlineTimer(std::chrono::seconds(m_wholeSeconds + 1), Qt::PreciseTimer); }
+
+    CheckEnd end() const;
+
+private:
+    struct Kind
+    {
+        const char *label;
+        const char *service;
+        LocalWait::Input input;   // while a check waits for its end
+        void (*status)(ReportLines &lines, const QString &statusText);   // writes the connected line
+        void (*dialogueConnected)(ReportLines &lines);
+    };
+    static Kind kindOf(Service service);
+    Dialogue dialogue() const;
+
+    Kind m_kind;
+    CheckRequest m_request;
+    ReportLines &m_lines;
+    ServiceAlert *m_alert;
+    int m_waitSeconds;
+    int m_wholeSeconds;
+    QElapsedTimer m_started;
+    std::unique_ptr<LineExchange> m_exchange;
+    bool m_answered = false;
+};
+
+// HTTP, FTP and POP3 hold keyboard and mouse back while they wait, as a blocking client
+// would; SMTP lets them through, as its client always did. Painting goes on in both.
+TFndSrv::RunningCheck::Kind TFndSrv::RunningCheck::kindOf(Service service)
+{
+    switch (service) {
+    case Service::Http:
+        return {"HTTP", "HTTP", LocalWait::Input::Held, &TFndSrv::HTTPStatus, nullptr};
+    case Service::Ftp:
+        return {"FTP", "FTP", LocalWait::Input::Held, &TFndSrv::FTPStatus, nullptr};
+    case Service::Smtp:
+        return {"SMTP", "SMTP", LocalWait::Input::LetThrough, nullptr, &TFndSrv::SMTPConnect};
+    case Service::Pop:
+        break;
+    }
+    return {"POP3", "POP", LocalWait::Input::Held, &TFndSrv::POPStatus, nullptr};
 }
 
-} // namespace
+TFndSrv::RunningCheck::RunningCheck(TFndSrv &owner, const CheckRequest &request, ReportLines &lines,
+                                    ServiceAlert *alert)
+    : m_kind(kindOf(request.service)), m_request(request), m_lines(lines), m_alert(alert)
+{
+    const SecondsSetting waitEach = NetworkWait();
+    const SecondsSetting whole = NetworkCheck();
+    m_waitSeconds = waitEach.seconds;
+    m_wholeSeconds = whole.seconds;
+    owner.tellOnce(lines, waitEach.notice);
+    owner.tellOnce(lines, whole.notice);
+    m_started.start();
+    writeLine(lines, QStringLiteral("++++++++++%1++++++++++").arg(QLatin1String(m_kind.label)));
+}
+
+Dialogue TFndSrv::RunningCheck::dialogue() const
+{
+    switch (m_request.service) {
+    case Service::Http:
+        return ServiceDialogues::http();
+    case Service::Ftp:
+        return ServiceDialogues::ftp(m_request.user, m_request.password);
+    case Service::Smtp:
+        return ServiceDialogues::smtp(HeloIdentity());
+    case Service::Pop:
+        break;
+    }
+    return ServiceDialogues::pop(m_request.user, m_request.password);
+}
+
+void TFndSrv::RunningCheck::start(quint16 port, std::function<void()> exchangeEnded)
+{
+    m_exchange = std::make_unique<LineExchange>(std::chrono::seconds(m_waitSeconds), std::chrono::seconds(m_wholeSeconds));
+    if (m_kind.status)
+        connect(m_exchange.get(), &LineExchange::status, this, [this](const QString &text) { m_kind.status(m_lines, text); });
+    if (m_kind.dialogueConnected)
+        connect(m_exchange.get(), &LineExchange::dialogueConnected, this, [this] { m_kind.dialogueConnected(m_lines); });
+    connect(m_exchange.get(), &LineExchange::finished, this, [this, exchangeEnded](bool answered) {
+        m_answered = answered;
+        exchangeEnded();
+    });
+    m_exchange->start(m_request.host, port, dialogue());
+}
+
+TFndSrv::CheckEnd TFndSrv::RunningCheck::end() const
+{
+    return {m_lines, m_alert, m_request.host, QLatin1String(m_kind.label), QLatin1String(m_kind.service), m_answered,
+            m_started.elapsed()};
+}
 
 TFndSrv::TFndSrv(ReportLines &worker, QObject *parent)
     : QObject(parent), m_worker(worker)
 {
 }
 
+TFndSrv::~TFndSrv() = default;
+
 void TFndSrv::ftp(const QString &user, const QString &password)
 {
     FtpUser = user;
     FtpPassword = password;
-    btnftpClick();
+    btnftpClick(m_ports.ftp);
 }
 
 void TFndSrv::pop(const QString &user, const QString &password)
 {
     PopUserId = user;
     PopPassword = password;
-    btnpopClick();
+    btnpopClick(m_ports.pop);
 }
 
-void TFndSrv::writeLine(const QString &line)
+void TFndSrv::btnhttpClick(quint16 port) { runWaiting({Service::Http, Edit1, {}, {}}, port); }
+void TFndSrv::btnftpClick(quint16 port) { runWaiting({Service::Ftp, Edit1, FtpUser, FtpPassword}, port); }
+void TFndSrv::btnsmtpClick(quint16 port) { runWaiting({Service::Smtp, Edit1, {}, {}}, port); }
+void TFndSrv::btnpopClick(quint16 port) { runWaiting({Service::Pop, Edit1, PopUserId, PopPassword}, port); }
+
+quint16 TFndSrv::portOf(Service service) const
 {
-    m_worker.appendToRpt(line);
-    m_worker.appendToBuffer(line);
+    switch (service) {
+    case Service::Http: return m_ports.http;
+    case Service::Ftp: return m_ports.ftp;
+    case Service::Smtp: return m_ports.smtp;
+    case Service::Pop: break;
+    }
+    return m_ports.pop;
+}
+
+void TFndSrv::writeLine(ReportLines &lines, const QString &line)
+{
+    lines.appendToRpt(line);
+    lines.appendToBuffer(line);
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.
-void TFndSrv::tellOnce(const QString &notice)
+void TFndSrv::tellOnce(ReportLines &lines, const QString &notice)
 {
     if (m_notices.first(notice))
-        m_worker.appendToRpt(notice);
+        lines.appendToRpt(notice);
 }
 
-void TFndSrv::run(const Check &check, quint16 port, const Exchange &exchange)
+// Runs one check to its end in one wait, then writes its end; a failed save reaches the caller.
+void TFndSrv::runWaiting(const CheckRequest &request, quint16 port)
 {
     if (m_programEnding)
         return;   // nothing of a walk runs once the program ends
-    const SecondsSetting waitEach = NetworkWait();
-    const SecondsSetting whole = NetworkCheck();
-    tellOnce(waitEach.notice);
-    tellOnce(whole.notice);
-    const QString label = QLatin1String(check.label);
-    writeLine(QStringLiteral("++++++++++%1++++++++++").arg(label));
-    const QString host = Edit1;
-    bool answered = false;
-    QElapsedTimer started;
-    started.start();
-    try {
-        QCoreApplication::processEvents();
-        LineClient client(std::chrono::seconds(waitEach.seconds), std::chrono::seconds(whole.seconds), check.input);
-        if (check.statusHandler)
-            connect(&client, &LineClient::status, this, check.statusHandler);
-        client.connectTo(host, port);
-        exchange(client);
-        client.close();
-        answered = true;
-    } catch (const ExchangeAbandoned &) {
+    RunningCheck check(*this, request, m_worker, m_alert);
+    QCoreApplication::processEvents();
+    LocalWait wait(check.input());
+    check.start(port, [&wait] { wait.finish(); });
+    if (!wait.wait(check.backstop()) && wait.programEnding()) {
         m_programEnding = true;   // cut short by the program's end: not a failure of the service
         return;
-    } catch (...) {
-        // The failure line is the whole record of what went wrong.
     }
-    emit checkDone({host, QString::fromLatin1(check.label).toLower(), answered, started.elapsed(), -1,
-                    QDateTime::currentDateTime()});
-    // A report that cannot be saved is no failure of the service: its error goes to the walk.
-    if (answered) {
-        if (m_alert)
-            m_alert->ServiceAnswered(m_worker, host, QLatin1String(check.service));
-        m_worker.SaveReport();
+    checkEnded(check.end());
+}
+
+std::unique_ptr<QObject> TFndSrv::startCheck(const CheckRequest &request, ReportLines &lines, ServiceAlert *alert,
+                                             std::function<void()> done)
+{
+    auto check = std::make_unique<RunningCheck>(*this, request, lines, alert);
+    const QPointer<RunningCheck> running(check.get());
+    check->start(portOf(request.service), [this, running, done = std::move(done)] {
+        // Out of the exchange's own event, so that `done` may drop the check.
+        QTimer::singleShot(0, this, [this, running, done] {
+            if (!running)
+                return;
+            try {
+                checkEnded(running->end());
+            } catch (const std::exception &error) {
+                emit errorRaised(QString::fromUtf8(error.what()));
+            }
+            if (running)   // not dropped while the alert ran
+                done();
+        });
+    });
+    return check;
+}
+
+// The end of a check, waited for or not. A report that cannot be saved is no failure of the
+// service: its error goes to the caller.
+void TFndSrv::checkEnded(const CheckEnd &end)
+{
+    emit checkDone({end.host, end.label.toLower(), end.answered, end.elapsedMs, -1, QDateTime::currentDateTime()});
+    ReportLines &lines = end.lines;
+    if (end.answered) {
+        if (end.alert)
+            end.alert->ServiceAnswered(lines, end.host, end.service);
+        lines.SaveReport();
         return;
     }
-    writeLine(QStringLiteral("%1 - nie je odpoved !!!").arg(label));
-    m_worker.SaveReport();
-    if (!m_alert)
+    writeLine(lines, QStringLiteral("%1 - nie je odpoved !!!").arg(end.label));
+    lines.SaveReport();
+    if (!end.alert)
         return;
-    m_alert->RaiseServiceAlert(m_worker, host, QLatin1String(check.service));
-    if (m_worker.hasUnsavedLines())
-        m_worker.SaveReport();   // the alert's line (an e-mail not sent) is kept too
+    end.alert->RaiseServiceAlert(lines, end.host, end.service);
+    if (lines.hasUnsavedLines())
+        lines.SaveReport();   // the alert's line (an e-mail not sent) is kept too
 }
 
-// HTTP, FTP and POP3 hold keyboard and mouse back while they wait, as a blocking client
-// would; SMTP lets them through, as its client always did. Painting goes on in both.
-
-void TFndSrv::btnhttpClick(quint16 port)
-{
-    // Connect and close: no request, so a server that would answer it with an error counts too.
-    run({"HTTP", "HTTP", LocalWait::Input::Held, &TFndSrv::HTTPStatus}, port, [](LineClient &) {});
-}
-
-void TFndSrv::btnftpClick(quint16 port)
-{
-    run({"FTP", "FTP", LocalWait::Input::Held, &TFndSrv::FTPStatus}, port, [this](LineClient &ftp) {
-        expect(ftp.readReply() == 220, "no FTP greeting");
-        ftp.sendLine(QStringLiteral("user ") + FtpUser);
-        int reply = ftp.readReply();
-        if (reply == 331) {
-            ftp.sendLine(QStringLiteral("pass ") + FtpPassword);
-            reply = ftp.readReply();
-        }
-        expect(reply == 230, "FTP login refused");
-        ftp.sendLine(QStringLiteral("type I"));
-        expect(ftp.readReply() == 200, "FTP binary type refused");
-        ftp.sendLine(QStringLiteral("syst"));
-        reply = ftp.readReply();
-        expect(reply == 200 || reply == 215 || reply == 500, "FTP system type refused");
-        // Left without QUIT.
-    });
-}
-
-void TFndSrv::btnsmtpClick(quint16 port)
-{
-    const QString heloName = HeloIdentity();
-    run({"SMTP", "SMTP", LocalWait::Input::LetThrough, nullptr}, port, [this, &heloName](LineClient &smtp) {
-        expect(smtp.readReply() < 400, "SMTP greeting refused");
-        smtp.sendLine(QStringLiteral("HELO ") + heloName);
-        expect(smtp.readReply() < 300, "Authentication failed");
-        SMTPConnect();
-        smtp.sendLine(QStringLiteral("QUIT"));
-        expect(smtp.readReply() < 340, "SMTP QUIT refused");
-    });
-}
-
-void TFndSrv::btnpopClick(quint16 port)
-{
-    run({"POP3", "POP", LocalWait::Input::Held, &TFndSrv::POPStatus}, port, [this](LineClient &pop) {
-        const auto ok = [&pop] { return pop.readLine().startsWith("+OK"); };
-        expect(ok(), "no POP3 greeting");
-        pop.sendLine(QStringLiteral("USER ") + PopUserId);
-        expect(ok(), "POP3 user refused");
-        pop.sendLine(QStringLiteral("PASS ") + PopPassword);
-        expect(ok(), "POP3 password refused");
-        pop.sendLine(QStringLiteral("Quit"));   // its answer is not waited for
-    });
-}
-
-// The connected line comes from the client's status texts: only "Connected." passes, once,
+// The connected line comes from the exchange's status texts: only "Connected." passes, once,
 // as soon as the connection to the port stands.
-void TFndSrv::writeConnectedOnStatus(const QString &statusText, const char *label)
+void TFndSrv::writeConnectedOnStatus(ReportLines &lines, const QString &statusText, const char *label)
 {
     if (statusText.contains(QLatin1String("Connected")) && !statusText.contains(QLatin1String("Connecting to"))
         && !statusText.contains(QLatin1String("Disconnecting from")) && !statusText.contains(QLatin1String("Not connected")))
-        writeLine(QStringLiteral("%1 - pripojenie OK").arg(QLatin1String(label)));
+        writeLine(lines, QStringLiteral("%1 - pripojenie OK").arg(QLatin1String(label)));
 }
 
-void TFndSrv::HTTPStatus(const QString &statusText) { writeConnectedOnStatus(statusText, "HTTP"); }
-void TFndSrv::FTPStatus(const QString &statusText) { writeConnectedOnStatus(statusText, "FTP"); }
-void TFndSrv::POPStatus(const QString &statusText) { writeConnectedOnStatus(statusText, "POP3"); }
+void TFndSrv::HTTPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "HTTP"); }
+void TFndSrv::FTPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "FTP"); }
+void TFndSrv::POPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "POP3"); }
 
 // SMTP is connected only once its greeting and HELO were accepted.
-void TFndSrv::SMTPConnect() { writeLine(QStringLiteral("SMTP - pripojenie OK")); }
+void TFndSrv::SMTPConnect(ReportLines &lines) { writeLine(lines, QStringLiteral("SMTP - pripojenie OK")); }

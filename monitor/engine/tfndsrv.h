@@ -9,9 +9,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ReportLines;
-class LineClient;
 class ServiceAlert;
 
 // The service-check worker: tries the HTTP, FTP, SMTP and POP3 service of the host in Edit1,
@@ -19,10 +19,12 @@ class ServiceAlert;
 // buffer and to the report box. A check that fails writes its failure line, saves and raises
 // the service alert.
 //
-// Each check runs to its end before it returns. It lets waiting events run once before it
-// connects and keeps the windows painting while it waits; the SMTP check also lets keyboard
-// and mouse through meanwhile. Every wait (the connect, each reply, the close) is bounded by
-// the "NetWaitSec" setting, the exchange as a whole by "NetCheckSec".
+// Each exchange runs as events (LineExchange). The button handlers wait for its end before they
+// return: they let waiting events run once before connecting and keep the windows painting while
+// they wait; the SMTP check also lets keyboard and mouse through meanwhile. startCheck() runs the
+// same exchange without waiting, for a walk that checks many servers at once. Every wait (the
+// connect, each reply, the close) is bounded by the "NetWaitSec" setting, the exchange as a whole
+// by "NetCheckSec".
 class TFndSrv : public QObject, public ServiceChecks
 {
     Q_OBJECT
@@ -33,10 +35,26 @@ public:
     static constexpr quint16 SmtpPort = 25;
     static constexpr quint16 PopPort = 110;
 
+    enum class Service { Http, Ftp, Smtp, Pop };
+    struct CheckRequest
+    {
+        Service service;
+        QString host;
+        QString user;       // FTP and POP3 only
+        QString password;
+    };
+    // The ports of the four services; tests use free loopback ports.
+    struct Ports
+    {
+        quint16 http = HttpPort, ftp = FtpPort, smtp = SmtpPort, pop = PopPort;
+    };
+
     explicit TFndSrv(ReportLines &worker, QObject *parent = nullptr);
+    ~TFndSrv() override;
 
     // nullptr: a failed check raises nothing. Not owned.
     void setServiceAlert(ServiceAlert *alert) { m_alert = alert; }
+    void setPorts(const Ports &ports) { m_ports = ports; }
 
     QString Edit1;          // the host checked
     QString FtpUser;        // filled by the walk before each FTP check
@@ -45,9 +63,9 @@ public:
     QString PopPassword;
 
     void setHost(const QString &address) override { Edit1 = address; }
-    void http() override { btnhttpClick(); }
+    void http() override { btnhttpClick(m_ports.http); }
     void ftp(const QString &user, const QString &password) override;
-    void smtp() override { btnsmtpClick(); }
+    void smtp() override { btnsmtpClick(m_ports.smtp); }
     void pop(const QString &user, const QString &password) override;
 
     // The checks; the port is a parameter only so that tests can use free ports.
@@ -56,32 +74,41 @@ public:
     void btnsmtpClick(quint16 port = SmtpPort);
     void btnpopClick(quint16 port = PopPort);
 
+    // Starts one check and returns at once. Its lines (the start line, the connected line, the
+    // failure line), its saves and its alert go to `lines` and `alert` as a waiting check writes
+    // them to the worker and the service alert; `done` is called from the event loop once the
+    // check has ended (never from inside startCheck). Destroying the returned object drops the
+    // check: no further line, no alert, no done. `lines`, `alert` and this worker must outlive it.
+    // An error of `lines` or `alert` at the end (a report that cannot be saved) goes to
+    // errorRaised, and `done` follows.
+    std::unique_ptr<QObject> startCheck(const CheckRequest &request, ReportLines &lines, ServiceAlert *alert,
+                                        std::function<void()> done);
+
 signals:
     // After each check that ran to its end, for figures only.
     void checkDone(const CheckOutcome &outcome);
+    // A check started by startCheck could not write its end.
+    void errorRaised(const QString &message);
 
 private:
-    struct Check
-    {
-        const char *label;       // in the lines
-        const char *service;     // passed to the alert
-        LocalWait::Input input;  // while waiting
-        void (TFndSrv::*statusHandler)(const QString &statusText);
-    };
-    using Exchange = std::function<void(LineClient &)>;
+    class RunningCheck;
+    struct CheckEnd;
 
-    void run(const Check &check, quint16 port, const Exchange &exchange);
-    void writeLine(const QString &line);
-    void tellOnce(const QString &notice);
+    void runWaiting(const CheckRequest &request, quint16 port);
+    quint16 portOf(Service service) const;
+    void tellOnce(ReportLines &lines, const QString &notice);
+    void checkEnded(const CheckEnd &end);
 
-    void HTTPStatus(const QString &statusText);
-    void FTPStatus(const QString &statusText);
-    void POPStatus(const QString &statusText);
-    void SMTPConnect();
-    void writeConnectedOnStatus(const QString &statusText, const char *label);
+    static void writeLine(ReportLines &lines, const QString &line);
+    static void HTTPStatus(ReportLines &lines, const QString &statusText);
+    static void FTPStatus(ReportLines &lines, const QString &statusText);
+    static void POPStatus(ReportLines &lines, const QString &statusText);
+    static void SMTPConnect(ReportLines &lines);
+    static void writeConnectedOnStatus(ReportLines &lines, const QString &statusText, const char *label);
 
     ReportLines &m_worker;
     ServiceAlert *m_alert = nullptr;
+    Ports m_ports;
     bool m_programEnding = false;
     OnceNotices m_notices;
 };

@@ -1,0 +1,241 @@
+#include "lineexchange.h"
+
+#include "codepage.h"
+
+#include <QNetworkProxy>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Qt's own buffer stops taking from the kernel at this size until we read.
+constexpr qint64 SocketBufferBytes = 16 * 1024;
+
+// The code of a numbered reply line ("220 ..." or "220-..."), or -1.
+int replyCode(const QByteArray &line)
+{
+    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '-')
+        return -1;
+    return line.left(3).toInt();
+}
+
+bool holdsControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+} // namespace
+
+LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent)
+    : QObject(parent), m_waitEach(waitEach), m_wholeExchange(wholeExchange)
+{
+    m_socket.setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
+    m_socket.setReadBufferSize(SocketBufferBytes);
+    for (QTimer *timer : {&m_stepTimer, &m_wholeTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, &LineExchange::onTimeout);
+    }
+    connect(&m_socket, &QTcpSocket::connected, this, &LineExchange::onConnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &LineExchange::onReadable);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
+}
+
+LineExchange::~LineExchange()
+{
+    m_state = State::Finished;
+    disconnect(&m_socket, nullptr, this, nullptr);
+    m_socket.abort();
+}
+
+void LineExchange::start(const QString &host, quint16 port, const Dialogue &dialogue)
+{
+    m_host = host;
+    m_dialogue = dialogue;
+    m_state = State::Connecting;
+    m_wholeTimer.start(m_wholeExchange);
+    armStep();
+    emit status(QStringLiteral("Connecting to %1.").arg(host));
+    m_socket.connectToHost(host, port);
+}
+
+void LineExchange::armStep()
+{
+    m_stepTimer.start(m_waitEach);
+}
+
+void LineExchange::onConnected()
+{
+    if (m_state != State::Connecting)
+        return;
+    m_state = State::Talking;
+    emit status(QStringLiteral("Connected."));
+    sendStep();
+}
+
+// Sends the commands of the steps from m_step on up to one whose reply is to be waited for.
+void LineExchange::sendStep()
+{
+    for (; m_step < m_dialogue.size(); ++m_step) {
+        const DialogueStep &step = m_dialogue.at(m_step);
+        if (!step.command.isEmpty()) {
+            // A command holding a control character could smuggle a second one onto the wire.
+            if (holdsControlCharacter(step.command))
+                return fail(QStringLiteral("control character in a command"));
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                return fail(QStringLiteral("not connected"));
+            const QByteArray bytes = CodePage::toAnsi(step.command) + "\r\n";
+            if (m_socket.write(bytes) != bytes.size())
+                return fail(m_socket.errorString());
+            m_socket.flush();
+        }
+        if (step.reply != DialogueStep::Reply::None) {
+            armStep();
+            takeLines();   // a reply may be here already
+            return;
+        }
+    }
+    closeConnection();
+}
+
+void LineExchange::onReadable()
+{
+    if (m_state == State::Talking)
+        takeLines();
+}
+
+// Judges the lines received while a reply is awaited; a line longer than MaxLineBytes fails.
+void LineExchange::takeLines()
+{
+    const qsizetype step = m_step;
+    QByteArray line;
+    while (m_state == State::Talking && m_step == step) {
+        if (takeLine(line)) {
+            armStep();   // every line gets the full bound of a reply
+            judgeLine(line);
+            continue;
+        }
+        if (m_pending.size() > MaxLineBytes)
+            return fail(QStringLiteral("reply line too long"));
+        if (m_socket.bytesAvailable() <= 0)
+            return;
+        // Only so much that a line one byte over the limit shows.
+        m_pending += m_socket.read(MaxLineBytes + 2 - m_pending.size());
+    }
+    // The next step waits for a reply of its own and took what was here already.
+}
+
+bool LineExchange::takeLine(QByteArray &line)
+{
+    const qsizetype end = m_pending.indexOf('\n');
+    if (end < 0)
+        return false;
+    line = m_pending.left(end);
+    m_pending.remove(0, end + 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return true;
+}
+
+void LineExchange::judgeLine(const QByteArray &line)
+{
+    const DialogueStep &step = m_dialogue.at(m_step);
+    if (step.reply == DialogueStep::Reply::Status)
+        return line.startsWith("+OK") ? stepPassed(0) : fail(QStringLiteral("refused: ") + QString::fromLatin1(line));
+    if (!m_continuation.isEmpty()) {
+        // Lines up to the one that starts with the same code and a blank (or is only the code).
+        if (line.startsWith(m_continuation) && (line.size() == 3 || line[3] == ' '))
+            stepPassed(std::exchange(m_continuation, {}).toInt());
+        return;
+    }
+    const int code = replyCode(line);
+    if (code < 0)
+        return fail(QStringLiteral("not a numbered reply"));
+    if (line.size() > 3 && line[3] == '-') {
+        m_continuation = line.left(3);
+        return;
+    }
+    stepPassed(code);
+}
+
+void LineExchange::stepPassed(int code)
+{
+    const DialogueStep &step = m_dialogue.at(m_step);
+    const bool skip = step.reply == DialogueStep::Reply::Numbered && code == step.skipsNextOn;
+    if (step.reply == DialogueStep::Reply::Numbered && !skip && !step.accepts(code))
+        return fail(QStringLiteral("refused with %1").arg(code));
+    if (step.marksConnected)
+        emit dialogueConnected();
+    m_step += skip ? 2 : 1;
+    sendStep();
+}
+
+void LineExchange::closeConnection()
+{
+    m_state = State::Closing;
+    emit status(QStringLiteral("Disconnecting from %1.").arg(m_host));
+    armStep();
+    m_socket.flush();
+    m_socket.disconnectFromHost();   // closes at once unless something is still to be written
+    if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        succeed();
+}
+
+void LineExchange::onDisconnected()
+{
+    switch (m_state) {
+    case State::Connecting:
+        return fail(m_socket.errorString());
+    case State::Talking:
+        takeLines();   // what came before the close still counts
+        if (m_state == State::Talking && m_socket.state() != QAbstractSocket::ConnectedState)
+            fail(QStringLiteral("connection closed by the peer"));
+        return;
+    case State::Closing:
+        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+            succeed();
+        return;
+    case State::Idle:
+    case State::Finished:
+        return;
+    }
+}
+
+void LineExchange::onTimeout()
+{
+    switch (m_state) {
+    case State::Connecting:
+        return fail(QStringLiteral("no connection in time"));
+    case State::Talking:
+        return fail(QStringLiteral("no reply in time"));
+    case State::Closing:
+        return fail(QStringLiteral("connection not closed in time"));
+    case State::Idle:
+    case State::Finished:
+        return;
+    }
+}
+
+void LineExchange::succeed()
+{
+    m_state = State::Finished;
+    m_stepTimer.stop();
+    m_wholeTimer.stop();
+    emit status(QStringLiteral("Not connected."));
+    QMetaObject::invokeMethod(this, [this] { emit finished(true); }, Qt::QueuedConnection);
+}
+
+void LineExchange::fail(const QString &why)
+{
+    m_state = State::Finished;
+    m_failure = why;
+    m_stepTimer.stop();
+    m_wholeTimer.stop();
+    disconnect(&m_socket, nullptr, this, nullptr);
+    m_socket.abort();
+    QMetaObject::invokeMethod(this, [this] { emit finished(false); }, Qt::QueuedConnection);
+}

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
 
 AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSource now)
@@ -30,7 +31,26 @@ AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSour
         }
         process.startDetached();
     })
+    , m_mails(std::make_unique<QObject>())
 {
+}
+
+AlertDispatch::~AlertDispatch() = default;
+
+void AlertDispatch::setMailWithoutWaiting(bool on, std::function<void()> settled)
+{
+    m_withoutWaiting = on;
+    m_settled = on && settled ? std::move(settled) : [] {};
+    if (!on)
+        forgetFailedMailServers();
+}
+
+void AlertDispatch::abandonMail()
+{
+    // Each alert's transfer is told through a child of its own: gone with it, it tells nobody.
+    const QObjectList alerts = m_mails->children();
+    qDeleteAll(alerts);
+    m_unsettled = 0;
 }
 
 void AlertDispatch::setProcessStarter(ProcessStarter starter)
@@ -65,11 +85,11 @@ void AlertDispatch::raise(ReportLines &worker, const QString &address, const QSt
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    if (sendMail(&worker, address, errorText) == MailFailed) {
+    mailChannel(worker, alertMail(address, errorText), [&worker] {
         // The report keeps the short text, the screen shows the long one.
         worker.appendToBuffer(mailFailedShort());
         worker.appendToRpt(mailFailedLong());
-    }
+    });
 }
 
 void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
@@ -78,8 +98,8 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    if (sendMail(&worker, host, service + QStringLiteral(" nedostupná !!!")) == MailFailed)
-        worker.WriteLine(mailFailedShort());
+    mailChannel(worker, alertMail(host, service + QStringLiteral(" nedostupná !!!")),
+                [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
@@ -88,11 +108,10 @@ void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, co
     startAlertWindow(server, recoveryWindowText(check), QStringLiteral("back"));
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    const int sent = sendMail(&worker, [&](const QString &sender, const QStringList &listed) {
+    const auto compose = [&](const QString &sender, const QStringList &listed) {
         return std::make_unique<RecoveryMail>(sender, listed, server, check, outageSeconds, m_now());
-    });
-    if (sent == MailFailed)
-        worker.WriteLine(mailFailedShort());
+    };
+    mailChannel(worker, compose, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::startAlertWindow(const QString &server, const QString &message, const QString &colour)
@@ -132,38 +151,101 @@ void AlertDispatch::tellOnce(ReportLines *worker, const QString &notice)
         worker->appendToRpt(notice);
 }
 
-int AlertDispatch::sendMail(ReportLines *worker, const QString &serverText, const QString &detail)
+AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, const QString &detail) const
 {
-    return sendMail(worker, [&](const QString &sender, const QStringList &listed) {
+    return [this, serverText, detail](const QString &sender, const QStringList &listed) {
         return std::make_unique<AlertMail>(sender, listed, serverText, detail, m_now());
-    });
+    };
 }
 
 int AlertDispatch::sendMail(ReportLines *worker, const ComposeMail &compose)
 {
+    int result = MailSent;
+    const std::optional<Outgoing> mail = composeMail(worker, compose, result);
+    if (!mail)
+        return result;
+    const SmtpTransfer::Outcome outcome =
+        SmtpTransfer::send(mail->host, m_mailPort, mail->sender, mail->recipients, mail->message, mail->waitMs);
+    if (outcome.abandoned)
+        return MailCutShort;
+    m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
+    return outcome.sent ? MailSent : MailFailed;
+}
+
+std::optional<AlertDispatch::Outgoing> AlertDispatch::composeMail(ReportLines *worker, const ComposeMail &compose,
+                                                                  int &result)
+{
+    result = MailSent;
     QStringList listed = m_settings.recipients();
     // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.
     listed.removeIf([](const QString &recipient) { return recipient.trimmed().isEmpty(); });
     if (listed.isEmpty())
-        return MailSent;
+        return std::nullopt;
     const MailServerSetting server = MailServer(m_storeKey);
     tellOnce(worker, server.notice);
     if (server.host.isEmpty())
-        return MailSent;
+        return std::nullopt;
 
     const QString sender = AlertSenderAddress(m_storeKey);
     const std::unique_ptr<AlertMail> mail = compose(sender, listed);
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
     if (AlertMail::hasControls(sender) || mail->recipients().isEmpty()) {
         m_count(QStringLiteral("email"), QStringLiteral("failed"));
-        return MailFailed;
+        result = MailFailed;
+        return std::nullopt;
     }
     const SecondsSetting wait = MailWait(m_storeKey);
     tellOnce(worker, wait.notice);
-    const SmtpTransfer::Outcome outcome = SmtpTransfer::send(server.host, m_mailPort, sender, mail->recipients(),
-                                                             mail->message(), wait.seconds * 1000);
-    if (outcome.abandoned)
-        return MailCutShort;
-    m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
-    return outcome.sent ? MailSent : MailFailed;
+    return Outgoing{server.host, sender, mail->recipients(), mail->message(), wait.seconds * 1000};
+}
+
+void AlertDispatch::mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines)
+{
+    if (m_withoutWaiting)
+        mailWithoutWaiting(worker, compose, failedLines);
+    else if (sendMail(&worker, compose) == MailFailed)
+        failedLines();
+}
+
+QString AlertDispatch::mailServerKey(const QString &host) const
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(m_mailPort);
+}
+
+void AlertDispatch::mailWithoutWaiting(ReportLines &worker, const ComposeMail &compose,
+                                       const std::function<void()> &failedLines)
+{
+    // Everything of this alert's mail hangs on this object: abandonMail() ends it with it.
+    auto *alert = new QObject(m_mails.get());
+    ++m_unsettled;
+    const auto settle = [this, alert, settled = m_settled] {
+        --m_unsettled;
+        alert->setParent(nullptr);
+        alert->deleteLater();
+        settled();
+    };
+    int result = MailSent;
+    std::optional<Outgoing> mail = composeMail(&worker, compose, result);
+    if (mail && m_failedServers.contains(mailServerKey(mail->host))) {
+        // Failed once in this walk: a second try would cost the whole wait again.
+        m_count(QStringLiteral("email"), QStringLiteral("failed"));
+        result = MailFailed;
+        mail.reset();
+    }
+    if (!mail) {
+        if (result == MailFailed)
+            failedLines();
+        QMetaObject::invokeMethod(alert, settle, Qt::QueuedConnection);
+        return;
+    }
+    const QString server = mailServerKey(mail->host);
+    SmtpTransfer::start(mail->host, m_mailPort, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+                        [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
+                            m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
+                            if (!outcome.sent) {
+                                m_failedServers.insert(server);
+                                failedLines();
+                            }
+                            settle();
+                        });
 }

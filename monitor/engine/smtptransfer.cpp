@@ -4,13 +4,17 @@
 
 #include <QDeadlineTimer>
 #include <QLibrary>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -59,6 +63,8 @@ const Curl &curl()
     return api;
 }
 
+class Finisher;
+
 // What the transfer thread uses; shared, so that a thread outliving its waiter stays safe.
 struct Job
 {
@@ -70,10 +76,50 @@ struct Job
     long timeoutMs = 0;
 
     std::mutex mutex;
-    LocalWait *waiter = nullptr;   // set while somebody waits; guarded by mutex
+    Finisher *finisher = nullptr;   // set while somebody waits; guarded by mutex
     bool done = false;
     CURLcode code = CURLE_OK;
     std::string error;
+};
+
+// Tells the outcome on its context's thread, once: at the transfer's end or at the bound,
+// whichever comes first. Gone with its context, and then the transfer tells nobody.
+class Finisher final : public QObject
+{
+public:
+    Finisher(std::shared_ptr<Job> job, int waitMs, QObject *context, std::function<void(SmtpTransfer::Outcome)> done)
+        : QObject(context), m_job(std::move(job)), m_done(std::move(done))
+    {
+        // curl keeps its own bound; this one only guards against a curl that overruns it.
+        QTimer::singleShot(std::chrono::milliseconds(qint64(waitMs) + 500), Qt::PreciseTimer, this, &Finisher::deliver);
+    }
+
+    ~Finisher() override
+    {
+        const std::lock_guard lock(m_job->mutex);
+        if (m_job->finisher == this)
+            m_job->finisher = nullptr;
+    }
+
+    void deliver()
+    {
+        if (!m_done)
+            return;
+        SmtpTransfer::Outcome outcome;
+        {
+            const std::lock_guard lock(m_job->mutex);
+            m_job->finisher = nullptr;
+            outcome.sent = m_job->done && m_job->code == CURLE_OK;
+            outcome.error = m_job->done ? QString::fromStdString(m_job->error) : QStringLiteral("no end within the bound");
+        }
+        const auto done = std::exchange(m_done, {});
+        deleteLater();
+        done(outcome);   // may end the context, and this with it: nothing of this is touched after
+    }
+
+private:
+    std::shared_ptr<Job> m_job;
+    std::function<void(SmtpTransfer::Outcome)> m_done;
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *user)
@@ -117,26 +163,27 @@ void transfer(const std::shared_ptr<Job> &job)
     job->done = true;
     job->code = code;
     job->error = reason[0] ? reason : api.strerror(code);
-    if (job->waiter)
-        QMetaObject::invokeMethod(job->waiter, &LocalWait::finish, Qt::QueuedConnection);
+    if (job->finisher)
+        QMetaObject::invokeMethod(job->finisher, [finisher = job->finisher] { finisher->deliver(); },
+                                  Qt::QueuedConnection);
 }
 
-} // namespace
-
-namespace SmtpTransfer {
-
-Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,
-             const QByteArray &message, int waitMs)
+// The job of a send, or nullptr with the reason it cannot start in refused.
+std::shared_ptr<Job> prepare(const QString &host, int port, const QString &sender, const QStringList &recipients,
+                             const QByteArray &message, int waitMs, SmtpTransfer::Outcome &refused)
 {
     QUrl url;
     url.setScheme(QStringLiteral("smtp"));
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
-    if (host.isEmpty() || !url.isValid() || url.host().isEmpty())
-        return {false, false, QStringLiteral("invalid mail server name")};
-
-    if (!curl().loaded())
-        return {false, false, QStringLiteral("libcurl cannot be loaded")};
+    if (host.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        refused = {false, false, QStringLiteral("invalid mail server name")};
+        return nullptr;
+    }
+    if (!curl().loaded()) {
+        refused = {false, false, QStringLiteral("libcurl cannot be loaded")};
+        return nullptr;
+    }
     auto job = std::make_shared<Job>();
     job->url = url.toString(QUrl::FullyEncoded).toStdString();
     job->sender = sender.toStdString();
@@ -144,31 +191,55 @@ Outcome send(const QString &host, int port, const QString &sender, const QString
         job->recipients.push_back(r.toStdString());
     job->message = message;
     job->timeoutMs = std::max(waitMs, 1);
+    return job;
+}
 
+// The thread owns the job from here on; the finisher only reads it.
+void launch(const std::shared_ptr<Job> &job, int waitMs, QObject *context,
+            std::function<void(SmtpTransfer::Outcome)> done)
+{
+    Q_ASSERT(context && context->thread() == QThread::currentThread());
+    auto *finisher = new Finisher(job, waitMs, context, std::move(done));
+    {
+        const std::lock_guard lock(job->mutex);
+        job->finisher = finisher;
+    }
+    std::thread(transfer, job).detach();
+}
+
+} // namespace
+
+namespace SmtpTransfer {
+
+void start(const QString &host, int port, const QString &sender, const QStringList &recipients,
+           const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done)
+{
+    Outcome refused;
+    if (const auto job = prepare(host, port, sender, recipients, message, waitMs, refused)) {
+        launch(job, waitMs, context, std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(context, [done = std::move(done), refused] { done(refused); }, Qt::QueuedConnection);
+}
+
+Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,
+             const QByteArray &message, int waitMs)
+{
+    Outcome refused;
+    const auto job = prepare(host, port, sender, recipients, message, waitMs, refused);
+    if (!job)
+        return refused;
+    std::optional<Outcome> ended;
     LocalWait wait(LocalWait::Input::Held);
-    {
-        const std::lock_guard lock(job->mutex);
-        job->waiter = &wait;
-    }
-    std::thread worker(transfer, job);
-    // curl keeps its own bound; this one only guards against a curl that overruns it.
+    launch(job, waitMs, &wait, [&](Outcome outcome) {
+        ended = outcome;
+        wait.finish();
+    });
     wait.wait(QDeadlineTimer(qint64(waitMs) + 500));
-    Outcome outcome;
-    bool done = false;
-    {
-        const std::lock_guard lock(job->mutex);
-        job->waiter = nullptr;
-        done = job->done;
-        outcome.sent = done && job->code == CURLE_OK;
-        outcome.error = done ? QString::fromStdString(job->error) : QStringLiteral("no end within the bound");
-    }
+    if (ended)
+        return *ended;
     // Cut short by the program's end, not by the mail server: neither sent nor failed.
-    outcome.abandoned = !done && wait.programEnding();
-    if (done)
-        worker.join();
-    else
-        worker.detach();
-    return outcome;
+    return {false, wait.programEnding(), QStringLiteral("no end within the bound")};
 }
 
 } // namespace SmtpTransfer

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// Hands one message to an SMTP server (libcurl). The exchange runs on a thread of its own;
-// the calling thread waits with its windows alive and its input held, and the whole send is
-// bounded by waitMs. A send still under way at the bound counts as failed; its thread ends
-// by itself within curl's own bound and owns everything it still touches.
+#include <functional>
+
+class QObject;
+
+// Hands one message to an SMTP server (libcurl). The exchange runs on a thread of its own and
+// the whole send is bounded by waitMs. A send still under way at the bound counts as failed;
+// its thread ends by itself within curl's own bound and owns everything it still touches.
 namespace SmtpTransfer {
 
 struct Outcome
@@ -17,6 +20,14 @@ struct Outcome
     QString error;            // curl's reason when not sent
 };
 
+// Starts the send and returns at once; done(outcome) is called on context's thread from its
+// event loop, unless context is gone by then. context lives on the calling thread. Bounded by
+// waitMs as send() is; a send that cannot start (bad server name, no libcurl) is told the same
+// way, never from inside this call. abandoned is never set here.
+void start(const QString &host, int port, const QString &sender, const QStringList &recipients,
+           const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done);
+
+// The send with the calling thread waiting for it, its windows alive and its input held.
 Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,
              const QByteArray &message, int waitMs);
 

@@ -1,0 +1,8 @@
+#pragma once
+
+// Whether a walk checks all servers at once (key ConcurrentWalk of the settings store, section
+// Sets, "1" or "0"). Read at every walk start, by the monitor with or without a window; absent
+// or anything but "1" is off.
+bool ConcurrentWalkSetting();
+// Throws StoreError.
+void WriteConcurrentWalkSetting(bool on);

@@ -100,6 +100,7 @@ struct Rig
     explicit Rig(const TFndSrv::Ports &ports)
     {
         qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+        WriteSetting("1", SetsSection(), "NetWaitSec");
         table.setFolder(tmp.path());
         table.setFileName(QStringLiteral("tabip.dbf"));
         table.open();
@@ -149,7 +150,6 @@ void TestConcurrentWalk::initTestCase()
         QSKIP("cannot route the silent test network here");
     if (!Icmp().socketProblem().isEmpty())
         QSKIP("no ICMP socket here");
-    WriteSetting("1", SetsSection(), "NetWaitSec");
 }
 
 // Answers on one socket go each to its own request, by address and sequence; the silent ones
@@ -243,7 +243,7 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
                           "127.0.0.3 POP 127.0.0.3", "127.0.0.4 FTP 127.0.0.4", "127.0.0.4 SMTP 127.0.0.4",
                           "192.0.2.2 PING 192.0.2.2 Request timed out"}));
     const QString shared = QFileInfo(ReportLog::reportFileName(QString(), "127.0.0.1")).fileName();
-    QVERIFY2(ordinary.value(shared).count("**********") == 4, qPrintable(ordinary.value(shared)));
+    QVERIFY2(ordinary.value(shared).count("Adresa: '127.0.0.1'") == 2, qPrintable(ordinary.value(shared)));
     QCOMPARE(ftp.received, QByteArrayList({"user jozo", "pass x", "type I", "syst", "user jozo", "pass x", "type I", "syst"}));
 }
 

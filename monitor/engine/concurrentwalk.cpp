@@ -8,7 +8,7 @@
 ConcurrentWalk::ConcurrentWalk(FPing &live, TimeSource now, QObject *parent)
     : QObject(parent), m_live(live)
 {
-    m_shared.slots = &m_slots;
+    m_shared.checkSlots = &m_slots;
     m_shared.figures = &live;
     m_shared.now = std::move(now);
     m_starter.setSingleShot(true);

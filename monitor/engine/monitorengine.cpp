@@ -3,6 +3,7 @@
 #include "alertdispatch.h"
 #include "monitor.h"
 #include "tfndsrv.h"
+#include "walksettings.h"
 
 MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound,
                              AlertGate::SettingsSource policy, const QString &stateFile)
@@ -15,6 +16,11 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     m_monitor->pingWorker().setPingAlert(m_gate.get());
     m_checks->setServiceAlert(m_gate.get());
     m_monitor->setServiceChecks(m_checks);
+    ConcurrentWalk &allAtOnce = m_monitor->concurrentWalk();
+    allAtOnce.setServiceChecks(m_checks);
+    allAtOnce.setAlerts(m_gate.get(), m_gate.get());
+    allAtOnce.setMail(m_alerts.get());
+    m_monitor->setConcurrentWanted(ConcurrentWalkSetting);
     AlertGate *gate = m_gate.get();
     QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
                      [gate, &table] { gate->walkEnded(AlertGate::tableServers(table)); });

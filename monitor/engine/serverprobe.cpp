@@ -52,7 +52,7 @@ void ServerProbe::runChecks(const QString &address)
         m_steps.push_back(std::make_unique<HeldLines>(m_entry.IP, m_shared.pingAlert, m_shared.serviceAlert));
         HeldLines *lines = m_steps.back().get();
         ++m_checksLeft;
-        m_shared.slots->run([this, request = request, lines] {
+        m_shared.checkSlots->run([this, request = request, lines] {
             m_checksUnderWay.push_back(m_shared.checks->startCheck(request, *lines, lines, [this] { checkEnded(); }));
         });
     }
@@ -62,7 +62,7 @@ void ServerProbe::runChecks(const QString &address)
 
 void ServerProbe::checkEnded()
 {
-    m_shared.slots->ended();
+    m_shared.checkSlots->ended();
     if (--m_checksLeft == 0)
         finish();
 }

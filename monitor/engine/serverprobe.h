@@ -30,7 +30,7 @@ public:
     struct Shared
     {
         EchoBatch *echoes = nullptr;
-        CheckSlots *slots = nullptr;
+        CheckSlots *checkSlots = nullptr;
         TFndSrv *checks = nullptr;          // nullptr: no service checks
         PingAlert *pingAlert = nullptr;
         ServiceAlert *serviceAlert = nullptr;

@@ -36,6 +36,7 @@ private slots:
     void initTestCase();
     void keyDuringSilentEchoIsHandledBeforeTheWalkEnds();
     void keyDuringServiceCheckIsHandledWhenThatCheckEnds();
+    void keysDuringConcurrentWalkAreHandledWhileItWaits();
 
 private:
     void showFocusedEdit(QLineEdit &edit);
@@ -158,6 +159,68 @@ void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
     QCOMPARE(edit.text(), QStringLiteral("x"));
     QVERIFY2(rptAtKey.contains("FTP - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
     QVERIFY2(!rptAtKey.contains("POP3 - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
+}
+
+// The walk that checks all servers at once waits nowhere: a key typed while its echoes are out,
+// and one typed while its service checks wait for silent peers, are both handled at once.
+void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    WriteSetting("2", SetsSection(), "NetWaitSec");
+    ScriptedPeer ftp(TFndSrv::FtpPort, QHostAddress::AnyIPv4), pop(TFndSrv::PopPort, QHostAddress::AnyIPv4);
+    ftp.mode = pop.mode = ScriptedPeer::Mode::Silent;
+    QVERIFY(ftp.listening() && pop.listening());
+
+    ServerTable table;
+    table.setFolder(dir.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
+        table.insert();
+        table.setValue("IP", QLatin1String(ip));
+        for (const char *field : {"HTTP", "SMTP"})
+            table.setValue(QLatin1String(field), QStringLiteral("N"));
+        table.post();
+    }
+    FakeSettings settings;
+    settings.interval = QStringLiteral("720");
+    settings.root = dir.filePath("reports");
+    Monitor monitor(table, settings);
+    TFndSrv checks(monitor.pingWorker());
+    monitor.concurrentWalk().setServiceChecks(&checks);
+    monitor.setConcurrentWanted([] { return true; });
+
+    QLineEdit edit;
+    showFocusedEdit(edit);
+    QStringList rpt;
+    connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) { rpt << line; });
+    // What the walk had come to when each key reached the window.
+    QStringList seen;
+    connect(&edit, &QLineEdit::textChanged, this, [&](const QString &text) {
+        seen << QStringLiteral("%1 under way %2, connections %3, lines %4")
+                    .arg(text.right(1))
+                    .arg(monitor.walkUnderWay())
+                    .arg(ftp.connections + pop.connections)
+                    .arg(rpt.size());
+    });
+    const auto type = [](const char *key) { QProcess::startDetached(QStringLiteral("xdotool"), {"type", key}); };
+    QTimer::singleShot(500, this, [&] { type("a"); });   // the echoes wait 4 s
+    QTimer checksUnderWay;
+    connect(&checksUnderWay, &QTimer::timeout, this, [&] {
+        if (ftp.connections + pop.connections == 8) {
+            checksUnderWay.stop();
+            type("b");
+        }
+    });
+    checksUnderWay.start(20);
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.wait(30000));
+
+    QCOMPARE(edit.text(), QStringLiteral("ab"));
+    QCOMPARE(seen, QStringList({"a under way 1, connections 0, lines 0", "b under way 1, connections 8, lines 0"}));
+    QCOMPARE(rpt.count(QStringLiteral("FTP - nie je odpoved !!!")), 4);
 }
 
 int main(int argc, char **argv)

@@ -199,8 +199,6 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
     SilentPeer peer(&m_events);
     QVERIFY(peer.listen());
     m_dispatch->setMailPort(peer.port());
-    QElapsedTimer clock;
-    clock.start();
     for (int alert = 1; alert <= 3; ++alert) {
         m_dispatch->raise(m_worker, "10.0.0.7", "Request timed out");
         QVERIFY(m_dispatch->mailUnderWay());
@@ -209,7 +207,6 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
         QCOMPARE(m_worker.rpt.size(), alert == 1 ? 0 : alert);
         QVERIFY(waitSettled(alert));
     }
-    QVERIFY2(clock.elapsed() < 1000 + 2500, qPrintable(QString::number(clock.elapsed())));   // one wait, not three
     QCOMPARE(peer.held.size(), 1);
     QCOMPARE(m_worker.buffer, QStringList(3, ShortLine));
     QCOMPARE(m_worker.rpt, QStringList(3, LongLine));

@@ -2,6 +2,7 @@
 #include "globa.h"
 #include "messageboxes.h"
 #include "settingspage.h"
+#include "walksettings.h"
 
 #include <QtTest>
 
@@ -450,13 +451,17 @@ void TestSettingsPage::advancedLoad_data()
     QTest::addColumn<int>("remind");
     QTest::addColumn<bool>("onePerOutage");
     QTest::addColumn<bool>("recovery");
-    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false;
-    QTest::newRow("stored") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n")
-                            << 3 << 0 << true << true;
+    QTest::addColumn<bool>("concurrent");
+    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false << false;
+    QTest::newRow("stored") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n"
+                                          "ConcurrentWalk=1\n")
+                            << 3 << 0 << true << true << true;
     QTest::newRow("out of range and not numbers")
-        << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=abc\nAlertOnePerOutage=yes\nAlertRecovery=0\n") << 1 << 1
-        << false << false;
-    QTest::newRow("lowest") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=-2\n") << 1 << 1 << false << false;
+        << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=abc\nAlertOnePerOutage=yes\nAlertRecovery=0\n"
+                      "ConcurrentWalk=yes\n")
+        << 1 << 1 << false << false << false;
+    QTest::newRow("lowest") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=-2\nConcurrentWalk=0\n") << 1 << 1
+                            << false << false << false;
 }
 
 void TestSettingsPage::advancedLoad()
@@ -466,9 +471,12 @@ void TestSettingsPage::advancedLoad()
     QFETCH(int, remind);
     QFETCH(bool, onePerOutage);
     QFETCH(bool, recovery);
+    QFETCH(bool, concurrent);
     writeStore(ini);
+    QCOMPARE(ConcurrentWalkSetting(), concurrent);   // what the walk reads, with or without the window
     AdvancedPage page;
     page.LoadSettings();
+    QCOMPARE(page.ConcurrentWalk->isChecked(), concurrent);
     QCOMPARE(page.ConfirmSpin->value(), confirm);
     QCOMPARE(page.RemindSpin->value(), remind);
     QCOMPARE(page.OnePerOutage->isChecked(), onePerOutage);
@@ -486,15 +494,22 @@ void TestSettingsPage::advancedSaveRoundTrip()
     page.ConfirmSpin->setValue(4);
     page.RemindSpin->setValue(0);
     page.Recovery->setChecked(true);
+    page.ConcurrentWalk->setChecked(true);
     QCOMPARE(page.policySettings(), (AlertPolicySettings{4, 0, false, true}));
     QCOMPARE(AdvancedPage::fromStore(), AlertPolicySettings());   // not saved yet
+    QVERIFY(!ConcurrentWalkSetting());
     page.SaveButton->click();
     QCOMPARE(AdvancedPage::fromStore(), (AlertPolicySettings{4, 0, false, true}));
+    QCOMPARE(ReadSetting(SetsSection(), "ConcurrentWalk"), QStringLiteral("1"));
     QCOMPARE(ReadSetting(SetsSection(), "Interval"), QStringLiteral("5"));
     QCOMPARE(ReadSetting(SetsSection(), "alert"), QStringLiteral("1"));
     AdvancedPage again;
     again.LoadSettings();
     QCOMPARE(again.policySettings(), (AlertPolicySettings{4, 0, false, true}));
+    QVERIFY(again.ConcurrentWalk->isChecked());
+    again.ConcurrentWalk->setChecked(false);
+    again.SaveButton->click();
+    QVERIFY(!ConcurrentWalkSetting());
     QVERIFY(m_boxes.errors.isEmpty());
 }
 

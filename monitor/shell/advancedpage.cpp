@@ -6,6 +6,7 @@
 #include "reportretention.h"
 #include "messageboxes.h"
 #include "storeerror.h"
+#include "walksettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -59,10 +60,16 @@ AdvancedPage::AdvancedPage(QWidget *parent)
 
     MetricsBox = new MetricsSettingsBox;
 
+    ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
+    ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
+                                              "kontrole už neskúša."));
+
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
     connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
 
+    // Beside the button, so that the page still fits the window the two classic pages give.
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ConcurrentWalk);
     buttons->addStretch(1);
     buttons->addWidget(SaveButton);
     auto *page = new QVBoxLayout(this);
@@ -94,6 +101,7 @@ void AdvancedPage::LoadSettings()
     Recovery->setChecked(stored.recovery);
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
+    ConcurrentWalk->setChecked(ConcurrentWalkSetting());
 }
 
 void AdvancedPage::SaveSettings()
@@ -101,6 +109,7 @@ void AdvancedPage::SaveSettings()
     AlertPolicyStore::write(policySettings());
     WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
     MetricsBox->save();
+    WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
 }
 
 void AdvancedPage::SaveButtonClick()

@@ -12,7 +12,7 @@ class QPushButton;
 class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
-// and how many days of reports are kept. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// how many days of reports are kept and whether a walk checks all servers at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
 class AdvancedPage : public QWidget
 {
     Q_OBJECT
@@ -36,6 +36,7 @@ public:
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all
     MetricsSettingsBox *MetricsBox;
+    QCheckBox *ConcurrentWalk;   // "Kontrolovať servery súbežne"; read from the store at each walk
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 
 public slots:

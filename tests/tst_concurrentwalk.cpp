@@ -2,7 +2,9 @@
 #include "fakesettings.h"
 #include "globa.h"
 #include "icmp.h"
+#include "alertdispatch.h"
 #include "monitor.h"
+#include "monitorengine.h"
 #include "pingalert.h"
 #include "privatenetwork.h"
 #include "reportlines.h"
@@ -140,6 +142,7 @@ private slots:
     void sameLinesAsTheOrdinaryWalk();
     void pageAndCursorChangeNothingChecked();
     void quittingDropsWhatIsUnderWay();
+    void deadMailServerCostsOneBoundPerWalk();
 };
 
 void TestConcurrentWalk::initTestCase()
@@ -305,6 +308,45 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
     const QMap<QString, QString> reports = reportsIn(rig.monitor.ReportFolder);
     for (const QString &text : reports)
         QVERIFY2(!text.contains("nie je odpoved") && !text.contains("nedostupn"), qPrintable(text));
+}
+
+// The whole engine, its walk set to check all servers at once by the stored setting: three
+// silent servers, the alert e-mail to a mail server that accepts and never answers. One
+// connection per walk; every alert still gets its line, in its own report.
+void TestConcurrentWalk::deadMailServerCostsOneBoundPerWalk()
+{
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    for (const auto &[key, value] : {std::pair{"ConcurrentWalk", "1"}, {"SMTPMeno", "127.0.0.1"}, {"MailWaitSec", "1"}})
+        WriteSetting(QLatin1String(value), SetsSection(), QLatin1String(key));
+    ScriptedPeer mailServer(0, QHostAddress("127.0.0.1"));
+    mailServer.mode = ScriptedPeer::Mode::Silent;
+    ServerTable table;
+    table.setFolder(tmp.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    fill(table, {{"192.0.2.11"}, {"192.0.2.12"}, {"192.0.2.13"}});
+    FakeSettings settings;
+    settings.root = tmp.filePath("reports");
+    settings.mailTo = {"anna@example.test"};
+    MonitorEngine engine(table, settings, nullptr, [] { return AlertPolicySettings(); }, QString());
+    engine.alerts().setProgramFolder(tmp.path());   // no alert window there
+    engine.alerts().setMailPort(mailServer.port());
+    Monitor &monitor = engine.monitor();
+
+    for (int walk = 1; walk <= 2; ++walk) {
+        QSignalSpy ended(&monitor, &Monitor::walkEnded);
+        monitor.tart1Click();
+        monitor.Stop1Click();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(mailServer.connections, walk);
+    }
+    for (const QString &server : {"192.0.2.11", "192.0.2.12", "192.0.2.13"}) {
+        const QStringList lines = ReportLog::read(ReportLog::reportFileName(monitor.ReportFolder, server));
+        QCOMPARE(lines.count(AlertDispatch::mailFailedShort()), 2);
+        QVERIFY2(lines.at(lines.indexOf(AlertDispatch::mailFailedShort()) - 1).startsWith("Adresa nedostupná"),
+                 qPrintable(lines.join('\n')));
+    }
 }
 
 int main(int argc, char **argv)

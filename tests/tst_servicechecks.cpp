@@ -1,6 +1,7 @@
 #include "fping.h"
 #include "globa.h"
 #include "lineexchange.h"
+#include "reporterror.h"
 #include "reportlog.h"
 #include "servicealert.h"
 #include "servicedialogues.h"
@@ -37,6 +38,7 @@ struct RecordingLines : ReportLines
     QStringList *shared = nullptr;
     QString tag;
     bool unsaved = false;
+    bool saveFails = false;
 
     void note(const QString &event)
     {
@@ -47,7 +49,13 @@ struct RecordingLines : ReportLines
     QString HostEdit() const override { return QStringLiteral("127.0.0.1"); }
     void appendToBuffer(const QString &line) override { note("buffer " + line); unsaved = true; }
     void appendToRpt(const QString &line) override { note("box " + line); }
-    void SaveReport() override { note(QStringLiteral("save")); unsaved = false; }
+    void SaveReport() override
+    {
+        if (saveFails)
+            throw ReportError(QStringLiteral("report not saved"));
+        note(QStringLiteral("save"));
+        unsaved = false;
+    }
     bool hasUnsavedLines() const override { return unsaved; }
 };
 
@@ -146,6 +154,7 @@ private slots:
     void droppedCheckSaysNothing_data();
     void droppedCheckSaysNothing();
     void settingMistakeToldOnceWhicheverEntry();
+    void startedCheckTellsFailedSave();
 
     void realFtpServer_data();
     void realFtpServer();
@@ -715,6 +724,31 @@ void TestServiceChecks::settingMistakeToldOnceWhicheverEntry()
     QCOMPARE(sink.events.first(), "box " + notice);
     m_checks->http();
     QCOMPARE(m_rpt, lines("http", "c"));
+}
+
+// As with a waiting check, a report that cannot be saved is no failure of the service; the
+// error cannot reach a caller that is not waiting, so it is raised, and done still follows.
+void TestServiceChecks::startedCheckTellsFailedSave()
+{
+    ScriptedPeer peer;
+    RecordingLines worker, sink;
+    sink.saveFails = true;
+    TFndSrv checks(worker);
+    checks.setPorts({peer.port(), 0, 0, 0});
+    QSignalSpy errors(&checks, &TFndSrv::errorRaised);
+    LoggingAlert alert;
+    bool done = false;
+    const auto running = checks.startCheck({TFndSrv::Service::Http, Host, {}, {}}, sink, &alert, [&] {
+        done = true;
+        QCOMPARE(errors.count(), 1);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("report not saved"));
+    QStringList expected;
+    for (const QString &line : lines("http", "c"))
+        expected << "box " + line << "buffer " + line;
+    QCOMPARE(sink.events, expected << "answered " + Host + " HTTP");
 }
 
 // pyftpdlib on loopback with one user and anonymous access.

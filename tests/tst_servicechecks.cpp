@@ -1,6 +1,7 @@
 #include "fping.h"
 #include "globa.h"
 #include "lineexchange.h"
+#include "reporterror.h"
 #include "reportlog.h"
 #include "servicealert.h"
 #include "servicedialogues.h"
@@ -28,6 +29,63 @@ struct RecordingAlert : ServiceAlert
             worker.WriteLine(lineToAdd);
     }
 };
+
+// Every write, save and alert of the checks in the order they came, tagged with the check
+// when a log is shared.
+struct RecordingLines : ReportLines
+{
+    QStringList events;
+    QStringList *shared = nullptr;
+    QString tag;
+    bool unsaved = false;
+    bool saveFails = false;
+
+    void note(const QString &event)
+    {
+        events << event;
+        if (shared)
+            *shared << tag + ": " + event;
+    }
+    QString HostEdit() const override { return QStringLiteral("127.0.0.1"); }
+    void appendToBuffer(const QString &line) override { note("buffer " + line); unsaved = true; }
+    void appendToRpt(const QString &line) override { note("box " + line); }
+    void SaveReport() override
+    {
+        if (saveFails)
+            throw ReportError(QStringLiteral("report not saved"));
+        note(QStringLiteral("save"));
+        unsaved = false;
+    }
+    bool hasUnsavedLines() const override { return unsaved; }
+};
+
+struct LoggingAlert : ServiceAlert
+{
+    void RaiseServiceAlert(ReportLines &lines, const QString &host, const QString &service) override
+    {
+        static_cast<RecordingLines &>(lines).note("alert " + host + " " + service);
+    }
+    void ServiceAnswered(ReportLines &lines, const QString &host, const QString &service) override
+    {
+        static_cast<RecordingLines &>(lines).note("answered " + host + " " + service);
+    }
+};
+
+TFndSrv::Service serviceOf(const QString &check)
+{
+    if (check == "http")
+        return TFndSrv::Service::Http;
+    if (check == "ftp")
+        return TFndSrv::Service::Ftp;
+    return check == "smtp" ? TFndSrv::Service::Smtp : TFndSrv::Service::Pop;
+}
+
+TFndSrv::Ports portsFor(const QString &check, quint16 port)
+{
+    TFndSrv::Ports ports;
+    (check == "http" ? ports.http : check == "ftp" ? ports.ftp : check == "smtp" ? ports.smtp : ports.pop) = port;
+    return ports;
+}
 
 QString label(const QString &check)
 {
@@ -89,6 +147,14 @@ private slots:
     void controlCharactersNeverReachTheWire();
     void queuedEventsRunBeforeConnecting();
     void failedSaveIsNoFailureOfTheService();
+
+    void startedCheckWritesAsWaitingCheck_data();
+    void startedCheckWritesAsWaitingCheck();
+    void startedChecksRunSideBySide();
+    void droppedCheckSaysNothing_data();
+    void droppedCheckSaysNothing();
+    void settingMistakeToldOnceWhicheverEntry();
+    void startedCheckTellsFailedSave();
 
     void realFtpServer_data();
     void realFtpServer();
@@ -484,6 +550,205 @@ void TestServiceChecks::failedSaveIsNoFailureOfTheService()
     QVERIFY_THROWS_EXCEPTION(ReportError, m_checks->btnhttpClick(peer.port()));
     QCOMPARE(m_rpt, lines("http", "c"));
     QCOMPARE(m_alert.raised, QStringList{});
+}
+
+void TestServiceChecks::startedCheckWritesAsWaitingCheck_data()
+{
+    scriptedExchanges_data();
+}
+
+// The same peers, once through the waiting button and once through startCheck: the same
+// writes, saves and alerts in the same order, and the same lines on the wire.
+void TestServiceChecks::startedCheckWritesAsWaitingCheck()
+{
+    QFETCH(QString, check);
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArrayList, wire);
+
+    LoggingAlert alert;
+    RecordingLines waited;
+    {
+        ScriptedPeer peer;
+        peer.greeting = greeting;
+        peer.replies = replies;
+        TFndSrv checks(waited);
+        checks.setServiceAlert(&alert);
+        checks.setPorts(portsFor(check, peer.port()));
+        checks.setHost(Host);
+        if (check == "http")
+            checks.http();
+        else if (check == "ftp")
+            checks.ftp(user, password);
+        else if (check == "smtp")
+            checks.smtp();
+        else
+            checks.pop(user, password);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
+    }
+    QStringList box;
+    for (const QString &event : std::as_const(waited.events)) {
+        if (event.startsWith("box "))
+            box << event.mid(4);
+    }
+    QCOMPARE(box, lines(check, outcome));
+
+    ScriptedPeer peer;
+    peer.greeting = greeting;
+    peer.replies = replies;
+    RecordingLines worker, started;
+    TFndSrv checks(worker);
+    checks.setPorts(portsFor(check, peer.port()));
+    QSignalSpy outcomes(&checks, &TFndSrv::checkDone);
+    int doneCalls = 0;
+    bool returned = false;
+    bool doneInside = false;
+    const std::unique_ptr<QObject> running = checks.startCheck({serviceOf(check), Host, user, password}, started, &alert, [&] {
+        ++doneCalls;
+        doneInside = !returned;
+    });
+    returned = true;
+    QTRY_COMPARE_WITH_TIMEOUT(doneCalls, 1, 15000);
+    QVERIFY(!doneInside);
+    QCOMPARE(started.events, waited.events);
+    QCOMPARE(worker.events, QStringList{});   // nothing of a started check goes to the worker
+    QCOMPARE(outcomes.count(), 1);
+    QCOMPARE(outcomes.at(0).at(0).value<CheckOutcome>().up, !outcome.endsWith('f'));
+    QCOMPARE(peer.connections, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
+    QTest::qWait(50);
+    QCOMPARE(doneCalls, 1);
+}
+
+// Three checks against peers that accept and never answer: all are under way at once, so
+// each one's connection stands before the first one runs out of time.
+void TestServiceChecks::startedChecksRunSideBySide()
+{
+    const QStringList checkNames{"ftp", "smtp", "pop"};
+    ScriptedPeer ftpPeer, smtpPeer, popPeer;
+    const std::vector<ScriptedPeer *> peers{&ftpPeer, &smtpPeer, &popPeer};
+    for (ScriptedPeer *peer : peers)
+        peer->mode = ScriptedPeer::Mode::Silent;
+    RecordingLines worker;
+    TFndSrv checks(worker);
+    checks.setPorts({0, ftpPeer.port(), smtpPeer.port(), popPeer.port()});
+    LoggingAlert alert;
+
+    QStringList log;
+    std::vector<std::unique_ptr<RecordingLines>> sinks;
+    std::vector<std::unique_ptr<QObject>> running;
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    for (const QString &check : checkNames) {
+        sinks.push_back(std::make_unique<RecordingLines>());
+        sinks.back()->shared = &log;
+        sinks.back()->tag = check;
+        running.push_back(checks.startCheck({serviceOf(check), Host, "u", "p"}, *sinks.back(), &alert,
+                                            [&log, check] { log << check + ": done"; }));
+    }
+    QVERIFY2(!queuedRan, "startCheck let the event loop run");
+    QTRY_COMPARE_WITH_TIMEOUT(log.filter(": done").size(), 3, 15000);
+
+    for (size_t i = 0; i < peers.size(); ++i) {
+        const QString &check = checkNames.at(qsizetype(i));
+        QCOMPARE(peers[i]->connections, 1);
+        QStringList box;
+        for (const QString &event : std::as_const(sinks[i]->events)) {
+            if (event.startsWith("box "))
+                box << event.mid(4);
+        }
+        QCOMPARE(box, lines(check, check == "smtp" ? "f" : "cf"));
+        QCOMPARE(sinks[i]->events.last(), QStringLiteral("alert %1 %2").arg(Host, alertName(check)));
+    }
+    // Every check had started, and the last connection stood, before the first one gave up.
+    const qsizetype firstFailure = log.indexOf(QRegularExpression(".* - nie je odpoved !!!"));
+    QVERIFY2(firstFailure >= 0, qPrintable(log.join('\n')));
+    QVERIFY2(log.indexOf("pop: box " + connected("pop")) < firstFailure, qPrintable(log.join('\n')));
+    for (const QString &check : checkNames)
+        QVERIFY2(log.indexOf(check + ": box " + started(check)) < firstFailure, qPrintable(log.join('\n')));
+    QCOMPARE(worker.events, QStringList{});
+}
+
+void TestServiceChecks::droppedCheckSaysNothing_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("outcome");   // the lines written before the drop
+    QTest::newRow("dropped while it waits for the greeting") << true << "c";
+    QTest::newRow("dropped before the refusal came") << false << "";
+}
+
+// Dropping a started check ends it quietly: no failure line, no save, no alert, no done.
+void TestServiceChecks::droppedCheckSaysNothing()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, outcome);
+    ScriptedPeer silent;
+    silent.mode = ScriptedPeer::Mode::Silent;
+    RecordingLines worker, sink;
+    TFndSrv checks(worker);
+    checks.setPorts({0, listening ? silent.port() : freePort(), 0, 0});
+    QSignalSpy outcomes(&checks, &TFndSrv::checkDone);
+    LoggingAlert alert;
+    bool done = false;
+    std::unique_ptr<QObject> running = checks.startCheck({TFndSrv::Service::Ftp, Host, "u", "p"}, sink, &alert,
+                                                         [&done] { done = true; });
+    QStringList expected;
+    for (const QString &line : lines("ftp", outcome))
+        expected << "box " + line << "buffer " + line;
+    if (listening)
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events, expected, 5000);
+    running.reset();
+    // Past the bound of a reply: the check would have failed by now.
+    QTest::qWait(WaitSec * 1000 + 500);
+    QCOMPARE(sink.events, expected);
+    QVERIFY(!done);
+    QCOMPARE(outcomes.count(), 0);
+    QCOMPARE(worker.events, QStringList{});
+}
+
+// Settings notices are told once for the worker, whether its checks wait or not.
+void TestServiceChecks::settingMistakeToldOnceWhicheverEntry()
+{
+    WriteSetting("0", SetsSection(), "NetWaitSec");
+    const auto restore = qScopeGuard([] { WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec"); });
+    ScriptedPeer peer;
+    m_checks->setPorts({peer.port(), 0, 0, 0});
+    RecordingLines sink;
+    bool done = false;
+    const auto running = m_checks->startCheck({TFndSrv::Service::Http, Host, {}, {}}, sink, nullptr, [&done] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    const QString notice = QStringLiteral("Nastavenie NetWaitSec = 0 je mimo rozsahu 1 až 600, platí 1 s.");
+    QCOMPARE(sink.events.first(), "box " + notice);
+    m_checks->http();
+    QCOMPARE(m_rpt, lines("http", "c"));
+}
+
+// As with a waiting check, a report that cannot be saved is no failure of the service; the
+// error cannot reach a caller that is not waiting, so it is raised, and done still follows.
+void TestServiceChecks::startedCheckTellsFailedSave()
+{
+    ScriptedPeer peer;
+    RecordingLines worker, sink;
+    sink.saveFails = true;
+    TFndSrv checks(worker);
+    checks.setPorts({peer.port(), 0, 0, 0});
+    QSignalSpy errors(&checks, &TFndSrv::errorRaised);
+    LoggingAlert alert;
+    bool done = false;
+    const auto running = checks.startCheck({TFndSrv::Service::Http, Host, {}, {}}, sink, &alert, [&] {
+        done = true;
+        QCOMPARE(errors.count(), 1);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("report not saved"));
+    QStringList expected;
+    for (const QString &line : lines("http", "c"))
+        expected << "box " + line << "buffer " + line;
+    QCOMPARE(sink.events, expected << "answered " + Host + " HTTP");
 }
 
 // pyftpdlib on loopback with one user and anonymous access.

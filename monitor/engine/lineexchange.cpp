@@ -181,8 +181,8 @@ void LineExchange::closeConnection()
     armStep();
     m_socket.flush();
     m_socket.disconnectFromHost();   // closes at once unless something is still to be written
-    if (m_socket.state() == QAbstractSocket::UnconnectedState)
-        succeed();
+    if (m_state == State::Closing && m_socket.state() == QAbstractSocket::UnconnectedState)
+        succeed();   // unless its disconnected() did already
 }
 
 void LineExchange::onDisconnected()

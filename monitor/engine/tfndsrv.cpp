@@ -199,15 +199,17 @@ std::unique_ptr<QObject> TFndSrv::startCheck(const CheckRequest &request, Report
 {
     auto check = std::make_unique<RunningCheck>(*this, request, lines, alert);
     const QPointer<RunningCheck> running(check.get());
-    check->start(portOf(request.service), [this, running, done = std::move(done)] {
+    check->start(portOf(request.service), [owner = QPointer<TFndSrv>(this), running, done = std::move(done)] {
+        if (!owner)
+            return;
         // Out of the exchange's own event, so that `done` may drop the check.
-        QTimer::singleShot(0, this, [this, running, done] {
+        QTimer::singleShot(0, owner, [self = owner.data(), running, done] {
             if (!running)
                 return;
             try {
-                checkEnded(running->end());
+                self->checkEnded(running->end());
             } catch (const std::exception &error) {
-                emit errorRaised(QString::fromUtf8(error.what()));
+                emit self->errorRaised(QString::fromUtf8(error.what()));
             }
             if (running)   // not dropped while the alert ran
                 done();

@@ -78,7 +78,8 @@ public:
     // failure line), its saves and its alert go to `lines` and `alert` as a waiting check writes
     // them to the worker and the service alert; `done` is called from the event loop once the
     // check has ended (never from inside startCheck). Destroying the returned object drops the
-    // check: no further line, no alert, no done. `lines`, `alert` and this worker must outlive it.
+    // check: no further line, no alert, no done; so does destroying this worker. `lines` and
+    // `alert` must outlive it.
     // An error of `lines` or `alert` at the end (a report that cannot be saved) goes to
     // errorRaised, and `done` follows.
     std::unique_ptr<QObject> startCheck(const CheckRequest &request, ReportLines &lines, ServiceAlert *alert,

@@ -22,8 +22,6 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -187,17 +185,20 @@ void services()
     peers.wait();
 }
 
+// fping with its defaults; its peak resident memory as GNU time tells it (the forked child's
+// figure from getrusage would count this program's pages too).
 double fpingSeconds(const QStringList &addresses, long *maxRssKb)
 {
     QProcess fping;
     QElapsedTimer clock;
     clock.start();
-    fping.start(QStringLiteral("fping"), QStringList{QStringLiteral("-q")} + addresses);
+    fping.start(QStringLiteral("/usr/bin/time"),
+                QStringList{QStringLiteral("-f"), QStringLiteral("rss %M"), QStringLiteral("fping"), QStringLiteral("-q")}
+                    + addresses);
     fping.waitForFinished(120000);
     const double seconds = double(clock.elapsed()) / 1000;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    *maxRssKb = usage.ru_maxrss;
+    const QList<QByteArray> lines = fping.readAllStandardError().trimmed().split('\n');
+    *maxRssKb = lines.last().startsWith("rss ") ? lines.last().mid(4).toLong() : -1;
     return seconds;
 }
 
@@ -206,8 +207,8 @@ void againstFping()
     QStringList addresses;
     for (int i = 0; i < 1000; ++i)
         addresses << address(i, 0, 0);
-    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty()) {
-        std::printf("fping: not installed (apt-get install fping)\n");
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
+        std::printf("fping: fping or GNU time not installed (apt-get install fping time)\n");
         return;
     }
     long fpingRss = 0;

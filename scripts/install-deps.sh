@@ -11,7 +11,7 @@ packages=(
     locales xvfb xauth
     iputils-ping iproute2 util-linux procps
     python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
-    hyperfine
+    hyperfine fping time   # benchmarks: the echo loop, the concurrent walk against fping, peak memory
     unrtf poppler-utils
     netcat-openbsd xdotool
     libclang-rt-14-dev

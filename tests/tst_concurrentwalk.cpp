@@ -141,6 +141,7 @@ private slots:
     void echoBatchMatchesEachAnswer();
     void sameLinesAsTheOrdinaryWalk();
     void pageAndCursorChangeNothingChecked();
+    void walkFallingDueWaitsForTheOneUnderWay();
     void quittingDropsWhatIsUnderWay();
     void deadMailServerCostsOneBoundPerWalk();
 };
@@ -285,6 +286,33 @@ void TestConcurrentWalk::pageAndCursorChangeNothingChecked()
     QCOMPARE(ftpB.received.value(0), QByteArray("user boris"));
     QCOMPARE(rig.table.currentRecord(), chosen);
     QVERIFY(chosen != pageRow);
+}
+
+// A walk that falls due while one checks all servers starts after it, not beside it; "Stop !"
+// meanwhile cancels it. Minutes are counted meanwhile: the walk holds none.
+void TestConcurrentWalk::walkFallingDueWaitsForTheOneUnderWay()
+{
+    Rig rig({});
+    fill(rig.table, {{"192.0.2.4"}});
+    rig.allAtOnce = true;
+    rig.settings.interval = "1";
+    rig.settings.root = rig.tmp.filePath("reports");
+    QSignalSpy started(&rig.monitor, &Monitor::walkStarted);
+    QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
+    rig.monitor.tart1Click();
+    QVERIFY(!rig.monitor.holdsMinutes());
+    rig.monitor.AMClock1Minute();   // due while the echo waits
+    QCOMPARE(started.count(), 1);
+    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE(started.count(), 2);   // the one that fell due
+    rig.monitor.AMClock1Minute();
+    rig.monitor.Stop1Click();
+    QVERIFY(ended.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(rig.alerts.raised, QStringList({"192.0.2.4 PING 192.0.2.4 Request timed out",
+                                             "192.0.2.4 PING 192.0.2.4 Request timed out"}));
 }
 
 // The program quits during a walk: what is under way ends without a failure line or an alert.

@@ -15,7 +15,6 @@
 #include "globa.h"
 #include "tfndsrv.h"
 
-#include <QApplication>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -233,13 +232,8 @@ void againstFping()
 
 int main(int argc, char **argv)
 {
-    const bool display = qEnvironmentVariableIsSet("DISPLAY")
-                         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-    std::unique_ptr<QCoreApplication> app;
-    if (display)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    bool display = false;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, &display);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     const QString which = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("all");

@@ -8,24 +8,16 @@
 #include "benchwalk.h"
 #include "keyprobe.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
-
 int main(int argc, char **argv)
 {
-    const bool display = qEnvironmentVariableIsSet("DISPLAY")
-                         && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-    std::unique_ptr<QCoreApplication> app;
-    if (display)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    bool display = false;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, &display);
     const int servers = argc > 1 ? std::atoi(argv[1]) : 20;
 
     LoopbackWalk bench(servers);

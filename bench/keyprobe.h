@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 // Types a key every 700 ms into a line edit of its own; remembers the longest way to it.
 class KeyProbe
@@ -60,3 +63,13 @@ private:
     int m_sent = 0;
     int m_received = 0;
 };
+
+// A widget application where keys can be typed (a display and xdotool), else a core one.
+inline std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool *keysPossible)
+{
+    *keysPossible = qEnvironmentVariableIsSet("DISPLAY")
+                    && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    if (*keysPossible)
+        return std::make_unique<QApplication>(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}

@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <memory>
 
 // The walk that checks all servers at once, inside a private network namespace of its own
 // (see main): loopback answers echo, 192.0.2.0/24 is routed into loopback where nobody owns it,
@@ -144,6 +145,7 @@ private slots:
     void walkFallingDueWaitsForTheOneUnderWay();
     void quittingDropsWhatIsUnderWay();
     void deadMailServerCostsOneBoundPerWalk();
+    void quittingDuringAlertMailKeepsWhatWasWritten();
 };
 
 void TestConcurrentWalk::initTestCase()
@@ -338,43 +340,75 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
         QVERIFY2(!text.contains("nie je odpoved") && !text.contains("nedostupn"), qPrintable(text));
 }
 
-// The whole engine, its walk set to check all servers at once by the stored setting: three
-// silent servers, the alert e-mail to a mail server that accepts and never answers. One
-// connection per walk; every alert still gets its line, in its own report.
-void TestConcurrentWalk::deadMailServerCostsOneBoundPerWalk()
+// The whole engine, its walk set to check all servers at once by the stored setting, over
+// silent servers, the alert e-mail going to a mail server that accepts and never answers.
+struct EngineRig
 {
     QTemporaryDir tmp;
-    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-    for (const auto &[key, value] : {std::pair{"ConcurrentWalk", "1"}, {"SMTPMeno", "127.0.0.1"}, {"MailWaitSec", "1"}})
-        WriteSetting(QLatin1String(value), SetsSection(), QLatin1String(key));
-    ScriptedPeer mailServer(0, QHostAddress("127.0.0.1"));
-    mailServer.mode = ScriptedPeer::Mode::Silent;
+    ScriptedPeer mailServer{0, QHostAddress("127.0.0.1")};
     ServerTable table;
-    table.setFolder(tmp.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
-    fill(table, {{"192.0.2.11"}, {"192.0.2.12"}, {"192.0.2.13"}});
     FakeSettings settings;
-    settings.root = tmp.filePath("reports");
-    settings.mailTo = {"anna@example.test"};
-    MonitorEngine engine(table, settings, nullptr, [] { return AlertPolicySettings(); }, QString());
-    engine.alerts().setProgramFolder(tmp.path());   // no alert window there
-    engine.alerts().setMailPort(mailServer.port());
-    Monitor &monitor = engine.monitor();
+    std::unique_ptr<MonitorEngine> engine;
 
+    explicit EngineRig(const QList<Entry> &entries)
+    {
+        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+        for (const auto &[key, value] : {std::pair{"ConcurrentWalk", "1"}, {"SMTPMeno", "127.0.0.1"}, {"MailWaitSec", "1"}})
+            WriteSetting(QLatin1String(value), SetsSection(), QLatin1String(key));
+        mailServer.mode = ScriptedPeer::Mode::Silent;
+        table.setFolder(tmp.path());
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        fill(table, entries);
+        settings.root = tmp.filePath("reports");
+        settings.mailTo = {"anna@example.test"};
+        engine = std::make_unique<MonitorEngine>(table, settings, nullptr, [] { return AlertPolicySettings(); }, QString());
+        engine->alerts().setProgramFolder(tmp.path());   // no alert window there
+        engine->alerts().setMailPort(mailServer.port());
+    }
+    Monitor &monitor() { return engine->monitor(); }
+    QStringList report(const QString &server)
+    {
+        return ReportLog::read(ReportLog::reportFileName(monitor().ReportFolder, server));
+    }
+};
+
+// One connection to the dead mail server per walk; every alert still gets its line, in its own
+// report, right after the line of its failure.
+void TestConcurrentWalk::deadMailServerCostsOneBoundPerWalk()
+{
+    EngineRig rig({{"192.0.2.11"}, {"192.0.2.12"}, {"192.0.2.13"}});
     for (int walk = 1; walk <= 2; ++walk) {
-        QSignalSpy ended(&monitor, &Monitor::walkEnded);
-        monitor.tart1Click();
-        monitor.Stop1Click();
+        QSignalSpy ended(&rig.monitor(), &Monitor::walkEnded);
+        rig.monitor().tart1Click();
+        rig.monitor().Stop1Click();
         QVERIFY(ended.wait(20000));
-        QCOMPARE(mailServer.connections, walk);
+        QCOMPARE(rig.mailServer.connections, walk);
     }
     for (const QString &server : {"192.0.2.11", "192.0.2.12", "192.0.2.13"}) {
-        const QStringList lines = ReportLog::read(ReportLog::reportFileName(monitor.ReportFolder, server));
+        const QStringList lines = rig.report(server);
         QCOMPARE(lines.count(AlertDispatch::mailFailedShort()), 2);
         QVERIFY2(lines.at(lines.indexOf(AlertDispatch::mailFailedShort()) - 1).startsWith("Adresa nedostupná"),
                  qPrintable(lines.join('\n')));
     }
+}
+
+// Quitting while a server's alert e-mail is under way keeps what that server's report already
+// got; the servers after it get nothing.
+void TestConcurrentWalk::quittingDuringAlertMailKeepsWhatWasWritten()
+{
+    EngineRig rig({{"192.0.2.14"}, {"192.0.2.15"}});
+    QSignalSpy ended(&rig.monitor(), &Monitor::walkEnded);
+    rig.monitor().tart1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.mailServer.connections, 1, 10000);
+    rig.monitor().stopWalk();
+    QCOMPARE(ended.count(), 1);
+    const QStringList first = rig.report("192.0.2.14");
+    QVERIFY2(first.last().startsWith("Adresa nedostupná: (192.0.2.14)"), qPrintable(first.join('\n')));
+    QVERIFY(!first.contains(AlertDispatch::mailFailedShort()));
+    QVERIFY(!QFile::exists(ReportLog::reportFileName(rig.monitor().ReportFolder, "192.0.2.15")));
+    QTest::qWait(1500);   // past the mail's bound: nothing comes late
+    QCOMPARE(rig.report("192.0.2.14"), first);
 }
 
 int main(int argc, char **argv)

@@ -20,6 +20,14 @@ static bool g_isolated = false;
 
 namespace {
 
+// An empty server table in dir.
+void openTable(ServerTable &table, const QTemporaryDir &dir)
+{
+    table.setFolder(dir.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+}
+
 bool setLoopbackSilent(bool silent)
 {
     QFile ignore("/proc/sys/net/ipv4/icmp_echo_ignore_all");
@@ -70,9 +78,7 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
 {
     QTemporaryDir dir;
     ServerTable table;
-    table.setFolder(dir.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openTable(table, dir);
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();
         table.setValue("IP", QLatin1String(ip));
@@ -126,9 +132,7 @@ void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
     QVERIFY(ftp.listening() && pop.listening());
 
     ServerTable table;
-    table.setFolder(dir.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openTable(table, dir);
     table.insert();
     for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", "a"}, {"FTPPASS", "b"},
                                        {"POP", "Y"}, {"POPNAME", "c"}, {"POPPASS", "d"}, {"HTTP", "N"}, {"SMTP", "N"}})
@@ -173,9 +177,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     QVERIFY(ftp.listening() && pop.listening());
 
     ServerTable table;
-    table.setFolder(dir.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openTable(table, dir);
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();
         table.setValue("IP", QLatin1String(ip));

@@ -5,7 +5,13 @@
 using Clock = IcmpSocket::Clock;
 
 EchoBatch::EchoBatch(std::chrono::milliseconds pace, QObject *parent)
-    : QObject(parent), m_pace(pace), m_lastSend(Clock::now() - pace)
+    : EchoBatch(*new IcmpSocket, pace, parent)
+{
+    m_ownSocket.reset(&m_socket);
+}
+
+EchoBatch::EchoBatch(IcmpSocket &socket, std::chrono::milliseconds pace, QObject *parent)
+    : QObject(parent), m_pace(pace), m_socket(socket), m_lastSend(Clock::now() - pace)
 {
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 
-// Many echoes under way at once on one ICMP socket, waited for by the thread's own event loop.
+// Echoes under way on one ICMP socket, waited for by the thread's own event loop: nothing nests
+// and no input is held while the answers are out. The echo component sends its single echoes
+// through one of these (without pace), a walk over all servers at once hundreds.
 // Requests leave in the order they were started, one every pace, so that a walk over hundreds
 // of servers neither floods the link nor overruns the socket's receive queue; each then has its
 // own time-out from the moment it left. Answers are matched to their request by identifier,
@@ -25,7 +28,10 @@ public:
     using Done = std::function<void(const IcmpSocket::Outcome &)>;
     using Ticket = quint64;
 
+    // On a socket of its own.
     explicit EchoBatch(std::chrono::milliseconds pace, QObject *parent = nullptr);
+    // On socket, which outlives the batch.
+    EchoBatch(IcmpSocket &socket, std::chrono::milliseconds pace, QObject *parent = nullptr);
     ~EchoBatch() override;
 
     Ticket start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done);
@@ -60,7 +66,8 @@ private:
     void deliverFailed(Ticket ticket);
 
     const std::chrono::milliseconds m_pace;
-    IcmpSocket m_socket;
+    std::unique_ptr<IcmpSocket> m_ownSocket;
+    IcmpSocket &m_socket;
     std::unique_ptr<QSocketNotifier> m_readable;
     QTimer m_paceTimer;
     QTimer m_deadline;

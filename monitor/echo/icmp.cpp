@@ -1,6 +1,5 @@
 #include "icmp.h"
 
-#include "echoexchange.h"
 #include "echobatch.h"
 #include "icmpsocket.h"
 #include "ipv4.h"
@@ -175,25 +174,21 @@ bool Icmp::StartEcho()
         m_batchTicket = 0;
         finishEcho(outcome.replies, outcome.code, outcome.reply);
     };
-    if (m_batch) {
-        m_batchTicket = m_batch->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
-        return true;
+    if (!m_batch) {
+        m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
+        m_batch = m_ownBatch.get();
     }
-    if (!m_exchange)
-        m_exchange = std::make_unique<EchoExchange>(socket());
-    m_exchange->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
+    m_batchTicket = m_batch->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
     return true;
 }
 
 void Icmp::CancelEcho()
 {
-    if (m_exchange)
-        m_exchange->cancel();
     if (m_batch && m_batchTicket)
         m_batch->cancel(std::exchange(m_batchTicket, 0));
 }
 
 bool Icmp::echoPending() const
 {
-    return m_batchTicket != 0 || (m_exchange && m_exchange->pending());
+    return m_batchTicket != 0;
 }

@@ -8,7 +8,6 @@
 #include <memory>
 
 class EchoBatch;
-class EchoExchange;
 class IcmpSocket;
 
 // The record of the last echo, field for field as the monitor reads it.
@@ -95,9 +94,9 @@ private:
     IcmpSocket &socket() const;
 
     mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
-    std::unique_ptr<EchoExchange> m_exchange;
-    EchoBatch *m_batch = nullptr;
-    quint64 m_batchTicket = 0;                      // the echo under way in the batch
+    std::unique_ptr<EchoBatch> m_ownBatch;          // this part's echoes, on its own socket
+    EchoBatch *m_batch = nullptr;                   // where StartEcho sends: its own or a walk's
+    quint64 m_batchTicket = 0;                      // the echo under way there
     QString m_address;
     int m_size = 56;
     int m_timeout = 4000;

@@ -51,6 +51,7 @@ void ConcurrentWalk::start(const QList<ServerRecord> &entries, const QString &re
 
 void ConcurrentWalk::stop()
 {
+    keepWrittenLines();
     m_starter.stop();
     m_writer.stop();
     m_slots.clear();
@@ -60,12 +61,25 @@ void ConcurrentWalk::stop()
     m_lastOnFile.clear();
     m_nextOnFile.clear();
     m_started = m_written = 0;
-    m_serverOpen = false;
     if (m_mail && m_running) {
         m_mail->abandonMail();
         m_mail->setMailWithoutWaiting(false, {});
     }
     m_running = false;
+}
+
+// A server stopped while its alert e-mail was under way keeps what was written of it: the
+// outage is on record, as in the ordinary walk.
+void ConcurrentWalk::keepWrittenLines()
+{
+    if (!m_serverOpen)
+        return;
+    m_serverOpen = false;
+    try {
+        m_live.SaveReport();
+    } catch (const std::exception &) {
+        // The walk is over; a report that cannot be written now has nobody left to tell.
+    }
 }
 
 void ConcurrentWalk::startSome()

@@ -62,6 +62,7 @@ signals:
     void failed(const QString &message);
 
 private:
+    void keepWrittenLines();
     void startSome();
     void startOrQueue(int index);
     bool stillChecking(int index) const;

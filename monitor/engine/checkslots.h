@@ -27,7 +27,6 @@ public:
         m_waiting.clear();
         m_running = 0;
     }
-    int running() const { return m_running; }
 
 private:
     void startWaiting()

@@ -47,7 +47,6 @@ public:
 
     // Connects and returns at once; the end comes as finished(). The whole bound starts here.
     void start(const QString &host, quint16 port, const Dialogue &dialogue);
-    bool isFinished() const { return m_state == State::Finished; }
     // Why it failed, empty when it was answered.
     QString failure() const { return m_failure; }
 

@@ -131,9 +131,11 @@ void Monitor::PrepareReportFolder(const QDateTime &now)
     const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), now);
     ReportDay = day.ReportDay;
     ReportFolder = day.ReportFolder;
-    const QStringList removed = m_retention.dayStarted(m_settings.reportRootText(), now, ReportRetention::storedKeepDays());
-    if (!removed.isEmpty())
-        emit reportLine(QStringLiteral("Odstránené staré reporty: %1").arg(removed.join(QStringLiteral(", "))));
+    const ReportRetention::Sweep sweep = m_retention.dayStarted(m_settings.reportRootText(), now, ReportRetention::storedKeepDays());
+    for (const QString &line : {ReportRetention::removedLine(sweep), ReportRetention::leftLine(sweep)}) {
+        if (!line.isEmpty())
+            emit reportLine(line);
+    }
 }
 
 // Takes the walk's next entry or passes it over. The walk keeps its own place and its own copy

@@ -69,6 +69,7 @@ private slots:
     void cleanup();
     void walksAndWritesReports();
     void terminationDropsTheCheckUnderWay();
+    void terminationBeforeHandlersEndsCleanly();
     void dataLocation_data();
     void dataLocation();
     void secondStart_data();
@@ -248,6 +249,28 @@ void TestHeadless::terminationDropsTheCheckUnderWay()
     QVERIFY(after.startsWith(firstWalk));
     QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1").mid(0, 4));
     QCOMPARE(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"));
+}
+
+// A SIGTERM that comes before the handlers are in place (here: sent before the program even
+// began, held pending by a blocked mask) ends it as any SIGTERM does, with status 0.
+void TestHeadless::terminationBeforeHandlersEndsCleanly()
+{
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    writeSettings(m_tmp->filePath("reports"));
+    auto *monitor = new QProcess;
+    m_processes << monitor;
+    monitor->setProcessEnvironment(environment());
+    monitor->setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::raise(SIGTERM);   // pending across exec
+    });
+    monitor->start(programFolder() + "/sentinex", {"--headless"});
+    QVERIFY(monitor->waitForFinished(10000));
+    QCOMPARE(monitor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor->exitCode(), 0);
 }
 
 void TestHeadless::dataLocation_data()

@@ -546,10 +546,13 @@ void TestServiceChecks::failedSaveIsNoFailureOfTheService()
     QVERIFY(QDir().mkdir(m_reportFile));   // the report file cannot be written any more
     const auto removeFolder = qScopeGuard([this] { QDir().rmdir(m_reportFile); });
     // A report that cannot be saved is no failure of the service: no failure line, no alert,
-    // and the save's error reaches the caller.
-    QVERIFY_THROWS_EXCEPTION(ReportError, m_checks->btnhttpClick(peer.port()));
+    // and the ping worker tells which report and why.
+    QSignalSpy told(m_worker.get(), &FPing::reportNotWritten);
+    m_checks->btnhttpClick(peer.port());
     QCOMPARE(m_rpt, lines("http", "c"));
     QCOMPARE(m_alert.raised, QStringList{});
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toString(), m_reportFile);
 }
 
 void TestServiceChecks::startedCheckWritesAsWaitingCheck_data()

@@ -32,6 +32,7 @@ QString helpText()
 // Without a display: no widget, no platform plugin.
 int runHeadless(int argc, char *argv[])
 {
+    HeadlessMonitor::holdSignals();
     QCoreApplication app(argc, argv);
     HeadlessMonitor monitor;
     const int status = monitor.start();

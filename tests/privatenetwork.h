@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -27,4 +28,12 @@ inline bool enterPrivateNetwork(int argc, char **argv, const char *mark)
         qputenv(mark, "0");
     }
     return qgetenv(mark) == "1";
+}
+
+// Inside the private namespace: a local network (address/prefix of our side) on which nobody
+// answers ARP, as when the machines there are switched off. False when it cannot be made.
+inline bool attachSwitchedOffNetwork(const char *ourSide)
+{
+    const std::string command = std::string("sh " SENTINEX_TEST_SOURCE_DIR "/switched_off_lan.sh ") + ourSide;
+    return std::system(command.c_str()) == 0;
 }

@@ -138,6 +138,7 @@ private slots:
     void closedPortFailsAtOnce();
     void resetWhileConnectingIsOneFailure_data();
     void resetWhileConnectingIsOneFailure();
+    void hostNameIsOneConnection();
     void alertLineReachesTheReport();
     void waitsAreBounded_data();
     void waitsAreBounded();
@@ -362,6 +363,18 @@ void TestServiceChecks::resetWhileConnectingIsOneFailure()
         expected << "box " + line << "buffer " + line;
     QCOMPARE(sink.events, expected << "save" << "alert " + Host + " " + alertName(check));
     QCOMPARE(peer.stop(), 1);
+}
+
+// A name is looked up first; its IPv4 address gets the one connection.
+void TestServiceChecks::hostNameIsOneConnection()
+{
+    ScriptedPeer peer;   // on 127.0.0.1 only, while localhost may name ::1 first
+    LineExchange exchange(10s, 10s);
+    QSignalSpy finished(&exchange, &LineExchange::finished);
+    exchange.start(QStringLiteral("localhost"), peer.port(), ServiceDialogues::http());
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(exchange.failure()));
+    QCOMPARE(peer.connections, 1);
 }
 
 void TestServiceChecks::alertLineReachesTheReport()

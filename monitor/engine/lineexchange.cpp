@@ -77,9 +77,14 @@ void LineExchange::lookedUp(const QHostInfo &info)
     m_lookup = -1;
     if (m_state != State::Connecting)
         return;
-    if (info.addresses().isEmpty())
+    const QList<QHostAddress> addresses = info.addresses();
+    if (addresses.isEmpty())
         return fail(info.errorString());
-    m_attempt.start(info.addresses().constFirst(), m_port);
+    // The servers are pinged over IPv4: their services are checked there too where they can be.
+    const auto v4 = std::find_if(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    m_attempt.start(v4 != addresses.cend() ? *v4 : addresses.constFirst(), m_port);
 }
 
 void LineExchange::abortLookup()

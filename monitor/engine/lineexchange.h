@@ -39,7 +39,7 @@ using Dialogue = QList<DialogueStep>;
 // Replies may arrive split over many packets or several in one; a line is at most
 // MaxLineBytes long, so a peer that never ends its line costs no more memory than that.
 // One connection per exchange: a connection refused or reset while it opens is the failure,
-// never tried again (a host name goes to the first address its look-up gives).
+// never tried again (a host name goes to the first IPv4 address its look-up gives, if any).
 class LineExchange : public QObject
 {
     Q_OBJECT

@@ -30,6 +30,7 @@ inline bool enterPrivateNetwork(int argc, char **argv, const char *mark)
     return qgetenv(mark) == "1";
 }
 
+#ifdef SENTINEX_TEST_SOURCE_DIR
 // Inside the private namespace: a local network (address/prefix of our side) on which nobody
 // answers ARP, as when the machines there are switched off. False when it cannot be made.
 inline bool attachSwitchedOffNetwork(const char *ourSide)
@@ -37,3 +38,4 @@ inline bool attachSwitchedOffNetwork(const char *ourSide)
     const std::string command = std::string("sh " SENTINEX_TEST_SOURCE_DIR "/switched_off_lan.sh ") + ourSide;
     return std::system(command.c_str()) == 0;
 }
+#endif

@@ -51,3 +51,13 @@ inline QString smallDisk()
 {
     return qEnvironmentVariable("SENTINEX_SMALL_DISK");
 }
+
+#ifdef SENTINEX_TEST_SOURCE_DIR
+// Inside the private namespace: a local network (address/prefix of our side) on which nobody
+// answers ARP, as when the machines there are switched off. False when it cannot be made.
+inline bool attachSwitchedOffNetwork(const char *ourSide)
+{
+    const std::string command = std::string("sh " SENTINEX_TEST_SOURCE_DIR "/switched_off_lan.sh ") + ourSide;
+    return std::system(command.c_str()) == 0;
+}
+#endif

@@ -1,9 +1,10 @@
 #include "alertstatefile.h"
 
+#include "safefilewrite.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -90,11 +91,12 @@ AlertStateFile::Loaded AlertStateFile::load(States *states) const
     return decode(file.readAll(), states) ? Loaded::Fine : Loaded::Unreadable;
 }
 
-bool AlertStateFile::save(const States &states) const
+bool AlertStateFile::save(const States &states, QString *error) const
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(encode(states));
-    return file.commit();
+    SafeFileWrite file(m_path);
+    if (file.write(encode(states)))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }

@@ -20,7 +20,8 @@ public:
 
     // Unreadable: a half-written or foreign file; states is then empty (every check up).
     Loaded load(States *states) const;
-    bool save(const States &states) const;
+    // False when the old file stays as it was; error then says why.
+    bool save(const States &states, QString *error = nullptr) const;
 
     static QByteArray encode(const States &states);
     static bool decode(const QByteArray &bytes, States *states);

@@ -1,9 +1,23 @@
 #include "codepage.h"
+#include "datalocation.h"
 #include "regionaltime.h"
 
 #include <QtTest>
 
 #include <clocale>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The permission bits, as chmod shows them.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
 
 class TestCommon : public QObject
 {
@@ -14,6 +28,8 @@ private slots:
     void codePages();
     void regionalFormats_data();
     void regionalFormats();
+    void tableFolderMade_data();
+    void tableFolderMade();
 };
 
 void TestCommon::codePages_data()
@@ -59,6 +75,40 @@ void TestCommon::regionalFormats()
     QCOMPARE(RegionalTime::shortDate(when), date);
     QCOMPARE(RegionalTime::longTime(when), time);
     std::setlocale(LC_TIME, "C");
+}
+
+void TestCommon::tableFolderMade_data()
+{
+    QTest::addColumn<QString>("before");   // what stands at <tmp>/data/DATA: nothing, "folder", "file"
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new: its owner's only") << "" << true << 0700;
+    QTest::newRow("existing keeps its mode") << "folder" << true << 0755;
+    QTest::newRow("a file in its place") << "file" << false << 0644;
+}
+
+void TestCommon::tableFolderMade()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, made);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data/DATA");
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (before == "folder") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, own | QFileDevice::ExeOwner | others | QFileDevice::ExeGroup
+                                                  | QFileDevice::ExeOther));
+    } else if (before == "file") {
+        QVERIFY(QDir().mkpath(dir.filePath("data")));
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(own | others));
+    }
+    QCOMPARE(DataLocation::makeTableFolder(folder), made);
+    QCOMPARE(QFileInfo(folder).isDir(), made);
+    QCOMPARE(modeOf(folder), mode);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

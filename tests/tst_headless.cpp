@@ -275,6 +275,9 @@ void TestHeadless::dataLocation()
     QVERIFY(waitForOutput(monitor, ("Údaje programu sú v zložke " + expected).toUtf8(), 10000));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(expected + "/DATA/tabip.dbf"), 5000);
     QVERIFY(QFileInfo::exists(expected + "/sentimail.txt"));
+    // New, they are their owner's only: the table holds passwords.
+    QCOMPARE(QFileInfo(expected + "/DATA").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(QFileInfo(expected + "/DATA/tabip.dbf").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString other = readOnly ? programFolder() : xdgData();
     QVERIFY(!QFileInfo::exists(other + "/DATA"));
     QVERIFY(!QFileInfo::exists(other + "/sentimail.txt"));

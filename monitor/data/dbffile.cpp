@@ -82,7 +82,7 @@ void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate d
 
     // Written aside and renamed into place: a half-written table never appears.
     SafeFileWrite out(path);
-    if (!out.write(bytes))
+    if (!out.ownerOnly().write(bytes))   // its records will hold passwords
         throw TableError(QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()));
 }
 

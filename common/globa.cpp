@@ -2,6 +2,7 @@
 
 #include "appfolder.h"
 #include "safefilewrite.h"
+#include "xdgenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,8 +159,8 @@ QString execValue(const QString &programPath)
 
 QString autostartFolder()
 {
-    const QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
-    const QString first = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.first();
+    const QByteArrayList dirs = XdgEnvironment::absoluteEntries(qgetenv("XDG_CONFIG_DIRS"));
+    const QString first = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : QFile::decodeName(dirs.first());
     return QDir(first).filePath(QStringLiteral("autostart"));
 }
 

@@ -1,6 +1,7 @@
 #include "codepage.h"
 #include "datalocation.h"
 #include "regionaltime.h"
+#include "xdgenvironment.h"
 
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void regionalFormats();
     void tableFolderMade_data();
     void tableFolderMade();
+    void relativeXdgPathsDropped_data();
+    void relativeXdgPathsDropped();
 };
 
 void TestCommon::codePages_data()
@@ -109,6 +112,44 @@ void TestCommon::tableFolderMade()
     QCOMPARE(DataLocation::makeTableFolder(folder), made);
     QCOMPARE(QFileInfo(folder).isDir(), made);
     QCOMPARE(modeOf(folder), mode);
+}
+
+void TestCommon::relativeXdgPathsDropped_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("kept");   // "(unset)" when gone
+    QTest::newRow("relative config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("config") << QByteArray("(unset)");
+    QTest::newRow("dot config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./config") << QByteArray("(unset)");
+    QTest::newRow("tilde data home") << QByteArray("XDG_DATA_HOME") << QByteArray("~/data") << QByteArray("(unset)");
+    QTest::newRow("absolute data home") << QByteArray("XDG_DATA_HOME") << QByteArray("/srv/data") << QByteArray("/srv/data");
+    QTest::newRow("relative cache home") << QByteArray("XDG_CACHE_HOME") << QByteArray("cache") << QByteArray("(unset)");
+    QTest::newRow("relative state home") << QByteArray("XDG_STATE_HOME") << QByteArray("state") << QByteArray("(unset)");
+    QTest::newRow("relative runtime folder") << QByteArray("XDG_RUNTIME_DIR") << QByteArray("run") << QByteArray("(unset)");
+    QTest::newRow("config list with a relative entry") << QByteArray("XDG_CONFIG_DIRS") << QByteArray("xdg:/etc/xdg")
+                                                       << QByteArray("/etc/xdg");
+    QTest::newRow("data list all relative") << QByteArray("XDG_DATA_DIRS") << QByteArray("share:local")
+                                            << QByteArray("(unset)");
+    QTest::newRow("data list all absolute") << QByteArray("XDG_DATA_DIRS") << QByteArray("/usr/local/share:/usr/share")
+                                            << QByteArray("/usr/local/share:/usr/share");
+    QTest::newRow("set but empty") << QByteArray("XDG_CONFIG_HOME") << QByteArray("") << QByteArray("");
+}
+
+void TestCommon::relativeXdgPathsDropped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, kept);
+    const QByteArray before = qgetenv(name.constData());
+    const bool wasSet = qEnvironmentVariableIsSet(name.constData());
+    qputenv(name.constData(), value);
+    XdgEnvironment::dropRelativePaths();
+    const QByteArray now = qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()) : "(unset)";
+    if (wasSet)
+        qputenv(name.constData(), before);
+    else
+        qunsetenv(name.constData());
+    QCOMPARE(now, kept);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

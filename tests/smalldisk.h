@@ -5,7 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -37,8 +39,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    // What stands for the full disk, for messages.
-    const char *kind() const { return m_mounted ? "full tmpfs" : "file size limit"; }
+    // Why a write fails once it is full, as the system says it.
+    QString reason() const { return QString::fromLocal8Bit(std::strerror(m_mounted ? ENOSPC : EFBIG)); }
 
     // From here on not one more byte fits.
     bool fill()

@@ -25,6 +25,9 @@ public:
 private slots:
     void writeFailsAndKeepsTheOldFile_data();
     void writeFailsAndKeepsTheOldFile();
+
+private:
+    static QString attempt(Writer writer, const QString &target, const ServerTable &table);
 };
 
 namespace {
@@ -67,6 +70,37 @@ void TestFullDisk::writeFailsAndKeepsTheOldFile_data()
     QTest::newRow("new table") << Writer::NewTable << "tabip.dbf" << false << true;
 }
 
+// Runs the writer; returns what it said of a failure, empty when it said nothing.
+QString TestFullDisk::attempt(Writer writer, const QString &target, const ServerTable &table)
+{
+    try {
+        switch (writer) {
+        case Writer::Recipients:
+            RecipientsFile::save(target, {QStringLiteral("admin@example.sk")});
+            break;
+        case Writer::Autostart:
+            SetAutostart(true, QStringLiteral("/opt/sentinex/sentinex"));
+            break;
+        case Writer::ServerList:
+        case Writer::ServerListWithPasswords:
+            ServerCsv::exportFile(table, target, writer == Writer::ServerListWithPasswords);
+            break;
+        case Writer::AlertState: {
+            AlertPolicy policy;
+            policy.failed(QStringLiteral("10.0.0.1"), AlertCheck::Ping, QDateTime::currentDateTime());
+            QString why;
+            return AlertStateFile(target).save(policy.states(), &why) ? QString() : why;
+        }
+        case Writer::NewTable:
+            DbfFile::create(target, {{"IP", 'C', 40}}, QDate(2026, 12, 13));
+            break;
+        }
+    } catch (const ProgramError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 void TestFullDisk::writeFailsAndKeepsTheOldFile()
 {
     QFETCH(Writer, writer);
@@ -89,43 +123,13 @@ void TestFullDisk::writeFailsAndKeepsTheOldFile()
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(disk.path()));
     QVERIFY(disk.fill());
 
-    QString message;
-    bool failed = true;
-    try {
-        switch (writer) {
-        case Writer::Recipients:
-            RecipientsFile::save(target, {QStringLiteral("admin@example.sk")});
-            break;
-        case Writer::Autostart:
-            SetAutostart(true, QStringLiteral("/opt/sentinex/sentinex"));
-            break;
-        case Writer::ServerList:
-        case Writer::ServerListWithPasswords:
-            ServerCsv::exportFile(*table, target, writer == Writer::ServerListWithPasswords);
-            break;
-        case Writer::AlertState: {
-            AlertPolicy policy;
-            policy.failed(QStringLiteral("10.0.0.1"), AlertCheck::Ping, QDateTime::currentDateTime());
-            failed = !AlertStateFile(target).save(policy.states(), &message);
-            break;
-        }
-        case Writer::NewTable:
-            DbfFile::create(target, {{"IP", 'C', 40}}, QDate(2026, 12, 13));
-            break;
-        }
-        if (writer != Writer::AlertState)
-            failed = false;
-    } catch (const ProgramError &error) {
-        message = error.message();
-    }
+    const QString message = attempt(writer, target, *table);
 
     QCOMPARE(contentOf(target), old);
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files),
              hasOldFile ? QStringList{QFileInfo(target).fileName()} : QStringList());   // no temporary left
-    if (said) {
-        QVERIFY2(failed, disk.kind());
-        QVERIFY2(!message.isEmpty(), disk.kind());
-    }
+    if (said)
+        QVERIFY2(message.contains(disk.reason()), qPrintable(disk.reason() + " not in: " + message));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

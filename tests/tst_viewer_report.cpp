@@ -413,6 +413,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     QVERIFY(filled);
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot write file")), qPrintable(m_boxes.shown.at(1)));
+    QVERIFY2(m_boxes.shown.at(1).contains(disk.reason()), qPrintable(m_boxes.shown.at(1)));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("old content"));

@@ -104,7 +104,7 @@ int HeadlessMonitor::start()
     m_instance.setReply(SingleInstance::headlessReply());
     printLine(stdout, DataLocation::current().notice());
     const QString folder = DataLocation::current().tableFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!DataLocation::makeTableFolder(folder)) {
         printLine(stderr, QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(folder));
         return CannotStart;
     }

@@ -4,6 +4,7 @@
 #include "monitorprogram.h"
 #include "serverlistcommand.h"
 #include "slovakqttexts.h"
+#include "xdgenvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ int runWindow(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    XdgEnvironment::dropRelativePaths();
     const CommandLine options(CommandLine::fromArgv(argc, argv), {QStringLiteral("--headless")});
     const int answered = options.answer(QStringLiteral("sentinex"), helpText());
     if (answered >= 0)

@@ -1,6 +1,7 @@
 #include "serverlistcommand.h"
 
 #include "appfolder.h"
+#include "datalocation.h"
 #include "globa.h"
 #include "servercsv.h"
 #include "servertable.h"
@@ -92,7 +93,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
             err << QStringLiteral("Tabuľka %1 neexistuje").arg(QDir::toNativeSeparators(table.filePath())) << Qt::endl;
             return 1;
         }
-        if (!request->exportList && !QDir().mkpath(dataFolder)) {
+        if (!request->exportList && !DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Cannot create directory %1").arg(dataFolder) << Qt::endl;
             return 1;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -13,29 +12,14 @@
 // loopback up: name look-ups fail at once, echo may be switched off, and servers may listen
 // on the services' own ports, all without touching the machine's network. Call first thing
 // in main(); returns whether the program now runs isolated (false: unshare is not allowed).
-// With smallDiskSize ("64k"), it also gets a mount namespace with a tmpfs of that size on a
-// fresh folder, named by smallDisk(): a test fills it to see what a full disk does.
-inline bool enterPrivateNetwork(int argc, char **argv, const char *mark, const char *smallDiskSize = nullptr)
+inline bool enterPrivateNetwork(int argc, char **argv, const char *mark)
 {
     if (!qEnvironmentVariableIsSet(mark)) {
-        const bool withDisk = smallDiskSize != nullptr;
-        if (std::system(withDisk ? "unshare -n -m true >/dev/null 2>&1" : "unshare -n true >/dev/null 2>&1") == 0) {
+        if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
             qputenv(mark, "1");
-            static std::string script;
-            if (withDisk) {
-                qputenv("SENTINEX_SMALL_DISK_SIZE", smallDiskSize);
-                script = "ip link set lo up || exit 1; d=$(mktemp -d) || exit 1; "
-                         "if mount -t tmpfs -o size=\"$SENTINEX_SMALL_DISK_SIZE\" tmpfs \"$d\"; then export SENTINEX_SMALL_DISK=\"$d\"; fi; "
-                         "\"$0\" \"$@\"; rc=$?; umount \"$d\" 2>/dev/null; rmdir \"$d\"; exit $rc";
-            } else {
-                script = "ip link set lo up && exec \"$0\" \"$@\"";
-            }
-            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n")};
-            if (withDisk)
-                args.push_back(const_cast<char *>("-m"));
-            for (const char *arg : {"--", "/bin/sh", "-c"})
-                args.push_back(const_cast<char *>(arg));
-            args.push_back(script.data());
+            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
+                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
+                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
             for (int i = 0; i < argc; ++i)
                 args.push_back(argv[i]);
             args.push_back(nullptr);
@@ -44,12 +28,6 @@ inline bool enterPrivateNetwork(int argc, char **argv, const char *mark, const c
         qputenv(mark, "0");
     }
     return qgetenv(mark) == "1";
-}
-
-// The small file system of enterPrivateNetwork(), empty when there is none.
-inline QString smallDisk()
-{
-    return qEnvironmentVariable("SENTINEX_SMALL_DISK");
 }
 
 #ifdef SENTINEX_TEST_SOURCE_DIR

@@ -39,6 +39,7 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    bool isMounted() const { return m_mounted; }   // else the file size limit stands for it
     // Why a write fails once it is full, as the system says it.
     QString reason() const { return QString::fromLocal8Bit(std::strerror(m_mounted ? ENOSPC : EFBIG)); }
 
@@ -60,6 +61,15 @@ public:
         const rlimit none{0, m_oldLimit.rlim_max};
         m_limited = setrlimit(RLIMIT_FSIZE, &none) == 0;
         return m_limited;
+    }
+
+    // Room again, as after an administrator cleared the disk.
+    bool empty()
+    {
+        if (m_mounted)
+            return QFile::remove(filePath(QStringLiteral(".ballast")));
+        m_limited = !(m_limited && setrlimit(RLIMIT_FSIZE, &m_oldLimit) == 0);
+        return !m_limited;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "servicechecks.h"
 #include "privatenetwork.h"
 #include "reportlog.h"
+#include "smalldisk.h"
 
 #include <QtTest>
 
@@ -368,17 +369,13 @@ void TestWalk::fullReportDiskStillChecksAndAlerts_data()
 void TestWalk::fullReportDiskStillChecksAndAlerts()
 {
     QFETCH(bool, allAtOnce);
-    if (smallDisk().isEmpty())
-        QSKIP("no small file system of its own here (needs unshare -m and mount)");
     requireLookupIsolation();
-    m_settings.root = smallDisk() + "/reports";
+    SmallDisk disk;
+    QVERIFY(disk.isValid());
+    m_settings.root = disk.filePath("reports");
     QVERIFY(QDir().mkpath(m_settings.root + "/13_12_2026"));
-    QFile filler(smallDisk() + "/filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size()) {
-    }
-    const auto emptyDisk = qScopeGuard([&] { filler.remove(); QDir(m_settings.root).removeRecursively(); });
+    QVERIFY(disk.fill());
+    const QString why = disk.isMounted() ? QStringLiteral("disk je plný") : QStringLiteral("súbor je príliš veľký");
     RecordingAlert alert;
     m_monitor->pingWorker().setPingAlert(&alert);
     m_monitor->concurrentWalk().setAlerts(&alert, nullptr);
@@ -390,13 +387,13 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QCOMPARE(errors.count(), 0);
     QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
-    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: disk je plný").arg(reportPath("127.0.0.1"))});
+    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), why)});
     for (const QString &answered : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
         QVERIFY2(!m_rpt.filter(QRegularExpression("^Prijaté: 56 bytov z " + QRegularExpression::escape(answered) + " za \\d+ ms$")).isEmpty(),
                  qPrintable(m_rpt.join('\n')));
 
     // Room again: the next walk writes every report whole.
-    filler.remove();
+    QVERIFY(disk.empty());
     QVERIFY(runWalk());
     QVERIFY(m_rpt.filter(QStringLiteral("sa nedá zapísať")).isEmpty());
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
@@ -726,7 +723,7 @@ void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
 
 int main(int argc, char **argv)
 {
-    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark, "256k");
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
     QCoreApplication app(argc, argv);
     TestWalk test;
     QTEST_SET_MAIN_SOURCE_PATH

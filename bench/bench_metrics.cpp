@@ -51,7 +51,7 @@ void benchMetrics(int servers)
             registry.checkDone({server, QString::fromLatin1(check), i % 5 != 0, 40, -1, at});
     }
     MetricsEndpoint endpoint(registry);
-    if (const QString problem = endpoint.start(QStringLiteral("127.0.0.1"), 0); !problem.isEmpty()) {
+    if (const QString problem = endpoint.start(QHostAddress(QHostAddress::LocalHost), 0); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return;
     }

@@ -136,7 +136,7 @@ void TestMetrics::init()
     m_registry = std::make_unique<MetricsRegistry>();
     m_registry->watch(*m_monitor, m_monitor->pingWorker(), nullptr);
     m_endpoint = std::make_unique<MetricsEndpoint>(*m_registry);
-    const QString problem = m_endpoint->start(QStringLiteral("127.0.0.1"), 0);
+    const QString problem = m_endpoint->start(QHostAddress(QHostAddress::LocalHost), 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(m_endpoint->port() != 0);
 }
@@ -282,7 +282,7 @@ void TestMetrics::portInUseIsReported()
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
     MetricsEndpoint second(*m_registry);
-    const QString problem = second.start(QStringLiteral("127.0.0.1"), holder.serverPort());
+    const QString problem = second.start(QHostAddress(QHostAddress::LocalHost), holder.serverPort());
     QVERIFY(!problem.isEmpty());
     QVERIFY(!second.isListening());
     QCOMPARE(second.port(), quint16(0));

@@ -1,6 +1,18 @@
 #include "metricsservice.h"
 
 #include "globa.h"
+#include "listenaddress.h"
+
+namespace {
+
+// As in a URL: an IPv6 address in brackets.
+QString hostAndPort(const QString &host, int port)
+{
+    const bool bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+    return (bracketed ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') + QString::number(port);
+}
+
+} // namespace
 
 MetricsService::MetricsService(QObject *parent)
     : QObject(parent)
@@ -14,14 +26,14 @@ void MetricsService::startFromSettings(const std::function<void(const QString &l
     const int port = MetricsPort();
     if (port == 0)
         return;
-    const QString address = MetricsAddress();
-    const QString problem = m_endpoint.start(address, quint16(port));
+    const QString text = MetricsAddress();
+    const ListenAddress address = ListenAddress::parse(text);
+    const QString problem = address.problem.isEmpty() ? m_endpoint.start(address.address, quint16(port)) : address.problem;
     if (!problem.isEmpty()) {
-        say(QStringLiteral("Metriky: %1:%2 sa nedá použiť (%3); monitor beží ďalej bez nich.").arg(address).arg(port).arg(problem));
+        say(QStringLiteral("Metriky: %1 sa nedá použiť (%2); monitor beží ďalej bez nich.").arg(hostAndPort(text, port), problem));
         return;
     }
-    if (MetricsEndpoint::beyondLoopback(address))
-        say(QStringLiteral("Metriky: http://%1:%2/metrics je dostupné aj z iných počítačov a nemá autentifikáciu.")
-                .arg(address)
-                .arg(port));
+    if (address.beyondLoopback())
+        say(QStringLiteral("Metriky: http://%1/metrics je dostupné aj z iných počítačov a nemá autentifikáciu.")
+                .arg(hostAndPort(address.address.toString(), port)));
 }

@@ -9,6 +9,7 @@
 #include "walksettings.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -42,7 +42,7 @@ public:
         QString host;
         QString user;       // FTP and POP3 only
         QString password;
-        QString entry;      // the table entry's text, for figures; empty: the host
+        QString entry = {};   // the table entry's text, for figures; empty: the host
     };
     // The ports of the four services; tests use free loopback ports.
     struct Ports

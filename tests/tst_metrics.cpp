@@ -2,6 +2,7 @@
 #include "fakesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
+#include "metricsserver.h"
 #include "metricsservice.h"
 #include "globa.h"
 #include "listenaddress.h"
@@ -88,6 +89,7 @@ private slots:
     void otherRequestsAreAnsweredOrDroppedInTime();
     void walkGoesOnWhileAClientSendsNothing();
     void idleClientsDelayNoScrape();
+    void oldestClientGivesWayBeyondTheBound();
     void listenAddressIsAnAddress_data();
     void listenAddressIsAnAddress();
     void portInUseIsReported();
@@ -323,6 +325,26 @@ void TestMetrics::idleClientsDelayNoScrape()
         QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState, 15000);
         QVERIFY(socket->readAll().isEmpty());
     }
+}
+
+// The endpoint holds a bounded number of connections: one more drops the oldest, and a scrape
+// still gets in.
+void TestMetrics::oldestClientGivesWayBeyondTheBound()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_endpoint->port());
+        QVERIFY(idle.back()->waitForConnected(2000));
+    }
+    QTest::qWait(200);
+    for (const auto &socket : idle)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.left(200).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(idle.front()->state(), QAbstractSocket::UnconnectedState, 3000);
+    for (std::size_t i = 1; i < idle.size(); ++i)
+        QCOMPARE(idle[i]->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestMetrics::listenAddressIsAnAddress_data()

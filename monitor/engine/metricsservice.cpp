@@ -28,7 +28,11 @@ void MetricsService::startFromSettings(const std::function<void(const QString &l
         return;
     const QString text = MetricsAddress();
     const ListenAddress address = ListenAddress::parse(text);
-    const QString problem = address.problem.isEmpty() ? m_endpoint.start(address.address, quint16(port)) : address.problem;
+    if (!address.problem.isEmpty()) {
+        say(QStringLiteral("Metriky: %1; monitor beží ďalej bez nich.").arg(address.problem));
+        return;
+    }
+    const QString problem = m_endpoint.start(address.address, quint16(port));
     if (!problem.isEmpty()) {
         say(QStringLiteral("Metriky: %1 sa nedá použiť (%2); monitor beží ďalej bez nich.").arg(hostAndPort(text, port), problem));
         return;

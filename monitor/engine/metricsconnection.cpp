@@ -25,6 +25,8 @@ MetricsConnection::MetricsConnection(QTcpSocket *socket, const std::function<QBy
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (m_socket->bytesToWrite() == 0)
             m_socket->disconnectFromHost();
+        else
+            m_timeout.start(TimeoutMs);   // a slow reader is no idle one
     });
     m_timeout.start(TimeoutMs);
 }
@@ -59,7 +61,7 @@ void MetricsConnection::read()
     }
 }
 
-// The client has the time-out again to take the answer.
+// The client has the time-out again to take the answer, from each part it takes.
 void MetricsConnection::answer(const QByteArray &response)
 {
     m_answered = true;

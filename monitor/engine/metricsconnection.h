@@ -10,8 +10,8 @@ class QTcpSocket;
 
 // One client of the metrics endpoint: reads its request head, answers it once and closes. A
 // client that has not sent a whole head within the time-out, or sends more than the head may
-// hold, is dropped without an answer; one that does not take its answer within the time-out is
-// dropped too. Everything happens in events of the thread the endpoint runs in.
+// hold, is dropped without an answer; one that takes no part of its answer within the time-out
+// is dropped too. Everything happens in events of the thread the endpoint runs in.
 class MetricsConnection : public QObject
 {
     Q_OBJECT

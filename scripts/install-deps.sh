@@ -15,7 +15,7 @@ packages=(
     unrtf poppler-utils
     netcat-openbsd xdotool
     libclang-rt-14-dev
-    prometheus-cpp-dev      # the metrics endpoint: exposition format and its own HTTP threads
+    prometheus-cpp-dev      # the metrics endpoint: its text format (the core library only)
     prometheus              # promtool and a real server for the metrics tests (its service is never used)
 )
 

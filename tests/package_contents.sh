@@ -24,6 +24,11 @@ depends=$(sed -n 's/^Depends: //p' <<<"$control")
 for dependency in fonts-liberation2 qt6-translations-l10n libcurl4 qt6-qpa-plugins libqt6widgets6 libc6; do
     grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || { echo "not in Depends: $dependency ($depends)"; status=1; }
 done
+# The metrics endpoint serves with its own server: prometheus-cpp's text format only, no exposer.
+grep -qE "(^|, )libprometheus-cpp-core1.0( |,|$)" <<<"$depends" || { echo "not in Depends: libprometheus-cpp-core1.0 ($depends)"; status=1; }
+for unwanted in libcivetweb1 libprometheus-cpp-pull1.0; do
+    grep -qE "(^|, )$unwanted( |,|$)" <<<"$depends" && { echo "in Depends, unused: $unwanted ($depends)"; status=1; }
+done
 grep -q '^Package: sentinex$' <<<"$control" || { echo "package name"; status=1; }
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'postinst' || { echo "no postinst"; status=1; }
 exit $status

@@ -2,8 +2,10 @@
 #include "fakesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
+#include "metricsserver.h"
 #include "metricsservice.h"
 #include "globa.h"
+#include "listenaddress.h"
 #include "monitor.h"
 #include "ping.h"
 #include "pingalert.h"
@@ -57,10 +59,11 @@ struct Exchange
     qint64 closedAfterMs = -1;   // -1: still open after the wait
 };
 
-Exchange exchange(quint16 port, const QByteArray &request, int waitMs = 8000)
+Exchange exchange(quint16 port, const QByteArray &request, int waitMs = 8000,
+                  const QHostAddress &host = QHostAddress(QHostAddress::LocalHost))
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(host, port);
     if (!socket.waitForConnected(2000))
         return {};
     QElapsedTimer clock;
@@ -97,6 +100,10 @@ private slots:
     void otherRequestsAreAnsweredOrDroppedInTime_data();
     void otherRequestsAreAnsweredOrDroppedInTime();
     void walkGoesOnWhileAClientSendsNothing();
+    void idleClientsDelayNoScrape();
+    void oldestClientGivesWayBeyondTheBound();
+    void listenAddressIsAnAddress_data();
+    void listenAddressIsAnAddress();
     void portInUseIsReported();
     void failuresInRowCountUntilAnAnswer();
     void switchedOffServerIsDown();
@@ -151,7 +158,7 @@ void TestMetrics::init()
     m_registry = std::make_unique<MetricsRegistry>();
     m_registry->watch(*m_monitor, m_monitor->pingWorker(), nullptr);
     m_endpoint = std::make_unique<MetricsEndpoint>(*m_registry);
-    const QString problem = m_endpoint->start(QStringLiteral("127.0.0.1"), 0);
+    const QString problem = m_endpoint->start(QHostAddress(QHostAddress::LocalHost), 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(m_endpoint->port() != 0);
 }
@@ -246,7 +253,29 @@ void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("answer");   // empty: dropped without an answer
 
-    QTest::newRow("another path") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    const auto get = [](const char *target) { return "GET " + QByteArray(target) + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+    QTest::newRow("the scrape") << get("/metrics") << QByteArray("HTTP/1.1 200");
+    QTest::newRow("the scrape, HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << QByteArray("HTTP/1.1 200");
+    QTest::newRow("the scrape, bare line feeds") << QByteArray("GET /metrics HTTP/1.1\nHost: x\n\n") << QByteArray("HTTP/1.1 200");
+    QTest::newRow("another path") << get("/") << QByteArray("HTTP/1.1 404");
+    // The path as sent: nothing is decoded or normalised into /metrics.
+    for (const char *path : {"//metrics", "/./metrics", "/x/../metrics", "/%6detrics", "/metrics%00", "/metrics/", "/metrics?x=1",
+                             "/METRICS", "http://x/metrics"})
+        QTest::newRow(path) << get(path) << QByteArray("HTTP/1.1 404");
+    QTest::newRow("get in lower case") << QByteArray("get /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("a GET with a body") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
+                                       << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a GET with a chunked body")
+        << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n")
+        << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a chunked GET that stops") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                              << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a second request behind") << get("/metrics") + get("/") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("HTTP/1.1 without Host") << QByteArray("GET /metrics HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("another version") << QByteArray("GET /metrics HTTP/2.0\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("two blanks") << QByteArray("GET  /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a folded field") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n Transfer-Encoding: chunked\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 400");
     QTest::newRow("a neighbour of the path") << QByteArray("GET /metricsx HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
     QTest::newRow("POST") << QByteArray("POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
                           << QByteArray("HTTP/1.1 404");
@@ -274,8 +303,8 @@ void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime()
 
 void TestMetrics::walkGoesOnWhileAClientSendsNothing()
 {
-    // Both of the exposer's threads held by clients that send nothing.
-    QTcpSocket idle[2];
+    // Many clients that send nothing.
+    QTcpSocket idle[20];
     for (QTcpSocket &socket : idle) {
         socket.connectToHost(QHostAddress::LocalHost, m_endpoint->port());
         QVERIFY(socket.waitForConnected(2000));
@@ -292,12 +321,93 @@ void TestMetrics::walkGoesOnWhileAClientSendsNothing()
     QVERIFY2(ticks >= clock.elapsed() / 50 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
 }
 
+// Twenty clients that connect and send nothing: a scrape is still answered while they are open,
+// and each of them is closed after the time-out.
+void TestMetrics::idleClientsDelayNoScrape()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_endpoint->port());
+        QVERIFY(idle.back()->waitForConnected(2000));
+    }
+    QTest::qWait(200);   // all of them accepted
+    const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.left(200).constData());
+    for (const auto &socket : idle)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    for (const auto &socket : idle) {
+        QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState, 15000);
+        QVERIFY(socket->readAll().isEmpty());
+    }
+}
+
+// The endpoint holds a bounded number of connections: one more drops the oldest, and a scrape
+// still gets in.
+void TestMetrics::oldestClientGivesWayBeyondTheBound()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_endpoint->port());
+        QVERIFY(idle.back()->waitForConnected(2000));
+    }
+    QTest::qWait(200);
+    for (const auto &socket : idle)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.left(200).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(idle.front()->state(), QAbstractSocket::UnconnectedState, 3000);
+    for (std::size_t i = 1; i < idle.size(); ++i)
+        QCOMPARE(idle[i]->state(), QAbstractSocket::ConnectedState);
+}
+
+void TestMetrics::listenAddressIsAnAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");   // empty: refused
+
+    QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("every IPv4 address") << " 0.0.0.0 " << "0.0.0.0";
+    QTest::newRow("IPv6 loopback") << "::1" << "::1";
+    QTest::newRow("IPv6 in brackets") << "[::1]" << "::1";
+    QTest::newRow("every IPv6 address") << "::" << "::";
+    QTest::newRow("IPv6 written out") << "fd00:0:0:0:0:0:0:5" << "fd00::5";
+    QTest::newRow("localhost") << "localhost" << "127.0.0.1";
+    QTest::newRow("localhost, other case") << "LocalHost" << "127.0.0.1";
+    QTest::newRow("a part beyond 255") << "999.1.1.1" << "";
+    QTest::newRow("256") << "10.0.0.256" << "";
+    QTest::newRow("three parts") << "127.0.1" << "";
+    QTest::newRow("one number") << "2130706433" << "";
+    QTest::newRow("a leading zero") << "010.0.0.1" << "";
+    QTest::newRow("hexadecimal") << "0x7f.0.0.1" << "";
+    QTest::newRow("text behind") << "127.0.0.1 x" << "";
+    QTest::newRow("a port in it") << "127.0.0.1:9464" << "";
+    QTest::newRow("a name") << "monitor.example.org" << "";
+    QTest::newRow("not IPv6") << "::1::2" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMetrics::listenAddressIsAnAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    const ListenAddress parsed = ListenAddress::parse(text);
+    if (address.isEmpty()) {
+        QVERIFY(parsed.address.isNull());
+        QVERIFY2(parsed.problem.contains(QStringLiteral("nie je adresa IPv4 ani IPv6")), qPrintable(parsed.problem));
+    } else {
+        QVERIFY2(parsed.problem.isEmpty(), qPrintable(parsed.problem));
+        QCOMPARE(parsed.address.toString(), address);
+    }
+}
+
 void TestMetrics::portInUseIsReported()
 {
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
     MetricsEndpoint second(*m_registry);
-    const QString problem = second.start(QStringLiteral("127.0.0.1"), holder.serverPort());
+    const QString problem = second.start(QHostAddress(QHostAddress::LocalHost), holder.serverPort());
     QVERIFY(!problem.isEmpty());
     QVERIFY(!second.isListening());
     QCOMPARE(second.port(), quint16(0));
@@ -369,6 +479,11 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()
     QTest::newRow("loopback") << "free" << "127.0.0.1" << true << QString();
     QTest::newRow("port in use") << "busy" << "127.0.0.1" << false << "sa nedá použiť";
     QTest::newRow("every address") << "free" << "0.0.0.0" << true << "nemá autentifikáciu";
+    QTest::newRow("IPv6 loopback") << "free" << "::1" << true << QString();
+    QTest::newRow("every IPv6 address") << "free" << "::" << true << "http://[::]:";
+    QTest::newRow("localhost") << "free" << "localhost" << true << QString();
+    QTest::newRow("a part beyond 255") << "free" << "999.1.1.1" << false << "„999.1.1.1“ nie je adresa IPv4 ani IPv6";
+    QTest::newRow("a name") << "free" << "monitor.example.org" << false << "nie je adresa IPv4 ani IPv6";
 }
 
 void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
@@ -399,8 +514,10 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
     }
     if (listening) {
         QCOMPARE(service.endpoint().port(), port.toUShort());
-        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        QVERIFY(got.reply.startsWith("HTTP/1.1 200"));
+        const bool ipv6 = address.contains(':');
+        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 8000,
+                                      QHostAddress(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost));
+        QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.left(200).constData());
     }
 }
 

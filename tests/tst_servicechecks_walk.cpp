@@ -1,6 +1,7 @@
 #include "fping.h"
 #include "globa.h"
 #include "fakesettings.h"
+#include "metricsregistry.h"
 #include "monitor.h"
 #include "ping.h"
 #include "privatenetwork.h"
@@ -9,6 +10,7 @@
 #include "servicealert.h"
 #include "servicepeers.h"
 #include "tfndsrv.h"
+#include "walksettings.h"
 
 #include <QtTest>
 
@@ -44,6 +46,8 @@ class TestServiceChecksWalk : public QObject
 
 private slots:
     void checksFollowThePingOfTheirOwnServer();
+    void figuresOfAnEntryShareItsText_data();
+    void figuresOfAnEntryShareItsText();
 };
 
 void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
@@ -130,6 +134,63 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     }
     QCOMPARE(std::count_if(rpt.begin(), rpt.end(), isCheckLine), qsizetype(checkLines.size()));
     QCOMPARE(http.connections + ftp.connections + pop.connections, 3);
+}
+
+void TestServiceChecksWalk::figuresOfAnEntryShareItsText_data()
+{
+    QTest::addColumn<bool>("allAtOnce");
+    QTest::newRow("one server at a time") << false;
+    QTest::newRow("all servers at once") << true;
+}
+
+// A name and the address it stands for are two entries: the ping and the service checks of each
+// are counted under the entry's own text, never under the address a check connected to.
+void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
+{
+    QFETCH(bool, allAtOnce);
+    if (!g_isolated)
+        QSKIP("no private network namespace here: the services' own ports would be the machine's");
+    Ping probe;
+    if (!probe.socketProblem().isEmpty())
+        QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    WriteSetting("1", SetsSection(), "NetWaitSec");
+    WriteConcurrentWalkSetting(allAtOnce);
+    ScriptedPeer http(TFndSrv::HttpPort, QHostAddress(QHostAddress::AnyIPv4));
+    QVERIFY(http.listening());
+
+    ServerTable table;
+    table.setFolder(tmp.path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    for (const char *entry : {"localhost", "127.0.0.1"}) {
+        table.insert();
+        table.setValue("IP", entry);
+        table.setValue("STAV", "Y");
+        table.setValue("HTTP", "Y");
+        for (const char *other : {"FTP", "SMTP", "POP"})
+            table.setValue(other, "N");
+        table.post();
+    }
+    FakeSettings settings;
+    settings.root = tmp.filePath("reports");
+    Monitor monitor(table, settings);
+    TFndSrv checks(monitor.pingWorker());
+    monitor.setServiceChecks(&checks);
+    MetricsRegistry figures;
+    figures.watch(monitor, monitor.pingWorker(), &checks);
+
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+
+    QStringList keys;
+    for (const auto &[key, state] : figures.snapshot().checks)
+        keys << key.first + " " + key.second;
+    QCOMPARE(keys.join(", "), QStringLiteral("127.0.0.1 http, 127.0.0.1 ping, localhost http, localhost ping"));
+    QCOMPARE(http.connections, 2);
 }
 
 int main(int argc, char **argv)

@@ -1,4 +1,5 @@
 #include "advancedpage.h"
+#include "metricssettingsbox.h"
 #include "globa.h"
 #include "messageboxes.h"
 #include "settingspage.h"
@@ -87,6 +88,8 @@ private slots:
     void advancedLoad_data();
     void advancedLoad();
     void advancedSaveRoundTrip();
+    void metricsAddressCheckedOnSave_data();
+    void metricsAddressCheckedOnSave();
     void advancedNothingClipped();
 
 private:
@@ -511,6 +514,42 @@ void TestSettingsPage::advancedSaveRoundTrip()
     again.SaveButton->click();
     QVERIFY(!ConcurrentWalkSetting());
     QVERIFY(m_boxes.errors.isEmpty());
+}
+
+void TestSettingsPage::metricsAddressCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // what the store holds after the click; "before": left as it was
+    QTest::newRow("IPv4") << "0.0.0.0" << "0.0.0.0";
+    QTest::newRow("IPv6") << "::1" << "::1";
+    QTest::newRow("localhost") << "localhost" << "localhost";
+    QTest::newRow("empty: the stored one stays") << "" << "10.0.0.5";
+    QTest::newRow("a part beyond 255") << "999.1.1.1" << "before";
+    QTest::newRow("a name") << "monitor.example.org" << "before";
+}
+
+// An address the endpoint cannot listen on is refused with its reason, and nothing of the page
+// is saved.
+void TestSettingsPage::metricsAddressCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    writeStore("[Sets]\nMetricsPort=9464\nMetricsAddress=10.0.0.5\nKeepDays=3\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    page.KeepSpin->setValue(7);
+    page.MetricsBox->address->setText(typed);
+    page.SaveButton->click();
+    if (stored == "before") {
+        QCOMPARE(m_boxes.errors.size(), 1);
+        QVERIFY2(m_boxes.errors.first().contains("„" + typed + "“ nie je adresa IPv4 ani IPv6"), qPrintable(m_boxes.errors.first()));
+        QCOMPARE(ReadSetting(SetsSection(), "MetricsAddress"), QStringLiteral("10.0.0.5"));
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("3"));
+    } else {
+        QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
+        QCOMPARE(ReadSetting(SetsSection(), "MetricsAddress"), stored);
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
+    }
 }
 
 void TestSettingsPage::advancedNothingClipped()

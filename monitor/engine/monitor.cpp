@@ -232,6 +232,7 @@ void Monitor::runServiceChecks(const QString &address)
     const ServerRecord entry = m_entry;   // a check lets events run, and a new walk may start
     const auto on = &ServerRecord::on;
     m_checks->setHost(address);
+    m_checks->setEntry(entry.IP);
     if (on(entry.HTTP) && !serviceCheck([&] { m_checks->http(); }))
         return;
     if (on(entry.FTP) && !serviceCheck([&] { m_checks->ftp(entry.FTPNAME, entry.FTPPASS); }))

@@ -41,10 +41,10 @@ void ServerProbe::runChecks(const QString &address)
 {
     const auto on = &ServerRecord::on;
     const std::pair<bool, TFndSrv::CheckRequest> wanted[] = {
-        {on(m_entry.HTTP), {TFndSrv::Service::Http, address, {}, {}}},
-        {on(m_entry.FTP), {TFndSrv::Service::Ftp, address, m_entry.FTPNAME, m_entry.FTPPASS}},
-        {on(m_entry.SMTP), {TFndSrv::Service::Smtp, address, {}, {}}},
-        {on(m_entry.POP), {TFndSrv::Service::Pop, address, m_entry.POPNAME, m_entry.POPPASS}},
+        {on(m_entry.HTTP), {TFndSrv::Service::Http, address, {}, {}, m_entry.IP}},
+        {on(m_entry.FTP), {TFndSrv::Service::Ftp, address, m_entry.FTPNAME, m_entry.FTPPASS, m_entry.IP}},
+        {on(m_entry.SMTP), {TFndSrv::Service::Smtp, address, {}, {}, m_entry.IP}},
+        {on(m_entry.POP), {TFndSrv::Service::Pop, address, m_entry.POPNAME, m_entry.POPPASS, m_entry.IP}},
     };
     for (const auto &[enabled, request] : wanted) {
         if (!enabled)

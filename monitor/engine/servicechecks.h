@@ -11,6 +11,8 @@ public:
     virtual ~ServiceChecks() = default;
 
     virtual void setHost(const QString &address) = 0;   // `Edit1`
+    // The table entry's text the checks after setHost belong to, for figures only.
+    virtual void setEntry(const QString &entryText) { (void)entryText; }
     virtual void http() = 0;                            // `btnhttp`
     virtual void ftp(const QString &user, const QString &password) = 0;   // `btnftp`
     virtual void smtp() = 0;                            // `btnsmtp`

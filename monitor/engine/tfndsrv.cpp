@@ -19,6 +19,7 @@ struct TFndSrv::CheckEnd
     ReportLines &lines;
     ServiceAlert *alert;
     QString host;
+    QString entry;     // the label of the figures
     QString label;     // in the lines
     QString service;   // passed to the alert
     bool answered;
@@ -124,7 +125,8 @@ void TFndSrv::RunningCheck::start(quint16 port, std::function<void()> exchangeEn
 
 TFndSrv::CheckEnd TFndSrv::RunningCheck::end() const
 {
-    return {m_lines, m_alert, m_request.host, QLatin1String(m_kind.label), QLatin1String(m_kind.service), m_answered,
+    return {m_lines, m_alert, m_request.host, m_request.entry.isEmpty() ? m_request.host : m_request.entry,
+            QLatin1String(m_kind.label), QLatin1String(m_kind.service), m_answered,
             m_started.elapsed()};
 }
 
@@ -149,10 +151,10 @@ void TFndSrv::pop(const QString &user, const QString &password)
     btnpopClick(m_ports.pop);
 }
 
-void TFndSrv::btnhttpClick(quint16 port) { runWaiting({Service::Http, Edit1, {}, {}}, port); }
-void TFndSrv::btnftpClick(quint16 port) { runWaiting({Service::Ftp, Edit1, FtpUser, FtpPassword}, port); }
-void TFndSrv::btnsmtpClick(quint16 port) { runWaiting({Service::Smtp, Edit1, {}, {}}, port); }
-void TFndSrv::btnpopClick(quint16 port) { runWaiting({Service::Pop, Edit1, PopUserId, PopPassword}, port); }
+void TFndSrv::btnhttpClick(quint16 port) { runWaiting({Service::Http, Edit1, {}, {}, m_entry}, port); }
+void TFndSrv::btnftpClick(quint16 port) { runWaiting({Service::Ftp, Edit1, FtpUser, FtpPassword, m_entry}, port); }
+void TFndSrv::btnsmtpClick(quint16 port) { runWaiting({Service::Smtp, Edit1, {}, {}, m_entry}, port); }
+void TFndSrv::btnpopClick(quint16 port) { runWaiting({Service::Pop, Edit1, PopUserId, PopPassword, m_entry}, port); }
 
 quint16 TFndSrv::portOf(Service service) const
 {
@@ -222,7 +224,7 @@ std::unique_ptr<QObject> TFndSrv::startCheck(const CheckRequest &request, Report
 // service: its error goes to the caller.
 void TFndSrv::checkEnded(const CheckEnd &end)
 {
-    emit checkDone({end.host, end.label.toLower(), end.answered, end.elapsedMs, -1, QDateTime::currentDateTime()});
+    emit checkDone({end.entry, end.label.toLower(), end.answered, end.elapsedMs, -1, QDateTime::currentDateTime()});
     ReportLines &lines = end.lines;
     if (end.answered) {
         if (end.alert)

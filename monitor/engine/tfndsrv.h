@@ -42,6 +42,7 @@ public:
         QString host;
         QString user;       // FTP and POP3 only
         QString password;
+        QString entry = {};   // the table entry's text, for figures; empty: the host
     };
     // The ports of the four services; tests use free loopback ports.
     struct Ports
@@ -62,7 +63,12 @@ public:
     QString PopUserId;      // filled by the walk before each POP3 check
     QString PopPassword;
 
-    void setHost(const QString &address) override { Edit1 = address; }
+    void setHost(const QString &address) override
+    {
+        Edit1 = address;
+        m_entry.clear();
+    }
+    void setEntry(const QString &entryText) override { m_entry = entryText; }
     void http() override { btnhttpClick(m_ports.http); }
     void ftp(const QString &user, const QString &password) override;
     void smtp() override { btnsmtpClick(m_ports.smtp); }
@@ -110,6 +116,7 @@ private:
     ReportLines &m_worker;
     ServiceAlert *m_alert = nullptr;
     Ports m_ports;
+    QString m_entry;   // of Edit1, for figures
     bool m_programEnding = false;
     OnceNotices m_notices;
 };

@@ -9,6 +9,7 @@
 #include "walksettings.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -114,6 +115,11 @@ void AdvancedPage::SaveSettings()
 
 void AdvancedPage::SaveButtonClick()
 {
+    if (const QString problem = MetricsBox->problem(); !problem.isEmpty()) {
+        MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
+        MetricsBox->address->setFocus();
+        return;
+    }
     try {
         SaveSettings();
     } catch (const StoreError &e) {

@@ -1,6 +1,7 @@
 #include "metricssettingsbox.h"
 
 #include "globa.h"
+#include "listenaddress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,12 @@ void MetricsSettingsBox::load()
 {
     port->setValue(MetricsPort());
     address->setText(MetricsAddress());
+}
+
+QString MetricsSettingsBox::problem() const
+{
+    const QString text = address->text().trimmed();
+    return text.isEmpty() ? QString() : ListenAddress::parse(text).problem;
 }
 
 void MetricsSettingsBox::save() const

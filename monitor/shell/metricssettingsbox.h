@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QString>
 
 class QLineEdit;
 class QSpinBox;
@@ -15,6 +16,8 @@ public:
     explicit MetricsSettingsBox(QWidget *parent = nullptr);
 
     void load();
+    // Why the address cannot be listened on, in Slovak; empty when it can (empty: the default).
+    QString problem() const;
     void save() const;   // throws StoreError
 
     QSpinBox *port = nullptr;

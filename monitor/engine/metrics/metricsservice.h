@@ -34,5 +34,5 @@ public:
 
 private:
     MetricsRegistry m_registry;
-    MetricsEndpoint m_endpoint{m_registry};   // stops its threads before the registry goes
+    MetricsEndpoint m_endpoint{m_registry};   // stops its thread before the registry goes
 };

@@ -1,16 +1,9 @@
 #include "metricsendpoint.h"
 
-#include <CivetServer.h>
-#include <civetweb.h>
-#include <prometheus/collectable.h>
-#include <prometheus/exposer.h>
+#include "metricsserver.h"
+
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>
-
-#include <QHostAddress>
-
-#include <cstring>
-#include <exception>
 
 namespace {
 
@@ -61,89 +54,45 @@ std::vector<MetricFamily> families(const MetricsRegistry::Snapshot &s)
     return {up, last, duration, failures, roundTrip, walk, walks, alerts};
 }
 
-// Only GET /metrics without a body reaches the exposer.
-int onlyMetrics(mg_connection *connection)
-{
-    const mg_request_info *request = mg_get_request_info(connection);
-    const bool wanted = request && request->request_method && request->local_uri
-                        && std::strcmp(request->request_method, "GET") == 0
-                        && std::strcmp(request->local_uri, "/metrics") == 0 && request->content_length <= 0;
-    if (wanted)
-        return 0;
-    mg_send_http_error(connection, 404, "%s", "Not Found\n");
-    return 404;
-}
-
-int quiet(const mg_connection *, const char *) { return 1; }
-
-const CivetCallbacks &callbacks()
-{
-    static const CivetCallbacks c = [] {
-        CivetCallbacks cb;
-        cb.begin_request = onlyMetrics;
-        cb.log_message = quiet;
-        return cb;
-    }();
-    return c;
-}
-
 } // namespace
 
-class MetricsEndpoint::Collectable : public prometheus::Collectable
-{
-public:
-    explicit Collectable(const MetricsRegistry &registry) : m_registry(registry) {}
-    std::vector<MetricFamily> Collect() const override { return families(m_registry.snapshot()); }
-
-private:
-    const MetricsRegistry &m_registry;
-};
-
 MetricsEndpoint::MetricsEndpoint(const MetricsRegistry &registry)
-    : m_collectable(std::make_shared<Collectable>(registry))
+    : m_registry(registry)
 {
+    m_thread.setObjectName(QStringLiteral("metrics"));
 }
 
 MetricsEndpoint::~MetricsEndpoint() { stop(); }
 
-QString MetricsEndpoint::start(const QString &address, quint16 port)
+QString MetricsEndpoint::start(const QHostAddress &address, quint16 port)
 {
     stop();
-    const QString host = address.contains(QLatin1Char(':')) ? QLatin1Char('[') + address + QLatin1Char(']') : address;
-    const std::vector<std::string> options{
-        "listening_ports", QStringLiteral("%1:%2").arg(host).arg(port).toStdString(),
-        "num_threads", "2",
-        "request_timeout_ms", std::to_string(RequestTimeoutMs),
-        "max_request_size", std::to_string(MaxRequestBytes),
-        "enable_keep_alive", "no",
-    };
-    try {
-        m_exposer = std::make_unique<prometheus::Exposer>(options, &callbacks());
-        m_exposer->RegisterCollectable(m_collectable);
-    } catch (const std::exception &error) {
-        m_exposer.reset();
-        return QString::fromUtf8(error.what());
-    }
-    return {};
+    const MetricsRegistry *registry = &m_registry;
+    auto *server = new MetricsServer([registry] { return QByteArray::fromStdString(exposition(registry->snapshot())); });
+    server->moveToThread(&m_thread);
+    m_thread.start();
+    QString problem;
+    QMetaObject::invokeMethod(server, [&] {
+        problem = server->listen(address, port);
+        m_port = server->port();
+    }, Qt::BlockingQueuedConnection);
+    m_server = server;
+    if (!problem.isEmpty())
+        stop();
+    return problem;
 }
 
-void MetricsEndpoint::stop() { m_exposer.reset(); }
-
-quint16 MetricsEndpoint::port() const
+void MetricsEndpoint::stop()
 {
-    if (!m_exposer)
-        return 0;
-    const std::vector<int> ports = m_exposer->GetListeningPorts();
-    return ports.empty() ? 0 : quint16(ports.front());
+    if (m_server)
+        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+    m_server = nullptr;
+    m_port = 0;
+    m_thread.quit();
+    m_thread.wait();
 }
 
 std::string MetricsEndpoint::exposition(const MetricsRegistry::Snapshot &snapshot)
 {
     return prometheus::TextSerializer().Serialize(families(snapshot));
-}
-
-bool MetricsEndpoint::beyondLoopback(const QString &address)
-{
-    const QHostAddress host(address);
-    return host.isNull() || !host.isLoopback();
 }

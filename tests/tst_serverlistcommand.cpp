@@ -38,6 +38,7 @@ private slots:
     void throughMain();
     void throughMainUsesTheMonitorsDataFolder_data();
     void throughMainUsesTheMonitorsDataFolder();
+    void importOntoAFullDiskAddsNothing();
 
 private:
     struct Result
@@ -220,6 +221,7 @@ void TestServerListCommand::throughMain_data()
     QTest::newRow("with headless") << QStringList{"--export-servers", "a.csv", "--headless"} << 2 << "neznámy argument";
     QTest::newRow("a second file") << QStringList{"--export-servers", "a.csv", "b.csv"} << 2 << "nečakaný argument „b.csv“";
     QTest::newRow("no table yet") << QStringList{"--export-servers", "a.csv"} << 1 << "neexistuje";
+    QTest::newRow("endless device") << QStringList{"--import-servers", "/dev/zero"} << 1 << "/dev/zero nie je obyčajný súbor";
 }
 
 void TestServerListCommand::throughMain()
@@ -270,6 +272,57 @@ void TestServerListCommand::throughMainUsesTheMonitorsDataFolder()
     const Result exported = runProgram({"--export-servers", out, "--with-passwords"}, wrapper);
     QCOMPARE(exported.code, 0);
     QCOMPARE(readAll(out), readAll(csv));
+}
+
+// The data folder is a small tmpfs, filled up, in a mount namespace of the program's own. The
+// rows fit part-way into the table's last page: the write comes back short, then fails.
+void TestServerListCommand::importOntoAFullDiskAddsNothing()
+{
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0)
+        QSKIP("no mount namespace here");
+    const QString saved = m_dir->filePath("saved");
+    {
+        ServerTable table;
+        table.setFolder(saved);
+        table.setFileName("tabip.dbf");
+        QDir().mkpath(saved);
+        table.open();
+        for (const char *address : {"10.0.0.1", "10.0.0.2"}) {
+            table.insert();
+            table.setValue("IP", address);
+            table.post();
+        }
+    }
+    const QByteArray before = readAll(saved + "/tabip.dbf");
+    QByteArray rows = Header;
+    for (int i = 0; i < 1000; ++i)
+        rows += QStringLiteral("10.1.%1.%2,Y,N,N,,,N,N,,\r\n").arg(i / 256).arg(i % 256).toLatin1();
+    const QString csv = m_dir->filePath("many.csv");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(rows);
+    file.close();
+
+    QFile script(m_dir->filePath("fulldisk.sh"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("data=$1 saved=$2 out=$3; shift 3\n"
+                 "mount -t tmpfs -o size=64k tmpfs \"$data\" || exit 90\n"
+                 "cp \"$saved\" \"$data/tabip.dbf\" || exit 91\n"
+                 "dd if=/dev/zero of=\"$data/fill\" bs=1024 2>/dev/null\n"
+                 "\"$@\"; status=$?\n"
+                 "cp \"$data/tabip.dbf\" \"$out\"\n"
+                 "exit $status\n");
+    script.close();
+    runProgram({"--version"});   // puts the program in place
+    QVERIFY(QDir().mkpath(programFolder() + "/DATA"));
+    const QString after = m_dir->filePath("after.dbf");
+    const QString wrapper = QStringLiteral("exec unshare -m /bin/sh \"%1\" \"%2\" \"%3\" \"%4\" \"$0\" \"$@\"")
+                                .arg(script.fileName(), programFolder() + "/DATA", saved + "/tabip.dbf", after);
+    const Result imported = runProgram({"--import-servers", csv}, wrapper);
+    QCOMPARE(imported.code, 1);
+    QVERIFY2(imported.err.contains(QStringLiteral("Servery sa nepridali, tabuľka zostala, ako bola")), qPrintable(imported.err));
+    QVERIFY2(imported.err.contains(QStringLiteral("disk je plný")), qPrintable(imported.err));
+    QCOMPARE(readAll(after), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerListCommand)

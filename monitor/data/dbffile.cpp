@@ -9,7 +9,11 @@
 
 #include <limits>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,15 @@ DbfField parseDescriptor(const QByteArray &d)
 }
 
 bool isBlankOrControl(char c) { return quint8(c) <= 0x20; }
+
+QString writeErrorText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("disk je plný");
+    if (error == EFBIG)
+        return QStringLiteral("súbor by bol väčší, ako systém dovolí");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
@@ -269,11 +282,12 @@ int DbfFile::appendAll(const QByteArray &records)
     try {
         writeAt(end, records + FileEnd);
     } catch (const TableError &) {
+        const QString why = m_writeError;
         const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail));
         takeStamp();
         if (!restored)
-            throw TableError(QStringLiteral("Cannot write %1 and cannot put it back as it was: %2")
-                                 .arg(m_file.fileName(), m_file.errorString()));
+            throw TableError(QStringLiteral("Cannot write %1 (%2) and cannot put it back as it was")
+                                 .arg(m_file.fileName(), why));
         throw;
     }
     const int first = m_recordCount;
@@ -323,12 +337,25 @@ void DbfFile::writeAt(qint64 pos, const QByteArray &bytes)
     const bool written = writeRaw(pos, bytes);
     takeStamp();
     if (!written)
-        throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_writeError));
 }
 
+// Written with the system's own call: a write that comes back short still says why (a full
+// disk), where the file class reports "Unknown error".
 bool DbfFile::writeRaw(qint64 pos, const QByteArray &bytes)
 {
-    return m_file.seek(pos) && m_file.write(bytes) == bytes.size();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_file.handle(), bytes.constData() + done, size_t(bytes.size() - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_writeError = writeErrorText(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 qint64 DbfFile::recordPos(int recNo) const

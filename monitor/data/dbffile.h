@@ -92,6 +92,7 @@ private:
     mutable QFile m_file;
     bool m_readOnly = false;
     Stamp m_stamp;                               // the file as we opened it or last wrote it
+    QString m_writeError;                        // why the last raw write failed
     QByteArray m_head;                           // the 32 header bytes as read
     QList<DbfField> m_fields;
     int m_headerLength = 0;

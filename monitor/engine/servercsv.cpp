@@ -387,19 +387,25 @@ ServerCsv::ImportSummary ServerCsv::importText(ServerTable &table, const QByteAr
 
 ServerCsv::ImportSummary ServerCsv::importFile(ServerTable &table, const QString &path, const QString &anonymousPassword)
 {
+    return importText(table, readFile(path), anonymousPassword);
+}
+
+QByteArray ServerCsv::readFile(const QString &path)
+{
+    // A device or a pipe has no size to check, may never end (/dev/zero) or block the open.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw ProgramError(QStringLiteral("%1 nie je obyčajný súbor; zoznam serverov sa číta len zo súboru.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
-    // A device or a pipe has no size to check and may never end (/dev/zero).
-    if (!QFileInfo(path).isFile())
-        throw ProgramError(QStringLiteral("%1 nie je obyčajný súbor; zoznam serverov sa číta len zo súboru.").arg(path));
     const QByteArray bytes = file.read(MaxImportBytes + 1);
     if (bytes.size() > MaxImportBytes)
-        throw ProgramError(QStringLiteral("Súbor %1 je väčší ako %2 MB; toľko serverov tabuľka nepojme rozumne a nič sa nepridalo.")
+        throw ProgramError(QStringLiteral("Súbor %1 je väčší ako %2 MB, taký zoznam serverov sa nenačíta; nič sa nepridalo.")
                                .arg(path).arg(MaxImportBytes / (1024 * 1024)));
     if (file.error() != QFileDevice::NoError)
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
-    return importText(table, bytes, anonymousPassword);
+    return bytes;
 }
 
 QString ServerCsv::summaryText(const ImportSummary &summary)

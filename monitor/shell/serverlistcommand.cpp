@@ -68,7 +68,7 @@ int exportList(ServerTable &table, const Request &request, QTextStream &out)
     return 0;
 }
 
-int importList(ServerTable &table, const Request &request, QTextStream &out, QTextStream &err)
+int importList(ServerTable &table, const QByteArray &list, QTextStream &out, QTextStream &err)
 {
     SingleInstance instance(QFileInfo(table.filePath()).path());
     if (!instance.claim()) {
@@ -77,7 +77,12 @@ int importList(ServerTable &table, const Request &request, QTextStream &out, QTe
         return 3;
     }
     openTable(table, ServerTable::Access::ReadWrite);
-    const auto summary = ServerCsv::importFile(table, request.file, AnonymousFtpPassword());
+    ServerCsv::ImportSummary summary;
+    try {
+        summary = ServerCsv::importText(table, list, AnonymousFtpPassword());
+    } catch (const TableError &error) {
+        throw ProgramError(QStringLiteral("Servery sa nepridali, tabuľka zostala, ako bola: %1").arg(error.message()));
+    }
     table.close();
     out << ServerCsv::summaryText(summary) << Qt::endl;
     return 0;
@@ -104,11 +109,15 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
             err << QStringLiteral("Tabuľka %1 neexistuje").arg(QDir::toNativeSeparators(table.filePath())) << Qt::endl;
             return 1;
         }
-        if (!request->exportList && !QDir().mkpath(dataFolder)) {
+        if (request->exportList)
+            return exportList(table, *request, out);
+        // Read before anything is made: a file that cannot be imported leaves no table behind.
+        const QByteArray list = ServerCsv::readFile(request->file);
+        if (!QDir().mkpath(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;
         }
-        return request->exportList ? exportList(table, *request, out) : importList(table, *request, out, err);
+        return importList(table, list, out, err);
     } catch (const ProgramError &error) {
         err << error.message() << Qt::endl;
         return 1;

@@ -193,6 +193,7 @@ void ServerTable::checkUnchanged()
     if (!said.isEmpty())
         throw TableError(said + QStringLiteral(" Nič sa do nej nezapísalo."));
 }
+
 ServerTable::State ServerTable::state() const { return m_state; }
 
 int ServerTable::recordCount() const

@@ -333,15 +333,18 @@ void TestServerCsv::formulasAreNeutralised()
 
 void TestServerCsv::fileTooLargeOrEndlessIsRefused_data()
 {
-    QTest::addColumn<QString>("path");   // empty: a file one byte over the limit
-    QTest::addColumn<QString>("said");
-    QTest::newRow("endless device") << "/dev/zero" << QStringLiteral("nie je obyčajný súbor");
-    QTest::newRow("one byte over the limit") << QString() << QStringLiteral("je väčší ako 16 MB");
+    QTest::addColumn<QString>("path");   // empty: a file of the given size
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("said");   // empty: read, and refused only by its content
+    QTest::newRow("endless device") << "/dev/zero" << qint64(0) << QStringLiteral("nie je obyčajný súbor");
+    QTest::newRow("one byte over the limit") << QString() << ServerCsv::MaxImportBytes + 1 << QStringLiteral("je väčší ako 2 MB");
+    QTest::newRow("at the limit") << QString() << ServerCsv::MaxImportBytes << QString();
 }
 
 void TestServerCsv::fileTooLargeOrEndlessIsRefused()
 {
     QFETCH(QString, path);
+    QFETCH(qint64, size);
     QFETCH(QString, said);
     QTemporaryDir dir;
     if (path.isEmpty()) {
@@ -349,17 +352,18 @@ void TestServerCsv::fileTooLargeOrEndlessIsRefused()
         QFile big(path);
         QVERIFY(big.open(QIODevice::WriteOnly));
         QVERIFY(big.write(Header + "10.0.0.1,Y,N,N,,,N,N,,\r\n") > 0);
-        QVERIFY(big.resize(ServerCsv::MaxImportBytes + 1));
+        QVERIFY(big.resize(size));   // zero bytes after the row: control characters
     }
     auto table = openTable(dir.path());
     const QByteArray before = readAll(table->filePath());
     try {
         ServerCsv::importFile(*table, path, Anonymous);
-        QFAIL("the file was read");
-    } catch (const CsvError &) {
-        QFAIL("the file was parsed");
+        QFAIL("the file was imported");
+    } catch (const CsvError &error) {
+        QVERIFY2(said.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.line(), 3);
     } catch (const ProgramError &error) {
-        QVERIFY2(error.message().contains(said), qPrintable(error.message()));
+        QVERIFY2(!said.isEmpty() && error.message().contains(said), qPrintable(error.message()));
     }
     QCOMPARE(readAll(table->filePath()), before);
 }

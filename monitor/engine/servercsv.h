@@ -31,7 +31,7 @@ class ServerCsv
 public:
     // Larger files are refused before they are read: far beyond any server list, and what
     // the import holds in memory grows with the file.
-    static constexpr qint64 MaxImportBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxImportBytes = 2 * 1024 * 1024;
 
     struct ImportSummary
     {

@@ -8,8 +8,9 @@
 class QTextStream;
 
 // The server list on the command line: `--export-servers FILE [--with-passwords]` and
-// `--import-servers FILE` work on the table in dataFolder and end without a window. An import
-// is refused while a monitor of the same user runs: that monitor holds the table open.
+// `--import-servers FILE` work on the table in dataFolder and end without a window. An export
+// only reads the table. An import is refused while a monitor of the same table runs: it holds
+// the lock beside the table.
 namespace ServerListCommand {
 
 // None when the arguments (program name first) ask for no server list command; else the exit code.

@@ -143,6 +143,8 @@ private slots:
     void changedFileIsNeverWritten_data();
     void changedFileIsNeverWritten();
     void changedFileIsReadAgain();
+    void dbfFileWritesNothingIntoAChangedFile_data();
+    void dbfFileWritesNothingIntoAChangedFile();
     void readOnlyOpenWritesNothing();
     void appendOnAFullDiskKeepsTheFile_data();
     void appendOnAFullDiskKeepsTheFile();
@@ -793,6 +795,43 @@ void TestDbf::changedFileIsReadAgain()
     addServer(*table, "10.0.0.4");   // our own writes are no change
     QVERIFY(!table->reloadIfChanged());
     QCOMPARE(walk(*table), QStringList({"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+}
+
+void TestDbf::dbfFileWritesNothingIntoAChangedFile_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("record") << "record";
+    QTest::newRow("flag") << "flag";
+    QTest::newRow("append") << "append";
+    QTest::newRow("close") << "close";
+}
+
+// The last guard, below the table's own check: whatever comes in between.
+void TestDbf::dbfFileWritesNothingIntoAChangedFile()
+{
+    QFETCH(QString, write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1", "10.0.0.2"}));
+    DbfFile file;
+    file.open(path);
+    writeAll(path, tableBytes({"10.0.0.3", "10.0.0.4", "10.0.0.5"}));
+    const QByteArray theirs = readAll(path);
+    QVERIFY(file.changedOnDisk());
+    const QByteArray record = file.blankRecord();
+    if (write == "close") {
+        file.close(Day.addDays(1));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(TableError, [&] {
+            if (write == "record")
+                file.writeRecord(0, record);
+            else if (write == "flag")
+                file.writeFlag(1, DbfFile::DeletedFlag);
+            else
+                file.appendAll(record + record);
+        }());
+    }
+    QCOMPARE(readAll(path), theirs);
 }
 
 // A table whose header is stale (count, date) stays byte for byte as it is.

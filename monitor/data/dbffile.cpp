@@ -279,8 +279,9 @@ int DbfFile::appendAll(const QByteArray &records)
     const qint64 end = recordPos(m_recordCount);
     const qint64 oldSize = m_file.size();
     const QByteArray tail = oldSize > end ? readAt(end, oldSize - end) : QByteArray();
+    checkWritable();   // outside the rollback: a file that is not ours to write is not put back either
     try {
-        writeAt(end, records + FileEnd);
+        writeChecked(end, records + FileEnd);
     } catch (const TableError &) {
         const QString why = m_writeError;
         const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail));
@@ -327,13 +328,23 @@ QByteArray DbfFile::readAt(qint64 pos, qint64 size) const
     return bytes;
 }
 
-void DbfFile::writeAt(qint64 pos, const QByteArray &bytes)
+void DbfFile::checkWritable() const
 {
     if (m_readOnly)
         throw TableError(QStringLiteral("Cannot write %1: opened for reading only").arg(m_file.fileName()));
     if (changedOnDisk())
         throw TableError(QStringLiteral("Tabuľku %1 medzitým zmenil iný program; nič sa do nej nezapísalo.")
                              .arg(m_file.fileName()));
+}
+
+void DbfFile::writeAt(qint64 pos, const QByteArray &bytes)
+{
+    checkWritable();
+    writeChecked(pos, bytes);
+}
+
+void DbfFile::writeChecked(qint64 pos, const QByteArray &bytes)
+{
     const bool written = writeRaw(pos, bytes);
     takeStamp();
     if (!written)

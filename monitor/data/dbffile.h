@@ -73,7 +73,9 @@ public:
 
 private:
     QByteArray readAt(qint64 pos, qint64 size) const;
-    void writeAt(qint64 pos, const QByteArray &bytes);
+    void writeAt(qint64 pos, const QByteArray &bytes);   // checkWritable(), then writeChecked()
+    void checkWritable() const;                          // throws when read-only or changed on disk
+    void writeChecked(qint64 pos, const QByteArray &bytes);
     bool writeRaw(qint64 pos, const QByteArray &bytes);
     void takeStamp();
     qint64 recordPos(int recNo) const;

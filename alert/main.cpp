@@ -3,11 +3,13 @@
 #include "alertwindow.h"
 #include "regionaltime.h"
 #include "slovakqttexts.h"
+#include "xdgenvironment.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    XdgEnvironment::dropRelativePaths();
     // Both arguments may start with anything: only an exact first --help or --version asks.
     const QStringList given = CommandLine::fromArgv(argc, argv);
     if (!given.isEmpty() && (given.first() == u"--help" || given.first() == u"--version")) {

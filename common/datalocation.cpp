@@ -41,6 +41,18 @@ QString DataLocation::userDataFolder()
 
 QString DataLocation::tableFolder() const { return QDir(m_folder).filePath(QStringLiteral("DATA")); }
 
+bool DataLocation::makeTableFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (info.isDir())
+        return true;
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    constexpr QFileDevice::Permissions OwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    return QDir().mkdir(info.absoluteFilePath(), OwnerOnly) || QFileInfo(info.absoluteFilePath()).isDir();
+}
+
 QString DataLocation::recipientsPath() const { return QDir(m_folder).filePath(QStringLiteral("sentimail.txt")); }
 
 QString DataLocation::defaultReportRoot() const

@@ -22,6 +22,9 @@ public:
     bool besideProgram() const { return m_beside; }
     QString folder() const { return m_folder; }      // no trailing slash
     QString tableFolder() const;                     // <folder>/DATA
+    // Makes a table folder (and what leads to it) when missing: a new one is its owner's
+    // only, since its table holds passwords; one that exists keeps its mode.
+    static bool makeTableFolder(const QString &folder);
     QString recipientsPath() const;                  // <folder>/sentimail.txt
     // What an empty "Dir" means: the program folder beside the programs, else <folder>/reports.
     QString defaultReportRoot() const;

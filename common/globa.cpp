@@ -1,12 +1,13 @@
 #include "globa.h"
 
 #include "appfolder.h"
+#include "safefilewrite.h"
+#include "xdgenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -158,8 +159,8 @@ QString execValue(const QString &programPath)
 
 QString autostartFolder()
 {
-    const QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
-    const QString first = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.first();
+    const QByteArrayList dirs = XdgEnvironment::absoluteEntries(qgetenv("XDG_CONFIG_DIRS"));
+    const QString first = dirs.isEmpty() ? QStringLiteral("/etc/xdg") : QFile::decodeName(dirs.first());
     return QDir(first).filePath(QStringLiteral("autostart"));
 }
 
@@ -179,16 +180,13 @@ void SetAutostart(bool enable, const QString &programPath)
     }
     if (!QDir().mkpath(autostartFolder()))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=SentinexMMS\n"
                                          "Exec=%1\n"
                                          "Terminal=false\n").arg(execValue(programPath));
-    file.write(entry.toUtf8());
-    file.commit();   // not writable: nothing happens, and nothing is reported
+    // Not writable or full: the entry stays as it was, and nothing is reported.
+    SafeFileWrite(path).write(entry.toUtf8());
 }
 
 namespace {

@@ -50,7 +50,7 @@ QString FromFileName(const QString &text);
 // Adds or removes the system-wide XDG autostart entry SentinexMMS.desktop whose Exec runs
 // programPath. Silent when the autostart folder cannot be written.
 void SetAutostart(bool enable, const QString &programPath);
-// <first of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/SentinexMMS.desktop
+// <first absolute entry of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/SentinexMMS.desktop
 QString AutostartEntryPath();
 
 // Settings in section "Sets" with built-in defaults, read from the store of this program

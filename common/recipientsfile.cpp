@@ -2,11 +2,11 @@
 
 #include "datalocation.h"
 #include "codepage.h"
+#include "safefilewrite.h"
 #include "storeerror.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace RecipientsFile {
 
@@ -43,8 +43,8 @@ void save(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += CodePage::toAnsi(line) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    SafeFileWrite file(path);
+    if (!file.write(bytes))
         throw StoreError(QStringLiteral("Súbor %1 sa nedá zapísať: %2")
                              .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

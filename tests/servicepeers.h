@@ -11,7 +11,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // A port nobody listens on right now.
 inline quint16 freePort()
@@ -232,4 +241,79 @@ public:
 private:
     QProcess m_process;
     quint16 m_port = 0;
+};
+
+// Accepts every connection and resets it at once (SO_LINGER 0), on a thread of its own, so that
+// it does so while the thread under test is busy and has not looked at its connection yet.
+class ResettingPeer
+{
+public:
+    ResettingPeer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_fd, 16) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ResettingPeer()
+    {
+        stop();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+    // Blocks the calling thread, its event loop too, until n connections were reset.
+    bool waitForResets(int n)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_resets >= n; });
+    }
+    // Stops after taking what is still queued; the connections it had in all.
+    int stop()
+    {
+        if (m_thread.joinable()) {
+            m_stopping = true;
+            m_thread.join();
+        }
+        std::lock_guard lock(m_mutex);
+        return m_resets;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            const bool last = m_stopping;
+            pollfd watch{m_fd, POLLIN, 0};
+            ::poll(&watch, 1, last ? 0 : 20);
+            while ((watch.revents & POLLIN) != 0) {
+                const int connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (connection < 0)
+                    break;
+                const linger reset{1, 0};
+                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(connection);
+                std::lock_guard lock(m_mutex);
+                ++m_resets;
+                m_changed.notify_all();
+            }
+            if (last)
+                return;
+        }
+    }
+
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_resets = 0;
 };

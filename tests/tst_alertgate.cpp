@@ -143,7 +143,7 @@ struct Rig
             gate = std::make_unique<AlertGate>(*dispatch, [policy] { return *policy; }, clock);
             gate->setStateFile(folder + "/alertstate.json");
             QObject::connect(monitor.get(), &Monitor::walkEnded,
-                             [this] { gate->walkEnded(AlertGate::tableServers(table)); });
+                             [this] { gate->walkEnded(AlertGate::tableServers(table), monitor->pingWorker()); });
             pingAlert = gate.get();
             serviceAlert = gate.get();
         }
@@ -191,6 +191,7 @@ private slots:
     void confirmedOnceAndBackAgainEndToEnd();
     void outageBeforeRestartIsNotAlertedAgain();
     void unreadableStateIsSaidOncePerRun();
+    void failedSaveIsSaidOnceUntilItWorksAgain();
     void removedServerLeavesTheFile();
 
 private:
@@ -367,6 +368,32 @@ void TestAlertGate::unreadableStateIsSaidOncePerRun()
     QVERIFY(saved.value("127.0.0.9")[0].alerted);
 }
 
+// The state's folder gone (as a folder that cannot be written): the report box says so at
+// the first walk only; once a save works again, the next failure is said again.
+void TestAlertGate::failedSaveIsSaidOnceUntilItWorksAgain()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{});
+    const QString path = folder + "/state/alertstate.json";
+    rig.gate->setStateFile(path);
+    const QString notice = AlertGate::unsavedStateNotice().arg(path, QString());
+    const auto said = [&] { return rig.rpt.filter(notice).size(); };
+
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(true));
+    QCOMPARE(said(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(QDir(folder).mkdir("state"));
+    QVERIFY(rig.walk(true));
+    QVERIFY(QFileInfo(path).isFile());
+    QVERIFY(QDir(folder + "/state").removeRecursively());
+    QVERIFY(rig.walk(true));
+    QCOMPARE(said(), 2);
+}
+
 void TestAlertGate::removedServerLeavesTheFile()
 {
     const QString folder = m_tmp->path();
@@ -377,10 +404,10 @@ void TestAlertGate::removedServerLeavesTheFile()
     AlertStateFile file(folder + "/alertstate.json");
     QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
     QCOMPARE(saved.keys(), QList<QString>{"127.0.0.9"});
-    rig.gate->walkEnded(QStringList{"10.0.0.1"});
+    rig.gate->walkEnded(QStringList{"10.0.0.1"}, rig.monitor->pingWorker());
     QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
     QVERIFY(saved.isEmpty());
-    rig.gate->walkEnded(std::nullopt);   // a table that could not be read drops nothing
+    rig.gate->walkEnded(std::nullopt, rig.monitor->pingWorker());   // a table that could not be read drops nothing
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(AlertStateFile::Loaded)
+
 namespace {
 
 // Walk i happens at T0 + i minutes: the pinned walk counter and clock.
@@ -46,6 +48,10 @@ private slots:
     void unreadableFileMeansEveryCheckUp_data();
     void unreadableFileMeansEveryCheckUp();
     void saveLeavesNoTemporaryAndKeepsOldOnFailure();
+    void linkInPlaceIsReplacedNotFollowed_data();
+    void linkInPlaceIsReplacedNotFollowed();
+    void fileBeyondLimitIsNotRead_data();
+    void fileBeyondLimitIsNotRead();
     void removedServerDropsItsState();
 };
 
@@ -233,6 +239,73 @@ void TestAlertPolicy::saveLeavesNoTemporaryAndKeepsOldOnFailure()
     AlertStateFile::States states;
     QCOMPARE(file.load(&states), AlertStateFile::Loaded::Fine);
     QCOMPARE(states.keys(), QList<QString>{"a"});
+}
+
+void TestAlertPolicy::linkInPlaceIsReplacedNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestAlertPolicy::linkInPlaceIsReplacedNotFollowed()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("elsewhere"));
+    const QString target = dir.filePath("elsewhere/notes");
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not ours\n");
+    }
+    const QString path = dir.filePath("alertstate.json");
+    QVERIFY(QFile::link(target, path));
+    const AlertStateFile file(path);
+    AlertStateFile::States states{{"left over", {}}};
+    QCOMPARE(file.load(&states), AlertStateFile::Loaded::Unreadable);   // not read through either
+    QVERIFY(states.isEmpty());
+
+    AlertPolicy policy;
+    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    QVERIFY(file.save(policy.states()));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(file.load(&states), AlertStateFile::Loaded::Fine);
+    QCOMPARE(states.keys(), QList<QString>{"10.0.0.1"});
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists) {
+        QFile notes(target);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("not ours\n"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"alertstate.json"});
+}
+
+void TestAlertPolicy::fileBeyondLimitIsNotRead_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<AlertStateFile::Loaded>("loaded");
+    QTest::newRow("at the limit") << AlertStateFile::MaxSize << AlertStateFile::Loaded::Fine;
+    QTest::newRow("one byte over") << AlertStateFile::MaxSize + 1 << AlertStateFile::Loaded::Unreadable;
+}
+
+// A good state padded with blanks to the size.
+void TestAlertPolicy::fileBeyondLimitIsNotRead()
+{
+    QFETCH(qint64, size);
+    QFETCH(AlertStateFile::Loaded, loaded);
+    AlertPolicy policy;
+    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    QByteArray bytes = AlertStateFile::encode(policy.states());
+    bytes += QByteArray(size - bytes.size(), ' ');
+    QTemporaryDir dir;
+    QFile raw(dir.filePath("alertstate.json"));
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    QCOMPARE(raw.write(bytes), size);
+    raw.close();
+    AlertStateFile::States states;
+    QCOMPARE(AlertStateFile(raw.fileName()).load(&states), loaded);
+    QCOMPARE(states.size(), loaded == AlertStateFile::Loaded::Fine ? 1 : 0);
 }
 
 void TestAlertPolicy::removedServerDropsItsState()

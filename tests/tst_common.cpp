@@ -1,9 +1,24 @@
 #include "codepage.h"
+#include "datalocation.h"
 #include "regionaltime.h"
+#include "xdgenvironment.h"
 
 #include <QtTest>
 
 #include <clocale>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The permission bits, as chmod shows them.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
 
 class TestCommon : public QObject
 {
@@ -14,6 +29,10 @@ private slots:
     void codePages();
     void regionalFormats_data();
     void regionalFormats();
+    void tableFolderMade_data();
+    void tableFolderMade();
+    void relativeXdgPathsDropped_data();
+    void relativeXdgPathsDropped();
 };
 
 void TestCommon::codePages_data()
@@ -59,6 +78,78 @@ void TestCommon::regionalFormats()
     QCOMPARE(RegionalTime::shortDate(when), date);
     QCOMPARE(RegionalTime::longTime(when), time);
     std::setlocale(LC_TIME, "C");
+}
+
+void TestCommon::tableFolderMade_data()
+{
+    QTest::addColumn<QString>("before");   // what stands at <tmp>/data/DATA: nothing, "folder", "file"
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new: its owner's only") << "" << true << 0700;
+    QTest::newRow("existing keeps its mode") << "folder" << true << 0755;
+    QTest::newRow("a file in its place") << "file" << false << 0644;
+}
+
+void TestCommon::tableFolderMade()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, made);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data/DATA");
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (before == "folder") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, own | QFileDevice::ExeOwner | others | QFileDevice::ExeGroup
+                                                  | QFileDevice::ExeOther));
+    } else if (before == "file") {
+        QVERIFY(QDir().mkpath(dir.filePath("data")));
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(own | others));
+    }
+    QCOMPARE(DataLocation::makeTableFolder(folder), made);
+    QCOMPARE(QFileInfo(folder).isDir(), made);
+    QCOMPARE(modeOf(folder), mode);
+}
+
+void TestCommon::relativeXdgPathsDropped_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("kept");   // "(unset)" when gone
+    QTest::newRow("relative config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("config") << QByteArray("(unset)");
+    QTest::newRow("dot config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./config") << QByteArray("(unset)");
+    QTest::newRow("tilde data home") << QByteArray("XDG_DATA_HOME") << QByteArray("~/data") << QByteArray("(unset)");
+    QTest::newRow("absolute data home") << QByteArray("XDG_DATA_HOME") << QByteArray("/srv/data") << QByteArray("/srv/data");
+    QTest::newRow("relative cache home") << QByteArray("XDG_CACHE_HOME") << QByteArray("cache") << QByteArray("(unset)");
+    QTest::newRow("relative state home") << QByteArray("XDG_STATE_HOME") << QByteArray("state") << QByteArray("(unset)");
+    QTest::newRow("relative runtime folder") << QByteArray("XDG_RUNTIME_DIR") << QByteArray("run") << QByteArray("(unset)");
+    QTest::newRow("config list with a relative entry") << QByteArray("XDG_CONFIG_DIRS") << QByteArray("xdg:/etc/xdg")
+                                                       << QByteArray("/etc/xdg");
+    QTest::newRow("data list all relative") << QByteArray("XDG_DATA_DIRS") << QByteArray("share:local")
+                                            << QByteArray("(unset)");
+    QTest::newRow("data list all absolute") << QByteArray("XDG_DATA_DIRS") << QByteArray("/usr/local/share:/usr/share")
+                                            << QByteArray("/usr/local/share:/usr/share");
+    QTest::newRow("set but empty") << QByteArray("XDG_CONFIG_HOME") << QByteArray("") << QByteArray("");
+}
+
+void TestCommon::relativeXdgPathsDropped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, kept);
+    const QByteArray before = qgetenv(name.constData());
+    const bool wasSet = qEnvironmentVariableIsSet(name.constData());
+    qputenv(name.constData(), value);
+    XdgEnvironment::dropRelativePaths();
+    const QByteArray now = qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()) : "(unset)";
+    if (wasSet)
+        qputenv(name.constData(), before);
+    else
+        qunsetenv(name.constData());
+    QCOMPARE(now, kept);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

@@ -27,8 +27,10 @@
 
 // The walk that checks all servers at once, inside a private network namespace of its own
 // (see main): loopback answers echo, 192.0.2.0/24 is routed into loopback where nobody owns it,
-// so its addresses stay silent (no echo reply, no TCP answer), and name look-ups fail at once.
+// so its addresses stay silent (no echo reply, no TCP answer), 198.51.100.0/24 is a local network
+// where nobody answers ARP (switched-off machines), and name look-ups fail at once.
 static bool g_isolated = false;
+static bool g_switchedOffLan = false;
 
 namespace {
 
@@ -141,6 +143,7 @@ private slots:
     void initTestCase();
     void echoBatchMatchesEachAnswer();
     void sameLinesAsTheOrdinaryWalk();
+    void switchedOffServersFailInBothWalks();
     void pageAndCursorChangeNothingChecked();
     void walkFallingDueWaitsForTheOneUnderWay();
     void quittingDropsWhatIsUnderWay();
@@ -154,6 +157,7 @@ void TestConcurrentWalk::initTestCase()
         QSKIP("no private network namespace here");
     if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
         QSKIP("cannot route the silent test network here");
+    g_switchedOffLan = attachSwitchedOffNetwork("198.51.100.1/24");
     if (!Icmp().socketProblem().isEmpty())
         QSKIP("no ICMP socket here");
 }
@@ -251,6 +255,31 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
     const QString shared = QFileInfo(ReportLog::reportFileName(QString(), "127.0.0.1")).fileName();
     QVERIFY2(ordinary.value(shared).count("Adresa: '127.0.0.1'") == 2, qPrintable(ordinary.value(shared)));
     QCOMPARE(ftp.received, QByteArrayList({"user jozo", "pass x", "type I", "syst", "user jozo", "pass x", "type I", "syst"}));
+}
+
+// Each switched-off server's "host unreachable" ends its own echo as a failure, in either walk.
+void TestConcurrentWalk::switchedOffServersFailInBothWalks()
+{
+    if (!g_switchedOffLan)
+        QSKIP("cannot attach a local network here");
+    Rig rig({});
+    fill(rig.table, {{"198.51.100.7"}, {"127.0.0.1"}, {"192.0.2.5"}, {"198.51.100.8"}});
+    const QStringList alerts{"198.51.100.7 PING 198.51.100.7 Destination host unreachable",
+                             "192.0.2.5 PING 192.0.2.5 Request timed out",
+                             "198.51.100.8 PING 198.51.100.8 Destination host unreachable"};
+
+    QVERIFY(rig.walk(false, "one-by-one"));
+    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.ReportFolder);
+    QCOMPARE(rig.alerts.raised, alerts);
+    QVERIFY(rig.walk(true, "all-at-once"));
+    QCOMPARE(rig.alerts.raised, alerts);
+    QCOMPARE(reportsIn(rig.monitor.ReportFolder), ordinary);
+    for (const QString &server : QStringList{"198.51.100.7", "198.51.100.8"}) {
+        const QString report = ordinary.value(QFileInfo(ReportLog::reportFileName(QString(), server)).fileName());
+        QVERIFY2(report.contains(QStringLiteral("Adresa nedostupná: (%1) : Destination host unreachable\r\n").arg(server)),
+                 qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("Prijaté")), qPrintable(report));
+    }
 }
 
 // The walk takes the table as it was when it began: a row chosen or a record edited meanwhile

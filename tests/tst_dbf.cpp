@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +35,13 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// The permission bits, as chmod shows them.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -121,6 +129,7 @@ class TestDbf : public QObject
 private slots:
     void newTableIsByteExact();
     void missingFolderIsAnError();
+    void newTableIsOwnersOnlyAnOldOneKeepsItsMode();
     void exampleRecordIsByteExact();
     void textValues_data();
     void textValues();
@@ -188,6 +197,22 @@ void TestDbf::missingFolderIsAnError()
     QVERIFY2(caught.startsWith("Cannot create " + dir.filePath("DATA/tabip.dbf") + ": "), qPrintable(caught));
     QVERIFY(!table->isOpen());
     QVERIFY(!QFile::exists(table->filePath()));
+}
+
+// Its records hold passwords.
+void TestDbf::newTableIsOwnersOnlyAnOldOneKeepsItsMode()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    table->close();
+    QCOMPARE(modeOf(table->filePath()), 0600);
+
+    QVERIFY(::chmod(QFile::encodeName(table->filePath()).constData(), 0644) == 0);
+    table->open();
+    addServer(*table, "10.0.0.1");
+    table->close();
+    QCOMPARE(modeOf(table->filePath()), 0644);
 }
 
 void TestDbf::exampleRecordIsByteExact()

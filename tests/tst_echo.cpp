@@ -283,7 +283,7 @@ QJsonObject TestEcho::probeInNamespace(const QStringList &setup, const QStringLi
 
 void TestEcho::privateNamespace_data()
 {
-    QTest::addColumn<QStringList>("setup");     // ping group range, ignore echo, raw capability
+    QTest::addColumn<QStringList>("setup");     // ping group range, ignore echo, raw capability, switched-off LAN
     QTest::addColumn<QStringList>("probe");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("events");
@@ -295,21 +295,30 @@ void TestEcho::privateNamespace_data()
     const QStringList echo { "echo", "127.0.0.1", "700" };
     const QStringList request { "request:56:127.0.0.1:127.0.0.1" };
 
-    QTest::newRow("datagram socket, answer") << datagram + QStringList { "0", "keep" } << echo << "datagram"
+    QTest::newRow("datagram socket, answer") << datagram + QStringList { "0", "keep", "none" } << echo << "datagram"
                                              << request + QStringList { "reply:1" } << 1 << "No error";
-    QTest::newRow("raw socket, answer") << noDatagram + QStringList { "0", "keep" } << echo << "raw"
+    QTest::newRow("raw socket, answer") << noDatagram + QStringList { "0", "keep", "none" } << echo << "raw"
                                         << request + QStringList { "reply:1" } << 1 << "No error";
-    QTest::newRow("datagram socket, no answer") << datagram + QStringList { "1", "keep" } << echo << "datagram"
+    QTest::newRow("datagram socket, no answer") << datagram + QStringList { "1", "keep", "none" } << echo << "datagram"
                                                 << request + QStringList { "reply:0" } << 0 << "Request timed out";
-    QTest::newRow("raw socket, no answer") << noDatagram + QStringList { "1", "keep" } << echo << "raw"
+    QTest::newRow("raw socket, no answer") << noDatagram + QStringList { "1", "keep", "none" } << echo << "raw"
                                            << request + QStringList { "reply:0" } << 0 << "Request timed out";
-    QTest::newRow("no ICMP socket at all") << noDatagram + QStringList { "0", "drop" } << echo << "none"
+    QTest::newRow("no ICMP socket at all") << noDatagram + QStringList { "0", "drop", "none" } << echo << "none"
                                            << request + QStringList { "reply:0" } << 0 << "General failure";
     // Without a route out, the name reaches no server and cannot resolve.
     QTest::newRow("echo to a name that does not resolve")
-        << datagram + QStringList { "0", "keep" } << QStringList { "echo", "nowhere.invalid", "700" } << "datagram"
+        << datagram + QStringList { "0", "keep", "none" } << QStringList { "echo", "nowhere.invalid", "700" } << "datagram"
         << QStringList { "display:Unable to resolve nowhere.invalid", "display:Invalid host address" } << 0
         << "Bad Destination";
+    // A switched-off host on the local network: nobody answers ARP for it, and the kernel's "host
+    // unreachable" about our request, well inside the time-out, is no reply.
+    const QStringList switchedOff { "0", "keep", "192.0.2.1/24" };
+    const QStringList echoOff { "echo", "192.0.2.7", "4000" };
+    const QStringList requestOff { "request:56:192.0.2.7:192.0.2.7", "reply:0" };
+    QTest::newRow("datagram socket, switched-off host on the LAN")
+        << datagram + switchedOff << echoOff << "datagram" << requestOff << 0 << "Destination host unreachable";
+    QTest::newRow("raw socket, switched-off host on the LAN")
+        << noDatagram + switchedOff << echoOff << "raw" << requestOff << 0 << "Destination host unreachable";
 }
 
 void TestEcho::privateNamespace()
@@ -372,7 +381,7 @@ void TestEcho::requestOnTheWire()
     QFETCH(bool, dontFragment);
 
     const QStringList groups = socket == "datagram" ? QStringList { "0", "2147483647" } : QStringList { "1", "0" };
-    const QJsonObject out = probeInNamespace(groups + QStringList { "0", "keep" },
+    const QJsonObject out = probeInNamespace(groups + QStringList { "0", "keep", "none" },
                                              { "wire", QString::number(ttl), QString::number(flags), QString::number(size) });
     if (out.contains("skip"))
         QSKIP(qPrintable(out["skip"].toString()));
@@ -520,7 +529,7 @@ void TestEcho::handlerErrorStaysOutOfEventLoop()
 // A failing look-up runs in a private namespace, so that its DNS query cannot leave this machine.
 void TestEcho::lookupFails()
 {
-    const QJsonObject out = probeInNamespace({ "0", "0", "0", "keep" }, { "lookup", "nowhere.invalid" });
+    const QJsonObject out = probeInNamespace({ "0", "0", "0", "keep", "none" }, { "lookup", "nowhere.invalid" });
     if (out.contains("skip"))
         QSKIP(qPrintable(out["skip"].toString()));
     QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));

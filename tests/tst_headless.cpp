@@ -70,8 +70,10 @@ private slots:
     void cleanup();
     void walksAndWritesReports();
     void terminationDropsTheCheckUnderWay();
+    void terminationBeforeHandlersEndsCleanly();
     void dataLocation_data();
     void dataLocation();
+    void relativeXdgFoldersIgnored();
     void secondStart_data();
     void secondStart();
     void unopenableTableEnds();
@@ -81,6 +83,8 @@ private slots:
 private:
     QString programFolder() const { return m_tmp->filePath("prog"); }
     QString xdgData() const { return m_tmp->filePath("data") + "/sentinex"; }
+    // Runs the program with its folder mounted read-only in a mount namespace of its own.
+    QString readOnlyProgramFolder() const;
     QProcessEnvironment environment(bool withDisplay = false) const;
     void writeTable(const QString &folder, const QStringList &addresses);
     void writeSettings(const QString &dir);
@@ -253,6 +257,28 @@ void TestHeadless::terminationDropsTheCheckUnderWay()
     QCOMPARE(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"));
 }
 
+// A SIGTERM that comes before the handlers are in place (here: sent before the program even
+// began, held pending by a blocked mask) ends it as any SIGTERM does, with status 0.
+void TestHeadless::terminationBeforeHandlersEndsCleanly()
+{
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    writeSettings(m_tmp->filePath("reports"));
+    auto *monitor = new QProcess;
+    m_processes << monitor;
+    monitor->setProcessEnvironment(environment());
+    monitor->setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::raise(SIGTERM);   // pending across exec
+    });
+    monitor->start(programFolder() + "/sentinex", {"--headless"});
+    QVERIFY(monitor->waitForFinished(10000));
+    QCOMPARE(monitor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor->exitCode(), 0);
+}
+
 void TestHeadless::dataLocation_data()
 {
     QTest::addColumn<bool>("readOnly");
@@ -270,17 +296,55 @@ void TestHeadless::dataLocation()
     if (readOnly) {
         if (std::system("unshare -m true >/dev/null 2>&1") != 0)
             QSKIP("no mount namespace here");
-        wrapper = QStringLiteral("exec unshare -m /bin/sh -c 'mount --bind -o ro \"%1\" \"%1\" && exec \"$0\" \"$@\"' \"$@\"")
-                      .arg(programFolder());
+        wrapper = readOnlyProgramFolder();
     }
     QProcess *monitor = startMonitor({"--headless"}, wrapper);
     const QString expected = readOnly ? xdgData() : programFolder();
     QVERIFY(waitForOutput(monitor, ("Údaje programu sú v zložke " + expected).toUtf8(), 10000));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(expected + "/DATA/tabip.dbf"), 5000);
     QVERIFY(QFileInfo::exists(expected + "/sentimail.txt"));
+    // New, they are their owner's only: the table holds passwords.
+    QCOMPARE(QFileInfo(expected + "/DATA").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(QFileInfo(expected + "/DATA/tabip.dbf").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString other = readOnly ? programFolder() : xdgData();
     QVERIFY(!QFileInfo::exists(other + "/DATA"));
     QVERIFY(!QFileInfo::exists(other + "/sentimail.txt"));
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    QCOMPARE(monitor->exitCode(), 0);
+}
+
+QString TestHeadless::readOnlyProgramFolder() const
+{
+    return QStringLiteral("exec unshare -m /bin/sh -c 'mount --bind -o ro \"%1\" \"%1\" && exec \"$0\" \"$@\"' \"$@\"")
+        .arg(programFolder());
+}
+
+// A relative XDG folder is no folder by the XDG base directory rules: the settings and the
+// data go where they go without it, below HOME, and nothing lands in the working folder.
+void TestHeadless::relativeXdgFoldersIgnored()
+{
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0)
+        QSKIP("no mount namespace here");
+    const QString home = m_tmp->filePath("home");
+    const QString work = m_tmp->filePath("work");
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(work));
+    auto *monitor = new QProcess;
+    m_processes << monitor;
+    QProcessEnvironment env = environment(false);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", "config");
+    env.insert("XDG_DATA_HOME", "data");
+    monitor->setProcessEnvironment(env);
+    monitor->setWorkingDirectory(work);
+    monitor->start("/bin/sh", {"-c", readOnlyProgramFolder(), "sh", programFolder() + "/sentinex", "--headless"});
+
+    const QString data = home + "/.local/share/sentinex";
+    QVERIFY(waitForOutput(monitor, ("Údaje programu sú v zložke " + data).toUtf8(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(data + "/DATA/tabip.dbf"), 5000);
+    QVERIFY(QFileInfo::exists(home + "/.config/sentinex.ini"));
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(2000));
     QCOMPARE(monitor->exitCode(), 0);

@@ -6,6 +6,7 @@
 #include "globa.h"
 #include "monitor.h"
 #include "ping.h"
+#include "pingalert.h"
 #include "privatenetwork.h"
 #include "servertable.h"
 #include "servicechecks.h"
@@ -23,7 +24,8 @@
 #include <memory>
 
 // The walk pings real addresses: main() runs the test in a private network namespace of its
-// own, where 192.0.2.7 is routed into loopback and never answers.
+// own, where 192.0.2.7 is routed into loopback and never answers, and 198.51.100.7 sits on an
+// attached network where nobody answers ARP, as a switched-off machine on the LAN.
 static bool g_isolated = false;
 static const char *const IsolatedMark = "SENTINEX_METRICS_NETNS";
 
@@ -31,6 +33,16 @@ namespace {
 
 const QString Answering = QStringLiteral("127.0.0.1");
 const QString Silent = QStringLiteral("192.0.2.7");
+const QString SwitchedOff = QStringLiteral("198.51.100.7");
+
+struct RecordingAlert : PingAlert
+{
+    QStringList raised;
+    void raise(ReportLines &, const QString &address, const QString &errorText) override
+    {
+        raised << address + " | " + errorText;
+    }
+};
 
 quint16 freePort()
 {
@@ -87,6 +99,7 @@ private slots:
     void walkGoesOnWhileAClientSendsNothing();
     void portInUseIsReported();
     void failuresInRowCountUntilAnAnswer();
+    void switchedOffServerIsDown();
     void startFromSettingsSaysWhatTheUserMustKnow_data();
     void startFromSettingsSaysWhatTheUserMustKnow();
 
@@ -101,6 +114,7 @@ private:
     std::unique_ptr<MetricsRegistry> m_registry;
     std::unique_ptr<MetricsEndpoint> m_endpoint;
     QTemporaryDir m_config;
+    bool m_switchedOffLan = false;
 };
 
 void TestMetrics::initTestCase()
@@ -110,6 +124,7 @@ void TestMetrics::initTestCase()
     // Echoes to it leave through loopback and are dropped on the way in: not ours, nothing forwards.
     if (std::system("ip route add 192.0.2.0/24 dev lo") != 0)
         QSKIP("cannot route a silent network here");
+    m_switchedOffLan = attachSwitchedOffNetwork("198.51.100.1/24");
     // The store of this test program, never the user's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     Ping probe;
@@ -307,6 +322,39 @@ void TestMetrics::failuresInRowCountUntilAnAnswer()
     const std::string text = MetricsEndpoint::exposition(registry.snapshot());
     QVERIFY(text.find("sentinex_alerts_total{channel=\"email\",outcome=\"failed\"} 2\n") != std::string::npos);
     QVERIFY(text.find("# TYPE sentinex_alerts_total counter\n") != std::string::npos);
+}
+
+// A switched-off server on the local network, a silent one and an answering one: the kernel's
+// "host unreachable" about the first echo is no answer, just as the second's time-out is.
+void TestMetrics::switchedOffServerIsDown()
+{
+    if (!m_switchedOffLan)
+        QSKIP("cannot attach a local network here");
+    m_table->insert();
+    m_table->setValue("IP", SwitchedOff);
+    m_table->setValue("STAV", "Y");
+    m_table->post();
+    RecordingAlert alert;
+    m_monitor->pingWorker().setPingAlert(&alert);
+    QStringList rpt;
+    connect(m_monitor.get(), &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
+
+    QVERIFY(runWalk());
+    const QStringList outcomes = rpt.filter(QRegularExpression(QStringLiteral("^(Prijaté|Adresa nedostupná): ")));
+    QCOMPARE(outcomes.size(), 3);
+    QVERIFY2(outcomes.at(0).startsWith(QStringLiteral("Prijaté: 56 bytov z 127.0.0.1 za ")), qPrintable(outcomes.at(0)));
+    QCOMPARE(outcomes.mid(1), QStringList({QStringLiteral("Adresa nedostupná: (192.0.2.7) : Request timed out"),
+                                           QStringLiteral("Adresa nedostupná: (198.51.100.7) : Destination host unreachable")}));
+    QCOMPARE(alert.raised, QStringList({"192.0.2.7 | Request timed out", "198.51.100.7 | Destination host unreachable"}));
+
+    const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const QByteArray text = body(got.reply);
+    for (const auto &[server, up] : {std::pair{Answering, 1}, {Silent, 0}, {SwitchedOff, 0}}) {
+        const QByteArray sample = QStringLiteral("sentinex_check_up{check=\"ping\",server=\"%1\"} %2\n").arg(server).arg(up).toUtf8();
+        QVERIFY2(text.contains(sample), text.constData());
+        const QByteArray roundTrip = QStringLiteral("sentinex_echo_round_trip_seconds{server=\"%1\"}").arg(server).toUtf8();
+        QCOMPARE(text.contains(roundTrip), up == 1);
+    }
 }
 
 void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()

@@ -78,6 +78,12 @@ private slots:
     void retentionRemovesOnlyOldDayFolders_data();
     void retentionRemovesOnlyOldDayFolders();
     void retentionRunsAtFirstWalkOfADay();
+    void retentionLeavesFoldersNotOurs_data();
+    void retentionLeavesFoldersNotOurs();
+    void retentionNeverEntersLinkedDay();
+    void retentionKeepsNewestDaysAfterClockJump_data();
+    void retentionKeepsNewestDaysAfterClockJump();
+    void retentionNamesLeftFolderOnce();
     void keepDaysFromStore_data();
     void keepDaysFromStore();
 
@@ -393,8 +399,8 @@ void TestReportLog::retentionRemovesOnlyOldDayFolders()
     QVERIFY(QDir().mkpath(root + foreignDay));
     writeBytes(foreignDay + "/notes.odt", "mine");
 
-    const QStringList removed = ReportRetention::removeOldDays(root, now, keepDays);
-    QCOMPARE(removed.size(), removedDaysBack.size());
+    const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, now, keepDays);
+    QCOMPARE(sweep.removed.size(), removedDaysBack.size());
     for (int back : daysBack)
         QCOMPARE(QFileInfo::exists(root + ReportLog::dayName(now.addDays(-back))), !removedDaysBack.contains(back));
     QVERIFY(QFileInfo::exists(root + "DATA"));
@@ -406,12 +412,138 @@ void TestReportLog::retentionRunsAtFirstWalkOfADay()
     const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
     const QString old = m_tmp->path() + "/" + ReportLog::dayName(now.addDays(-5));
     ReportRetention retention;
-    QVERIFY(retention.dayStarted(m_tmp->path(), now, 2).isEmpty());   // nothing old yet
+    QVERIFY(QDir().mkpath(m_tmp->path() + "/" + ReportLog::dayName(now)));
+    QVERIFY(retention.dayStarted(m_tmp->path(), now, 2).removed.isEmpty());   // nothing old yet
     QVERIFY(QDir().mkpath(old));
-    QVERIFY(retention.dayStarted(m_tmp->path(), now.addSecs(3600), 2).isEmpty());   // same day: not again
+    QVERIFY(retention.dayStarted(m_tmp->path(), now.addSecs(3600), 2).removed.isEmpty());   // same day: not again
     QVERIFY(QFileInfo::exists(old));
-    QCOMPARE(retention.dayStarted(m_tmp->path(), now.addDays(1), 2), QStringList{QFileInfo(old).fileName()});
+    QVERIFY(QDir().mkpath(m_tmp->path() + "/" + ReportLog::dayName(now.addDays(1))));
+    QCOMPARE(retention.dayStarted(m_tmp->path(), now.addDays(1), 2).removed, QStringList{QFileInfo(old).fileName()});
     QVERIFY(!QFileInfo::exists(old));
+}
+
+void TestReportLog::retentionLeavesFoldersNotOurs_data()
+{
+    QTest::addColumn<QStringList>("files");       // in an old day folder; a trailing "/" makes a folder
+    QTest::addColumn<QString>("why");            // empty: the folder goes
+    QTest::newRow("only reports") << QStringList{"10_0_0_7.TXT", "host_sk.TXT"} << QString();
+    QTest::newRow("empty") << QStringList{} << QString();
+    QTest::newRow("lower-case txt") << QStringList{"10_0_0_7.TXT", "notes.txt"} << QStringLiteral("notes.txt");
+    QTest::newRow("user file") << QStringList{"taxes.txt"} << QStringLiteral("taxes.txt");
+    QTest::newRow("hidden report name") << QStringList{".hidden.TXT"} << QStringLiteral(".hidden.TXT");
+    QTest::newRow("mixed case") << QStringList{"A.Txt"} << QStringLiteral("A.Txt");
+    QTest::newRow("just the extension") << QStringList{".TXT"} << QStringLiteral(".TXT");
+    QTest::newRow("subfolder") << QStringList{"10_0_0_7.TXT", "old.TXT/"} << QStringLiteral("old.TXT");
+}
+
+// Anything the monitor does not write keeps the whole folder, and the user is told why.
+void TestReportLog::retentionLeavesFoldersNotOurs()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, why);
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString root = m_tmp->path() + "/";
+    for (int back = 0; back < 3; ++back)
+        QVERIFY(QDir().mkpath(root + ReportLog::dayName(now.addDays(-back))));
+    const QString day = ReportLog::dayName(now.addDays(-60));
+    QVERIFY(QDir().mkpath(root + day));
+    for (const QString &file : files) {
+        if (file.endsWith('/'))
+            QVERIFY(QDir().mkpath(root + day + "/" + file));
+        else
+            writeBytes(day + "/" + file, "x\r\n");
+    }
+
+    const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, now, 3);
+    if (why.isEmpty()) {
+        QCOMPARE(sweep.removed, QStringList{day});
+        QVERIFY(sweep.left.isEmpty());
+        QVERIFY(!QFileInfo::exists(root + day));
+        return;
+    }
+    QVERIFY(sweep.removed.isEmpty());
+    QCOMPARE(sweep.left.size(), 1);
+    QVERIFY2(sweep.left.first().startsWith(day + " (") && sweep.left.first().contains(why), qPrintable(sweep.left.first()));
+    for (const QString &file : files)   // not one file less
+        QVERIFY2(QFileInfo::exists(root + day + "/" + file), qPrintable(file));
+    QVERIFY(ReportRetention::leftLine(sweep).startsWith(QStringLiteral("Ponechané staré priečinky reportov: ")));
+}
+
+// A link named like an old day, and a link to a report inside a day folder: neither is followed.
+void TestReportLog::retentionNeverEntersLinkedDay()
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString root = m_tmp->path() + "/reports/";
+    QVERIFY(QDir().mkpath(root + ReportLog::dayName(now)));
+    const QString elsewhere = m_tmp->path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    writeBytes("elsewhere/KEEP.TXT", "mine\r\n");
+    const QString linkedDay = ReportLog::dayName(now.addDays(-30));
+    QVERIFY(QFile::link(elsewhere, root + linkedDay));
+    const QString dayWithLink = ReportLog::dayName(now.addDays(-31));
+    QVERIFY(QDir().mkpath(root + dayWithLink));
+    QVERIFY(QFile::link(elsewhere + "/KEEP.TXT", root + dayWithLink + "/10_0_0_7.TXT"));
+
+    const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, now, 1);
+    QVERIFY(sweep.removed.isEmpty());
+    QCOMPARE(sweep.left.size(), 2);
+    QVERIFY2(sweep.left.join('|').contains(linkedDay + " (je to odkaz, nie priečinok)"), qPrintable(sweep.left.join('|')));
+    QCOMPARE(bytesOf(elsewhere + "/KEEP.TXT"), QByteArray("mine\r\n"));
+    QVERIFY(QFileInfo(root + linkedDay).isSymLink());
+    QVERIFY(QFileInfo(root + dayWithLink + "/10_0_0_7.TXT").isSymLink());
+}
+
+void TestReportLog::retentionKeepsNewestDaysAfterClockJump_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("sk_SK, with the century") << QByteArray("sk_SK.UTF-8");
+    QTest::newRow("C, without the century") << QByteArray("C");
+}
+
+// The clock jumps 400 days ahead: the reports written so far are all "old", yet the newest
+// keepDays day folders stay, today's new one among them.
+void TestReportLog::retentionKeepsNewestDaysAfterClockJump()
+{
+    QFETCH(QByteArray, locale);
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    if (!std::setlocale(LC_TIME, locale.constData()))
+        QSKIP("locale not generated here (scripts/install-deps.sh makes it)");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_TIME, saved.constData()); });
+
+    const QDateTime real(QDate(2026, 12, 13), QTime(10, 0));
+    const QString root = m_tmp->path() + "/";
+    QStringList days;   // newest first
+    for (int back = 0; back < 5; ++back) {
+        days << ReportLog::dayName(real.addDays(-back));
+        QVERIFY(QDir().mkpath(root + days.last()));
+        writeBytes(days.last() + "/10_0_0_7.TXT", "x\r\n");
+    }
+    const QDateTime jumped = real.addDays(400);
+    QVERIFY(QDir().mkpath(root + ReportLog::dayName(jumped)));   // the walk makes today's first
+
+    const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, jumped, 3);
+    QCOMPARE(sweep.removed, (QStringList{days[2], days[3], days[4]}));
+    QVERIFY(QFileInfo::exists(root + ReportLog::dayName(jumped)));
+    QVERIFY(QFileInfo::exists(root + days[0] + "/10_0_0_7.TXT"));
+    QVERIFY(QFileInfo::exists(root + days[1] + "/10_0_0_7.TXT"));
+
+    // Back to the real date: the folder of the jumped-to day is in the future and stays.
+    const ReportRetention::Sweep back = ReportRetention::removeOldDays(root, real, 1);
+    QCOMPARE(back.removed, QStringList{days[1]});
+    QVERIFY(QFileInfo::exists(root + ReportLog::dayName(jumped)));
+}
+
+void TestReportLog::retentionNamesLeftFolderOnce()
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString day = ReportLog::dayName(now.addDays(-10));
+    QVERIFY(QDir().mkpath(m_tmp->path() + "/" + ReportLog::dayName(now)));
+    QVERIFY(QDir().mkpath(m_tmp->path() + "/" + day));
+    writeBytes(day + "/notes.txt", "mine");
+    ReportRetention retention;
+    QCOMPARE(retention.dayStarted(m_tmp->path(), now, 1).left.size(), 1);
+    QVERIFY(retention.dayStarted(m_tmp->path(), now.addDays(1), 1).left.isEmpty());
+    QVERIFY(QFileInfo::exists(m_tmp->filePath(day + "/notes.txt")));
 }
 
 void TestReportLog::keepDaysFromStore_data()

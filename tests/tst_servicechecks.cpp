@@ -136,6 +136,9 @@ private slots:
     void scriptedExchanges();
     void closedPortFailsAtOnce_data();
     void closedPortFailsAtOnce();
+    void resetWhileConnectingIsOneFailure_data();
+    void resetWhileConnectingIsOneFailure();
+    void hostNameIsOneConnection();
     void alertLineReachesTheReport();
     void waitsAreBounded_data();
     void waitsAreBounded();
@@ -332,6 +335,46 @@ void TestServiceChecks::closedPortFailsAtOnce()
     QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
     // Refused is an answer: no waiting for the minute-long bound.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestServiceChecks::resetWhileConnectingIsOneFailure_data()
+{
+    closedPortFailsAtOnce_data();
+}
+
+// The peer accepts and resets the connection before the check has looked at it: that one
+// connection is the check's failure, with no connected line, and no other connection is made.
+void TestServiceChecks::resetWhileConnectingIsOneFailure()
+{
+    QFETCH(QString, check);
+    ResettingPeer peer;
+    QVERIFY(peer.port() != 0);
+    RecordingLines worker, sink;
+    TFndSrv checks(worker);
+    checks.setPorts(portsFor(check, peer.port()));
+    LoggingAlert alert;
+    bool done = false;
+    const auto running = checks.startCheck({serviceOf(check), Host, {}, {}}, sink, &alert, [&done] { done = true; });
+    QVERIFY(peer.waitForResets(1));   // this thread, its event loop too, stood still meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+
+    QStringList expected;
+    for (const QString &line : lines(check, "f"))
+        expected << "box " + line << "buffer " + line;
+    QCOMPARE(sink.events, expected << "save" << "alert " + Host + " " + alertName(check));
+    QCOMPARE(peer.stop(), 1);
+}
+
+// A name is looked up first; its IPv4 address gets the one connection.
+void TestServiceChecks::hostNameIsOneConnection()
+{
+    ScriptedPeer peer;   // on 127.0.0.1 only, while localhost may name ::1 first
+    LineExchange exchange(10s, 10s);
+    QSignalSpy finished(&exchange, &LineExchange::finished);
+    exchange.start(QStringLiteral("localhost"), peer.port(), ServiceDialogues::http());
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(exchange.failure()));
+    QCOMPARE(peer.connections, 1);
 }
 
 void TestServiceChecks::alertLineReachesTheReport()
@@ -546,10 +589,13 @@ void TestServiceChecks::failedSaveIsNoFailureOfTheService()
     QVERIFY(QDir().mkdir(m_reportFile));   // the report file cannot be written any more
     const auto removeFolder = qScopeGuard([this] { QDir().rmdir(m_reportFile); });
     // A report that cannot be saved is no failure of the service: no failure line, no alert,
-    // and the save's error reaches the caller.
-    QVERIFY_THROWS_EXCEPTION(ReportError, m_checks->btnhttpClick(peer.port()));
+    // and the ping worker tells which report and why.
+    QSignalSpy told(m_worker.get(), &FPing::reportNotWritten);
+    m_checks->btnhttpClick(peer.port());
     QCOMPARE(m_rpt, lines("http", "c"));
     QCOMPARE(m_alert.raised, QStringList{});
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toString(), m_reportFile);
 }
 
 void TestServiceChecks::startedCheckWritesAsWaitingCheck_data()

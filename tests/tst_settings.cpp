@@ -46,6 +46,7 @@ private slots:
     void autostartQuotesExec_data();
     void autostartQuotesExec();
     void autostartUnwritableIsSilent();
+    void autostartSkipsRelativeFolders();
 
 private:
     QString configFolder() const { return m_home->filePath(QStringLiteral("config")); }
@@ -472,6 +473,20 @@ void TestSettings::autostartUnwritableIsSilent()
     QVERIFY(!QFileInfo::exists(AutostartEntryPath()));
     QVERIFY(!QFileInfo::exists(m_home->filePath("xdg2/autostart")));
     SetAutostart(false, "/opt/sentinex/sentinex");
+}
+
+// Relative entries of the list are not folders by the XDG rules: the first absolute one counts.
+void TestSettings::autostartSkipsRelativeFolders()
+{
+    QDir::setCurrent(m_home->path());
+    qputenv("XDG_CONFIG_DIRS", "xdg0:" + m_home->filePath(QStringLiteral("xdg1")).toUtf8());
+    QCOMPARE(AutostartEntryPath(), m_home->filePath("xdg1/autostart/SentinexMMS.desktop"));
+    SetAutostart(true, "/opt/sentinex/sentinex");
+    QVERIFY(QFileInfo::exists(m_home->filePath("xdg1/autostart/SentinexMMS.desktop")));
+    QVERIFY(!QFileInfo::exists(m_home->filePath("xdg0")));
+
+    qputenv("XDG_CONFIG_DIRS", "xdg0");
+    QCOMPARE(AutostartEntryPath(), QStringLiteral("/etc/xdg/autostart/SentinexMMS.desktop"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

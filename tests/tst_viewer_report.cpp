@@ -4,6 +4,7 @@
 #include "reporttext.h"
 #include "rtfreader.h"
 #include "rtfview.h"
+#include "smalldisk.h"
 #include "viewerboxes_scripted.h"
 #include "viewererror.h"
 
@@ -75,6 +76,7 @@ private slots:
     void windowLooksAsItShould();
     void saveAsWritesRichText();
     void saveAsCancelledOrFailing();
+    void saveAsOntoFullDiskKeepsTheOldFile();
     void printsToDefaultPrinter();
     void printAnsweredNo();
     void noDefaultPrinter();
@@ -393,6 +395,29 @@ void TestViewerReport::saveAsCancelledOrFailing()
     QVERIFY(openWith(window, m_report, [&] { window.Uloiako1->trigger(); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot create file")), qPrintable(m_boxes.shown.at(1)));
+}
+
+void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
+{
+    SmallDisk disk;
+    QVERIFY(disk.isValid());
+    const QString target = writeReport(disk.filePath(QStringLiteral("saved.rtf")), "old content");
+    m_boxes.saveAs = target;
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    bool filled = false;
+    QVERIFY(openWith(window, m_report, [&] {
+        filled = disk.fill();   // only now: the window's own copy is made first
+        window.Uloiako1->trigger();
+    }));
+    QVERIFY(filled);
+    QCOMPARE(m_boxes.shown.size(), 2);
+    QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot write file")), qPrintable(m_boxes.shown.at(1)));
+    QVERIFY2(m_boxes.shown.at(1).contains(disk.reason()), qPrintable(m_boxes.shown.at(1)));
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("old content"));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.rtf")});
 }
 
 void TestViewerReport::printsToDefaultPrinter()

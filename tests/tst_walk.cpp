@@ -110,7 +110,9 @@ private slots:
     void passedOverAndUnknownEntries();
     void pingWithoutReplyAlertsAndStillChecksServices();
     void refusedTargetClosesAsNoReply();
-    void unwritableRootEndsWalkAtThatServer();
+    void unwritableRootStillChecksEveryServer();
+    void fullReportDiskStillChecksAndAlerts_data();
+    void fullReportDiskStillChecksAndAlerts();
     void supersededLookupAddsNothing();
     void walkDueInsideServiceCheckFollowsTheWalk();
     void walkDueInsideFailingCheckStartsOnce();
@@ -328,7 +330,9 @@ void TestWalk::refusedTargetClosesAsNoReply()
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));   // the walk went on
 }
 
-void TestWalk::unwritableRootEndsWalkAtThatServer()
+// A report root that cannot be made costs the record, not the monitoring: every server is
+// pinged and checked, and the report box says once why nothing was written.
+void TestWalk::unwritableRootStillChecksEveryServer()
 {
     addServers({{.ip = "127.0.0.1", .http = "Y"}, {.ip = "127.0.0.2"}});
     const QString blocker = m_tmp->filePath("plainfile");
@@ -340,15 +344,62 @@ void TestWalk::unwritableRootEndsWalkAtThatServer()
 
     QVERIFY(runWalk());
     QVERIFY(!m_monitor->walkUnderWay());
-    QVERIFY(m_monitor->ReportFile.isEmpty());
-    QVERIFY(m_rpt.isEmpty());
-    QVERIFY(m_checks.calls.isEmpty());
-    QCOMPARE(errors.count(), 0);   // nothing is reported
-    QCOMPARE(m_table->value("IP"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "host 127.0.0.2"}));
+    QCOMPARE(errors.count(), 0);
+    const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
+    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: priečinok neexistuje").arg(reportPath("127.0.0.1"))});
+    QVERIFY2(m_rpt.contains(QStringLiteral("Host: '127.0.0.2' je 127.0.0.2")), qPrintable(m_rpt.join('\n')));
+    QCOMPARE(m_table->value("IP"), QStringLiteral("127.0.0.2"));
 
     m_settings.root = m_tmp->path() + "/reports";
     QVERIFY(runWalk());
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
+    QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
+}
+
+void TestWalk::fullReportDiskStillChecksAndAlerts_data()
+{
+    QTest::addColumn<bool>("allAtOnce");
+    QTest::newRow("one server at a time") << false;
+    QTest::newRow("all servers at once") << true;
+}
+
+// The report disk is full: every server is still pinged, the failure still alerted, and the
+// report box says once, in the user's words, which report could not be written and why.
+void TestWalk::fullReportDiskStillChecksAndAlerts()
+{
+    QFETCH(bool, allAtOnce);
+    if (smallDisk().isEmpty())
+        QSKIP("no small file system of its own here (needs unshare -m and mount)");
+    requireLookupIsolation();
+    m_settings.root = smallDisk() + "/reports";
+    QVERIFY(QDir().mkpath(m_settings.root + "/13_12_2026"));
+    QFile filler(smallDisk() + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    const auto emptyDisk = qScopeGuard([&] { filler.remove(); QDir(m_settings.root).removeRecursively(); });
+    RecordingAlert alert;
+    m_monitor->pingWorker().setPingAlert(&alert);
+    m_monitor->concurrentWalk().setAlerts(&alert, nullptr);
+    m_monitor->setConcurrentWanted([allAtOnce] { return allAtOnce; });
+    addServers({{.ip = "127.0.0.1"}, {.ip = "255.255.255.255"}, {.ip = "127.0.0.2"}});
+    QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
+
+    QVERIFY(runWalk());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
+    const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
+    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: disk je plný").arg(reportPath("127.0.0.1"))});
+    for (const QString &answered : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
+        QVERIFY2(!m_rpt.filter(QRegularExpression("^Prijaté: 56 bytov z " + QRegularExpression::escape(answered) + " za \\d+ ms$")).isEmpty(),
+                 qPrintable(m_rpt.join('\n')));
+
+    // Room again: the next walk writes every report whole.
+    filler.remove();
+    QVERIFY(runWalk());
+    QVERIFY(m_rpt.filter(QStringLiteral("sa nedá zapísať")).isEmpty());
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
 }
 
@@ -708,7 +759,7 @@ void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
 
 int main(int argc, char **argv)
 {
-    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark);
+    g_isolated = enterPrivateNetwork(argc, argv, IsolatedMark, "256k");
     QCoreApplication app(argc, argv);
     TestWalk test;
     QTEST_SET_MAIN_SOURCE_PATH

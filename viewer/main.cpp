@@ -2,11 +2,13 @@
 #include "rtfview.h"
 #include "slovakqttexts.h"
 #include "viewer.h"
+#include "xdgenvironment.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    XdgEnvironment::dropRelativePaths();
     const CommandLine options(CommandLine::fromArgv(argc, argv), {});
     const int answered = options.answer(
         QStringLiteral("sentiview"),

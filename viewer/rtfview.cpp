@@ -7,6 +7,7 @@
 #include "reportprinter.h"
 #include "reportreader.h"
 #include "rtfwriter.h"
+#include "safefilewrite.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -173,12 +173,12 @@ void TForm2::Uloiako1Click()
 
 void TForm2::saveAs(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ViewerError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    const QByteArray rtf = RtfWriter::write(MM->toPlainText());
-    if (file.write(rtf) != rtf.size() || !file.commit())
-        throw ViewerError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    SafeFileWrite file(fileName);
+    if (!file.write(RtfWriter::write(MM->toPlainText()))) {
+        const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
+                                                   : QStringLiteral("Cannot write file \"%1\". %2");
+        throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    }
 }
 
 void TForm2::Tlai1Click()

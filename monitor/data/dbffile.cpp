@@ -1,10 +1,10 @@
 #include "dbffile.h"
 
 #include "codepage.h"
+#include "safefilewrite.h"
 #include "tableerror.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <limits>
@@ -96,8 +96,8 @@ void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate d
     bytes += FileEnd;
 
     // Written aside and renamed into place: a half-written table never appears.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    SafeFileWrite out(path);
+    if (!out.ownerOnly().write(bytes))   // its records will hold passwords
         throw TableError(QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()));
 }
 

@@ -13,8 +13,8 @@ class IcmpSocket;
 // The record of the last echo, field for field as the monitor reads it.
 struct EchoReply
 {
-    quint32 Address = 0;        // replying IPv4 address, network byte order
-    quint32 Status = 0;         // 0, or the IP status code of an ICMP error that answered us (11002, ...)
+    quint32 Address = 0;        // replying IPv4 address (or the reporter of an error), network byte order
+    quint32 Status = 0;         // 0, or the IP status code of an ICMP error that came instead (11002, ...)
     quint32 RoundTripTime = 0;  // milliseconds; a reply that took any time counts at least 1
     quint16 DataSize = 0;       // data bytes in the reply
     quint16 Reserved = 0;

@@ -235,7 +235,9 @@ IcmpSocket::Outcome IcmpSocket::outcomeOf(const IcmpPacket::Answer &answer, cons
 {
     const Received &received = *m_received;
     Outcome outcome;
-    outcome.replies = 1;
+    // An ICMP error about our request (host unreachable, TTL expired, ...) means the target did
+    // not answer: the echo ends at once without a reply, its status saying why.
+    outcome.replies = answer.kind == IcmpPacket::Answer::Reply ? 1 : 0;
     outcome.code = answer.status;
     outcome.reply.Address = answer.from;
     outcome.reply.Status = answer.status;

@@ -124,14 +124,25 @@ void AlertGate::ServiceAnswered(ReportLines &worker, const QString &host, const 
         succeeded(worker, check, host);
 }
 
-void AlertGate::walkEnded(const std::optional<QStringList> &servers)
+QString AlertGate::unsavedStateNotice()
+{
+    return QStringLiteral("Stav výstrah sa nedá uložiť do súboru %1: %2");
+}
+
+void AlertGate::walkEnded(const std::optional<QStringList> &servers, ReportLines &worker)
 {
     if (!m_loaded)
         return;   // nothing was checked: the kept state stays as it is
     if (servers)
         m_policy.keepOnly(*servers);
-    if (m_file)
-        m_file->save(m_policy.states());
+    if (!m_file)
+        return;
+    // Said once, not after every walk; a save that works again ends the failure.
+    QString why;
+    const bool saved = m_file->save(m_policy.states(), &why);
+    if (!saved && !m_unsavedTold)
+        worker.appendToRpt(unsavedStateNotice().arg(m_file->path(), why));
+    m_unsavedTold = !saved;
 }
 
 std::optional<QStringList> AlertGate::tableServers(const ServerTable &table)

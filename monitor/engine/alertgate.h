@@ -38,15 +38,16 @@ public:
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
 
     // After a walk: the servers no longer among these entry texts drop their state, and the
-    // state is saved.
+    // state is saved; a failed save is said in the worker's report box.
     // Without the list (the table could not be read) nothing is dropped.
-    void walkEnded(const std::optional<QStringList> &servers);
+    void walkEnded(const std::optional<QStringList> &servers, ReportLines &worker);
     // The entry texts of the table's records (a server switched off keeps its state).
     static std::optional<QStringList> tableServers(const ServerTable &table);
 
     const AlertPolicy &policy() const { return m_policy; }
 
     static QString unreadableStateNotice();
+    static QString unsavedStateNotice();   // %1 the file, %2 why
 
 private:
     void prepare(ReportLines &worker);
@@ -63,4 +64,5 @@ private:
     std::optional<AlertStateFile> m_file;
     bool m_loaded = false;
     bool m_unreadableTold = false;
+    bool m_unsavedTold = false;
 };

@@ -1,9 +1,11 @@
 #include "alertstatefile.h"
 
+#include "safefilewrite.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -82,19 +84,27 @@ bool AlertStateFile::decode(const QByteArray &bytes, States *states)
 AlertStateFile::Loaded AlertStateFile::load(States *states) const
 {
     states->clear();
-    QFile file(m_path);
-    if (!file.exists())
+    const QFileInfo info(m_path);
+    if (!info.isSymLink() && !info.exists())
         return Loaded::Missing;
+    // A link is not read through (the next save replaces it), nor anything but a plain file.
+    if (info.isSymLink() || !info.isFile() || info.size() > MaxSize)
+        return Loaded::Unreadable;
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return Loaded::Unreadable;
-    return decode(file.readAll(), states) ? Loaded::Fine : Loaded::Unreadable;
+    const QByteArray bytes = file.read(MaxSize + 1);   // it may have grown since
+    if (bytes.size() > MaxSize)
+        return Loaded::Unreadable;
+    return decode(bytes, states) ? Loaded::Fine : Loaded::Unreadable;
 }
 
-bool AlertStateFile::save(const States &states) const
+bool AlertStateFile::save(const States &states, QString *error) const
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(encode(states));
-    return file.commit();
+    SafeFileWrite file(m_path);
+    if (file.replacingLink().write(encode(states)))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }

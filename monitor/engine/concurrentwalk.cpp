@@ -156,7 +156,8 @@ void ConcurrentWalk::writeNext()
     m_writer.start();
 }
 
-// A report that cannot be opened ends the walk there without a word, as in the ordinary walk.
+// A report that cannot be opened is told by the ping worker; anything else ends the walk there,
+// as in the ordinary walk.
 bool ConcurrentWalk::openServer(int index)
 {
     try {

@@ -3,6 +3,7 @@
 #include "pingalert.h"
 #include "ping.h"
 #include "regionaltime.h"
+#include "reporterror.h"
 
 FPing::FPing(QObject *parent, TimeSource now)
     : QObject(parent), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
@@ -31,7 +32,11 @@ FPing::~FPing()
 
 void FPing::LoadReport(const QString &path)
 {
-    m_displayMemo.load(path);
+    try {
+        m_displayMemo.load(path);
+    } catch (const ReportError &error) {
+        emit reportNotWritten(path, error.reason());
+    }
 }
 
 void FPing::SaveReport()
@@ -39,7 +44,11 @@ void FPing::SaveReport()
     if (m_output)
         return m_output->SaveReport();
     emit busy(true);
-    m_displayMemo.save();
+    try {
+        m_displayMemo.save();
+    } catch (const ReportError &error) {
+        emit reportNotWritten(m_displayMemo.path(), error.reason());
+    }
     emit busy(false);
 }
 

@@ -38,10 +38,12 @@ public:
     bool lookupPending() const;
     bool echoPending() const;
 
-    // Starts the report of path; a missing file is created empty first. Throws ReportError.
+    // Starts the report of path; a missing file is created empty first. A report that cannot
+    // be made or written is told by reportNotWritten(), and the checks go on: the alerts do
+    // not need the report disk.
     void LoadReport(const QString &path);
-    // The lines added since the last load or save to the file of the last LoadReport.
-    // Throws ReportError.
+    // The lines added since the last load or save to the file of the last LoadReport; lines
+    // that could not be written are tried again with the next save of the same report.
     void SaveReport() override;
     bool hasUnsavedLines() const override { return m_output ? m_output->hasUnsavedLines() : !m_displayMemo.added().isEmpty(); }
 
@@ -74,6 +76,7 @@ signals:
     void pingDone(const QString &address);
     // Just before pingDone(): whether an echo came back, for figures only.
     void checkDone(const CheckOutcome &outcome);
+    void reportNotWritten(const QString &path, const QString &reason);
 
 private:
     void Ping1DnsLookupDone(Ping *Sender, quint16 Error);

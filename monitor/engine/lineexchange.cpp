@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 // Qt's own buffer stops taking from the kernel at this size until we read.
@@ -39,7 +41,8 @@ LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::mill
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, &LineExchange::onTimeout);
     }
-    connect(&m_socket, &QTcpSocket::connected, this, &LineExchange::onConnected);
+    connect(&m_attempt, &ConnectAttempt::connected, this, &LineExchange::onAttemptConnected);
+    connect(&m_attempt, &ConnectAttempt::failed, this, &LineExchange::fail);
     connect(&m_socket, &QTcpSocket::readyRead, this, &LineExchange::onReadable);
     connect(&m_socket, &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
@@ -48,6 +51,7 @@ LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::mill
 LineExchange::~LineExchange()
 {
     m_state = State::Finished;
+    abortLookup();
     disconnect(&m_socket, nullptr, this, nullptr);
     m_socket.abort();
 }
@@ -60,7 +64,43 @@ void LineExchange::start(const QString &host, quint16 port, const Dialogue &dial
     m_wholeTimer.start(m_wholeExchange);
     armStep();
     emit status(QStringLiteral("Connecting to %1.").arg(host));
-    m_socket.connectToHost(host, port);
+    m_port = port;
+    const QHostAddress address(host);
+    if (address.isNull())
+        m_lookup = QHostInfo::lookupHost(host, this, SLOT(lookedUp(QHostInfo)));
+    else
+        m_attempt.start(address, port);
+}
+
+void LineExchange::lookedUp(const QHostInfo &info)
+{
+    m_lookup = -1;
+    if (m_state != State::Connecting)
+        return;
+    const QList<QHostAddress> addresses = info.addresses();
+    if (addresses.isEmpty())
+        return fail(info.errorString());
+    // The servers are pinged over IPv4: their services are checked there too where they can be.
+    const auto v4 = std::find_if(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    m_attempt.start(v4 != addresses.cend() ? *v4 : addresses.constFirst(), m_port);
+}
+
+void LineExchange::abortLookup()
+{
+    if (m_lookup >= 0)
+        QHostInfo::abortHostLookup(std::exchange(m_lookup, -1));
+}
+
+void LineExchange::onAttemptConnected()
+{
+    const qintptr descriptor = m_attempt.take();
+    if (!m_socket.setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        return fail(m_socket.errorString());
+    }
+    onConnected();
 }
 
 void LineExchange::armStep()
@@ -233,6 +273,8 @@ void LineExchange::fail(const QString &why)
 {
     m_state = State::Finished;
     m_failure = why;
+    abortLookup();
+    m_attempt.abort();
     m_stepTimer.stop();
     m_wholeTimer.stop();
     disconnect(&m_socket, nullptr, this, nullptr);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "connectattempt.h"
+
 #include <QByteArray>
+#include <QHostInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,6 +38,8 @@ using Dialogue = QList<DialogueStep>;
 //
 // Replies may arrive split over many packets or several in one; a line is at most
 // MaxLineBytes long, so a peer that never ends its line costs no more memory than that.
+// One connection per exchange: a connection refused or reset while it opens is the failure,
+// never tried again (a host name goes to the first IPv4 address its look-up gives, if any).
 class LineExchange : public QObject
 {
     Q_OBJECT
@@ -58,9 +63,14 @@ signals:
     // Once, from an event of the connection or a timer, never from inside start().
     void finished(bool answered);
 
+private slots:
+    void lookedUp(const QHostInfo &info);
+
 private:
     enum class State { Idle, Connecting, Talking, Closing, Finished };
 
+    void abortLookup();
+    void onAttemptConnected();
     void onConnected();
     void onReadable();
     void onDisconnected();
@@ -77,10 +87,13 @@ private:
 
     std::chrono::milliseconds m_waitEach;
     std::chrono::milliseconds m_wholeExchange;
+    ConnectAttempt m_attempt;
     QTcpSocket m_socket;
     QTimer m_stepTimer;
     QTimer m_wholeTimer;
     QString m_host;
+    quint16 m_port = 0;
+    int m_lookup = -1;           // the host name's look-up under way
     Dialogue m_dialogue;
     qsizetype m_step = 0;
     State m_state = State::Idle;

@@ -7,6 +7,7 @@
 #include "servicechecks.h"
 #include "ping.h"
 
+#include <QDir>
 #include <QScopeGuard>
 
 #include <utility>
@@ -33,6 +34,7 @@ Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, Ti
     connect(&m_fping, &FPing::reportLine, this, &Monitor::reportLine);
     connect(&m_fping, &FPing::busy, this, &Monitor::busy);
     connect(&m_fping, &FPing::pingDone, this, &Monitor::queueNextServer);
+    connect(&m_fping, &FPing::reportNotWritten, this, &Monitor::tellReportNotWritten);
     // A look-up answer whose handling failed was stopped by the component: the walk ends there.
     connect(&m_fping.Ping1(), &Ping::handlerFailed, this, [this](const QString &message) {
         endWalk();
@@ -109,6 +111,7 @@ void Monitor::StartWalk()
     emit walkStarted();
 
     emit reportCleared();
+    m_reportFailureTold = false;
     const QDateTime now = m_now();
     emit captionChanged(RegionalTime::longTime(now));
     PrepareReportFolder(now);
@@ -132,9 +135,11 @@ void Monitor::PrepareReportFolder(const QDateTime &now)
     const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), now);
     ReportDay = day.ReportDay;
     ReportFolder = day.ReportFolder;
-    const QStringList removed = m_retention.dayStarted(m_settings.reportRootText(), now, ReportRetention::storedKeepDays());
-    if (!removed.isEmpty())
-        emit reportLine(QStringLiteral("Odstránené staré reporty: %1").arg(removed.join(QStringLiteral(", "))));
+    const ReportRetention::Sweep sweep = m_retention.dayStarted(m_settings.reportRootText(), now, ReportRetention::storedKeepDays());
+    for (const QString &line : {ReportRetention::removedLine(sweep), ReportRetention::leftLine(sweep)}) {
+        if (!line.isEmpty())
+            emit reportLine(line);
+    }
 }
 
 // Takes the walk's next entry or passes it over. The walk keeps its own place and its own copy
@@ -160,7 +165,8 @@ void Monitor::takeEntry(quint64 walk)
         m_fping.LoadReport(ReportFile);
         m_fping.StartPing(m_entry.IP);
     } catch (...) {
-        // Not reported: the walk ends at this server and the next one starts from the top.
+        // A report that cannot be written does not come here (the ping worker tells it and goes
+        // on); what does ends the walk at this server, and the next one starts from the top.
         ReportFile.clear();
         m_fping.Abandon();
         endWalk();
@@ -265,6 +271,15 @@ void Monitor::failWalk(const std::exception &error)
     m_fping.Abandon();
     endWalk();   // a walk that fell due meanwhile still starts
     emit errorRaised(QString::fromUtf8(error.what()));
+}
+
+// A report disk that is full or gone costs the record, not the monitoring: every server is
+// still checked and alerted. Said once per walk, or a full disk would fill the report box.
+void Monitor::tellReportNotWritten(const QString &path, const QString &reason)
+{
+    if (std::exchange(m_reportFailureTold, true))
+        return;
+    emit reportLine(QStringLiteral("Report %1 sa nedá zapísať: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void Monitor::stopWalk()

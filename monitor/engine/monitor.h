@@ -93,6 +93,7 @@ private:
     void setChecks(bool start, bool stop);
     void endWalk();
     void failWalk(const std::exception &error);
+    void tellReportNotWritten(const QString &path, const QString &reason);
 
     ServerTable &m_table;
     LiveSettings &m_settings;
@@ -110,4 +111,5 @@ private:
     bool m_inServiceCheck = false;
     bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
     ReportRetention m_retention;     // old day folders go at the first walk of a day
+    bool m_reportFailureTold = false;   // once per walk
 };

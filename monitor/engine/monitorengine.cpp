@@ -22,8 +22,9 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     allAtOnce.setMail(m_alerts.get());
     m_monitor->setConcurrentWanted(ConcurrentWalkSetting);
     AlertGate *gate = m_gate.get();
+    FPing *worker = &m_monitor->pingWorker();
     QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
-                     [gate, &table] { gate->walkEnded(AlertGate::tableServers(table)); });
+                     [gate, worker, &table] { gate->walkEnded(AlertGate::tableServers(table), *worker); });
 }
 
 MonitorEngine::~MonitorEngine() = default;

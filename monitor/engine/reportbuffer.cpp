@@ -7,11 +7,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
-QString failure(const char *what, const QString &path, const QString &reason)
+
+// The errno of a write that could not place all bytes, 0 when all went. A write cut short
+// by a full disk sets no error itself: the rest is tried, which tells why.
+int writeAt(int fd, qint64 offset, const QByteArray &bytes)
 {
-    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        done += written;
+    }
+    return 0;
 }
 
 } // namespace
@@ -27,14 +45,14 @@ void ReportBuffer::save()
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))   // a failed write can be cut back
-        throw ReportError(failure("Cannot open file", m_path, file.errorString()));
+        throw ReportError::ofFile("Cannot open file", m_path, file);
     const qint64 oldSize = file.size();
     const Known known = m_known.value(m_path);
     if (known.size != oldSize || known.modified != file.fileTime(QFileDevice::FileModificationTime)) {
         // Not as we left it: unknown so far, or changed by someone else. One look decides.
         const QByteArray onDisk = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw ReportError(failure("Cannot read file", m_path, file.errorString()));
+            throw ReportError::ofFile("Cannot read file", m_path, file);
         if (ReportLog::encode(ReportLog::parse(onDisk)) != onDisk) {
             file.close();
             rewriteWhole(onDisk);
@@ -42,10 +60,9 @@ void ReportBuffer::save()
         }
     }
     const QByteArray bytes = ReportLog::encode(m_added);
-    if (!file.seek(oldSize) || file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    if (const int error = writeAt(file.handle(), oldSize, bytes)) {
         file.resize(oldSize);
-        throw ReportError(failure("Cannot write file", m_path, reason));
+        throw ReportError::ofSystem("Cannot write file", m_path, error);
     }
     remember(oldSize + bytes.size(), file.fileTime(QFileDevice::FileModificationTime));
     m_added.clear();

@@ -14,7 +14,7 @@ public:
     virtual QString HostEdit() const = 0;
     virtual void appendToBuffer(const QString &line) = 0;   // to the report only
     virtual void appendToRpt(const QString &line) = 0;      // to the report box only
-    // Writes the lines added since the last save to the report file. Throws ReportError.
+    // Writes the lines added since the last save to the report file. May throw ReportError.
     virtual void SaveReport() = 0;
     virtual bool hasUnsavedLines() const = 0;
 

@@ -21,10 +21,6 @@ constexpr QFileDevice::Permissions DefaultPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
     | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-QString failure(const char *what, const QString &path, const QString &reason)
-{
-    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
-}
 
 } // namespace
 
@@ -69,10 +65,10 @@ QStringList read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(failure("Cannot open file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot open file", path, file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError(failure("Cannot read file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot read file", path, file);
     return parse(bytes);
 }
 
@@ -111,7 +107,7 @@ void ensureExists(const QString &path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(failure("Cannot create file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot create file", path, file);
 }
 
 void write(const QString &path, const QStringList &lines)
@@ -121,7 +117,7 @@ void write(const QString &path, const QStringList &lines)
     // is the point, and a sync per server would cost more than its ping.
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     if (!file.open())
-        throw ReportError(failure("Cannot create file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot create file", path, file);
 
     // In pieces: a whole day's report is not held twice in memory.
     constexpr qsizetype chunk = 64 * 1024;
@@ -129,7 +125,7 @@ void write(const QString &path, const QStringList &lines)
     bytes.reserve(chunk + 1024);
     const auto flush = [&] {
         if (file.write(bytes) != bytes.size())
-            throw ReportError(failure("Cannot write file", path, file.errorString()));
+            throw ReportError::ofFile("Cannot write file", path, file);
         bytes.clear();
     };
     for (const QString &line : lines) {
@@ -140,14 +136,14 @@ void write(const QString &path, const QStringList &lines)
     }
     flush();
     if (!file.flush())
-        throw ReportError(failure("Cannot write file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot write file", path, file);
     const QFileDevice::Permissions kept = QFile::permissions(path);
     file.setPermissions(kept ? kept : DefaultPermissions);
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError(failure("Cannot write file", path, file.errorString()));
+        throw ReportError::ofFile("Cannot write file", path, file);
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw ReportError(failure("Cannot write file", path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw ReportError::ofSystem("Cannot write file", path, errno);
     file.setAutoRemove(false);   // it is the report now
 }
 

@@ -1,27 +1,61 @@
 #include "reportretention.h"
 
+#include "dayfolder.h"
 #include "globa.h"
 #include "reportlog.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSet>
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
-// Dates further back than this are not looked for: folders that old are left alone.
-constexpr int OldestDayLooked = 20 * 366;
+// Day names are read for dates up to this far from today, both ways.
+constexpr int FarthestDayRead = 20 * 366;
 
-bool removeDayFolder(const QString &path)
+// The date each day folder name stands for. A date format without the century (or without the
+// year) gives one name to several dates: the name stands for the one nearest to today.
+QHash<QString, QDate> dayNamesAround(const QDateTime &now)
 {
-    QDir day(path);
-    const QStringList entries = day.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : entries)
-        if (!name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) || !QFileInfo(day.filePath(name)).isFile())
-            return false;   // not what the monitor writes: the folder stays whole
-    for (const QString &name : entries)
-        day.remove(name);
-    return QDir().rmdir(path);
+    QHash<QString, QDate> dates;
+    dates.reserve(2 * FarthestDayRead + 1);
+    for (int distance = 0; distance <= FarthestDayRead; ++distance) {
+        for (int sign : {-1, 1}) {
+            const QDateTime day = now.addDays(sign * distance);
+            const QString name = ReportLog::dayName(day);
+            if (!dates.contains(name))
+                dates.insert(name, day.date());
+            if (distance == 0)
+                break;
+        }
+    }
+    return dates;
+}
+
+struct DayFolderFound
+{
+    QString name;
+    QDate date;
+    bool link = false;   // named like a day, but not a folder of ours to enter
+};
+
+// The entries under root named like a day folder, newest first; plain files are passed over.
+QList<DayFolderFound> dayFoldersIn(const QString &root, const QDateTime &now)
+{
+    const QHash<QString, QDate> dates = dayNamesAround(now);
+    QList<DayFolderFound> found;
+    const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const auto date = dates.constFind(name);
+        if (date == dates.cend())
+            continue;
+        const DayFolder::Kind kind = DayFolder::kindOf(root, name);
+        if (kind == DayFolder::Kind::Folder || kind == DayFolder::Kind::Link)
+            found.append({name, *date, kind == DayFolder::Kind::Link});
+    }
+    std::sort(found.begin(), found.end(), [](const DayFolderFound &a, const DayFolderFound &b) { return a.date > b.date; });
+    return found;
 }
 
 } // namespace
@@ -35,7 +69,7 @@ int ReportRetention::keepDaysFromStore(const QString &stored)
 
 int ReportRetention::storedKeepDays() { return keepDaysFromStore(ReadSetting(SetsSection(), QStringLiteral("KeepDays"))); }
 
-QStringList ReportRetention::dayStarted(const QString &rootText, const QDateTime &now, int keepDays)
+ReportRetention::Sweep ReportRetention::dayStarted(const QString &rootText, const QDateTime &now, int keepDays)
 {
     const QString day = ReportLog::dayName(now);
     if (day == m_lastDay)
@@ -43,27 +77,48 @@ QStringList ReportRetention::dayStarted(const QString &rootText, const QDateTime
     m_lastDay = day;
     if (keepDays <= 0)
         return {};
-    return removeOldDays(ReportLog::rootFolder(rootText), now, keepDays);
+    Sweep sweep = removeOldDays(ReportLog::rootFolder(rootText), now, keepDays);
+    sweep.left.erase(std::remove_if(sweep.left.begin(), sweep.left.end(),
+                                    [this](const QString &left) {
+                                        const bool said = m_saidLeft.contains(left);
+                                        m_saidLeft.insert(left);
+                                        return said;
+                                    }),
+                     sweep.left.end());
+    return sweep;
 }
 
-QStringList ReportRetention::removeOldDays(const QString &root, const QDateTime &now, int keepDays)
+ReportRetention::Sweep ReportRetention::removeOldDays(const QString &root, const QDateTime &now, int keepDays)
 {
-    QStringList removed;
+    Sweep sweep;
     if (keepDays <= 0)
-        return removed;
-    // A date format without the year names the same folder every year: a kept day wins.
-    QSet<QString> kept;
-    for (int back = 0; back < keepDays; ++back)
-        kept.insert(ReportLog::dayName(now.addDays(-back)));
-    QSet<QString> old;
-    for (int back = keepDays; back <= OldestDayLooked; ++back) {
-        const QString name = ReportLog::dayName(now.addDays(-back));
-        if (!kept.contains(name))
-            old.insert(name);
+        return sweep;
+    const QDate oldest = now.date().addDays(-(keepDays - 1));
+    int newerKept = 0;
+    for (const DayFolderFound &folder : dayFoldersIn(root, now)) {
+        if (folder.date >= oldest || (!folder.link && newerKept < keepDays)) {
+            newerKept += folder.link ? 0 : 1;   // the newest keepDays folders stay, however old
+            continue;
+        }
+        const QString why = DayFolder::removeReports(root, folder.name);
+        if (why.isEmpty())
+            sweep.removed.append(folder.name);
+        else
+            sweep.left.append(QStringLiteral("%1 (%2)").arg(folder.name, why));
     }
-    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : folders)
-        if (old.contains(name) && removeDayFolder(QDir(root).filePath(name)))
-            removed.append(name);
-    return removed;
+    return sweep;
+}
+
+QString ReportRetention::removedLine(const Sweep &sweep)
+{
+    if (sweep.removed.isEmpty())
+        return {};
+    return QStringLiteral("Odstránené staré reporty: %1").arg(sweep.removed.join(QStringLiteral(", ")));
+}
+
+QString ReportRetention::leftLine(const Sweep &sweep)
+{
+    if (sweep.left.isEmpty())
+        return {};
+    return QStringLiteral("Ponechané staré priečinky reportov: %1").arg(sweep.left.join(QStringLiteral(", ")));
 }

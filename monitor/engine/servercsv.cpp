@@ -3,12 +3,12 @@
 #include "codepage.h"
 #include "ipv4.h"
 #include "recordrules.h"
+#include "safefilewrite.h"
 #include "servertable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
@@ -315,14 +315,10 @@ QList<ServerRecord> ServerCsv::liveRecords(const ServerTable &table)
 void ServerCsv::exportFile(const ServerTable &table, const QString &path, bool withPasswords)
 {
     const QByteArray text = exportText(liveRecords(table), withPasswords);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
-    // Before a password is in it.
-    if (withPasswords && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw ProgramError(QStringLiteral("Súbor %1 sa nedá obmedziť na vlastníka: %2").arg(path, file.errorString()));
-    file.write(text);
-    if (!file.commit())
+    SafeFileWrite file(path);
+    if (withPasswords)
+        file.ownerOnly();
+    if (!file.write(text))
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
 }
 

@@ -12,11 +12,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,15 @@ void onSignal(int number)
 {
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+sigset_t watchedSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, number);
+    return set;
 }
 
 void printLine(std::FILE *stream, const QString &line)
@@ -94,7 +105,7 @@ int HeadlessMonitor::start()
     m_instance.setReply(SingleInstance::headlessReply());
     printLine(stdout, DataLocation::current().notice());
     const QString folder = DataLocation::current().tableFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!DataLocation::makeTableFolder(folder)) {
         printLine(stderr, QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(folder));
         return CannotStart;
     }
@@ -141,8 +152,16 @@ bool HeadlessMonitor::checkReportFolder()
     return false;
 }
 
+void HeadlessMonitor::holdSignals()
+{
+    const sigset_t held = watchedSignals();
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 void HeadlessMonitor::watchSignals()
 {
+    const sigset_t held = watchedSignals();
+    const auto release = qScopeGuard([&] { ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr); });
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_signals = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);

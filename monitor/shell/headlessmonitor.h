@@ -31,6 +31,9 @@ public:
     int start();
 
     static QString alreadyRunningMessage(const QByteArray &reply);
+    // Holds SIGTERM, SIGINT and SIGHUP until start() has put its handlers in place, so that a
+    // signal in the first moments is handled, not fatal. Call first thing, before any thread.
+    static void holdSignals();
 
 private:
     void watchSignals();

@@ -4,6 +4,7 @@
 #include "monitorprogram.h"
 #include "serverlistcommand.h"
 #include "slovakqttexts.h"
+#include "xdgenvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ QString helpText()
 // Without a display: no widget, no platform plugin.
 int runHeadless(int argc, char *argv[])
 {
+    HeadlessMonitor::holdSignals();
     QCoreApplication app(argc, argv);
     HeadlessMonitor monitor;
     const int status = monitor.start();
@@ -64,6 +66,7 @@ int runWindow(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    XdgEnvironment::dropRelativePaths();
     const QStringList files = {QStringLiteral("--export-servers"), QStringLiteral("--import-servers")};
     const CommandLine options(CommandLine::fromArgv(argc, argv),
                               QStringList{QStringLiteral("--headless"), QStringLiteral("--with-passwords")} + files, files);

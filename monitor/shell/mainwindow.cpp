@@ -247,7 +247,7 @@ void MainWindow::createSteps()
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
     TrIcon->setToolTip(windowTitle());
     const QString folder = m_dataFolder;
-    if (!QDir().mkpath(folder))
+    if (!DataLocation::makeTableFolder(folder))
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));

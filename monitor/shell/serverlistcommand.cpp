@@ -113,7 +113,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
             return exportList(table, *request, out);
         // Read before anything is made: a file that cannot be imported leaves no table behind.
         const QByteArray list = ServerCsv::readFile(request->file);
-        if (!QDir().mkpath(dataFolder)) {
+        if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "datalocation.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -53,7 +55,7 @@ QString SingleInstance::socketPath(const QString &tableFolder)
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_tableFolder);
+    DataLocation::makeTableFolder(m_tableFolder);
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() != QLockFile::LockFailedError)
             return true; // a lock that cannot be made at all must not keep the monitor from starting

@@ -1,0 +1,50 @@
+#include "reporterror.h"
+
+#include <QDir>
+#include <QFileDevice>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString failure(const char *what, const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+ReportError ReportError::ofFile(const char *what, const QString &path, const QFileDevice &file)
+{
+    const int systemError = errno;
+    return ReportError(failure(what, path, file.errorString()), systemError);
+}
+
+ReportError ReportError::ofSystem(const char *what, const QString &path, int systemError)
+{
+    return ReportError(failure(what, path, QString::fromLocal8Bit(std::strerror(systemError))), systemError);
+}
+
+QString ReportError::reason() const
+{
+    switch (m_systemError) {
+    case 0:
+        return message();
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("disk je plný");
+    case EROFS:
+        return QStringLiteral("disk je len na čítanie");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("prístup zamietnutý");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("priečinok neexistuje");
+    case EFBIG:
+        return QStringLiteral("súbor je príliš veľký");
+    default:
+        return QString::fromLocal8Bit(std::strerror(m_systemError));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "safefilewrite.h"
+#include "systemerrortext.h"
 #include "tableerror.h"
 
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <limits>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,15 +63,6 @@ DbfField parseDescriptor(const QByteArray &d)
 }
 
 bool isBlankOrControl(char c) { return quint8(c) <= 0x20; }
-
-QString writeErrorText(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("disk je plný");
-    if (error == EFBIG)
-        return QStringLiteral("súbor by bol väčší, ako systém dovolí");
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -361,7 +352,7 @@ bool DbfFile::writeRaw(qint64 pos, const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_writeError = writeErrorText(n < 0 ? errno : ENOSPC);
+            m_writeError = SystemErrorText::of(n < 0 ? errno : ENOSPC);
             return false;
         }
         done += n;

@@ -12,9 +12,10 @@ void print(std::FILE *stream, const QString &text)
 
 } // namespace
 
-CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowed)
+CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowed, const QStringList &withValue)
 {
-    for (const QString &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
         if (argument == u"-h" || argument == u"--help") {
             m_outcome = Outcome::Help;
             return;
@@ -30,6 +31,11 @@ CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowe
             return;
         }
         m_given.append(argument);
+        // A value is any next argument but an option: "--export-servers --help" still helps.
+        const bool valueFollows = i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"))
+                                  && arguments.at(i + 1) != u"-h" && arguments.at(i + 1) != u"-v";
+        if (withValue.contains(argument) && valueFollows)
+            ++i;
     }
 }
 

@@ -11,8 +11,9 @@ public:
     enum class Outcome { Run, Help, Version, Error };
 
     // arguments without the program name; allowed: the program's own options besides
-    // -h/--help and -v/--version (e.g. "--headless"). Positional arguments are refused.
-    CommandLine(const QStringList &arguments, const QStringList &allowed);
+    // -h/--help and -v/--version (e.g. "--headless"); withValue: those of them that take the
+    // next argument as their value (a file name). Other positional arguments are refused.
+    CommandLine(const QStringList &arguments, const QStringList &allowed, const QStringList &withValue = {});
 
     Outcome outcome() const { return m_outcome; }
     bool has(const QString &option) const { return m_given.contains(option); }

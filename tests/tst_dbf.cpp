@@ -16,6 +16,9 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -146,6 +149,14 @@ private slots:
     void operationErrors();
     void badInput_data();
     void badInput();
+    void changedFileIsNeverWritten_data();
+    void changedFileIsNeverWritten();
+    void changedFileIsReadAgain();
+    void dbfFileWritesNothingIntoAChangedFile_data();
+    void dbfFileWritesNothingIntoAChangedFile();
+    void readOnlyOpenWritesNothing();
+    void appendOnAFullDiskKeepsTheFile_data();
+    void appendOnAFullDiskKeepsTheFile();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -713,6 +724,205 @@ void TestDbf::badInput()
     QCOMPARE(table->state(), ServerTable::State::Inactive);
     table->close();
     QCOMPARE(readAll(path), bytes);
+}
+
+void TestDbf::changedFileIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ServerTable::State>("state");
+    for (const char *how : {"copied over", "renamed into place", "grown by another program"}) {
+        QTest::addRow("%s, browsing", how) << how << ServerTable::State::Browse;
+        QTest::addRow("%s, editing", how) << how << ServerTable::State::Edit;
+        QTest::addRow("%s, adding", how) << how << ServerTable::State::Insert;
+    }
+}
+
+// Another program changed the table while it was open here: whatever we do next (close,
+// save, delete, add) writes nothing into that file.
+void TestDbf::changedFileIsNeverWritten()
+{
+    QFETCH(QString, how);
+    QFETCH(ServerTable::State, state);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1"}));
+    auto table = makeTable(dir.path());
+    table->setDateSource([] { return Day.addDays(1); });   // a header written by us would show
+    table->open();
+    table->first();
+    if (state == ServerTable::State::Edit) {
+        table->edit();
+        table->setValue("IP", "10.0.0.99");
+    } else if (state == ServerTable::State::Insert) {
+        table->insert();
+        table->setValue("IP", "10.0.0.98");
+    }
+
+    if (how == "copied over") {
+        writeAll(path, tableBytes({"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+    } else if (how == "renamed into place") {
+        writeAll(path + ".new", tableBytes({"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+        QCOMPARE(std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        auto other = makeTable(dir.path());
+        other->open();
+        other->appendRecords({ServerRecord{"10.0.0.5", "Y", "N", "N", "", "", "N", "N", "", ""}});
+        other.reset();
+    }
+    const QByteArray theirs = readAll(path);
+
+    if (state == ServerTable::State::Browse) {
+        table->close();
+    } else {
+        QSignalSpy notices(table.get(), &ServerTable::notice);
+        QString said;
+        try {
+            table->post();
+        } catch (const TableError &error) {
+            said = error.message();
+        }
+        QVERIFY2(said.contains(QStringLiteral("zmenil iný program")), qPrintable(said));
+        QCOMPARE(notices.size(), 0);   // said once, by the error
+        QCOMPARE(readAll(path), theirs);
+        if (state == ServerTable::State::Insert) {
+            // The new record stays on the page and goes into the table read again when saved.
+            QCOMPARE(table->state(), ServerTable::State::Insert);
+            QCOMPARE(table->value("IP"), "10.0.0.98");
+            QVERIFY(said.contains(QStringLiteral("Nový záznam zostal rozpísaný")));
+        } else {
+            QCOMPARE(table->state(), ServerTable::State::Browse);
+            QVERIFY2(said.contains(QStringLiteral("Zmeny záznamu „10.0.0.99“ sa neuložili")), qPrintable(said));
+        }
+        table->cancel();
+        table.reset();   // closes: the file is as we read it again, so the header may be written
+        const QByteArray after = readAll(path);
+        QCOMPARE(after.size(), theirs.size());
+        QCOMPARE(after.mid(32), theirs.mid(32));
+        return;
+    }
+    QCOMPARE(readAll(path), theirs);
+}
+
+void TestDbf::changedFileIsReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    QVERIFY(!table->reloadIfChanged());
+    writeAll(path, tableBytes({"10.0.0.2", "10.0.0.3"}));
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    QVERIFY(table->reloadIfChanged());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(walk(*table), QStringList({"10.0.0.2", "10.0.0.3"}));
+    QVERIFY(!table->reloadIfChanged());
+    addServer(*table, "10.0.0.4");   // our own writes are no change
+    QVERIFY(!table->reloadIfChanged());
+    QCOMPARE(walk(*table), QStringList({"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+}
+
+void TestDbf::dbfFileWritesNothingIntoAChangedFile_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("record") << "record";
+    QTest::newRow("flag") << "flag";
+    QTest::newRow("append") << "append";
+    QTest::newRow("close") << "close";
+}
+
+// The last guard, below the table's own check: whatever comes in between.
+void TestDbf::dbfFileWritesNothingIntoAChangedFile()
+{
+    QFETCH(QString, write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1", "10.0.0.2"}));
+    DbfFile file;
+    file.open(path);
+    writeAll(path, tableBytes({"10.0.0.3", "10.0.0.4", "10.0.0.5"}));
+    const QByteArray theirs = readAll(path);
+    QVERIFY(file.changedOnDisk());
+    const QByteArray record = file.blankRecord();
+    if (write == "close") {
+        file.close(Day.addDays(1));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(TableError, [&] {
+            if (write == "record")
+                file.writeRecord(0, record);
+            else if (write == "flag")
+                file.writeFlag(1, DbfFile::DeletedFlag);
+            else
+                file.appendAll(record + record);
+        }());
+    }
+    QCOMPARE(readAll(path), theirs);
+}
+
+// A table whose header is stale (count, date) stays byte for byte as it is.
+void TestDbf::readOnlyOpenWritesNothing()
+{
+    QTemporaryDir dir;
+    QByteArray bytes = tableBytes({"10.0.0.1", "10.0.0.2"});
+    bytes[4] = 0;   // count 0 in the header
+    writeAll(dir.filePath(FileName), bytes);
+    auto table = makeTable(dir.path());
+    table->setDateSource([] { return Day.addYears(1); });
+    table->open(ServerTable::Access::ReadOnly);
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.2"}));
+    QVERIFY_THROWS_EXCEPTION(TableError, table->deleteCurrent());
+    table->close();
+    QCOMPARE(readAll(dir.filePath(FileName)), bytes);
+}
+
+void TestDbf::appendOnAFullDiskKeepsTheFile_data()
+{
+    QTest::addColumn<int>("room");   // bytes the file may still grow by
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for half a record") << RecordLength / 2;
+    QTest::newRow("room for five records") << 5 * RecordLength;
+}
+
+// The file size limit stands in for a full disk: writes past it fail part-way, as on a full
+// file system (SIGXFSZ ignored, so the write returns short instead of killing us).
+void TestDbf::appendOnAFullDiskKeepsTheFile()
+{
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    QByteArray bytes = tableBytes({"10.0.0.1", "10.0.0.2"});
+    bytes.chop(1);
+    bytes += " 10.0.0.3";   // a torn append after the last record, kept as it is
+    writeAll(dir.filePath(FileName), bytes);
+    auto table = makeTable(dir.path());
+    table->open();
+    QList<ServerRecord> records;
+    for (int i = 0; i < 1000; ++i)
+        records << ServerRecord{QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""};
+
+    rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(bytes.size() + room);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool thrown = false;
+    try {
+        table->appendRecords(records);
+    } catch (const TableError &) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(thrown);
+    QCOMPARE(readAll(dir.filePath(FileName)), bytes);
+    QCOMPARE(table->liveCount(), 2);
+    QCOMPARE(table->recordCount(), 2);
+
+    // With room again, the same rows go in whole.
+    table->appendRecords(records);
+    QCOMPARE(table->liveCount(), 1002);
+    table->close();
+    QCOMPARE(readAll(dir.filePath(FileName)).size(), HeaderLength + 1002 * RecordLength + 1);
 }
 
 QTEST_GUILESS_MAIN(TestDbf)

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The monitor without a display, run as the program itself: a copy of the built sentinex in
 // a program folder of the test's own, its settings and data in the test's XDG folders, pinging
@@ -76,6 +77,8 @@ private slots:
     void secondStart_data();
     void secondStart();
     void unopenableTableEnds();
+    void tableCopiedOverIsReadAgainNeverWritten();
+    void importRefusedWhateverTheRuntimeFolder();
 
 private:
     QString programFolder() const { return m_tmp->filePath("prog"); }
@@ -365,7 +368,7 @@ void TestHeadless::secondStart()
     writeTable(programFolder() + "/DATA", {});
     writeSettings(m_tmp->filePath("reports"));
     QProcess *first = startMonitor(firstHeadless ? QStringList{"--headless"} : QStringList{}, {}, !firstHeadless);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tmp->filePath("run") + "/Sentinex"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programFolder() + "/DATA/tabip.dbf.socket"), 10000);
 
     QProcess *second = startMonitor(secondHeadless ? QStringList{"--headless"} : QStringList{}, {}, !secondHeadless);
     QVERIFY(waitForOutput(second, said, 10000));
@@ -386,6 +389,63 @@ void TestHeadless::unopenableTableEnds()
     QVERIFY(monitor->state() == QProcess::NotRunning || monitor->waitForFinished(10000));
     QCOMPARE(monitor->exitCode(), 1);
     QVERIFY(monitor->readAllStandardError().contains("Tabuľku"));
+}
+
+// cp keeps the inode: the monitor's open file is the new table. Before, its reload wrote the old
+// header (1 record) and end mark into it, cutting the new table's second record.
+void TestHeadless::tableCopiedOverIsReadAgainNeverWritten()
+{
+    const QString reports = m_tmp->filePath("reports");
+    const QString table = programFolder() + "/DATA/tabip.dbf";
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    writeTable(m_tmp->filePath("new"), {"127.0.0.2", "127.0.0.3", "127.0.0.4"});
+    const QByteArray replacement = fileBytes(m_tmp->filePath("new/tabip.dbf"));
+    writeSettings(reports);
+    QProcess *monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.1", 10000));
+    const auto inode = [&table] {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(table).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+
+    QCOMPARE(QProcess::execute("cp", {m_tmp->filePath("new/tabip.dbf"), table}), 0);
+    QCOMPARE(inode(), before);
+    ::kill(monitor->processId(), SIGHUP);
+    QVERIFY(waitForOutput(monitor, "Tabuľka serverov bola načítaná znova.", 10000));
+    QCOMPARE(fileBytes(table), replacement);
+
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(5000));
+    QCOMPARE(monitor->exitCode(), 0);
+    QCOMPARE(fileBytes(table), replacement);
+}
+
+// The lock sits beside the table: an import whose runtime folder differs (here: none set) still
+// finds the running monitor and adds nothing.
+void TestHeadless::importRefusedWhateverTheRuntimeFolder()
+{
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    writeSettings(m_tmp->filePath("reports"));
+    const QString table = programFolder() + "/DATA/tabip.dbf";
+    QProcess *monitor = startMonitor({"--headless"});
+    QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.1", 10000));
+    const QByteArray before = fileBytes(table);
+
+    QFile csv(m_tmp->filePath("in.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n10.0.0.9,Y,N,N,,,N,N,,\r\n");
+    csv.close();
+    QProcess import;
+    QProcessEnvironment env = environment();
+    env.remove("XDG_RUNTIME_DIR");
+    import.setProcessEnvironment(env);
+    import.start(programFolder() + "/sentinex", {"--import-servers", csv.fileName()});
+    QVERIFY(import.waitForFinished(30000));
+    QCOMPARE(import.exitCode(), 3);
+    QVERIFY(import.readAllStandardError().contains("Monitor je spustený"));
+    QCOMPARE(fileBytes(table), before);
+    QCOMPARE(monitor->state(), QProcess::Running);
 }
 
 int main(int argc, char *argv[])

@@ -67,10 +67,15 @@ class TestServerCsv : public QObject
 private slots:
     void roundTripGivesTheSameRecords();
     void exportLeavesPasswordsOutUnlessAsked();
+    void importWithoutPasswords();
     void importAppliesThePageRules();
     void badRowIsRefusedAndNothingWritten_data();
     void badRowIsRefusedAndNothingWritten();
     void otherFailingRowsAreNamed();
+    void formulasAreNeutralised_data();
+    void formulasAreNeutralised();
+    void fileTooLargeOrEndlessIsRefused_data();
+    void fileTooLargeOrEndlessIsRefused();
 };
 
 void TestServerCsv::roundTripGivesTheSameRecords()
@@ -126,21 +131,46 @@ void TestServerCsv::exportLeavesPasswordsOutUnlessAsked()
 
     const QString plain = dir.filePath("plain.csv");
     ServerCsv::exportFile(*table, plain, false);
-    QCOMPARE(readAll(plain), Header + "10.0.0.1,Y,N,Y,jan,,N,Y,posta,\r\n");
+    QCOMPARE(readAll(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.1,Y,N,Y,jan,N,Y,posta\r\n");
 
     const QString secret = dir.filePath("secret.csv");
     ServerCsv::exportFile(*table, secret, true);
     QCOMPARE(readAll(secret), Header + "10.0.0.1,Y,N,Y,jan,tajne,N,Y,posta,ine\r\n");
     QCOMPARE(QFile::permissions(secret) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+}
 
-    // Without passwords it goes back in only where the rules need none: POP3 needs one.
+// A file without passwords goes back in: the names kept, the passwords left empty (not the
+// anonymous one), the checks of passwords skipped, and the rows that need one named.
+void TestServerCsv::importWithoutPasswords()
+{
+    QTemporaryDir dir;
+    auto table = openTable(dir.path());
+    const QByteArray csv = "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
+                           "10.0.0.1,Y,N,Y,jan,N,Y,posta\r\n"
+                           "10.0.0.2,Y,N,Y,,N,N,\r\n"
+                           "10.0.0.3,Y,Y,N,,N,N,\r\n";
+    ServerCsv::ImportSummary summary;
     try {
-        ServerCsv::importText(*table, readAll(plain), Anonymous);
-        QFAIL("a POP3 check without its password was imported");
-    } catch (const CsvError &error) {
-        QCOMPARE(error.line(), 2);
-        QVERIFY2(error.message().contains(QStringLiteral("Heslo POP3 je povinná položka !!!")), qPrintable(error.message()));
+        summary = ServerCsv::importText(*table, csv, Anonymous);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
     }
+    QCOMPARE(summary.imported, 3);
+    QCOMPARE(summary.withoutPasswords, QStringList({"10.0.0.1", "10.0.0.2"}));
+    QVERIFY2(ServerCsv::summaryText(summary).endsWith(QStringLiteral("serverom: 10.0.0.1, 10.0.0.2")),
+             qPrintable(ServerCsv::summaryText(summary)));
+    const auto stored = [&](int row) { return table->storedRecord(table->recordAt(row)); };
+    QCOMPARE(stored(0).FTPNAME + "|" + stored(0).FTPPASS + "|" + stored(0).POPNAME + "|" + stored(0).POPPASS, "jan||posta|");
+    QCOMPARE(stored(1).FTPNAME + "|" + stored(1).FTPPASS, "anonymous|");
+
+    // The account names are still required.
+    try {
+        ServerCsv::importText(*table, "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.4,Y,N,N,,N,Y,\r\n", Anonymous);
+        QFAIL("a POP3 check without its account was imported");
+    } catch (const CsvError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("Názov konta POP3 je povinná položka !!!")), qPrintable(error.message()));
+    }
+    QCOMPARE(table->liveCount(), 3);
 }
 
 void TestServerCsv::importAppliesThePageRules()
@@ -186,6 +216,10 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
     const QByteArray good = "10.0.0.5,Y,N,N,,,N,N,,\r\n";
     QTest::newRow("bad address") << Header + good + "10.0.0.300,Y,N,N,,,N,N,,\r\n" << 3 << QStringLiteral("nie je adresa");
     QTest::newRow("name with a blank") << Header + "my host,Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("nie je adresa");
+    QTest::newRow("text after an address") << Header + "10.0.0.1 x,Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("nie je adresa");
+    QTest::newRow("command after an address") << Header + "127.0.0.1 $(touch /tmp/x),Y,N,N,,,N,N,,\r\n" << 2
+                                              << QStringLiteral("nie je adresa");
+    QTest::newRow("tab after an address") << Header + "\"10.0.0.1\tx\",Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("riadiaci znak");
     QTest::newRow("no address") << Header + ",Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("IP adresa je povinná položka !!!");
     QTest::newRow("POP3 without account") << Header + good + "10.0.0.6,Y,N,N,,,N,Y,,heslo\r\n" << 3
                                           << QStringLiteral("Názov konta POP3 je povinná položka !!!");
@@ -252,6 +286,86 @@ void TestServerCsv::otherFailingRowsAreNamed()
         QVERIFY2(error.message().endsWith(QStringLiteral("Chybné sú aj riadky 5, 6.")), qPrintable(error.message()));
     }
     QCOMPARE(table->liveCount(), 0);
+}
+
+void TestServerCsv::formulasAreNeutralised_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("formula") << "=1+1" << QByteArray("'=1+1");
+    QTest::newRow("link with quotes") << "=HYPERLINK(\"x\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::newRow("plus") << "+cmd" << QByteArray("'+cmd");
+    QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("at") << "@SUM(1)" << QByteArray("'@SUM(1)");
+    QTest::newRow("quote") << "'x" << QByteArray("''x");
+    QTest::newRow("two quotes") << "''" << QByteArray("'''");
+    QTest::newRow("full width") << "=" + QString(19, u'a') << "'=" + QByteArray(19, 'a');
+    QTest::newRow("quote inside") << "a'=b" << QByteArray("a'=b");
+    QTest::newRow("plain") << "jan" << QByteArray("jan");
+}
+
+// Every list still round-trips: import strips exactly the one quote that export added.
+void TestServerCsv::formulasAreNeutralised()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, cell);
+    QTemporaryDir from, to;
+    auto source = openTable(from.path());
+    addServer(*source, {{"IP", "10.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", value}, {"FTPPASS", value},
+                        {"POP", "Y"}, {"POPNAME", value}, {"POPPASS", value}});
+    const QByteArray text = ServerCsv::exportText(ServerCsv::liveRecords(*source), true);
+    QCOMPARE(text, Header + "10.0.0.1,Y,N,Y," + cell + "," + cell + ",N,Y," + cell + "," + cell + "\r\n");
+
+    auto target = openTable(to.path());
+    try {
+        ServerCsv::importText(*target, text, Anonymous);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    const ServerRecord back = target->storedRecord(target->recordAt(0));
+    QCOMPARE(back.FTPNAME + "|" + back.FTPPASS + "|" + back.POPNAME + "|" + back.POPPASS,
+             value + "|" + value + "|" + value + "|" + value);
+
+    // Cells that a table never stores but another list may hold.
+    ServerRecord odd{"10.0.0.2", "Y", "N", "N", "\tcmd", "", "N", "N", "\rcmd", ""};
+    QCOMPARE(ServerCsv::exportText({odd}, false).split('\n').at(1), "10.0.0.2,Y,N,N,'\tcmd,N,N,\"'\rcmd\"\r");
+}
+
+void TestServerCsv::fileTooLargeOrEndlessIsRefused_data()
+{
+    QTest::addColumn<QString>("path");   // empty: a file of the given size
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("said");   // empty: read, and refused only by its content
+    QTest::newRow("endless device") << "/dev/zero" << qint64(0) << QStringLiteral("nie je obyčajný súbor");
+    QTest::newRow("one byte over the limit") << QString() << ServerCsv::MaxImportBytes + 1 << QStringLiteral("je väčší ako 2 MB");
+    QTest::newRow("at the limit") << QString() << ServerCsv::MaxImportBytes << QString();
+}
+
+void TestServerCsv::fileTooLargeOrEndlessIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+        path = dir.filePath("big.csv");
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write(Header + "10.0.0.1,Y,N,N,,,N,N,,\r\n") > 0);
+        QVERIFY(big.resize(size));   // zero bytes after the row: control characters
+    }
+    auto table = openTable(dir.path());
+    const QByteArray before = readAll(table->filePath());
+    try {
+        ServerCsv::importFile(*table, path, Anonymous);
+        QFAIL("the file was imported");
+    } catch (const CsvError &error) {
+        QVERIFY2(said.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.line(), 3);
+    } catch (const ProgramError &error) {
+        QVERIFY2(!said.isEmpty() && error.message().contains(said), qPrintable(error.message()));
+    }
+    QCOMPARE(readAll(table->filePath()), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

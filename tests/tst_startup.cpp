@@ -26,6 +26,7 @@ private:
     QProcess *startMonitor();
     bool waitForSocket(QProcess *process);
     QString runtimeFolder() const { return m_dir->filePath(QStringLiteral("run")); }
+    QString dataFolder() const { return m_dir->filePath(QStringLiteral("app/DATA")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program;
@@ -71,7 +72,7 @@ QProcess *TestStartup::startMonitor()
 
 bool TestStartup::waitForSocket(QProcess *process)
 {
-    const QString socket = QDir(runtimeFolder()).filePath(QStringLiteral("Sentinex"));
+    const QString socket = SingleInstance::socketPath(dataFolder());
     for (int i = 0; i < 300 && process->state() == QProcess::Running; ++i) {
         if (QFile::exists(socket))
             return true;
@@ -108,7 +109,7 @@ void TestStartup::staleLockDoesNotBlock()
     QVERIFY(waitForSocket(crashed));
     crashed->kill();
     QVERIFY(crashed->waitForFinished(5000));
-    QVERIFY(QFile::exists(QDir(runtimeFolder()).filePath(QStringLiteral("sentinex.lock"))));
+    QVERIFY(QFile::exists(SingleInstance::lockPath(dataFolder())));
 
     QProcess *next = startMonitor();
     QTest::qWait(1000);
@@ -124,13 +125,13 @@ void TestStartup::staleLockDoesNotBlock()
 void TestStartup::announcementReachesRunningCopy()
 {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder()));
-    SingleInstance running;
+    SingleInstance running(dataFolder());
     QVERIFY(running.claim());
     QSignalSpy attempts(&running, &SingleInstance::anotherStartAttempted);
 
-    SingleInstance second;
+    SingleInstance second(dataFolder());
     QVERIFY(!second.claim());
-    SingleInstance::announce();
+    SingleInstance::announce(dataFolder());
     QVERIFY(attempts.wait(5000));
     QCOMPARE(attempts.size(), 1);
 }

@@ -128,6 +128,7 @@ private slots:
     void mistypedEntryWithSlashKeepsTheWalkGoing();
     void rowChosenDuringLookupChangesNothingChecked();
     void recordEditedDuringWalkIsNeitherSavedNorDropped();
+    void tableCopiedOverIsWalkedAsItIsNow();
 
 private:
     void addServers(const QList<Entry> &entries);
@@ -719,6 +720,38 @@ void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
     QVERIFY(m_table->isModified());
     QCOMPARE(m_table->value("FTPNAME"), QStringLiteral("zmena"));
     QCOMPARE(m_table->storedValue(first, "FTPNAME"), QStringLiteral("anna"));
+}
+
+// Another program copied a table over ours (same inode) while a new record was being added:
+// the walk reads the table again, walks what it holds now, writes nothing into it, and the
+// new record stays on the page unsaved.
+void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
+{
+    addServers({{.ip = "127.0.0.1"}});
+    QTemporaryDir other;
+    {
+        ServerTable replacement;
+        replacement.setFolder(other.path());
+        replacement.setFileName(QStringLiteral("tabip.dbf"));
+        replacement.open();
+        replacement.appendRecords({ServerRecord{"127.0.0.2", "Y", "N", "N", "", "", "N", "N", "", ""},
+                                   ServerRecord{"127.0.0.3", "Y", "N", "N", "", "", "N", "N", "", ""}});
+    }
+    const QByteArray theirs = fileBytes(other.filePath("tabip.dbf"));
+    m_table->insert();
+    m_table->setValue("IP", "10.9.9.9");
+    QFile file(m_table->filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(theirs), theirs.size());
+    file.close();
+
+    QSignalSpy notices(m_table.get(), &ServerTable::notice);
+    QVERIFY(runWalk());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.3"));
+    QCOMPARE(m_table->state(), ServerTable::State::Insert);
+    QCOMPARE(m_table->value("IP"), QStringLiteral("10.9.9.9"));
+    QCOMPARE(fileBytes(m_table->filePath()), theirs);
 }
 
 int main(int argc, char **argv)

@@ -2,12 +2,18 @@
 
 #include "codepage.h"
 #include "safefilewrite.h"
+#include "systemerrortext.h"
 #include "tableerror.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <limits>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,12 +100,15 @@ QString DbfFile::fail(const QString &what) const
     return QStringLiteral("Invalid table %1: %2").arg(QFileInfo(m_file.fileName()).fileName(), what);
 }
 
-QStringList DbfFile::open(const QString &path)
+QStringList DbfFile::open(const QString &path, bool readOnly)
 {
     m_file.close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+    m_readOnly = readOnly;
+    const QIODevice::OpenMode mode = readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (!m_file.open(mode | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         throw TableError(QStringLiteral("Cannot open %1: %2").arg(path, m_file.errorString()));
+    takeStamp();
     try {
         const qint64 size = m_file.size();
         if (size < MainHeaderSize)
@@ -154,6 +163,10 @@ void DbfFile::close(QDate date)
 {
     if (!m_file.isOpen())
         return;
+    if (m_readOnly || changedOnDisk()) {
+        m_file.close();
+        return;
+    }
     try {
         // The end mark first: should the process die between the two writes, the header
         // still holds the old count, which the next open corrects from the file length.
@@ -174,6 +187,31 @@ void DbfFile::close(QDate date)
 bool DbfFile::isOpen() const
 {
     return m_file.isOpen();
+}
+
+DbfFile::Stamp DbfFile::stampOf(const struct stat &info)
+{
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+void DbfFile::takeStamp()
+{
+    struct stat info = {};
+    m_stamp = ::fstat(m_file.handle(), &info) == 0 ? stampOf(info) : Stamp{};
+}
+
+// cp over the table keeps its inode and changes size and times; a table renamed into place
+// is another inode at the path.
+bool DbfFile::changedOnDisk() const
+{
+    if (!m_file.isOpen())
+        return false;
+    struct stat held = {};
+    struct stat named = {};
+    if (::fstat(m_file.handle(), &held) != 0 || ::stat(QFile::encodeName(m_file.fileName()).constData(), &named) != 0)
+        return true;
+    return !(stampOf(held) == m_stamp) || named.st_dev != held.st_dev || named.st_ino != held.st_ino;
 }
 
 int DbfFile::fieldIndex(const QByteArray &upperName) const
@@ -219,10 +257,34 @@ void DbfFile::writeFlag(int recNo, char flag)
 int DbfFile::append(const QByteArray &record)
 {
     Q_ASSERT(record.size() == m_recordLength);
-    if (m_recordCount == std::numeric_limits<int>::max())
+    return appendAll(record);
+}
+
+int DbfFile::appendAll(const QByteArray &records)
+{
+    Q_ASSERT(records.size() % m_recordLength == 0);
+    const qint64 count = records.size() / m_recordLength;
+    if (m_recordCount > std::numeric_limits<int>::max() - count)
         throw TableError(fail(QStringLiteral("no room for another record")));
-    writeAt(recordPos(m_recordCount), record + FileEnd);
-    return m_recordCount++;
+    // What follows the last record (the 0x1A mark, perhaps a torn record) is put back on failure.
+    const qint64 end = recordPos(m_recordCount);
+    const qint64 oldSize = m_file.size();
+    const QByteArray tail = oldSize > end ? readAt(end, oldSize - end) : QByteArray();
+    checkWritable();   // outside the rollback: a file that is not ours to write is not put back either
+    try {
+        writeChecked(end, records + FileEnd);
+    } catch (const TableError &) {
+        const QString why = m_writeError;
+        const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail));
+        takeStamp();
+        if (!restored)
+            throw TableError(QStringLiteral("Cannot write %1 (%2) and cannot put it back as it was")
+                                 .arg(m_file.fileName(), why));
+        throw;
+    }
+    const int first = m_recordCount;
+    m_recordCount += int(count);
+    return first;
 }
 
 QByteArray DbfFile::blankRecord() const
@@ -257,10 +319,45 @@ QByteArray DbfFile::readAt(qint64 pos, qint64 size) const
     return bytes;
 }
 
+void DbfFile::checkWritable() const
+{
+    if (m_readOnly)
+        throw TableError(QStringLiteral("Cannot write %1: opened for reading only").arg(m_file.fileName()));
+    if (changedOnDisk())
+        throw TableError(QStringLiteral("Tabuľku %1 medzitým zmenil iný program; nič sa do nej nezapísalo.")
+                             .arg(m_file.fileName()));
+}
+
 void DbfFile::writeAt(qint64 pos, const QByteArray &bytes)
 {
-    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size())
-        throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    checkWritable();
+    writeChecked(pos, bytes);
+}
+
+void DbfFile::writeChecked(qint64 pos, const QByteArray &bytes)
+{
+    const bool written = writeRaw(pos, bytes);
+    takeStamp();
+    if (!written)
+        throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_writeError));
+}
+
+// Written with the system's own call: a write that comes back short still says why (a full
+// disk), where the file class reports "Unknown error".
+bool DbfFile::writeRaw(qint64 pos, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_file.handle(), bytes.constData() + done, size_t(bytes.size() - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_writeError = SystemErrorText::of(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 qint64 DbfFile::recordPos(int recNo) const

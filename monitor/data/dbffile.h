@@ -9,6 +9,8 @@
 
 #include <vector>
 
+struct stat;
+
 // One field as the header describes it; offset counts from the record's flag byte.
 struct DbfField
 {
@@ -22,7 +24,8 @@ struct DbfField
 // descriptors, fixed-length records with a flag byte, 0x1A after the last record.
 // Every change is one write in place, so a process that dies mid-way leaves either the
 // old or the new bytes of one record, and the record count is worked out from the file
-// length anyway.
+// length anyway. Nothing is written into a file that changed since our own last write or
+// since opening (copied over, replaced, grown by another program).
 class DbfFile
 {
 public:
@@ -37,13 +40,17 @@ public:
     DbfFile(const DbfFile &) = delete;
     DbfFile &operator=(const DbfFile &) = delete;
 
-    // Opens read-write, without locks. The header is checked before anything is written;
-    // a file we cannot use throws TableError and stays as it was. Returns the header
-    // mismatches that were worked around, as texts for a message box.
-    QStringList open(const QString &path);
-    // Writes 0x1A after the last record, then the header with this date and the count.
+    // Opens read-write (or only for reading), without locks. The header is checked before
+    // anything is written; a file we cannot use throws TableError and stays as it was.
+    // Returns the header mismatches that were worked around, as texts for a message box.
+    QStringList open(const QString &path, bool readOnly = false);
+    // Writes 0x1A after the last record, then the header with this date and the count; writes
+    // nothing when opened for reading or when the file changed under us.
     void close(QDate date);
     bool isOpen() const;
+    // The file at the path is no longer what we opened or last wrote: another inode, another
+    // size, another modification or change time.
+    bool changedOnDisk() const;
 
     const QList<DbfField> &fields() const { return m_fields; }
     int fieldIndex(const QByteArray &upperName) const;   // -1 when missing
@@ -56,6 +63,9 @@ public:
     void writeRecord(int recNo, const QByteArray &record);
     void writeFlag(int recNo, char flag);
     int append(const QByteArray &record);        // over the 0x1A mark; the header is left alone
+    // Whole records back to back, in one write over the 0x1A mark: all of them or, when any
+    // write fails, none (the file as it was). The number of the first.
+    int appendAll(const QByteArray &records);
 
     QByteArray blankRecord() const;
     QString text(const QByteArray &record, int field) const;
@@ -63,12 +73,28 @@ public:
 
 private:
     QByteArray readAt(qint64 pos, qint64 size) const;
-    void writeAt(qint64 pos, const QByteArray &bytes);
+    void writeAt(qint64 pos, const QByteArray &bytes);   // checkWritable(), then writeChecked()
+    void checkWritable() const;                          // throws when read-only or changed on disk
+    void writeChecked(qint64 pos, const QByteArray &bytes);
+    bool writeRaw(qint64 pos, const QByteArray &bytes);
+    void takeStamp();
     qint64 recordPos(int recNo) const;
     void checkRecNo(int recNo) const;
     QString fail(const QString &what) const;
 
+    struct Stamp
+    {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0, changedNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const struct stat &info);
+
     mutable QFile m_file;
+    bool m_readOnly = false;
+    Stamp m_stamp;                               // the file as we opened it or last wrote it
+    QString m_writeError;                        // why the last raw write failed
     QByteArray m_head;                           // the 32 header bytes as read
     QList<DbfField> m_fields;
     int m_headerLength = 0;

@@ -78,7 +78,7 @@ QString ServerTable::filePath() const
     return m_folder + QLatin1Char('/') + m_fileName;
 }
 
-void ServerTable::open()
+void ServerTable::open(Access access)
 {
     if (isOpen())
         return;
@@ -87,7 +87,8 @@ void ServerTable::open()
         DbfFile::create(path, layoutFields(), m_today());
 
     auto file = std::make_unique<DbfFile>();
-    const QStringList notices = file->open(path);
+    const QStringList notices = file->open(path, access == Access::ReadOnly);
+    m_access = access;
     for (const QString &text : notices)
         emit notice(text);
 
@@ -138,6 +139,61 @@ void ServerTable::close()
 }
 
 bool ServerTable::isOpen() const { return m_file != nullptr; }
+
+bool ServerTable::reloadIfChanged()
+{
+    const QString said = readChangedFile();
+    if (said.isEmpty())
+        return false;
+    emit notice(said);
+    return true;
+}
+
+// The text that says what happened, empty when the file is as we left it.
+QString ServerTable::readChangedFile()
+{
+    if (!isOpen() || !m_file->changedOnDisk())
+        return {};
+    const State was = m_state;
+    const QByteArray buffer = m_buffer;
+    const bool modified = m_modified;
+    const bool editDropped = was == State::Edit && modified;
+    // The record as the user sees it: what is stored in its place may be the other program's.
+    const QString edited = editDropped ? value(QStringLiteral("IP")) : QString();
+    m_file.reset();   // closed without a write
+    m_live.clear();
+    m_current = -1;
+    m_eof = true;
+    m_modified = false;
+    try {
+        open(m_access);
+    } catch (const TableError &) {
+        setState(State::Inactive);
+        emit recordsChanged();
+        emit currentChanged();
+        throw;
+    }
+    QString text = QStringLiteral("Tabuľku %1 medzitým zmenil iný program; bola načítaná znova.").arg(filePath());
+    if (was == State::Insert) {
+        m_buffer = buffer;
+        m_modified = modified;
+        m_eof = false;
+        setState(State::Insert);
+        emit currentChanged();
+        text += QStringLiteral(" Nový záznam zostal rozpísaný a ešte nie je uložený.");
+    } else if (editDropped) {
+        text += QStringLiteral(" Zmeny záznamu „%1“ sa neuložili.").arg(edited);
+    }
+    return text;
+}
+
+void ServerTable::checkUnchanged()
+{
+    const QString said = readChangedFile();
+    if (!said.isEmpty())
+        throw TableError(said + QStringLiteral(" Nič sa do nej nezapísalo."));
+}
+
 ServerTable::State ServerTable::state() const { return m_state; }
 
 int ServerTable::recordCount() const
@@ -284,6 +340,7 @@ void ServerTable::insert()
 void ServerTable::post()
 {
     checkOpen();
+    checkUnchanged();
     switch (m_state) {
     case State::Insert: {
         m_buffer[0] = DbfFile::LiveFlag;
@@ -326,6 +383,7 @@ void ServerTable::deleteCurrent()
     }
     if (m_current < 0)
         throw TableError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    checkUnchanged();
     m_file->writeFlag(m_current, DbfFile::DeletedFlag);
 
     const auto it = std::lower_bound(m_live.begin(), m_live.end(), m_current);
@@ -396,13 +454,19 @@ void ServerTable::appendRecords(const QList<ServerRecord> &records)
     checkOpen();
     if (records.isEmpty())
         return;
+    checkUnchanged();
+    QByteArray all;
+    all.reserve(records.size() * m_file->recordLength());
     for (const ServerRecord &record : records) {
         const QString *values[] = {&record.IP,      &record.STAV, &record.HTTP, &record.FTP,     &record.FTPNAME,
                                    &record.FTPPASS, &record.SMTP, &record.POP,  &record.POPNAME, &record.POPPASS};
         QByteArray raw = m_file->blankRecord();
         for (int i = 0; i < int(std::size(values)); ++i)
             m_file->setText(raw, m_fieldOfName[i], *values[i]);
-        m_live.push_back(m_file->append(raw));
+        all += raw;
     }
+    const int first = m_file->appendAll(all);
+    for (int recNo = first; recNo < m_file->recordCount(); ++recNo)
+        m_live.push_back(recNo);
     emit recordsChanged();
 }

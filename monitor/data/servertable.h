@@ -40,9 +40,20 @@ public:
     // Date written into the header on creation and close; the local date by default.
     void setDateSource(std::function<QDate()> today);
 
-    void open();          // creates the file when missing, then opens it read-write; throws TableError
-    void close();         // abandons an edit, rewrites the header (date, count) and the 0x1A mark
+    enum class Access { ReadWrite, ReadOnly };
+    // Creates the file when missing, then opens it; throws TableError. ReadOnly: for those who
+    // only read (an export, the monitor without a window): nothing is ever written, not even
+    // the header on close.
+    void open(Access access = Access::ReadWrite);
+    // Abandons an edit, rewrites the header (date, count) and the 0x1A mark; writes nothing when
+    // another program changed the file since our last write.
+    void close();
     bool isOpen() const;
+    // When another program changed the file (copied a table over it, imported into it), reads it
+    // again without writing into it. A new record being added stays on the page, unsaved; the
+    // changes of a record being edited are dropped, since its place in the new file may hold
+    // another server; the notice says which. True when it was read again.
+    bool reloadIfChanged();
     State state() const;
     int recordCount() const;                    // records in the file, deleted included; throws when closed
 
@@ -95,11 +106,14 @@ private:
     void setState(State s);
     void loadCurrent();
     void setCurrent(int recNo);
+    QString readChangedFile();
+    void checkUnchanged();                      // before a write: read again and throw when changed
 
     QString m_folder;
     QString m_fileName;
     std::function<QDate()> m_today;
     std::unique_ptr<DbfFile> m_file;
+    Access m_access = Access::ReadWrite;
     std::vector<int> m_fieldOfName;             // file field index per entry of fieldNames()
     std::vector<int> m_live;                    // physical numbers of live records, ascending
     State m_state = State::Inactive;

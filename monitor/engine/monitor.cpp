@@ -116,6 +116,7 @@ void Monitor::StartWalk()
     emit captionChanged(RegionalTime::longTime(now));
     PrepareReportFolder(now);
     try {
+        m_table.reloadIfChanged();   // a table copied over or imported into since: walk what it holds now
         if (!m_table.isOpen() || m_table.recordCount() == 0) {
             endWalk();
             return;

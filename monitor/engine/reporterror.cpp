@@ -1,5 +1,7 @@
 #include "reporterror.h"
 
+#include "systemerrortext.h"
+
 #include <QDir>
 #include <QFileDevice>
 
@@ -28,23 +30,5 @@ ReportError ReportError::ofSystem(const char *what, const QString &path, int sys
 
 QString ReportError::reason() const
 {
-    switch (m_systemError) {
-    case 0:
-        return message();
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("disk je plný");
-    case EROFS:
-        return QStringLiteral("disk je len na čítanie");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("prístup zamietnutý");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("priečinok neexistuje");
-    case EFBIG:
-        return QStringLiteral("súbor je príliš veľký");
-    default:
-        return QString::fromLocal8Bit(std::strerror(m_systemError));
-    }
+    return m_systemError == 0 ? message() : SystemErrorText::of(m_systemError);
 }

@@ -7,6 +7,7 @@
 #include "servertable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -24,6 +25,38 @@ constexpr int maxListedLines = 20;
 
 bool isSwitch(int field) { return ServerTable::fieldWidth(ServerTable::fieldNames().at(field)) == 1; }
 bool isPassword(Member m) { return m == &ServerRecord::FTPPASS || m == &ServerRecord::POPPASS; }
+
+// The fields a file holds, as indexes into members.
+QList<int> columns(bool withPasswords)
+{
+    QList<int> fields;
+    for (int i = 0; i < fieldCount; ++i) {
+        if (withPasswords || !isPassword(members[i]))
+            fields << i;
+    }
+    return fields;
+}
+
+QStringList headerNames(bool withPasswords)
+{
+    QStringList names;
+    for (int i : columns(withPasswords))
+        names << ServerTable::fieldNames().at(i);
+    return names;
+}
+
+// A spreadsheet runs a cell beginning with one of these as a formula; a leading ' makes it text.
+// A value that begins with ' gets one more, so that reading strips exactly one.
+QString neutralised(const QString &value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r'");
+    return !value.isEmpty() && formulaStarts.contains(value.front()) ? QStringLiteral("'") + value : value;
+}
+
+QString withoutNeutraliser(const QString &cell)
+{
+    return cell.startsWith(u'\'') ? cell.mid(1) : cell;
+}
 
 QByteArray csvValue(const QString &value)
 {
@@ -152,21 +185,30 @@ QString decodeUtf8(QByteArray bytes)
     throw CsvError(1, QStringLiteral("text nie je v kódovaní UTF-8"));
 }
 
-void checkHeader(const QList<Row> &rows)
+// Whether the file holds the passwords.
+bool checkHeader(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         throw CsvError(1, QStringLiteral("súbor je prázdny, chýba riadok s názvami polí"));
     QStringList names;
     for (const QString &name : rows.first().values)
         names << name.trimmed().toUpper();
-    if (names != ServerTable::fieldNames())
-        throw CsvError(rows.first().line, QStringLiteral("prvý riadok musí byť %1")
-                                              .arg(ServerTable::fieldNames().join(QLatin1Char(','))));
+    if (names == headerNames(true))
+        return true;
+    if (names == headerNames(false))
+        return false;
+    throw CsvError(rows.first().line, QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2)")
+                                          .arg(headerNames(true).join(QLatin1Char(',')),
+                                               headerNames(false).join(QLatin1Char(','))));
 }
 
-// A dotted IPv4 address in any form the resolver takes, or a host name.
+// A dotted IPv4 address in any form the resolver takes, or a host name. Nothing may follow
+// the address: the resolver stops at a blank and takes "10.0.0.1 x" for 10.0.0.1.
 bool isAddress(const QString &text)
 {
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    if (text.contains(blank))
+        return false;
     static const QRegularExpression hostName(
         QStringLiteral("^(?=.{1,253}\\.?$)([A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)"
                        "(?:\\.[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)*\\.?$"));
@@ -197,14 +239,17 @@ QString checkValue(const QString &field, const QString &value)
     return {};
 }
 
-// The record a row becomes, or the reason it cannot.
-QString rowToRecord(const QStringList &values, const QString &anonymousPassword, ServerRecord &record)
+// The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
+// and is not held to the checks of passwords.
+QString rowToRecord(const QStringList &values, bool withPasswords, const QString &anonymousPassword, ServerRecord &record)
 {
-    if (values.size() != fieldCount)
-        return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fieldCount);
-    for (int i = 0; i < fieldCount; ++i) {
+    const QList<int> fields = columns(withPasswords);
+    if (values.size() != fields.size())
+        return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fields.size());
+    for (qsizetype at = 0; at < fields.size(); ++at) {
+        const int i = fields.at(at);
         const QString &field = ServerTable::fieldNames().at(i);
-        const QString &value = values.at(i);
+        const QString value = withoutNeutraliser(values.at(at));
         if (const QString problem = checkValue(field, value); !problem.isEmpty())
             return problem;
         if (isSwitch(i) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
@@ -216,7 +261,20 @@ QString rowToRecord(const QStringList &values, const QString &anonymousPassword,
     if (!address.isEmpty() && !isAddress(address))
         return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
-    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record))
+    if (!withPasswords) {
+        record.FTPPASS.clear();
+        record.POPPASS.clear();
+    }
+    const auto isEmpty = [&record, withPasswords](const char *field) {
+        const QString name = QString::fromLatin1(field);
+        for (int i = 0; i < fieldCount; ++i) {
+            if (ServerTable::fieldNames().at(i) == name)
+                return (withPasswords || !isPassword(members[i])) && (record.*members[i]).isEmpty();
+        }
+        return false;
+    };
+    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(RecordRules::checked(record.FTP),
+                                                                            RecordRules::checked(record.POP), isEmpty))
         return QString::fromUtf8(failed->message);
     return {};
 }
@@ -231,13 +289,13 @@ CsvError::CsvError(int line, const QString &reason)
 
 QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
 {
-    QByteArray text = ServerTable::fieldNames().join(QLatin1Char(',')).toUtf8() + "\r\n";
+    const QList<int> fields = columns(withPasswords);
+    QByteArray text = headerNames(withPasswords).join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
-        for (int i = 0; i < fieldCount; ++i) {
-            if (i > 0)
+        for (qsizetype at = 0; at < fields.size(); ++at) {
+            if (at > 0)
                 text += ',';
-            if (withPasswords || !isPassword(members[i]))
-                text += csvValue(record.*members[i]);
+            text += csvValue(neutralised(record.*members[fields.at(at)]));
         }
         text += "\r\n";
     }
@@ -264,11 +322,12 @@ void ServerCsv::exportFile(const ServerTable &table, const QString &path, bool w
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
 }
 
-QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &anonymousPassword)
+QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &anonymousPassword,
+                                     QStringList *withoutPasswords)
 {
     const QString text = decodeUtf8(bytes);
     const QList<Row> rows = Reader(text).rows();
-    checkHeader(rows);
+    const bool withPasswords = checkHeader(rows);
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
     int firstLine = 0;
@@ -276,9 +335,12 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, anonymousPassword, record);
+        const QString reason = rowToRecord(rows.at(i).values, withPasswords, anonymousPassword, record);
         if (reason.isEmpty()) {
             records.append(record);
+            const bool needsOne = RecordRules::checked(record.FTP) || RecordRules::checked(record.POP);
+            if (!withPasswords && needsOne && withoutPasswords)
+                withoutPasswords->append(record.IP.trimmed());
         } else if (firstLine == 0) {
             firstLine = rows.at(i).line;
             firstReason = reason;
@@ -301,7 +363,8 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
 
 ServerCsv::ImportSummary ServerCsv::importText(ServerTable &table, const QByteArray &bytes, const QString &anonymousPassword)
 {
-    const QList<ServerRecord> records = parse(bytes, anonymousPassword);
+    QStringList withoutPasswords;
+    const QList<ServerRecord> records = parse(bytes, anonymousPassword, &withoutPasswords);
     QSet<QString> known;
     for (int row = 0, count = table.liveCount(); row < count; ++row)
         known.insert(table.storedValue(table.recordAt(row), QStringLiteral("IP")).toLower());
@@ -314,20 +377,44 @@ ServerCsv::ImportSummary ServerCsv::importText(ServerTable &table, const QByteAr
     }
     table.appendRecords(records);
     summary.imported = int(records.size());
+    summary.withoutPasswords = withoutPasswords;
     return summary;
 }
 
 ServerCsv::ImportSummary ServerCsv::importFile(ServerTable &table, const QString &path, const QString &anonymousPassword)
 {
+    return importText(table, readFile(path), anonymousPassword);
+}
+
+QByteArray ServerCsv::readFile(const QString &path)
+{
+    // A device or a pipe has no size to check, may never end (/dev/zero) or block the open.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw ProgramError(QStringLiteral("%1 nie je obyčajný súbor; zoznam serverov sa číta len zo súboru.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
-    return importText(table, file.readAll(), anonymousPassword);
+    const QByteArray bytes = file.read(MaxImportBytes + 1);
+    if (bytes.size() > MaxImportBytes)
+        throw ProgramError(QStringLiteral("Súbor %1 je väčší ako %2 MB, taký zoznam serverov sa nenačíta; nič sa nepridalo.")
+                               .arg(path).arg(MaxImportBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
+    return bytes;
 }
 
 QString ServerCsv::summaryText(const ImportSummary &summary)
 {
-    return QStringLiteral("Pridané záznamy: %1, z toho s adresou, ktorá už v tabuľke bola: %2")
-        .arg(summary.imported)
-        .arg(summary.alreadyPresent);
+    QString text = QStringLiteral("Pridané záznamy: %1, z toho s adresou, ktorá už v tabuľke bola: %2")
+                       .arg(summary.imported)
+                       .arg(summary.alreadyPresent);
+    if (!summary.withoutPasswords.isEmpty()) {
+        QStringList listed = summary.withoutPasswords.mid(0, maxListedLines);
+        if (summary.withoutPasswords.size() > maxListedLines)
+            listed << QStringLiteral("…");
+        text += QStringLiteral("\nSúbor bol bez hesiel; doplňte heslo FTP alebo POP3 serverom: %1")
+                    .arg(listed.join(QStringLiteral(", ")));
+    }
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ServerTable;
 
@@ -20,28 +21,41 @@ private:
     int m_line;
 };
 
-// The server list as CSV (RFC 4180, UTF-8, a header row with the table's ten field names),
-// for spreadsheets and for moving a list between monitors. An import puts every row through
-// the rules a record saved on the page goes through, and adds nothing unless every row passes.
+// The server list as CSV (RFC 4180, UTF-8, a header row with the table's ten field names, or
+// eight without FTPPASS and POPPASS), for spreadsheets and for moving a list between monitors.
+// A cell that a spreadsheet would take for a formula is written with a leading ' (and read
+// without it). An import puts every row through the rules a record saved on the page goes
+// through, and adds nothing unless every row passes.
 class ServerCsv
 {
 public:
+    // Larger files are refused before they are read: far beyond any server list, and what
+    // the import holds in memory grows with the file.
+    static constexpr qint64 MaxImportBytes = 2 * 1024 * 1024;
+
     struct ImportSummary
     {
         int imported = 0;
         int alreadyPresent = 0;   // rows whose address was in the table or on an earlier row
+        QStringList withoutPasswords;   // from a file without passwords: addresses whose FTP or POP3 needs one
     };
 
-    // Every live record in file order; the passwords left empty unless asked for.
+    // Every live record in file order; without passwords, the password columns are left out.
     static QByteArray exportText(const QList<ServerRecord> &records, bool withPasswords);
     static QList<ServerRecord> liveRecords(const ServerTable &table);
     // A file with passwords is readable by its owner only. Throws ProgramError.
     static void exportFile(const ServerTable &table, const QString &path, bool withPasswords);
 
     // The records of a whole file, each as the page would save it. Throws CsvError at the
-    // first row that fails; the other failing rows are named in its message.
-    static QList<ServerRecord> parse(const QByteArray &bytes, const QString &anonymousPassword);
+    // first row that fails; the other failing rows are named in its message. A file without
+    // password columns keeps the names, leaves the passwords empty and skips the checks of
+    // passwords; the addresses of its rows that need one go to withoutPasswords.
+    static QList<ServerRecord> parse(const QByteArray &bytes, const QString &anonymousPassword,
+                                     QStringList *withoutPasswords = nullptr);
     static ImportSummary importText(ServerTable &table, const QByteArray &bytes, const QString &anonymousPassword);
+    // The bytes of a list file: refused (ProgramError) when it is no regular file or is larger
+    // than MaxImportBytes.
+    static QByteArray readFile(const QString &path);
     static ImportSummary importFile(ServerTable &table, const QString &path, const QString &anonymousPassword);
     static QString summaryText(const ImportSummary &summary);
 };

@@ -59,7 +59,8 @@ QString fileStamp(const QString &path)
 } // namespace
 
 HeadlessMonitor::HeadlessMonitor()
-    : m_settings(DataLocation::current().recipientsPath())
+    : m_instance(DataLocation::current().tableFolder())
+    , m_settings(DataLocation::current().recipientsPath())
     // No sound without a desktop; the alert policy as saved, its state beside the table.
     , m_engine(m_table, m_settings, nullptr, [] { return AlertPolicyStore::read(); },
                QDir(DataLocation::current().tableFolder()).filePath(QStringLiteral("alertstate.json")))
@@ -98,7 +99,7 @@ int HeadlessMonitor::start()
 {
     RegionalTime::useEnvironmentLocale();
     if (!m_instance.claim()) {
-        printLine(stderr, alreadyRunningMessage(SingleInstance::announce(true)));
+        printLine(stderr, alreadyRunningMessage(SingleInstance::announce(DataLocation::current().tableFolder(), true)));
         return AlreadyRunning;
     }
     m_instance.setReply(SingleInstance::headlessReply());
@@ -130,7 +131,8 @@ int HeadlessMonitor::start()
 bool HeadlessMonitor::openTable()
 {
     try {
-        m_table.open();
+        // Only read: a table copied over it or imported into it is never written into.
+        m_table.open(ServerTable::Access::ReadOnly);
     } catch (const std::exception &error) {
         printLine(stderr, QStringLiteral("Tabuľku %1 nemožno otvoriť: %2")
                               .arg(m_table.filePath(), QString::fromUtf8(error.what())));

@@ -15,7 +15,7 @@ class QSocketNotifier;
 // files, external program and e-mail alerts as with the window, walking from the start at the
 // saved interval. The report box's lines go to standard output, errors to standard error.
 // SIGTERM and SIGINT end it at once, the check under way dropped; SIGHUP reads the table and
-// the settings again. No widget is made here.
+// the settings again. The table is only read, never written. No widget is made here.
 class HeadlessMonitor : public QObject
 {
     Q_OBJECT

@@ -24,6 +24,10 @@ QString helpText()
         "  --headless    beží bez okna a bez displeja; kontroluje hneď od štartu v uloženom\n"
         "                intervale, riadky reportu píše na štandardný výstup; SIGTERM a SIGINT\n"
         "                ho ukončia, SIGHUP znova načíta zoznam a nastavenia\n"
+        "  --export-servers SÚBOR [--with-passwords]\n"
+        "                zapíše zoznam serverov do súboru CSV, heslá len s --with-passwords\n"
+        "  --import-servers SÚBOR\n"
+        "                pridá do zoznamu servery zo súboru CSV (nie počas behu monitora)\n"
         "  -h, --help    vypíše túto pomoc\n"
         "  -v, --version vypíše verziu\n"
         "\n"
@@ -44,8 +48,6 @@ int runHeadless(int argc, char *argv[])
 
 int runWindow(int argc, char *argv[])
 {
-    if (const auto exitCode = ServerListCommand::runFromMain(argc, argv))
-        return *exitCode;
     QApplication app(argc, argv);
     SlovakQtTexts::install();
     MonitorProgram monitor;
@@ -65,10 +67,14 @@ int runWindow(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     XdgEnvironment::dropRelativePaths();
-    const CommandLine options(CommandLine::fromArgv(argc, argv), {QStringLiteral("--headless")});
+    const QStringList files = {QStringLiteral("--export-servers"), QStringLiteral("--import-servers")};
+    const CommandLine options(CommandLine::fromArgv(argc, argv),
+                              QStringList{QStringLiteral("--headless"), QStringLiteral("--with-passwords")} + files, files);
     const int answered = options.answer(QStringLiteral("sentinex"), helpText());
     if (answered >= 0)
         return answered;
+    if (options.has(files[0]) || options.has(files[1]) || options.has(QStringLiteral("--with-passwords")))
+        return ServerListCommand::runFromMain(argc, argv);
     if (options.has(QStringLiteral("--headless")))
         return runHeadless(argc, argv);
     return runWindow(argc, argv);

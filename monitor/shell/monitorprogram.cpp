@@ -1,5 +1,6 @@
 #include "monitorprogram.h"
 
+#include "datalocation.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
 #include "programicon.h"
@@ -10,7 +11,10 @@
 
 #include <cstdio>
 
-MonitorProgram::MonitorProgram() = default;
+MonitorProgram::MonitorProgram()
+    : m_instance(DataLocation::current().tableFolder())
+{
+}
 
 MonitorProgram::~MonitorProgram() = default;
 
@@ -26,7 +30,7 @@ bool MonitorProgram::start()
     if (!m_instance.claim()) {
         // A running window comes to the front; a monitor running as a service is named, with
         // how to stop it, since the list can be edited only in the window.
-        if (SingleInstance::announce() == SingleInstance::headlessReply()) {
+        if (SingleInstance::announce(DataLocation::current().tableFolder()) == SingleInstance::headlessReply()) {
             std::fputs(headlessRunningMessage().toLocal8Bit().append('\n').constData(), stderr);
             std::fflush(stderr);
             MessageBoxes::current().plain(nullptr, headlessRunningMessage());

@@ -1,6 +1,5 @@
 #include "serverlistcommand.h"
 
-#include "appfolder.h"
 #include "datalocation.h"
 #include "globa.h"
 #include "servercsv.h"
@@ -10,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace ServerListCommand {
@@ -48,25 +48,41 @@ std::optional<Request> parse(const QStringList &arguments, QString &problem)
     return request;
 }
 
+void openTable(ServerTable &table, ServerTable::Access access)
+{
+    try {
+        table.open(access);
+    } catch (const TableError &error) {
+        throw ProgramError(QStringLiteral("Tabuľku %1 nemožno otvoriť: %2")
+                               .arg(QDir::toNativeSeparators(table.filePath()), error.message()));
+    }
+}
+
+// Only read: the table is left byte for byte as it was, its header included.
 int exportList(ServerTable &table, const Request &request, QTextStream &out)
 {
-    table.open();
+    openTable(table, ServerTable::Access::ReadOnly);
     ServerCsv::exportFile(table, request.file, request.withPasswords);
     out << QStringLiteral("Zoznam serverov (%1) je v súbore %2").arg(table.liveCount()).arg(request.file) << Qt::endl;
     table.close();
     return 0;
 }
 
-int importList(ServerTable &table, const Request &request, QTextStream &out, QTextStream &err)
+int importList(ServerTable &table, const QByteArray &list, QTextStream &out, QTextStream &err)
 {
-    SingleInstance instance;
+    SingleInstance instance(QFileInfo(table.filePath()).path());
     if (!instance.claim()) {
         err << QStringLiteral("Monitor je spustený a má tabuľku serverov otvorenú: importujte z jeho ponuky Nástroje.")
             << Qt::endl;
         return 3;
     }
-    table.open();
-    const auto summary = ServerCsv::importFile(table, request.file, AnonymousFtpPassword());
+    openTable(table, ServerTable::Access::ReadWrite);
+    ServerCsv::ImportSummary summary;
+    try {
+        summary = ServerCsv::importText(table, list, AnonymousFtpPassword());
+    } catch (const TableError &error) {
+        throw ProgramError(QStringLiteral("Servery sa nepridali, tabuľka zostala, ako bola: %1").arg(error.message()));
+    }
     table.close();
     out << ServerCsv::summaryText(summary) << Qt::endl;
     return 0;
@@ -93,29 +109,32 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
             err << QStringLiteral("Tabuľka %1 neexistuje").arg(QDir::toNativeSeparators(table.filePath())) << Qt::endl;
             return 1;
         }
-        if (!request->exportList && !DataLocation::makeTableFolder(dataFolder)) {
-            err << QStringLiteral("Cannot create directory %1").arg(dataFolder) << Qt::endl;
+        if (request->exportList)
+            return exportList(table, *request, out);
+        // Read before anything is made: a file that cannot be imported leaves no table behind.
+        const QByteArray list = ServerCsv::readFile(request->file);
+        if (!DataLocation::makeTableFolder(dataFolder)) {
+            err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;
         }
-        return request->exportList ? exportList(table, *request, out) : importList(table, *request, out, err);
+        return importList(table, list, out, err);
     } catch (const ProgramError &error) {
         err << error.message() << Qt::endl;
         return 1;
     }
 }
 
-std::optional<int> runFromMain(int argc, char *argv[])
+int runFromMain(int argc, char *argv[])
 {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i)
-        asked = asked || qstrcmp(argv[i], "--export-servers") == 0 || qstrcmp(argv[i], "--import-servers") == 0;
-    if (!asked)
-        return std::nullopt;
     // No display is needed for this.
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return run(QCoreApplication::arguments(), AppFolder::beside(QStringLiteral("DATA")), out, err);
+    const auto status = run(QCoreApplication::arguments(), DataLocation::current().tableFolder(), out, err);
+    if (status)
+        return *status;
+    err << QStringLiteral("--with-passwords patrí len k --export-servers") << Qt::endl;
+    return 2;
 }
 
 } // namespace ServerListCommand

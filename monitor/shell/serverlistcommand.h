@@ -8,15 +8,16 @@
 class QTextStream;
 
 // The server list on the command line: `--export-servers FILE [--with-passwords]` and
-// `--import-servers FILE` work on the table in dataFolder and end without a window. An import
-// is refused while a monitor of the same user runs: that monitor holds the table open.
+// `--import-servers FILE` work on the table in dataFolder and end without a window. An export
+// only reads the table. An import is refused while a monitor of the same table runs: it holds
+// the lock beside the table.
 namespace ServerListCommand {
 
 // None when the arguments (program name first) ask for no server list command; else the exit code.
 std::optional<int> run(const QStringList &arguments, const QString &dataFolder, QTextStream &out, QTextStream &err);
 
-// For the program entry, before any window exists: none when argv asks for no server list
-// command, else that command's exit code (run with the table in DATA beside the program).
-std::optional<int> runFromMain(int argc, char *argv[]);
+// For the program entry, before any window exists, when argv names a server list option: the
+// command's exit code, run on the table the monitor uses (DataLocation).
+int runFromMain(int argc, char *argv[]);
 
 } // namespace ServerListCommand

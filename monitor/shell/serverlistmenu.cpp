@@ -27,7 +27,7 @@ void addTo(QMenu *tools, QWidget *window, ServerTable &table)
                      window, [window, &table] { importServers(window, table); });
 }
 
-void exportServers(QWidget *window, const ServerTable &table)
+void exportServers(QWidget *window, ServerTable &table)
 {
     QFileDialog dialog(window, QStringLiteral("Exportovať zoznam serverov"), QString(), csvFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -40,6 +40,7 @@ void exportServers(QWidget *window, const ServerTable &table)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
+        table.reloadIfChanged();   // the list as the file holds it now, not as we last read it
         ServerCsv::exportFile(table, dialog.selectedFiles().constFirst(), passwords->isChecked());
     } catch (const ProgramError &error) {
         MessageBoxes::current().error(window, error.message());
@@ -52,6 +53,7 @@ void importServers(QWidget *window, ServerTable &table)
     if (path.isEmpty())
         return;
     try {
+        table.reloadIfChanged();
         const auto summary = ServerCsv::importFile(table, path, AnonymousFtpPassword());
         MessageBoxes::current().plain(window, ServerCsv::summaryText(summary));
     } catch (const ProgramError &error) {

@@ -9,7 +9,7 @@ class ServerTable;
 namespace ServerListMenu {
 
 void addTo(QMenu *tools, QWidget *window, ServerTable &table);
-void exportServers(QWidget *window, const ServerTable &table);
+void exportServers(QWidget *window, ServerTable &table);
 void importServers(QWidget *window, ServerTable &table);
 
 } // namespace ServerListMenu

@@ -1,6 +1,10 @@
 #include "singleinstance.h"
 
+#include "datalocation.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -10,22 +14,9 @@ namespace {
 const QByteArray announcement = QByteArrayLiteral("Sentinex");
 const QByteArray headlessAnnouncement = QByteArrayLiteral("Sentinex --headless");
 constexpr int announceWaitMs = 1000;
+constexpr int socketPathMax = 107;   // sun_path less its terminating zero
 
-QString socketPath() { return QDir(SingleInstance::runtimeFolder()).filePath(QStringLiteral("Sentinex")); }
-
-} // namespace
-
-SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent)
-    , m_lock(QDir(runtimeFolder()).filePath(QStringLiteral("sentinex.lock")))
-{
-    // Never stale by age: only a lock whose process is gone is taken over.
-    m_lock.setStaleLockTime(0);
-}
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::runtimeFolder()
+QString runtimeFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -34,8 +25,37 @@ QString SingleInstance::runtimeFolder()
     return folder;
 }
 
+} // namespace
+
+SingleInstance::SingleInstance(const QString &tableFolder, QObject *parent)
+    : QObject(parent)
+    , m_tableFolder(tableFolder)
+    , m_lock(lockPath(tableFolder))
+{
+    // Never stale by age: only a lock whose process is gone is taken over.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::lockPath(const QString &tableFolder)
+{
+    return QDir(tableFolder).filePath(QStringLiteral("tabip.dbf.lock"));
+}
+
+QString SingleInstance::socketPath(const QString &tableFolder)
+{
+    const QString beside = QDir(tableFolder).filePath(QStringLiteral("tabip.dbf.socket"));
+    if (QFile::encodeName(beside).size() <= socketPathMax)
+        return beside;
+    const QByteArray folder = QFile::encodeName(QDir(tableFolder).absolutePath());
+    const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(runtimeFolder()).filePath(QStringLiteral("Sentinex-") + QString::fromLatin1(hash));
+}
+
 bool SingleInstance::claim()
 {
+    DataLocation::makeTableFolder(m_tableFolder);
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() != QLockFile::LockFailedError)
             return true; // a lock that cannot be made at all must not keep the monitor from starting
@@ -49,8 +69,9 @@ void SingleInstance::listen()
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(socketPath()); // we hold the lock, so a socket left here is stale
-    if (!m_server->listen(socketPath()))
+    const QString socket = socketPath(m_tableFolder);
+    QLocalServer::removeServer(socket); // we hold the lock, so a socket left here is stale
+    if (!m_server->listen(socket))
         return;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readAnnouncement);
 }
@@ -70,10 +91,10 @@ void SingleInstance::readAnnouncement()
     }
 }
 
-QByteArray SingleInstance::announce(bool headless)
+QByteArray SingleInstance::announce(const QString &tableFolder, bool headless)
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(socketPath(tableFolder));
     if (!socket.waitForConnected(announceWaitMs))
         return {};
     socket.write(headless ? headlessAnnouncement : announcement);

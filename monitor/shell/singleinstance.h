@@ -6,14 +6,17 @@
 
 class QLocalServer;
 
-// Keeps the monitor to one running copy per user. The first copy holds a lock file and
-// listens on a local socket; a later copy announces itself there and ends.
+// Keeps one writer per server table: the monitor (with or without its window) and an import
+// from the command line. The first holds a lock file beside the table and listens on a local
+// socket there; a later monitor announces itself on it and ends. Beside the table, not in the
+// runtime folder, so that two processes with different runtime folders still see each other.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SingleInstance(QObject *parent = nullptr);
+    // tableFolder: the folder of "tabip.dbf"; made when missing, as the monitor would.
+    explicit SingleInstance(const QString &tableFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // True for the first copy. A lock left by a process that died is taken over.
@@ -27,9 +30,12 @@ public:
     // Tells the running copy that another start was attempted and returns its answer (empty
     // from a copy that gives none). Waits at most a second for each step. A start without a
     // window (headless) does not bring the running copy's window to the front.
-    static QByteArray announce(bool headless = false);
+    static QByteArray announce(const QString &tableFolder, bool headless = false);
 
-    static QString runtimeFolder();
+    static QString lockPath(const QString &tableFolder);
+    // Beside the table, or in the runtime folder under a name of the table's folder when the
+    // path is too long for a local socket.
+    static QString socketPath(const QString &tableFolder);
 
 signals:
     void anotherStartAttempted();
@@ -38,6 +44,7 @@ private:
     void listen();
     void readAnnouncement();
 
+    QString m_tableFolder;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
     QByteArray m_reply = windowReply();

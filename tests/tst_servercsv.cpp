@@ -139,8 +139,9 @@ void TestServerCsv::exportLeavesPasswordsOutUnlessAsked()
     QCOMPARE(QFile::permissions(secret) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// A file without passwords goes back in: the names kept, the passwords left empty (not the
-// anonymous one), the checks of passwords skipped, and the rows that need one named.
+// A file without passwords goes back in: the names kept, the passwords left empty but the
+// anonymous login's (the program's own setting), the checks of passwords skipped, and the rows
+// that need one named.
 void TestServerCsv::importWithoutPasswords()
 {
     QTemporaryDir dir;
@@ -148,20 +149,22 @@ void TestServerCsv::importWithoutPasswords()
     const QByteArray csv = "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
                            "10.0.0.1,Y,N,Y,jan,N,Y,posta\r\n"
                            "10.0.0.2,Y,N,Y,,N,N,\r\n"
-                           "10.0.0.3,Y,Y,N,,N,N,\r\n";
+                           "10.0.0.3,Y,Y,N,,N,N,\r\n"
+                           "10.0.0.4,Y,N,Y,anonymous,N,N,\r\n";
     ServerCsv::ImportSummary summary;
     try {
         summary = ServerCsv::importText(*table, csv, Anonymous);
     } catch (const ProgramError &error) {
         QFAIL(qPrintable(error.message()));
     }
-    QCOMPARE(summary.imported, 3);
-    QCOMPARE(summary.withoutPasswords, QStringList({"10.0.0.1", "10.0.0.2"}));
-    QVERIFY2(ServerCsv::summaryText(summary).endsWith(QStringLiteral("serverom: 10.0.0.1, 10.0.0.2")),
+    QCOMPARE(summary.imported, 4);
+    QCOMPARE(summary.withoutPasswords, QStringList({"10.0.0.1"}));
+    QVERIFY2(ServerCsv::summaryText(summary).endsWith(QStringLiteral("serverom: 10.0.0.1")),
              qPrintable(ServerCsv::summaryText(summary)));
     const auto stored = [&](int row) { return table->storedRecord(table->recordAt(row)); };
     QCOMPARE(stored(0).FTPNAME + "|" + stored(0).FTPPASS + "|" + stored(0).POPNAME + "|" + stored(0).POPPASS, "jan||posta|");
-    QCOMPARE(stored(1).FTPNAME + "|" + stored(1).FTPPASS, "anonymous|");
+    QCOMPARE(stored(1).FTPNAME + "|" + stored(1).FTPPASS, "anonymous|" + Anonymous);
+    QCOMPARE(stored(3).FTPNAME + "|" + stored(3).FTPPASS, "anonymous|" + Anonymous);
 
     // The account names are still required.
     try {
@@ -170,7 +173,7 @@ void TestServerCsv::importWithoutPasswords()
     } catch (const CsvError &error) {
         QVERIFY2(error.message().contains(QStringLiteral("Názov konta POP3 je povinná položka !!!")), qPrintable(error.message()));
     }
-    QCOMPARE(table->liveCount(), 3);
+    QCOMPARE(table->liveCount(), 4);
 }
 
 void TestServerCsv::importAppliesThePageRules()

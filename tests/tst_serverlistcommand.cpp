@@ -39,6 +39,8 @@ private slots:
     void throughMainUsesTheMonitorsDataFolder_data();
     void throughMainUsesTheMonitorsDataFolder();
     void importOntoAFullDiskAddsNothing();
+    void refusedListChangesNoTable_data();
+    void refusedListChangesNoTable();
 
 private:
     struct Result
@@ -285,6 +287,7 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
         ServerTable table;
         table.setFolder(saved);
         table.setFileName("tabip.dbf");
+        table.setDateSource([] { return QDate(2001, 2, 3); });   // a header written today would differ
         QDir().mkpath(saved);
         table.open();
         for (const char *address : {"10.0.0.1", "10.0.0.2"}) {
@@ -320,9 +323,46 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
                                 .arg(script.fileName(), programFolder() + "/DATA", saved + "/tabip.dbf", after);
     const Result imported = runProgram({"--import-servers", csv}, wrapper);
     QCOMPARE(imported.code, 1);
-    QVERIFY2(imported.err.contains(QStringLiteral("Servery sa nepridali, tabuľka zostala, ako bola")), qPrintable(imported.err));
-    QVERIFY2(imported.err.contains(QStringLiteral("disk je plný")), qPrintable(imported.err));
+    QVERIFY2(imported.err.contains(QStringLiteral("Servery sa nepridali.")), qPrintable(imported.err));
+    QVERIFY2(imported.err.contains(QStringLiteral("disk je plný. Tabuľka zostala, ako bola.")), qPrintable(imported.err));
     QCOMPARE(readAll(after), before);
+}
+
+void TestServerListCommand::refusedListChangesNoTable_data()
+{
+    QTest::addColumn<bool>("tableThere");
+    QTest::newRow("a table of an earlier day") << true;
+    QTest::newRow("no table yet") << false;
+}
+
+// A list with a row that cannot be taken: nothing is made, not one byte of a table changes.
+void TestServerListCommand::refusedListChangesNoTable()
+{
+    QFETCH(bool, tableThere);
+    const QString data = m_dir->filePath("DATA");
+    if (tableThere) {
+        ServerTable table;
+        table.setFolder(data);
+        table.setFileName("tabip.dbf");
+        table.setDateSource([] { return QDate(2001, 2, 3); });
+        QVERIFY(QDir().mkpath(data));
+        table.open();
+        table.insert();
+        table.setValue("IP", "10.0.0.1");
+        table.post();
+    }
+    const QByteArray before = readAll(data + "/tabip.dbf");
+    const QString csv = m_dir->filePath("bad.csv");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Header + "10.0.0.2,Y,N,N,,,N,N,,\r\n10.0.0.3 x,Y,N,N,,,N,N,,\r\n");
+    file.close();
+
+    const Result imported = run({"--import-servers", csv});
+    QCOMPARE(imported.code, 1);
+    QVERIFY2(imported.err.contains(QStringLiteral("Riadok 3")), qPrintable(imported.err));
+    QCOMPARE(QFile::exists(data + "/tabip.dbf"), tableThere);
+    QCOMPARE(readAll(data + "/tabip.dbf"), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerListCommand)

@@ -184,6 +184,11 @@ void DbfFile::close(QDate date)
     m_file.close();
 }
 
+void DbfFile::abandon()
+{
+    m_file.close();
+}
+
 bool DbfFile::isOpen() const
 {
     return m_file.isOpen();
@@ -278,9 +283,10 @@ int DbfFile::appendAll(const QByteArray &records)
         const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail));
         takeStamp();
         if (!restored)
-            throw TableError(QStringLiteral("Cannot write %1 (%2) and cannot put it back as it was")
+            throw TableError(QStringLiteral("Do tabuľky %1 sa nedá zapísať (%2) a nedá sa vrátiť, ako bola.")
                                  .arg(m_file.fileName(), why));
-        throw;
+        throw TableError(QStringLiteral("Do tabuľky %1 sa nedá zapísať: %2. Tabuľka zostala, ako bola.")
+                             .arg(m_file.fileName(), why));
     }
     const int first = m_recordCount;
     m_recordCount += int(count);
@@ -322,7 +328,7 @@ QByteArray DbfFile::readAt(qint64 pos, qint64 size) const
 void DbfFile::checkWritable() const
 {
     if (m_readOnly)
-        throw TableError(QStringLiteral("Cannot write %1: opened for reading only").arg(m_file.fileName()));
+        throw TableError(QStringLiteral("Tabuľka %1 je otvorená len na čítanie.").arg(m_file.fileName()));
     if (changedOnDisk())
         throw TableError(QStringLiteral("Tabuľku %1 medzitým zmenil iný program; nič sa do nej nezapísalo.")
                              .arg(m_file.fileName()));

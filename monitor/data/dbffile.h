@@ -47,6 +47,9 @@ public:
     // Writes 0x1A after the last record, then the header with this date and the count; writes
     // nothing when opened for reading or when the file changed under us.
     void close(QDate date);
+    // Lets the file go without writing anything: after a failed change, the file stays byte
+    // for byte as the failed write's rollback left it.
+    void abandon();
     bool isOpen() const;
     // The file at the path is no longer what we opened or last wrote: another inode, another
     // size, another modification or change time.

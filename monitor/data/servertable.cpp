@@ -111,6 +111,14 @@ void ServerTable::open(Access access)
     emit currentChanged();
 }
 
+void ServerTable::abandon()
+{
+    if (!isOpen())
+        return;
+    m_file->abandon();
+    close();
+}
+
 void ServerTable::close()
 {
     if (!isOpen())

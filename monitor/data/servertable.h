@@ -48,6 +48,9 @@ public:
     // Abandons an edit, rewrites the header (date, count) and the 0x1A mark; writes nothing when
     // another program changed the file since our last write.
     void close();
+    // Closes without writing the header or the end mark: for a one-off change that failed, so
+    // that the file stays as it was.
+    void abandon();
     bool isOpen() const;
     // When another program changed the file (copied a table over it, imported into it), reads it
     // again without writing into it. A new record being added stays on the page, unsaved; the

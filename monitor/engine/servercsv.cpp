@@ -262,8 +262,10 @@ QString rowToRecord(const QStringList &values, bool withPasswords, const QString
         return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
     if (!withPasswords) {
-        record.FTPPASS.clear();
         record.POPPASS.clear();
+        // The anonymous login's password is the program's own setting, not a secret of the list.
+        if (!RecordRules::checked(record.FTP) || record.FTPNAME != QLatin1String("anonymous"))
+            record.FTPPASS.clear();
     }
     const auto isEmpty = [&record, withPasswords](const char *field) {
         const QString name = QString::fromLatin1(field);
@@ -338,7 +340,8 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
         const QString reason = rowToRecord(rows.at(i).values, withPasswords, anonymousPassword, record);
         if (reason.isEmpty()) {
             records.append(record);
-            const bool needsOne = RecordRules::checked(record.FTP) || RecordRules::checked(record.POP);
+            const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())
+                                  || (RecordRules::checked(record.POP) && record.POPPASS.isEmpty());
             if (!withPasswords && needsOne && withoutPasswords)
                 withoutPasswords->append(record.IP.trimmed());
         } else if (firstLine == 0) {
@@ -365,6 +368,12 @@ ServerCsv::ImportSummary ServerCsv::importText(ServerTable &table, const QByteAr
 {
     QStringList withoutPasswords;
     const QList<ServerRecord> records = parse(bytes, anonymousPassword, &withoutPasswords);
+    return append(table, records, withoutPasswords);
+}
+
+ServerCsv::ImportSummary ServerCsv::append(ServerTable &table, const QList<ServerRecord> &records,
+                                           const QStringList &withoutPasswords)
+{
     QSet<QString> known;
     for (int row = 0, count = table.liveCount(); row < count; ++row)
         known.insert(table.storedValue(table.recordAt(row), QStringLiteral("IP")).toLower());

@@ -53,6 +53,9 @@ public:
     static QList<ServerRecord> parse(const QByteArray &bytes, const QString &anonymousPassword,
                                      QStringList *withoutPasswords = nullptr);
     static ImportSummary importText(ServerTable &table, const QByteArray &bytes, const QString &anonymousPassword);
+    // Appends records that parse() gave, in one write. Throws TableError.
+    static ImportSummary append(ServerTable &table, const QList<ServerRecord> &records,
+                                const QStringList &withoutPasswords = {});
     // The bytes of a list file: refused (ProgramError) when it is no regular file or is larger
     // than MaxImportBytes.
     static QByteArray readFile(const QString &path);

@@ -68,7 +68,8 @@ int exportList(ServerTable &table, const Request &request, QTextStream &out)
     return 0;
 }
 
-int importList(ServerTable &table, const QByteArray &list, QTextStream &out, QTextStream &err)
+int importList(ServerTable &table, const QList<ServerRecord> &records, const QStringList &withoutPasswords,
+               QTextStream &out, QTextStream &err)
 {
     SingleInstance instance(QFileInfo(table.filePath()).path());
     if (!instance.claim()) {
@@ -79,9 +80,10 @@ int importList(ServerTable &table, const QByteArray &list, QTextStream &out, QTe
     openTable(table, ServerTable::Access::ReadWrite);
     ServerCsv::ImportSummary summary;
     try {
-        summary = ServerCsv::importText(table, list, AnonymousFtpPassword());
+        summary = ServerCsv::append(table, records, withoutPasswords);
     } catch (const TableError &error) {
-        throw ProgramError(QStringLiteral("Servery sa nepridali, tabuľka zostala, ako bola: %1").arg(error.message()));
+        table.abandon();   // not even the header's date changes
+        throw ProgramError(QStringLiteral("Servery sa nepridali. %1").arg(error.message()));
     }
     table.close();
     out << ServerCsv::summaryText(summary) << Qt::endl;
@@ -111,13 +113,16 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         }
         if (request->exportList)
             return exportList(table, *request, out);
-        // Read before anything is made: a file that cannot be imported leaves no table behind.
-        const QByteArray list = ServerCsv::readFile(request->file);
+        // Read and checked before anything is made: a list that cannot be imported leaves no
+        // table behind and changes none.
+        QStringList withoutPasswords;
+        const QList<ServerRecord> records =
+            ServerCsv::parse(ServerCsv::readFile(request->file), AnonymousFtpPassword(), &withoutPasswords);
         if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;
         }
-        return importList(table, list, out, err);
+        return importList(table, records, withoutPasswords, out, err);
     } catch (const ProgramError &error) {
         err << error.message() << Qt::endl;
         return 1;

@@ -1,5 +1,7 @@
 #include "safefilewrite.h"
 
+#include "systemerrortext.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,10 +17,19 @@ namespace {
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// All bytes written and out of Qt's buffer; the device's errorString() says why not.
+// All bytes written and out of Qt's buffer; reasonOf() says why not.
 bool writeAll(QFileDevice &file, const QByteArray &bytes)
 {
+    errno = 0;
     return file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Why the call on file that just failed did: the common causes (a full disk) in the user's
+// words, others as the file says them.
+QString reasonOf(const QFileDevice &file)
+{
+    const int systemError = errno;
+    return systemError != 0 ? SystemErrorText::of(systemError) : file.errorString();
 }
 
 } // namespace
@@ -47,18 +58,20 @@ bool SafeFileWrite::write(const QByteArray &bytes)
 bool SafeFileWrite::writeSaveFile(const QByteArray &bytes)
 {
     QSaveFile file(m_path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+        m_error = reasonOf(file);
         m_failedToCreate = true;
         return false;
     }
     if ((m_ownerOnly && !file.setPermissions(OwnerOnly)) || !writeAll(file, bytes)) {
-        m_error = file.errorString();
+        m_error = reasonOf(file);
         file.cancelWriting();   // else commit() would still rename what is there
         return false;
     }
+    errno = 0;
     if (!file.commit()) {
-        m_error = file.errorString();
+        m_error = reasonOf(file);
         return false;
     }
     return true;
@@ -68,18 +81,19 @@ bool SafeFileWrite::writeSaveFile(const QByteArray &bytes)
 bool SafeFileWrite::replaceLink(const QByteArray &bytes)
 {
     QTemporaryFile aside(m_path + QStringLiteral(".XXXXXX"));
+    errno = 0;
     if (!aside.open()) {
-        m_error = aside.errorString();
+        m_error = reasonOf(aside);
         m_failedToCreate = true;
         return false;
     }
     if (!writeAll(aside, bytes)) {
-        m_error = aside.errorString();
+        m_error = reasonOf(aside);
         return false;
     }
     if (::fsync(aside.handle()) != 0
         || std::rename(QFile::encodeName(aside.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = SystemErrorText::of(errno);
         return false;
     }
     aside.setAutoRemove(false);

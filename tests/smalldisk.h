@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "systemerrortext.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -39,9 +41,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    bool isMounted() const { return m_mounted; }   // else the file size limit stands for it
-    // Why a write fails once it is full, as the system says it.
-    QString reason() const { return QString::fromLocal8Bit(std::strerror(m_mounted ? ENOSPC : EFBIG)); }
+    // Why a write fails once it is full, as the user is told.
+    QString reason() const { return SystemErrorText::of(m_mounted ? ENOSPC : EFBIG); }
 
     // From here on not one more byte fits.
     bool fill()

@@ -376,7 +376,6 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     m_settings.root = disk.filePath("reports");
     QVERIFY(QDir().mkpath(m_settings.root + "/13_12_2026"));
     QVERIFY(disk.fill());
-    const QString why = disk.isMounted() ? QStringLiteral("disk je plný") : QStringLiteral("súbor je príliš veľký");
     RecordingAlert alert;
     m_monitor->pingWorker().setPingAlert(&alert);
     m_monitor->concurrentWalk().setAlerts(&alert, nullptr);
@@ -388,7 +387,7 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QCOMPARE(errors.count(), 0);
     QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
-    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), why)});
+    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), disk.reason())});
     for (const QString &answered : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
         QVERIFY2(!m_rpt.filter(QRegularExpression("^Prijaté: 56 bytov z " + QRegularExpression::escape(answered) + " za \\d+ ms$")).isEmpty(),
                  qPrintable(m_rpt.join('\n')));

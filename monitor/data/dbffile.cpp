@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "safefilewrite.h"
+#include "fullwrite.h"
 #include "systemerrortext.h"
 #include "tableerror.h"
 
@@ -348,20 +349,11 @@ void DbfFile::writeChecked(qint64 pos, const QByteArray &bytes)
         throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_writeError));
 }
 
-// Written with the system's own call: a write that comes back short still says why (a full
-// disk), where the file class reports "Unknown error".
 bool DbfFile::writeRaw(qint64 pos, const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_file.handle(), bytes.constData() + done, size_t(bytes.size() - done), off_t(pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_writeError = SystemErrorText::of(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += n;
+    if (const int error = FullWrite::at(m_file.handle(), pos, bytes)) {
+        m_writeError = SystemErrorText::of(error);
+        return false;
     }
     return true;
 }

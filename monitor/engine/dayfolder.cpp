@@ -1,5 +1,7 @@
 #include "dayfolder.h"
 
+#include "systemerrortext.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -31,11 +33,6 @@ private:
     int m_fd;
 };
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString linkReason()
 {
     return QStringLiteral("je to odkaz, nie priečinok");
@@ -43,7 +40,7 @@ QString linkReason()
 
 QString cannotRemove(int error)
 {
-    return QStringLiteral("nedá sa odstrániť: %1").arg(systemReason(error));
+    return QStringLiteral("nedá sa odstrániť: %1").arg(SystemErrorText::of(error));
 }
 
 bool isReportFile(int folder, const char *name)

@@ -1,38 +1,12 @@
 #include "reportbuffer.h"
 
+#include "fullwrite.h"
 #include "reporterror.h"
 #include "reportlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-namespace {
-
-
-// The errno of a write that could not place all bytes, 0 when all went. A write cut short
-// by a full disk sets no error itself: the rest is tried, which tells why.
-int writeAt(int fd, qint64 offset, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(offset + done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        if (written == 0)
-            return ENOSPC;
-        done += written;
-    }
-    return 0;
-}
-
-} // namespace
 
 void ReportBuffer::load(const QString &path)
 {
@@ -60,7 +34,7 @@ void ReportBuffer::save()
         }
     }
     const QByteArray bytes = ReportLog::encode(m_added);
-    if (const int error = writeAt(file.handle(), oldSize, bytes)) {
+    if (const int error = FullWrite::at(file.handle(), oldSize, bytes)) {
         file.resize(oldSize);
         throw ReportError::ofSystem("Cannot write file", m_path, error);
     }

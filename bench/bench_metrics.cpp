@@ -76,15 +76,22 @@ Scrapes scrapes(quint16 port)
     return result;
 }
 
+// Listens on a free loopback port; false (said on standard error) when it cannot.
+bool startOnLoopback(MetricsEndpoint &endpoint)
+{
+    const QString problem = endpoint.start(QHostAddress(QHostAddress::LocalHost), 0);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    return problem.isEmpty();
+}
+
 void benchMetrics(int servers)
 {
     MetricsRegistry registry;
     fill(registry, servers);
     MetricsEndpoint endpoint(registry);
-    if (const QString problem = endpoint.start(QHostAddress(QHostAddress::LocalHost), 0); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (!startOnLoopback(endpoint))
         return;
-    }
     const Scrapes got = scrapes(endpoint.port());
     std::printf("GET /metrics, %d servers x 5 checks: median %.1f ms (min %.1f, max %.1f), %lld bytes\n", servers,
                 median(got.ms), *std::min_element(got.ms.begin(), got.ms.end()),
@@ -98,10 +105,8 @@ void benchIdleClients(int servers, int idleClients)
     MetricsRegistry registry;
     fill(registry, servers);
     MetricsEndpoint endpoint(registry);
-    if (const QString problem = endpoint.start(QHostAddress(QHostAddress::LocalHost), 0); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (!startOnLoopback(endpoint))
         return;
-    }
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < idleClients; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());

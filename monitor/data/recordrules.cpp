@@ -61,16 +61,16 @@ const SaveCheck *firstFailedCheck(bool ftpOn, bool popOn, const std::function<bo
     return nullptr;
 }
 
-const SaveCheck *firstFailedCheck(const ServerRecord &record)
+const SaveCheck *firstFailedCheck(const ServerRecord &record, bool passwordsGiven)
 {
-    const auto isEmpty = [&record](const char *field) {
+    const auto isEmpty = [&record, passwordsGiven](const char *field) {
         const std::pair<const char *, const QString *> values[] = {
-            {"IP", &record.IP}, {"FTPNAME", &record.FTPNAME}, {"FTPPASS", &record.FTPPASS},
-            {"POPNAME", &record.POPNAME}, {"POPPASS", &record.POPPASS},
+            {"IP", &record.IP}, {"FTPNAME", &record.FTPNAME}, {"FTPPASS", passwordsGiven ? &record.FTPPASS : nullptr},
+            {"POPNAME", &record.POPNAME}, {"POPPASS", passwordsGiven ? &record.POPPASS : nullptr},
         };
         for (const auto &[name, value] : values) {
             if (std::strcmp(name, field) == 0)
-                return value->isEmpty();
+                return value && value->isEmpty();
         }
         return false;
     };

@@ -37,6 +37,7 @@ struct SaveCheck
 // The first check that fails, in the page's order, or nullptr. isEmpty tells whether a
 // field's text has no characters at all (a text of blanks passes).
 const SaveCheck *firstFailedCheck(bool ftpOn, bool popOn, const std::function<bool(const char *field)> &isEmpty);
-const SaveCheck *firstFailedCheck(const ServerRecord &record);
+// passwordsGiven false: a record from a list without passwords, not held to their checks.
+const SaveCheck *firstFailedCheck(const ServerRecord &record, bool passwordsGiven = true);
 
 } // namespace RecordRules

@@ -30,7 +30,7 @@ ConnectAttempt::ConnectAttempt(QObject *parent)
 
 ConnectAttempt::~ConnectAttempt()
 {
-    close();
+    abort();
 }
 
 // The notifier may be the one whose signal is being handled: it goes from the event loop.
@@ -42,7 +42,7 @@ void ConnectAttempt::dropNotifier()
     }
 }
 
-void ConnectAttempt::close()
+void ConnectAttempt::abort()
 {
     ++m_generation;   // an outcome still queued is of no attempt any more
     dropNotifier();
@@ -50,14 +50,9 @@ void ConnectAttempt::close()
         ::close(std::exchange(m_fd, -1));
 }
 
-void ConnectAttempt::abort()
-{
-    close();
-}
-
 void ConnectAttempt::start(const QHostAddress &address, quint16 port)
 {
-    close();
+    abort();
     sockaddr_storage to {};
     socklen_t length = 0;
     bool ok = false;
@@ -117,7 +112,7 @@ void ConnectAttempt::finish(int error)
         emit connected();
         return;
     }
-    close();
+    abort();
     emit failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 

@@ -20,7 +20,7 @@ public:
 
     // Starts connecting; the end comes from the event loop as connected() or failed().
     void start(const QHostAddress &address, quint16 port);
-    // Drops the attempt under way: no signal follows.
+    // Drops the attempt under way and closes a socket not taken: no signal follows.
     void abort();
     // The connected socket, handed over once: the caller closes it.
     qintptr take();
@@ -34,7 +34,6 @@ private:
     void finishLater(int error);
     void finish(int error);
     void dropNotifier();
-    void close();
 
     int m_fd = -1;
     quint64 m_generation = 0;

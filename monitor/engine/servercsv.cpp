@@ -267,16 +267,7 @@ QString rowToRecord(const QStringList &values, bool withPasswords, const QString
         if (!RecordRules::checked(record.FTP) || record.FTPNAME != QLatin1String("anonymous"))
             record.FTPPASS.clear();
     }
-    const auto isEmpty = [&record, withPasswords](const char *field) {
-        const QString name = QString::fromLatin1(field);
-        for (int i = 0; i < fieldCount; ++i) {
-            if (ServerTable::fieldNames().at(i) == name)
-                return (withPasswords || !isPassword(members[i])) && (record.*members[i]).isEmpty();
-        }
-        return false;
-    };
-    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(RecordRules::checked(record.FTP),
-                                                                            RecordRules::checked(record.POP), isEmpty))
+    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record, withPasswords))
         return QString::fromUtf8(failed->message);
     return {};
 }

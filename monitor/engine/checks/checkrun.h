@@ -1,0 +1,54 @@
+#pragma once
+
+#include "servicecheck.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class LineExchange;
+
+// How one check ended, with every line it said.
+struct CheckResult
+{
+    bool answered = false;
+    qint64 elapsedMs = 0;
+    QStringList lines;   // the start line, the connected line, the failure line, as they came
+};
+
+// One service check under way: connects, runs the protocol's dialogue as events and ends. Its
+// lines come as they happen (line()), its end once (finished()), always from the event loop,
+// never from inside start(). It neither writes reports nor raises alerts nor reads settings.
+// Destroying it drops the check: nothing more is said.
+class CheckRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    CheckRun(const ServiceCheck &check, const CheckRequest &request, QObject *parent = nullptr);
+    ~CheckRun() override;
+
+    const ServiceCheck &check() const { return m_check; }
+    // Says the start line (line() before this returns) and starts connecting.
+    void start();
+    bool isFinished() const { return m_finished; }
+    const CheckResult &result() const { return m_result; }
+
+signals:
+    void line(const QString &text);
+    void finished(const CheckResult &result);
+
+private:
+    void say(const QString &text);
+    void end(bool answered);
+
+    const ServiceCheck &m_check;
+    CheckRequest m_request;
+    std::unique_ptr<LineExchange> m_exchange;
+    QElapsedTimer m_started;
+    CheckResult m_result;
+    bool m_finished = false;
+};

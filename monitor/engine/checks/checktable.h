@@ -1,0 +1,16 @@
+#pragma once
+
+#include "servicecheck.h"
+
+#include <QLatin1StringView>
+
+#include <span>
+
+// The service checks a walk runs after each echo exchange, in the order it runs them.
+namespace CheckTable {
+
+std::span<const ServiceCheck *const> all();
+// By label or alert name ("POP3" or "POP"); nullptr when there is none.
+const ServiceCheck *find(QLatin1StringView name);
+
+} // namespace CheckTable

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// How the lines of one reply are read: each line received is handed over until the reply is
+// whole (Passed, with its code) or refused. `state` is the reader's own, empty at the start of
+// each reply. Each protocol names the reader its replies need (replykinds.h holds the common
+// ones); a new kind of reply is a new function, not a change of the exchange.
+struct ReplyVerdict
+{
+    enum Kind { More, Passed, Refused };
+    Kind kind = More;
+    int code = 0;     // Passed: the reply's code, if it has one
+    QString why;      // Refused: what was wrong
+};
+using ReplyReader = ReplyVerdict (*)(const QByteArray &line, QByteArray &state);
+
+// One step of a line dialogue: a command (none for the greeting), then the reply it waits for.
+struct DialogueStep
+{
+    QString command;                        // empty: nothing is sent
+    ReplyReader reply = nullptr;            // nullptr: no reply is waited for
+    std::function<bool(int code)> accepts;  // the codes that let the dialogue go on; empty: all
+    int skipsNextOn = -1;                   // a code that is accepted too and skips the next step
+    bool marksConnected = false;            // the service counts as connected once this step passed
+};
+// The steps in order. A dialogue without a step marksConnected counts as connected as soon as
+// the connection stands.
+using Dialogue = QList<DialogueStep>;

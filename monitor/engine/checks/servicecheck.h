@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dialogue.h"
+
+#include <QLatin1StringView>
+#include <QString>
+
+#include <chrono>
+
+struct ServerRecord;
+
+// What one check of a service is asked to do: where, as whom, and how long it may wait.
+struct CheckRequest
+{
+    QString host;                        // the address (or name) to connect to
+    quint16 port = 0;
+    QString user;                        // for the checks that log in
+    QString password;
+    QString heloName;                    // the name a mail check introduces itself with
+    std::chrono::milliseconds waitEach{10'000};   // the connect, each reply, the close
+    std::chrono::milliseconds whole{40'000};      // the exchange as a whole
+};
+
+// The user and password a check takes from the server's entry.
+struct CheckCredentials
+{
+    QString user;
+    QString password;
+};
+
+// All that one protocol's check is: its names, its port, what of the entry it needs and what it
+// says to the server. One file per protocol defines one of these; CheckTable lists them in the
+// order a walk runs them.
+struct ServiceCheck
+{
+    QLatin1StringView label;       // in the report lines ("POP3") and, lower case, in the figures
+    QLatin1StringView alertName;   // what the alert channels are told ("POP")
+    quint16 port;
+    bool (*wanted)(const ServerRecord &entry);
+    // nullptr: the check logs in as nobody.
+    CheckCredentials (*credentials)(const ServerRecord &entry);
+    Dialogue (*dialogue)(const CheckRequest &request);
+
+    QString startLine() const;       // "++++++++++POP3++++++++++"
+    QString connectedLine() const;   // "POP3 - pripojenie OK"
+    QString failureLine() const;     // "POP3 - nie je odpoved !!!"
+    // The request for entry at address, credentials filled in; bounds and names left as given.
+    CheckRequest requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const;
+};

@@ -51,19 +51,52 @@ QString SettingsStore::filePath() const
     return QDir(folder).filePath(m_keyName.toLower() + QStringLiteral(".ini"));
 }
 
+namespace {
+
+SettingsStore::OneReading *currentReading = nullptr;
+
+// A foreign file may hold lists or other types under our names: only plain text counts.
+QString plainText(const QVariant &value)
+{
+    return value.isValid() && value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+} // namespace
+
+SettingsStore::OneReading::OneReading(const QString &keyName)
+    : m_path(SettingsStore(keyName).filePath()), m_outer(currentReading)
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    if (settings.status() == QSettings::NoError) {
+        for (const QString &key : settings.allKeys())
+            m_values.insert(key, plainText(settings.value(key)));
+    }
+    currentReading = this;
+}
+
+SettingsStore::OneReading::~OneReading()
+{
+    currentReading = m_outer;
+}
+
 QString SettingsStore::read(const QString &section, const QString &ident) const
 {
     if (section.isEmpty() || ident.isEmpty())
         return QString();
+    for (const OneReading *reading = currentReading; reading; reading = reading->m_outer) {
+        if (reading->m_path == filePath())
+            return reading->m_values.value(section + QLatin1Char('/') + ident);
+    }
+    return readFile(section, ident);
+}
+
+QString SettingsStore::readFile(const QString &section, const QString &ident) const
+{
     QSettings settings(filePath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return QString();
     settings.beginGroup(section);
-    const QVariant value = settings.value(ident);
-    // A foreign file may hold lists or other types under our names: only plain text counts.
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
-        return QString();
-    return value.toString();
+    return plainText(settings.value(ident));
 }
 
 void SettingsStore::write(const QString &value, const QString &section, const QString &ident) const

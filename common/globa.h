@@ -2,6 +2,7 @@
 
 #include "storeerror.h"
 
+#include <QHash>
 #include <QString>
 
 // The settings store shared by the monitor and the viewer: string values in one section of
@@ -28,7 +29,26 @@ public:
     QString filePath() const;
     static QString ownKeyName();
 
+    // While one is alive, every read of this store's file is answered from one reading of it:
+    // a caller that needs many values opens the file once. Main thread only.
+    class OneReading
+    {
+    public:
+        explicit OneReading(const QString &keyName = QString());
+        ~OneReading();
+        OneReading(const OneReading &) = delete;
+        OneReading &operator=(const OneReading &) = delete;
+
+    private:
+        friend class SettingsStore;
+        QString m_path;
+        QHash<QString, QString> m_values;   // "section/ident" -> text
+        OneReading *m_outer;
+    };
+
 private:
+    QString readFile(const QString &section, const QString &ident) const;
+
     QString m_keyName;
 };
 

@@ -3,10 +3,9 @@
 #include "pingalert.h"
 #include "ping.h"
 #include "regionaltime.h"
-#include "reporterror.h"
 
-FPing::FPing(QObject *parent, TimeSource now)
-    : QObject(parent), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
+FPing::FPing(ReportLines &out, QObject *parent, TimeSource now)
+    : QObject(parent), m_out(out), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
 {
     m_ping1->setSize(56);
     m_ping1->setTimeout(4000);
@@ -28,28 +27,6 @@ FPing::~FPing()
     // and it goes while this worker is still whole.
     m_active = false;
     delete m_ping1;
-}
-
-void FPing::LoadReport(const QString &path)
-{
-    try {
-        m_displayMemo.load(path);
-    } catch (const ReportError &error) {
-        emit reportNotWritten(path, error.reason());
-    }
-}
-
-void FPing::SaveReport()
-{
-    if (m_output)
-        return m_output->SaveReport();
-    emit busy(true);
-    try {
-        m_displayMemo.save();
-    } catch (const ReportError &error) {
-        emit reportNotWritten(m_displayMemo.path(), error.reason());
-    }
-    emit busy(false);
 }
 
 void FPing::StartPing(const QString &host)
@@ -92,22 +69,6 @@ void FPing::Abandon()
         m_ping1->CancelResolve();
 }
 
-void FPing::appendToBuffer(const QString &line)
-{
-    if (m_output)
-        m_output->appendToBuffer(line);
-    else
-        m_displayMemo.append(line);
-}
-
-void FPing::appendToRpt(const QString &line)
-{
-    if (m_output)
-        m_output->appendToRpt(line);
-    else
-        emit reportLine(line);
-}
-
 void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
 {
     if (!m_active)
@@ -116,8 +77,8 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
     if (Error != 0) {
         WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
         if (m_pingAlert)
-            m_pingAlert->unresolved(*this, m_hostEdit);
-        SaveReport();
+            m_pingAlert->unresolved(m_out, m_hostEdit);
+        m_out.SaveReport();
         EchoPending = true;
         reportOutcome(false, -1);
         finish(m_hostEdit);
@@ -179,9 +140,9 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
         if (localCause.isEmpty())
             RaisePingAlert(targetAddress, errorText);
     } else if (m_pingAlert) {
-        m_pingAlert->answered(*this, targetAddress);
+        m_pingAlert->answered(m_out, targetAddress);
     }
-    SaveReport();   // also when the program began to close during the alert: the outage is on record
+    m_out.SaveReport();   // also when the program began to close during the alert: the outage is on record
     if (!m_active)
         return;
     EchoPending = false;
@@ -203,5 +164,5 @@ void FPing::reportOutcome(bool answered, int roundTripMs)
 void FPing::RaisePingAlert(const QString &address, const QString &errorText)
 {
     if (m_pingAlert)
-        m_pingAlert->raise(*this, address, errorText);
+        m_pingAlert->raise(m_out, address, errorText);
 }

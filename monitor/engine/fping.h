@@ -1,7 +1,6 @@
 #pragma once
 
 #include "checkoutcome.h"
-#include "reportbuffer.h"
 #include "reportlines.h"
 #include "timesource.h"
 
@@ -15,37 +14,25 @@ class Icmp;
 class Ping;
 class PingAlert;
 
-// The ping worker: pings one server at a time through its echo component, writes every step
-// as a line into the report buffer and to the report box, saves the buffer to the server's
-// report file and then reports the outcome with pingDone().
-class FPing : public QObject, public ReportLines
+// The ping worker: pings one server through its echo component, writes every step as a line to
+// its report lines, saves them and then reports the outcome with pingDone().
+class FPing : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FPing(QObject *parent = nullptr, TimeSource now = SystemNow);
+    // out: where the lines go; it outlives the worker.
+    explicit FPing(ReportLines &out, QObject *parent = nullptr, TimeSource now = SystemNow);
     ~FPing() override;
 
     // True while the current server has had no completed echo exchange; the walk sets it
     // when it passes over an entry.
     bool EchoPending = false;
 
-    QString HostEdit() const override { return m_hostEdit; }
-    // The server whose held lines are written through this worker next.
-    void takeServer(const QString &host) { m_hostEdit = host; }
-    const ReportBuffer &DisplayMemo() const { return m_displayMemo; }   // the report buffer
+    QString HostEdit() const { return m_hostEdit; }
     Ping &Ping1() { return *m_ping1; }
     bool lookupPending() const;
     bool echoPending() const;
-
-    // Starts the report of path; a missing file is created empty first. A report that cannot
-    // be made or written is told by reportNotWritten(), and the checks go on: the alerts do
-    // not need the report disk.
-    void LoadReport(const QString &path);
-    // The lines added since the last load or save to the file of the last LoadReport; lines
-    // that could not be written are tried again with the next save of the same report.
-    void SaveReport() override;
-    bool hasUnsavedLines() const override { return m_output ? m_output->hasUnsavedLines() : !m_displayMemo.added().isEmpty(); }
 
     // Starts the ping of host: a numeric host's echo goes out before this returns, a name is
     // looked up in the background first; the outcome comes later through pingDone(). Errors on
@@ -56,27 +43,18 @@ public:
     // Forgets the server under way: an answer still outstanding adds nothing anywhere.
     void Abandon();
 
-    void appendToBuffer(const QString &line) override;
-    void appendToRpt(const QString &line) override;
-
-    // Where the lines go instead of the report buffer and the report box; nullptr: there.
-    // Not owned.
-    void setOutput(ReportLines *output) { m_output = output; }
-
     // nullptr: a ping without reply raises no alert.
     void setPingAlert(PingAlert *alert) { m_pingAlert = alert; }
 
     static constexpr int PauseMs = 300;
 
 signals:
-    void reportLine(const QString &line);       // to `Rpt`
     void busy(bool hourglass);                  // the mouse cursor
     // The outcome is in and saved: EchoPending says whether an echo exchange took place;
     // address is the dotted address pinged, or the host text after a failed look-up.
     void pingDone(const QString &address);
     // Just before pingDone(): whether an echo came back, for figures only.
     void checkDone(const CheckOutcome &outcome);
-    void reportNotWritten(const QString &path, const QString &reason);
 
 private:
     void Ping1DnsLookupDone(Ping *Sender, quint16 Error);
@@ -88,13 +66,13 @@ private:
     void finish(const QString &address);
     void reportOutcome(bool answered, int roundTripMs);
     void RaisePingAlert(const QString &address, const QString &errorText);
+    void WriteLine(const QString &line) { m_out.WriteLine(line); }
 
+    ReportLines &m_out;
     TimeSource m_now;
     Ping *m_ping1;
     QString m_hostEdit;
-    ReportBuffer m_displayMemo;
     PingAlert *m_pingAlert = nullptr;
-    ReportLines *m_output = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count
     QElapsedTimer m_started;        // since StartPing

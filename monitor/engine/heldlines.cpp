@@ -5,6 +5,21 @@ HeldLines::HeldLines(const QString &server, PingAlert *pingAlert, ServiceAlert *
 {
 }
 
+void HeldLines::hold(Step step, bool alert)
+{
+    m_held.push_back({std::move(step), alert});
+    if (m_onHeld)
+        m_onHeld();
+}
+
+void HeldLines::SaveReport()
+{
+    hold([](ReportLines &out) {
+        if (out.hasUnsavedLines())
+            out.SaveReport();
+    }, false);
+}
+
 void HeldLines::appendToBuffer(const QString &line)
 {
     hold([line](ReportLines &out) { out.appendToBuffer(line); }, false);

@@ -9,11 +9,12 @@
 #include <functional>
 #include <vector>
 
-// The lines and alerts of one step of a server's check (its ping, or one service check), held
-// while the step runs beside other servers' steps, and written later, when the walk writes that
-// server: the lines to the report and the report box, the alerts raised then, all in the order
-// they came. So the report gets the same lines in the same order as if the server had been
-// checked alone, and the alerts go out in the order of the table.
+// The lines, saves and alerts of one step of a server's check (its ping, or one service check),
+// held while the step runs, and written when the walk writes that server: the lines to the
+// report and the report box, the saves and the alerts then, all in the order they came. So the
+// report gets the same lines in the same order however many servers are checked at once, and
+// the alerts go out in the order of the table. A server being written has its steps written as
+// they come.
 class HeldLines final : public ReportLines, public PingAlert, public ServiceAlert
 {
 public:
@@ -23,8 +24,16 @@ public:
     QString HostEdit() const override { return m_server; }
     void appendToBuffer(const QString &line) override;
     void appendToRpt(const QString &line) override;
-    void SaveReport() override {}   // the lines go to the file when they are written out
+    // Held too: the file is saved at the same point of the step when it is written out.
+    void SaveReport() override;
     bool hasUnsavedLines() const override { return false; }
+
+    // Called whenever something more is held. Not called after the step is complete.
+    void setOnHeld(std::function<void()> onHeld) { m_onHeld = std::move(onHeld); }
+    // Nothing more comes: once all is written, the next step may be written.
+    void complete() { m_complete = true; }
+    bool isComplete() const { return m_complete; }
+    bool allWritten() const { return m_written == m_held.size(); }
 
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
     void answered(ReportLines &worker, const QString &address) override;
@@ -45,11 +54,13 @@ private:
         bool alert;
     };
 
-    void hold(Step step, bool alert) { m_held.push_back({std::move(step), alert}); }
+    void hold(Step step, bool alert);
 
     QString m_server;
     PingAlert *m_pingAlert;
     ServiceAlert *m_serviceAlert;
     std::vector<Held> m_held;
     std::size_t m_written = 0;
+    std::function<void()> m_onHeld;
+    bool m_complete = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "walksnapshot.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,4 +17,6 @@ public:
     virtual QString externalProgram() const = 0;  // `Edit4`
     virtual QStringList recipients() const = 0;   // lines of `ListBox1`
     virtual QString reportRootText() const = 0;   // text of `DE`
+    // The store's values for a walk, read once when it starts.
+    virtual WalkSnapshot walkSnapshot() const { return WalkSnapshot::fromStore(); }
 };

@@ -1,30 +1,30 @@
 #include "monitorengine.h"
 
 #include "alertdispatch.h"
+#include "alertgate.h"
 #include "monitor.h"
-#include "tfndsrv.h"
-#include "walksettings.h"
 
-MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound,
-                             AlertGate::SettingsSource policy, const QString &stateFile)
+MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound, PolicySource policy,
+                             const QString &stateFile)
     : m_alerts(std::make_unique<AlertDispatch>(settings, sound))
-    , m_gate(std::make_unique<AlertGate>(*m_alerts, std::move(policy)))
+    , m_gate(std::make_unique<AlertGate>(*m_alerts))
     , m_monitor(std::make_unique<Monitor>(table, settings))
-    , m_checks(new TFndSrv(m_monitor->pingWorker(), m_monitor.get()))
 {
     m_gate->setStateFile(stateFile);
-    m_monitor->pingWorker().setPingAlert(m_gate.get());
-    m_checks->setServiceAlert(m_gate.get());
-    m_monitor->setServiceChecks(m_checks);
-    ConcurrentWalk &allAtOnce = m_monitor->concurrentWalk();
-    allAtOnce.setServiceChecks(m_checks);
-    allAtOnce.setAlerts(m_gate.get(), m_gate.get());
-    allAtOnce.setMail(m_alerts.get());
-    m_monitor->setConcurrentWanted(ConcurrentWalkSetting);
+    Walk &walk = m_monitor->walk();
+    walk.setServiceChecks(true);
+    walk.setAlerts(m_gate.get(), m_gate.get());
+    walk.setMail(m_alerts.get());
     AlertGate *gate = m_gate.get();
-    FPing *worker = &m_monitor->pingWorker();
+    AlertDispatch *alerts = m_alerts.get();
+    QObject::connect(m_monitor.get(), &Monitor::walkStarted, m_monitor.get(),
+                     [gate, alerts, policy = std::move(policy)](const WalkSnapshot &snapshot) {
+        gate->setSettings(policy ? policy() : snapshot.policy);
+        alerts->setMailValues(snapshot.mail);
+    });
+    ReportSink *sink = &walk.sink();
     QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
-                     [gate, worker, &table] { gate->walkEnded(AlertGate::tableServers(table), *worker); });
+                     [gate, sink, &table] { gate->walkEnded(AlertGate::tableServers(table), *sink); });
 }
 
 MonitorEngine::~MonitorEngine() = default;

@@ -1,26 +1,34 @@
 #include "serverprobe.h"
 
+#include "checkrun.h"
 #include "checkslots.h"
+#include "checktable.h"
 #include "echobatch.h"
 #include "ping.h"
-#include "tfndsrv.h"
+#include "servicealert.h"
 
 ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent)
-    : QObject(parent), m_entry(entry), m_shared(shared), m_ping(this, shared.now)
+    : QObject(parent), m_entry(entry), m_shared(shared), m_ping(addStep(), this, shared.now)
 {
-    m_steps.push_back(std::make_unique<HeldLines>(entry.IP, shared.pingAlert, shared.serviceAlert));
-    m_ping.setOutput(m_steps.front().get());
     m_ping.setPingAlert(m_steps.front().get());
     m_ping.Ping1().icmp()->setBatch(shared.echoes);
-    if (shared.figures)
-        connect(&m_ping, &FPing::checkDone, shared.figures, &FPing::checkDone);
+    connect(&m_ping, &FPing::checkDone, this, &ServerProbe::checkDone);
+    connect(&m_ping, &FPing::busy, this, &ServerProbe::busy);
     connect(&m_ping, &FPing::pingDone, this, &ServerProbe::pinged);
+    connect(&m_ping.Ping1(), &Ping::handlerFailed, this, &ServerProbe::lookupHandlerFailed);
 }
 
 ServerProbe::~ServerProbe()
 {
     m_ping.Abandon();
-    m_checksUnderWay.clear();   // dropped without a line or an alert
+    m_checksUnderWay.clear();
+}
+
+HeldLines &ServerProbe::addStep()
+{
+    m_steps.push_back(std::make_unique<HeldLines>(m_entry.IP, m_shared.pingAlert, m_shared.serviceAlert));
+    m_steps.back()->setOnHeld([this] { emit progressed(); });
+    return *m_steps.back();
 }
 
 void ServerProbe::start()
@@ -28,43 +36,65 @@ void ServerProbe::start()
     m_ping.StartPing(m_entry.IP);
 }
 
-// As in the ordinary walk: the services are checked after every echo exchange, answered or
-// not, and not after a host name that could not be looked up.
+// The services are checked after every echo exchange, answered or not, and not after a host
+// name that could not be looked up.
 void ServerProbe::pinged(const QString &address)
 {
-    if (m_ping.EchoPending || !m_shared.checks)
+    m_steps.front()->complete();
+    if (m_ping.EchoPending || !m_shared.checkSlots)
         return finish();
     runChecks(address);
 }
 
 void ServerProbe::runChecks(const QString &address)
 {
-    const auto on = &ServerRecord::on;
-    const std::pair<bool, TFndSrv::CheckRequest> wanted[] = {
-        {on(m_entry.HTTP), {TFndSrv::Service::Http, address, {}, {}, m_entry.IP}},
-        {on(m_entry.FTP), {TFndSrv::Service::Ftp, address, m_entry.FTPNAME, m_entry.FTPPASS, m_entry.IP}},
-        {on(m_entry.SMTP), {TFndSrv::Service::Smtp, address, {}, {}, m_entry.IP}},
-        {on(m_entry.POP), {TFndSrv::Service::Pop, address, m_entry.POPNAME, m_entry.POPPASS, m_entry.IP}},
-    };
-    for (const auto &[enabled, request] : wanted) {
-        if (!enabled)
+    m_checkAddress = address;
+    for (const ServiceCheck *check : CheckTable::all()) {
+        if (!check->wanted(m_entry))
             continue;
-        m_steps.push_back(std::make_unique<HeldLines>(m_entry.IP, m_shared.pingAlert, m_shared.serviceAlert));
-        HeldLines *lines = m_steps.back().get();
+        HeldLines &lines = addStep();
         ++m_checksLeft;
-        m_shared.checkSlots->run([this, request = request, lines] {
-            m_checksUnderWay.push_back(m_shared.checks->startCheck(request, *lines, lines, [this] { checkEnded(); }));
-        });
+        CheckRequest request = check->requestFor(m_entry, address, m_shared.bounds);
+        request.port = m_shared.ports.value(QString(check->label), check->port);
+        m_shared.checkSlots->run([this, check, request, &lines] { startCheck(*check, request, lines); });
     }
     if (m_checksLeft == 0)
         finish();
+    else
+        emit progressed();   // the ping's step is complete: its lines may be written to the end
 }
 
-void ServerProbe::checkEnded()
+void ServerProbe::startCheck(const ServiceCheck &check, const CheckRequest &request, HeldLines &lines)
 {
+    auto run = std::make_unique<CheckRun>(check, request);
+    connect(run.get(), &CheckRun::line, this, [&lines](const QString &line) { lines.WriteLine(line); });
+    connect(run.get(), &CheckRun::finished, this,
+            [this, &check, &lines](const CheckResult &result) { checkEnded(check, result, lines); });
+    CheckRun *started = run.get();
+    m_checksUnderWay.push_back(std::move(run));
+    started->start();
+}
+
+// The failure line came with the check's lines; the report is saved before the alert, so that
+// the outage is on record whatever the alert does, and again after it for the alert's own line.
+void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
+{
+    emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1,
+                    m_shared.now()});
+    if (result.answered) {
+        lines.ServiceAnswered(lines, m_checkAddress, QString(check.alertName));
+        lines.SaveReport();
+    } else {
+        lines.SaveReport();
+        lines.RaiseServiceAlert(lines, m_checkAddress, QString(check.alertName));
+        lines.SaveReport();
+    }
+    lines.complete();
     m_shared.checkSlots->ended();
     if (--m_checksLeft == 0)
         finish();
+    else
+        emit progressed();
 }
 
 void ServerProbe::finish()
@@ -76,8 +106,9 @@ void ServerProbe::finish()
 bool ServerProbe::writeTo(ReportLines &out, const std::function<bool()> &mustWait)
 {
     for (; m_writing < m_steps.size(); ++m_writing) {
-        if (!m_steps[m_writing]->writeTo(out, mustWait))
+        HeldLines &step = *m_steps[m_writing];
+        if (!step.writeTo(out, mustWait) || !step.isComplete())
             return false;
     }
-    return true;
+    return m_finished;
 }

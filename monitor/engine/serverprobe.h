@@ -1,10 +1,13 @@
 #pragma once
 
+#include "checkoutcome.h"
 #include "fping.h"
 #include "heldlines.h"
 #include "serverrecord.h"
+#include "servicecheck.h"
 #include "timesource.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -12,15 +15,15 @@
 #include <memory>
 #include <vector>
 
+class CheckRun;
 class CheckSlots;
 class EchoBatch;
 class PingAlert;
 class ServiceAlert;
-class TFndSrv;
+struct CheckResult;
 
-// One server of a walk that checks many at once: its ping, then its service checks side by
-// side, each step's lines and alerts held (HeldLines) until the walk writes the server. The
-// steps, their lines and their order are those of the ordinary walk.
+// One server of a walk: its ping, then the service checks its entry wants, each step's lines,
+// saves and alerts held (HeldLines) until the walk writes the server.
 class ServerProbe : public QObject
 {
     Q_OBJECT
@@ -31,37 +34,47 @@ public:
     {
         EchoBatch *echoes = nullptr;
         CheckSlots *checkSlots = nullptr;
-        TFndSrv *checks = nullptr;          // nullptr: no service checks
         PingAlert *pingAlert = nullptr;
         ServiceAlert *serviceAlert = nullptr;
-        FPing *figures = nullptr;           // tells the outcomes on, for figures
+        CheckRequest bounds;                // the waits and the HELO name of every check
+        QHash<QString, quint16> ports;      // by label: other than the protocol's own
         TimeSource now = SystemNow;
     };
 
     ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent = nullptr);
-    ~ServerProbe() override;
+    ~ServerProbe() override;   // drops what is under way: no line, no alert
 
     const ServerRecord &entry() const { return m_entry; }
     void start();
     bool isFinished() const { return m_finished; }
-    // Writes the held lines and raises the held alerts through out, step after step; false when
-    // it stopped after an alert because mustWait said so, to go on with the next call.
+    bool lookupPending() const { return m_ping.lookupPending(); }
+    bool inServiceCheck() const { return m_checksLeft > 0; }
+    // Writes what is held through out, step after step; true once everything is written and
+    // the probe has finished. Stops after an alert when mustWait says so (an e-mail under way),
+    // and at a step still running; the next call goes on from there.
     bool writeTo(ReportLines &out, const std::function<bool()> &mustWait);
 
 signals:
+    void progressed();   // something more to write
     void finished();
+    void checkDone(const CheckOutcome &outcome);
+    void busy(bool hourglass);
+    void lookupHandlerFailed(const QString &message);
 
 private:
+    HeldLines &addStep();
     void pinged(const QString &address);
     void runChecks(const QString &address);
-    void checkEnded();
+    void startCheck(const ServiceCheck &check, const CheckRequest &request, HeldLines &lines);
+    void checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
     void finish();
 
     ServerRecord m_entry;
     Shared m_shared;
-    FPing m_ping;
     std::vector<std::unique_ptr<HeldLines>> m_steps;   // the ping's, then each service check's
-    std::vector<std::unique_ptr<QObject>> m_checksUnderWay;
+    FPing m_ping;
+    std::vector<std::unique_ptr<CheckRun>> m_checksUnderWay;
+    QString m_checkAddress;   // the address pinged: the services are checked there
     int m_checksLeft = 0;
     std::size_t m_writing = 0;   // the step being written
     bool m_finished = false;

@@ -1,9 +1,7 @@
 #include "headlessmonitor.h"
 
-#include "alertpolicystore.h"
 #include "datalocation.h"
 #include "monitor.h"
-#include "ping.h"
 #include "programerror.h"
 #include "regionaltime.h"
 #include "reportlog.h"
@@ -62,13 +60,13 @@ HeadlessMonitor::HeadlessMonitor()
     : m_instance(DataLocation::current().tableFolder())
     , m_settings(DataLocation::current().recipientsPath())
     // No sound without a desktop; the alert policy as saved, its state beside the table.
-    , m_engine(m_table, m_settings, nullptr, [] { return AlertPolicyStore::read(); },
+    , m_engine(m_table, m_settings, nullptr, {},
                QDir(DataLocation::current().tableFolder()).filePath(QStringLiteral("alertstate.json")))
 {
     Monitor &monitor = m_engine.monitor();
     connect(&monitor, &Monitor::reportLine, this, [](const QString &line) { printLine(stdout, line); });
     connect(&monitor, &Monitor::errorRaised, this, [](const QString &message) { printLine(stderr, message); });
-    m_metrics.watch(monitor, monitor.pingWorker(), &m_engine.serviceChecks());
+    m_metrics.watch(monitor);
     m_engine.alerts().setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
     connect(&monitor, &Monitor::walkEnded, this, [this] {
@@ -119,7 +117,7 @@ int HeadlessMonitor::start()
     }
     if (!openTable() || !checkReportFolder())
         return CannotStart;
-    const QString problem = m_engine.monitor().pingWorker().Ping1().socketProblem();
+    const QString problem = Monitor::echoSocketProblem();
     if (!problem.isEmpty())
         printLine(stderr, problem);
     watchSignals();
@@ -225,15 +223,7 @@ void HeadlessMonitor::reload(bool always)
 // server's block already has are kept.
 void HeadlessMonitor::end()
 {
-    Monitor &monitor = m_engine.monitor();
-    if (monitor.walkUnderWay() && !monitor.ReportFile.isEmpty()) {
-        try {
-            monitor.pingWorker().SaveReport();
-        } catch (const std::exception &error) {
-            printLine(stderr, QString::fromUtf8(error.what()));
-        }
-    }
-    monitor.stopWalk();
+    m_engine.monitor().stopWalk();
     try {
         if (m_table.isOpen())
             m_table.close();

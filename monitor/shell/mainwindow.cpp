@@ -8,7 +8,6 @@
 #include "amclock.h"
 #include "datalocation.h"
 #include "apptitle.h"
-#include "fping.h"
 #include "menucommands.h"
 #include "menuentries.h"
 #include "metricsservice.h"
@@ -17,14 +16,12 @@
 #include "minutepulse.h"
 #include "monitor.h"
 #include "monitorengine.h"
-#include "ping.h"
 #include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "settingspage.h"
 #include "warningsound.h"
 #include "trayicon.h"
-#include "tfndsrv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,7 +62,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
     m_metrics = new MetricsService(this);
-    m_metrics->watch(*m_monitor, m_monitor->pingWorker(), &m_engine->serviceChecks());
+    m_metrics->watch(*m_monitor);
     m_engine->alerts().setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics->alertRaised(channel, outcome); });
 
@@ -219,7 +216,7 @@ void MainWindow::setBusy(bool busy)
 // Without an ICMP socket the monitor still runs, but every ping fails: say once what to change.
 void MainWindow::tellSocketProblemOnce()
 {
-    const QString problem = m_monitor->pingWorker().Ping1().socketProblem();
+    const QString problem = Monitor::echoSocketProblem();
     if (problem.isEmpty())
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, applicationTitle(), problem, QMessageBox::Ok, this);

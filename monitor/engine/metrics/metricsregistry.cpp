@@ -1,8 +1,6 @@
 #include "metricsregistry.h"
 
-#include "fping.h"
 #include "monitor.h"
-#include "tfndsrv.h"
 
 #include <QMutexLocker>
 
@@ -11,13 +9,11 @@ MetricsRegistry::MetricsRegistry(QObject *parent)
 {
 }
 
-void MetricsRegistry::watch(Monitor &monitor, FPing &ping, TFndSrv *services)
+void MetricsRegistry::watch(Monitor &monitor)
 {
     connect(&monitor, &Monitor::walkStarted, this, &MetricsRegistry::walkStarted);
     connect(&monitor, &Monitor::walkEnded, this, &MetricsRegistry::walkEnded);
-    connect(&ping, &FPing::checkDone, this, &MetricsRegistry::checkDone);
-    if (services)
-        connect(services, &TFndSrv::checkDone, this, &MetricsRegistry::checkDone);
+    connect(&monitor.walk(), &Walk::checkDone, this, &MetricsRegistry::checkDone);
 }
 
 MetricsRegistry::Snapshot MetricsRegistry::snapshot() const

@@ -10,9 +10,7 @@
 #include <map>
 #include <utility>
 
-class FPing;
 class Monitor;
-class TFndSrv;
 
 // The figures the metrics endpoint serves, kept from the walk's outcomes on the main thread
 // and read as a copy from any thread. Nothing here waits for the network or the reader.
@@ -42,7 +40,7 @@ public:
     explicit MetricsRegistry(QObject *parent = nullptr);
 
     // Follows the walk, its ping worker and its service checks.
-    void watch(Monitor &monitor, FPing &ping, TFndSrv *services);
+    void watch(Monitor &monitor);
 
     Snapshot snapshot() const;
 

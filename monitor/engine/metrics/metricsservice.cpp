@@ -19,7 +19,7 @@ MetricsService::MetricsService(QObject *parent)
 {
 }
 
-void MetricsService::watch(Monitor &monitor, FPing &ping, TFndSrv *services) { m_registry.watch(monitor, ping, services); }
+void MetricsService::watch(Monitor &monitor) { m_registry.watch(monitor); }
 
 void MetricsService::startFromSettings(const std::function<void(const QString &line)> &say)
 {

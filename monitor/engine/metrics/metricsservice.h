@@ -8,9 +8,7 @@
 
 #include <functional>
 
-class FPing;
 class Monitor;
-class TFndSrv;
 
 // The metrics endpoint of a running monitor, windowed or not: the figures follow the walk from
 // the start, and the endpoint listens when the store gives it a port.
@@ -21,7 +19,7 @@ class MetricsService : public QObject
 public:
     explicit MetricsService(QObject *parent = nullptr);
 
-    void watch(Monitor &monitor, FPing &ping, TFndSrv *services);
+    void watch(Monitor &monitor);
     // Reads "MetricsPort" and "MetricsAddress"; tells say() one line when the port cannot be
     // used (the monitor goes on without the endpoint) and when clients beyond this machine can
     // reach it. Nothing is said with the endpoint off.

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "checkoutcome.h"
+#include "checkslots.h"
+#include "reportsink.h"
+#include "serverprobe.h"
+#include "serverrecord.h"
+#include "timesource.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AlertDispatch;
+class EchoBatch;
+
+// How many servers a walk has under way at once, and what follows from it.
+struct WalkPace
+{
+    int serversAtOnce;                    // taken and not yet written
+    int checksAtOnce;                     // service connections open at once
+    std::chrono::milliseconds echoPace;   // between two echoes leaving
+    bool skipsFailedMailServers;          // a mail server that failed is not tried again in the walk
+
+    // One server after another, one check after another, every alert's e-mail tried.
+    static WalkPace oneAtATime() { return {1, 1, std::chrono::milliseconds(0), false}; }
+    // Every server at once: 500 echoes a second at most (42 KB/s of requests), a fifth of the
+    // usual gap of tools that ping many hosts, so 1,000 servers leave within two seconds; 128
+    // service connections, enough for an outage's hung servers to wait out their bounds
+    // together and far below the process's descriptor limit; a dead mail server costs one
+    // bound per walk, not one per alert.
+    static WalkPace allAtOnce() { return {std::numeric_limits<int>::max(), 128, std::chrono::milliseconds(2), true}; }
+};
+
+// A walk over the servers: takes the entries one by one from its source, pings each and checks
+// its services, up to its pace at once, and writes each server, in the order taken, through its
+// report sink: the lines to the report and the report box, the saves, then its alerts, one
+// e-mail at a time. The server being written has its lines written as they come; the others'
+// are held until their turn. Nothing waits in a nested event loop: every wait is an event.
+// Entries that share one report file are checked one after another.
+class Walk : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The walk's next entry, read when the walk takes it; none: the walk has taken its last.
+    // May throw: the walk ends with failed().
+    using NextEntry = std::function<std::optional<ServerRecord>()>;
+
+    // Servers set going per turn of the event loop, so that the window keeps its turns.
+    static constexpr int StartsPerTurn = 32;
+
+    explicit Walk(TimeSource now = SystemNow, QObject *parent = nullptr);
+    ~Walk() override;
+
+    ReportSink &sink() { return m_sink; }
+    // Each nullptr (the default): no alerts, alert e-mail as it comes. Not owned.
+    void setAlerts(PingAlert *ping, ServiceAlert *service);
+    void setMail(AlertDispatch *mail) { m_mail = mail; }
+    // Off (the default): the servers are only pinged.
+    void setServiceChecks(bool on) { m_checksOn = on; }
+    // A port other than the protocol's own for the check of this label (tests use free ports).
+    void setCheckPort(const QString &label, quint16 port) { m_ports.insert(label, port); }
+
+    // bounds: the waits and names every service check gets.
+    void start(NextEntry next, const QString &reportFolder, const WalkPace &pace, const CheckRequest &bounds);
+    // Drops every server under way: no line, no alert. What was written of the server being
+    // written is saved.
+    void stop();
+    bool running() const { return m_running; }
+    // One server at a time only: the server under way waits for its name to be looked up, or
+    // for a service check.
+    bool lookupPending() const;
+    bool inServiceCheck() const;
+
+signals:
+    void finished();
+    void failed(const QString &message);   // a report or the table failed; the walk has stopped
+    void checkDone(const CheckOutcome &outcome);   // for figures only
+    void busy(bool hourglass);
+
+private:
+    void keepWrittenLines();
+    void startSome();
+    bool mayTakeMore() const;
+    void startOrQueue(int index);
+    bool stillChecking(int index) const;
+    void startProbe(int index);
+    void probeFinished(int index);
+    void writeNext();
+    bool openServer(int index);
+    ServerProbe *current() const;
+    void fail(const QString &message);
+    void end();
+
+    ReportSink m_sink;
+    TimeSource m_now;
+    AlertDispatch *m_mail = nullptr;
+    PingAlert *m_pingAlert = nullptr;
+    ServiceAlert *m_serviceAlert = nullptr;
+    bool m_checksOn = false;
+    QHash<QString, quint16> m_ports;
+    NextEntry m_next;
+    QString m_reportFolder;
+    WalkPace m_pace = WalkPace::oneAtATime();
+    ServerProbe::Shared m_shared;
+    std::unique_ptr<CheckSlots> m_slots;
+    std::unique_ptr<EchoBatch> m_echoes;
+    std::vector<ServerRecord> m_entries;              // taken, in the order taken
+    QStringList m_files;                              // the report file of each
+    std::vector<std::unique_ptr<ServerProbe>> m_probes;
+    QHash<QString, int> m_lastOnFile;                 // the last entry started or queued on a file
+    QHash<int, int> m_nextOnFile;                     // entry -> the entry on its file that waits for it
+    int m_taken = 0;
+    int m_written = 0;
+    bool m_sourceEnded = false;
+    bool m_serverOpen = false;                        // the entry m_written is being written
+    bool m_running = false;
+    QTimer m_starter;
+    QTimer m_writer;
+};

@@ -1,0 +1,33 @@
+#include "walksnapshot.h"
+
+#include "alertpolicystore.h"
+#include "reportretention.h"
+#include "walksettings.h"
+
+#include <chrono>
+
+CheckRequest WalkSnapshot::checkBounds() const
+{
+    CheckRequest bounds;
+    bounds.heloName = heloName;
+    bounds.waitEach = std::chrono::seconds(netWait.seconds);
+    bounds.whole = std::chrono::seconds(netCheck.seconds);
+    return bounds;
+}
+
+QStringList WalkSnapshot::notices() const
+{
+    QStringList told;
+    for (const QString &notice : {netWait.notice, netCheck.notice}) {
+        if (!notice.isEmpty())
+            told << notice;
+    }
+    return told;
+}
+
+WalkSnapshot WalkSnapshot::fromStore()
+{
+    const SettingsStore::OneReading once;
+    return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
+            ReportRetention::storedKeepDays(), ConcurrentWalkSetting()};
+}

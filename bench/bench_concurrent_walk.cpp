@@ -57,23 +57,18 @@ struct Walker
     ServerTable table;
     BenchSettings settings;
     Monitor monitor{table, settings};
-    std::unique_ptr<TFndSrv> checks;
-    bool allAtOnce = false;
+    TFndSrv checks;
 
     Walker(const QStringList &addresses, bool services)
     {
         fill(table, dir.path(), addresses, services);
         settings.root = dir.filePath(QStringLiteral("reports"));
-        monitor.setConcurrentWanted([this] { return allAtOnce; });
-        if (services) {
-            checks = std::make_unique<TFndSrv>(monitor.pingWorker());
-            monitor.setServiceChecks(checks.get());
-            monitor.concurrentWalk().setServiceChecks(checks.get());
-        }
+        if (services)
+            monitor.walk().setServiceChecks(&checks);
     }
     double walkSeconds(bool concurrent)
     {
-        allAtOnce = concurrent;
+        settings.snapshot.allAtOnce = concurrent;
         QElapsedTimer clock;
         clock.start();
         walkOnce(monitor);
@@ -94,8 +89,8 @@ protected:
     {
         std::vector<std::unique_ptr<QTcpServer>> servers;
         const std::pair<quint16, QByteArray> greetings[] = {
-            {TFndSrv::HttpPort, {}}, {TFndSrv::FtpPort, "220 ready\r\n"}, {TFndSrv::SmtpPort, "220 mail\r\n"},
-            {TFndSrv::PopPort, "+OK ready\r\n"}};
+            {quint16(80), {}}, {quint16(21), "220 ready\r\n"}, {quint16(25), "220 mail\r\n"},
+            {quint16(110), "+OK ready\r\n"}};
         for (const auto &[port, greeting] : greetings) {
             auto server = std::make_unique<QTcpServer>();
             server->setMaxPendingConnections(1000);
@@ -120,12 +115,12 @@ private:
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine().trimmed().toLower();
-                socket->write(line.startsWith("user") && socket->localPort() == TFndSrv::FtpPort ? "331 pw\r\n"
-                              : line.startsWith("pass") && socket->localPort() == TFndSrv::FtpPort ? "230 in\r\n"
+                socket->write(line.startsWith("user") && socket->localPort() == quint16(21) ? "331 pw\r\n"
+                              : line.startsWith("pass") && socket->localPort() == quint16(21) ? "230 in\r\n"
                               : line.startsWith("type")                                             ? "200 ok\r\n"
                               : line.startsWith("syst")                                             ? "215 UNIX\r\n"
                               : line.startsWith("helo")                                             ? "250 hi\r\n"
-                              : line.startsWith("quit") && socket->localPort() == TFndSrv::SmtpPort ? "221 bye\r\n"
+                              : line.startsWith("quit") && socket->localPort() == quint16(25) ? "221 bye\r\n"
                                                                                                     : "+OK\r\n");
             }
         });
@@ -170,8 +165,9 @@ void services()
     ServicePeers peers(silent);
     peers.start();
     QThread::msleep(300);
-    WriteSetting(QStringLiteral("2"), SetsSection(), QStringLiteral("NetWaitSec"));
     Walker walker(addresses, true);
+    walker.settings.snapshot.netWait = {2, {}};
+    walker.settings.snapshot.netCheck = {8, {}};
     long failures = 0;
     QObject::connect(&walker.monitor, &Monitor::reportLine, [&failures](const QString &line) {
         failures += line.endsWith(QStringLiteral(" - nie je odpoved !!!"));

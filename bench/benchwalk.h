@@ -23,6 +23,8 @@ struct BenchSettings : LiveSettings
     QString externalProgram() const override { return {}; }
     QStringList recipients() const override { return {}; }
     QString reportRootText() const override { return root; }
+    WalkSnapshot snapshot;
+    WalkSnapshot walkSnapshot() const override { return snapshot; }
 };
 
 // Opens tabip.dbf in folder and appends servers entries 127.0.x.y, ping only.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The live settings of the page, as a test sets them.
 struct FakeSettings : LiveSettings
 {
@@ -19,4 +21,7 @@ struct FakeSettings : LiveSettings
     QString externalProgram() const override { return external; }
     QStringList recipients() const override { return mailTo; }
     QString reportRootText() const override { return root; }
+    // Unset: the store's values, as the monitor reads them.
+    std::optional<WalkSnapshot> snapshot;
+    WalkSnapshot walkSnapshot() const override { return snapshot ? *snapshot : LiveSettings::walkSnapshot(); }
 };

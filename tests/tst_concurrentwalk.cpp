@@ -53,6 +53,12 @@ struct RecordingAlerts : PingAlert, ServiceAlert
     }
 };
 
+// Ports other than the protocols' own; 0 keeps the protocol's own.
+struct Ports
+{
+    quint16 http = 0, ftp = 0, smtp = 0, pop = 0;
+};
+
 struct Entry
 {
     QString ip, stav = "Y", http = "N", ftp = "N", smtp = "N", pop = "N", user = "jozo", password = "x";
@@ -97,32 +103,32 @@ struct Rig
     ServerTable table;
     FakeSettings settings;
     Monitor monitor{table, settings, nullptr, [] { return Pinned; }};
-    TFndSrv checks{monitor.pingWorker()};
+    TFndSrv checks;
     RecordingAlerts alerts;
-    bool allAtOnce = false;
     QStringList rpt;
 
-    explicit Rig(const TFndSrv::Ports &ports)
+    explicit Rig(const Ports &ports)
     {
         qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-        WriteSetting("1", SetsSection(), "NetWaitSec");
+        settings.snapshot = WalkSnapshot();
+        settings.snapshot->netWait = {1, {}};
+        settings.snapshot->netCheck = {4, {}};
         table.setFolder(tmp.path());
         table.setFileName(QStringLiteral("tabip.dbf"));
         table.open();
-        checks.setPorts(ports);
-        checks.setServiceAlert(&alerts);
-        monitor.pingWorker().setPingAlert(&alerts);
-        monitor.setServiceChecks(&checks);
-        monitor.concurrentWalk().setServiceChecks(&checks);
-        monitor.concurrentWalk().setAlerts(&alerts, &alerts);
-        monitor.setConcurrentWanted([this] { return allAtOnce; });
+        for (const auto &[label, port] : {std::pair{"HTTP", ports.http}, {"FTP", ports.ftp}, {"SMTP", ports.smtp}, {"POP3", ports.pop}}) {
+            if (port)
+                checks.setPort(QLatin1String(label), port);
+        }
+        monitor.walk().setServiceChecks(&checks);
+        monitor.walk().setAlerts(&alerts, &alerts);
         QObject::connect(&monitor, &Monitor::reportLine, [this](const QString &line) { rpt << masked(line); });
     }
 
     // One walk into reports below root; true when it ended in time.
     bool walk(bool concurrent, const QString &root)
     {
-        allAtOnce = concurrent;
+        settings.snapshot->allAtOnce = concurrent;
         settings.root = tmp.filePath(root);
         rpt.clear();
         alerts.raised.clear();
@@ -206,7 +212,7 @@ void TestConcurrentWalk::echoBatchMatchesEachAnswer()
 // byte for byte but the round-trip times, the same report box, the same alerts in the same order.
 void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
 {
-    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    const Ports ports{freePort(), freePort(), freePort(), freePort()};
     const QHostAddress good("127.0.0.1"), odd("127.0.0.4");
     ScriptedPeer http(ports.http, good), ftp(ports.ftp, good), smtp(ports.smtp, good), pop(ports.pop, good);
     ScriptedPeer oddFtp(ports.ftp, odd), oddSmtp(ports.smtp, odd);
@@ -286,7 +292,7 @@ void TestConcurrentWalk::switchedOffServersFailInBothWalks()
 // changes nothing of what it checks, and the page's row is never moved by it.
 void TestConcurrentWalk::pageAndCursorChangeNothingChecked()
 {
-    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    const Ports ports{freePort(), freePort(), freePort(), freePort()};
     ScriptedPeer ftpA(ports.ftp, QHostAddress("127.0.0.1")), ftpB(ports.ftp, QHostAddress("127.0.0.2"));
     for (ScriptedPeer *peer : {&ftpA, &ftpB}) {
         peer->greeting = "220 ready\r\n";
@@ -300,7 +306,7 @@ void TestConcurrentWalk::pageAndCursorChangeNothingChecked()
     rig.table.moveToRecord(rig.table.nextRecord(-1));
     const int pageRow = rig.table.currentRecord();
 
-    rig.allAtOnce = true;
+    rig.settings.snapshot->allAtOnce = true;
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
     rig.monitor.tart1Click();
@@ -325,7 +331,7 @@ void TestConcurrentWalk::walkFallingDueWaitsForTheOneUnderWay()
 {
     Rig rig({});
     fill(rig.table, {{"192.0.2.4"}});
-    rig.allAtOnce = true;
+    rig.settings.snapshot->allAtOnce = true;
     rig.settings.interval = "1";
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy started(&rig.monitor, &Monitor::walkStarted);
@@ -349,12 +355,12 @@ void TestConcurrentWalk::walkFallingDueWaitsForTheOneUnderWay()
 // The program quits during a walk: what is under way ends without a failure line or an alert.
 void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
 {
-    const TFndSrv::Ports ports{freePort(), freePort(), freePort(), freePort()};
+    const Ports ports{freePort(), freePort(), freePort(), freePort()};
     ScriptedPeer silentFtp(ports.ftp, QHostAddress("127.0.0.1"));
     silentFtp.mode = ScriptedPeer::Mode::Silent;
     Rig rig(ports);
     fill(rig.table, {{"127.0.0.1", "Y", "N", "Y"}, {"192.0.2.3"}});
-    rig.allAtOnce = true;
+    rig.settings.snapshot->allAtOnce = true;
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
     rig.monitor.tart1Click();
@@ -382,8 +388,10 @@ struct EngineRig
     explicit EngineRig(const QList<Entry> &entries)
     {
         qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-        for (const auto &[key, value] : {std::pair{"ConcurrentWalk", "1"}, {"SMTPMeno", "127.0.0.1"}, {"MailWaitSec", "1"}})
-            WriteSetting(QLatin1String(value), SetsSection(), QLatin1String(key));
+        WriteSetting(QStringLiteral("127.0.0.1"), SetsSection(), QStringLiteral("SMTPMeno"));
+        settings.snapshot = WalkSnapshot();
+        settings.snapshot->allAtOnce = true;
+        settings.snapshot->mail.wait = {1, {}};
         mailServer.mode = ScriptedPeer::Mode::Silent;
         table.setFolder(tmp.path());
         table.setFileName(QStringLiteral("tabip.dbf"));

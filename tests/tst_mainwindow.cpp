@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 #include "monitor.h"
 #include "programerror.h"
-#include "servicechecks.h"
+#include "scriptedchecks.h"
 #include "settingspage.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
@@ -200,18 +200,7 @@ void TestMainWindow::applicationErrorNamesTheError()
 // The page fills FTP credentials into what it shows; the walk must try the stored, empty ones.
 void TestMainWindow::walkUsesStoredCredentials()
 {
-    struct RecordingChecks : ServiceChecks
-    {
-        QStringList calls;
-        void setHost(const QString &address) override { calls << QStringLiteral("host ") + address; }
-        void ftp(const QString &user, const QString &password) override
-        {
-            calls << QStringLiteral("ftp %1/%2").arg(user, password);
-        }
-        void http() override {}
-        void smtp() override {}
-        void pop(const QString &, const QString &) override {}
-    } checks;
+    ScriptedChecks checks;
 
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
@@ -234,14 +223,14 @@ void TestMainWindow::walkUsesStoredCredentials()
     window.FormCreate();
     window.show();
     window.settingsPage()->DE->setText(m_dir->filePath(QStringLiteral("reports")));
-    window.monitor().setServiceChecks(&checks);
+    window.monitor().walk().setServiceChecks(&checks);
 
     QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
     window.tart1->trigger();
     QVERIFY(ended.wait(15000));
-    QCOMPARE(checks.calls, QStringList({"host 127.0.0.1", "host 127.0.0.1", "ftp /"}));
+    QCOMPARE(checks.calls.filter(QStringLiteral("ftp")), QStringList({"ftp 127.0.0.1 /"}));
     QCOMPARE(window.serverPage()->DBEdit1->text(), QStringLiteral("anonymous"));
-    window.monitor().setServiceChecks(nullptr);
+    window.monitor().walk().setServiceChecks(nullptr);
 }
 
 void TestMainWindow::closingAsksEveryTime_data()

@@ -1,4 +1,3 @@
-#include "fping.h"
 #include "fakesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
@@ -11,7 +10,6 @@
 #include "pingalert.h"
 #include "privatenetwork.h"
 #include "servertable.h"
-#include "servicechecks.h"
 
 #include <QtTest>
 
@@ -116,7 +114,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_tmp;
     std::unique_ptr<ServerTable> m_table;
     FakeSettings m_settings;
-    NoServiceChecks m_checks;
     std::unique_ptr<Monitor> m_monitor;
     std::unique_ptr<MetricsRegistry> m_registry;
     std::unique_ptr<MetricsEndpoint> m_endpoint;
@@ -154,9 +151,8 @@ void TestMetrics::init()
     }
     m_settings.root = m_tmp->path() + "/reports";
     m_monitor = std::make_unique<Monitor>(*m_table, m_settings);
-    m_monitor->setServiceChecks(&m_checks);
     m_registry = std::make_unique<MetricsRegistry>();
-    m_registry->watch(*m_monitor, m_monitor->pingWorker(), nullptr);
+    m_registry->watch(*m_monitor);
     m_endpoint = std::make_unique<MetricsEndpoint>(*m_registry);
     const QString problem = m_endpoint->start(QHostAddress(QHostAddress::LocalHost), 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -445,7 +441,7 @@ void TestMetrics::switchedOffServerIsDown()
     m_table->setValue("STAV", "Y");
     m_table->post();
     RecordingAlert alert;
-    m_monitor->pingWorker().setPingAlert(&alert);
+    m_monitor->walk().setAlerts(&alert, nullptr);
     QStringList rpt;
     connect(m_monitor.get(), &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
 

@@ -1,8 +1,8 @@
-#include "fping.h"
 #include "globa.h"
 #include "fakesettings.h"
 #include "metricsregistry.h"
 #include "monitor.h"
+#include "monitorengine.h"
 #include "ping.h"
 #include "privatenetwork.h"
 #include "reportlog.h"
@@ -10,11 +10,13 @@
 #include "servicealert.h"
 #include "servicepeers.h"
 #include "tfndsrv.h"
-#include "walksettings.h"
 
 #include <QtTest>
 
 #include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // The walk with the real service checks, inside a private network namespace (see main): the
 // services listen on their own ports there, name look-ups fail at once and loopback may stop
@@ -48,6 +50,7 @@ private slots:
     void checksFollowThePingOfTheirOwnServer();
     void figuresOfAnEntryShareItsText_data();
     void figuresOfAnEntryShareItsText();
+    void storeIsReadOncePerWalk();
 };
 
 void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
@@ -65,11 +68,10 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-    WriteSetting("1", SetsSection(), "NetWaitSec");
 
     // HTTP, FTP and POP3 answer on every loopback address of the namespace; SMTP is closed.
     const QHostAddress any(QHostAddress::AnyIPv4);
-    ScriptedPeer http(TFndSrv::HttpPort, any), ftp(TFndSrv::FtpPort, any), pop(TFndSrv::PopPort, any);
+    ScriptedPeer http(80, any), ftp(21, any), pop(110, any);
     QVERIFY(http.listening() && ftp.listening() && pop.listening());
     ftp.greeting = "220 ready\r\n";
     ftp.replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
@@ -95,11 +97,14 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
 
     FakeSettings settings;
     settings.root = tmp.filePath("reports");
+    settings.snapshot = WalkSnapshot();
+    settings.snapshot->netWait = {1, {}};
+    settings.snapshot->netCheck = {4, {}};
     Monitor monitor(table, settings);
-    TFndSrv checks(monitor.pingWorker());
+    TFndSrv checks;
     RecordingAlert alert;
-    checks.setServiceAlert(&alert);
-    monitor.setServiceChecks(&checks);
+    monitor.walk().setAlerts(nullptr, &alert);
+    monitor.walk().setServiceChecks(&checks);
     QStringList rpt;
     connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
 
@@ -156,9 +161,7 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-    WriteSetting("1", SetsSection(), "NetWaitSec");
-    WriteConcurrentWalkSetting(allAtOnce);
-    ScriptedPeer http(TFndSrv::HttpPort, QHostAddress(QHostAddress::AnyIPv4));
+    ScriptedPeer http(80, QHostAddress(QHostAddress::AnyIPv4));
     QVERIFY(http.listening());
 
     ServerTable table;
@@ -176,11 +179,15 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     }
     FakeSettings settings;
     settings.root = tmp.filePath("reports");
+    settings.snapshot = WalkSnapshot();
+    settings.snapshot->netWait = {1, {}};
+    settings.snapshot->netCheck = {4, {}};
+    settings.snapshot->allAtOnce = allAtOnce;
     Monitor monitor(table, settings);
-    TFndSrv checks(monitor.pingWorker());
-    monitor.setServiceChecks(&checks);
+    TFndSrv checks;
+    monitor.walk().setServiceChecks(&checks);
     MetricsRegistry figures;
-    figures.watch(monitor, monitor.pingWorker(), &checks);
+    figures.watch(monitor);
 
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
     monitor.tart1Click();
@@ -191,6 +198,99 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
         keys << key.first + " " + key.second;
     QCOMPARE(keys.join(", "), QStringLiteral("127.0.0.1 http, 127.0.0.1 ping, localhost http, localhost ping"));
     QCOMPARE(http.connections, 2);
+}
+
+// Counts the times a file is opened, by anyone, from now on.
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const QString &path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(at)->len)
+                m_opens += (reinterpret_cast<inotify_event *>(at)->mask & IN_OPEN) != 0;
+        }
+        return m_opens;
+    }
+
+private:
+    int m_fd;
+    int m_watch = -1;
+    int m_opens = 0;
+};
+
+// The whole engine over servers whose four services answer: the settings file is opened as often
+// in a walk of 200 servers as in one of 20, however many checks and alerts' outcomes there are.
+void TestServiceChecksWalk::storeIsReadOncePerWalk()
+{
+    if (!g_isolated)
+        QSKIP("no private network namespace here: the services' own ports would be the machine's");
+    if (!Ping().socketProblem().isEmpty())
+        QSKIP("no ICMP socket here");
+    QFile answerEcho("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    QVERIFY(answerEcho.open(QIODevice::WriteOnly) && answerEcho.write("0") == 1);
+    answerEcho.close();
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    WriteSetting("2", SetsSection(), "NetWaitSec");
+    WriteSetting("3", SetsSection(), "AlertConfirm");
+    const QHostAddress any(QHostAddress::AnyIPv4);
+    ScriptedPeer http(80, any), ftp(21, any), smtp(25, any), pop(110, any);
+    ftp.greeting = "220 ready\r\n";
+    ftp.replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
+    smtp.greeting = "220 mail\r\n";
+    smtp.replies = {"250 hello\r\n", "221 bye\r\n"};
+    pop.greeting = "+OK ready\r\n";
+    pop.replies = {"+OK\r\n", "+OK in\r\n"};
+    for (ScriptedPeer *peer : {&http, &ftp, &smtp, &pop}) {
+        QVERIFY(peer->listening());
+        peer->record = false;
+    }
+
+    const auto opensInWalk = [&](int servers) {
+        QTemporaryDir dir;
+        ServerTable table;
+        table.setFolder(dir.path());
+        table.setFileName(QStringLiteral("tabip.dbf"));
+        table.open();
+        for (int i = 0; i < servers; ++i) {
+            table.insert();
+            table.setValue("IP", QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1));
+            table.post();
+        }
+        FakeSettings settings;
+        settings.root = dir.filePath("reports");
+        MonitorEngine engine(table, settings, nullptr, {}, dir.filePath("alertstate.json"));
+        OpenCounter counter(SettingsStore().filePath());
+        if (!counter.isValid())
+            return -1;
+        QSignalSpy ended(&engine.monitor(), &Monitor::walkEnded);
+        engine.monitor().tart1Click();
+        if (!ended.wait(120000))
+            return -2;
+        const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().ReportFolder, "127.0.0.2"));
+        if (lines.filter(QStringLiteral(" - pripojenie OK")).size() != 4)
+            return -3;
+        return counter.opens();
+    };
+    const int few = opensInWalk(20);
+    const int many = opensInWalk(200);
+    QVERIFY2(few >= 1, qPrintable(QString::number(few)));   // read at all: the counter works
+    QCOMPARE(many, few);
+    QVERIFY2(many <= 2, qPrintable(QString::number(many)));
 }
 
 int main(int argc, char **argv)

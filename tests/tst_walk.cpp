@@ -1,12 +1,11 @@
 #include "codepage.h"
-#include "fping.h"
 #include "livesettings.h"
 #include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
 #include "pingalert.h"
 #include "servertable.h"
-#include "servicechecks.h"
+#include "scriptedchecks.h"
 #include "privatenetwork.h"
 #include "reportlog.h"
 #include "smalldisk.h"
@@ -33,24 +32,18 @@ struct FakeSettings : LiveSettings
     QString externalProgram() const override { return {}; }
     QStringList recipients() const override { return {}; }
     QString reportRootText() const override { return root; }
+    WalkSnapshot snapshot;
+    WalkSnapshot walkSnapshot() const override { return snapshot; }
 };
 
-// Records what the walk asks of the service checks, in order.
-struct RecordingChecks : ServiceChecks
+// Runs what once, when the first HTTP check starts.
+void onceDuringHttp(ScriptedChecks &checks, std::function<void()> what)
 {
-    QStringList calls;
-    std::function<void()> duringHttp;
-    void setHost(const QString &a) override { calls << "host " + a; }
-    void http() override
-    {
-        calls << "http";
-        if (duringHttp)
-            std::exchange(duringHttp, nullptr)();
-    }
-    void ftp(const QString &u, const QString &p) override { calls << QStringLiteral("ftp %1/%2").arg(u, p); }
-    void smtp() override { calls << "smtp"; }
-    void pop(const QString &u, const QString &p) override { calls << QStringLiteral("pop %1/%2").arg(u, p); }
-};
+    checks.during = [&checks, what](const QString &label) {
+        if (label == u"http")
+            std::exchange(checks.during, nullptr), what();
+    };
+}
 
 struct RecordingAlert : PingAlert
 {
@@ -144,7 +137,7 @@ private:
     std::unique_ptr<ServerTable> m_table;
     FakeSettings m_settings;
     std::unique_ptr<Monitor> m_monitor;
-    RecordingChecks m_checks;
+    ScriptedChecks m_checks;
     QStringList m_rpt;
     bool m_loopbackSilenced = false;
 };
@@ -168,10 +161,11 @@ void TestWalk::init()
     m_table->open();
     m_settings = FakeSettings();
     m_settings.root = m_tmp->path() + "/reports";
-    m_checks = RecordingChecks();
+    m_checks = ScriptedChecks();
     m_rpt.clear();
     m_monitor = std::make_unique<Monitor>(*m_table, m_settings, nullptr, [] { return Pinned; });
-    m_monitor->setServiceChecks(&m_checks);
+    m_monitor->walk().setServiceChecks(&m_checks);
+    m_monitor->walk().setEchoTimeout(300);
     connect(m_monitor.get(), &Monitor::reportLine, this, [this](const QString &line) { m_rpt << line; });
     connect(m_monitor.get(), &Monitor::reportCleared, this, [this] { m_rpt.clear(); });
 }
@@ -278,8 +272,8 @@ void TestWalk::passedOverAndUnknownEntries()
              QStringList({"127_0_0_2.TXT", "127_0_0_3.TXT", "nohost_invalid.TXT"}));
     QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
     // Credentials of one server are never carried over to another.
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.2", "http", "ftp anna/tajne",
-                                          "host 127.0.0.3", "ftp /", "smtp", "pop /"}));
+    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.2", "ftp 127.0.0.2 anna/tajne", "ftp 127.0.0.3 /",
+                                          "smtp 127.0.0.3", "pop3 127.0.0.3 /"}));
 }
 
 bool TestWalk::setLoopbackSilent(bool silent)
@@ -301,7 +295,7 @@ void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
 {
     silenceLoopback();
     RecordingAlert alert;
-    m_monitor->pingWorker().setPingAlert(&alert);
+    m_monitor->walk().setAlerts(&alert, nullptr);
     addServers({{.ip = "127.0.0.9", .http = "Y"}});
 
     QVERIFY(runWalk());
@@ -310,14 +304,14 @@ void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
                             QStringLiteral("Adresa nedostupná: (127.0.0.9) : Request timed out")};
     QCOMPARE(reportLines("127.0.0.9"), block);
     QCOMPARE(alert.raised, QStringList{"127.0.0.9 | Request timed out"});
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.9", "http"}));
+    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.9"}));
 }
 
 void TestWalk::refusedTargetClosesAsNoReply()
 {
     requireLookupIsolation();
     RecordingAlert alert;
-    m_monitor->pingWorker().setPingAlert(&alert);
+    m_monitor->walk().setAlerts(&alert, nullptr);
     addServers({{.ip = "255.255.255.255"}, {.ip = "127.0.0.1"}});
 
     QVERIFY(runWalk());
@@ -345,7 +339,7 @@ void TestWalk::unwritableRootStillChecksEveryServer()
 
     QVERIFY(runWalk());
     QVERIFY(!m_monitor->walkUnderWay());
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "host 127.0.0.2"}));
+    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.1"}));
     QCOMPARE(errors.count(), 0);
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
     QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: priečinok neexistuje").arg(reportPath("127.0.0.1"))});
@@ -377,9 +371,8 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QVERIFY(QDir().mkpath(m_settings.root + "/13_12_2026"));
     QVERIFY(disk.fill());
     RecordingAlert alert;
-    m_monitor->pingWorker().setPingAlert(&alert);
-    m_monitor->concurrentWalk().setAlerts(&alert, nullptr);
-    m_monitor->setConcurrentWanted([allAtOnce] { return allAtOnce; });
+    m_monitor->walk().setAlerts(&alert, nullptr);
+    m_settings.snapshot.allAtOnce = allAtOnce;
     addServers({{.ip = "127.0.0.1"}, {.ip = "255.255.255.255"}, {.ip = "127.0.0.2"}});
     QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
 
@@ -405,8 +398,8 @@ void TestWalk::supersededLookupAddsNothing()
     addServers({{.ip = "slow.invalid", .http = "Y"}});
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
-    QCOMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs
+    QTRY_COMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs
+    QVERIFY(m_monitor->walk().lookupPending());   // asterisk and address lines; the look-up runs
 
     // The next walk falls due while the look-up is still out, and finds no table to walk.
     m_table->close();
@@ -415,7 +408,6 @@ void TestWalk::supersededLookupAddsNothing()
     QVERIFY(m_rpt.isEmpty());
 
     // A look-up of the same kind started now has its answer by the time it is back.
-    QSignalSpy control(&m_monitor->pingWorker().Ping1(), &Ping::OnDnsLookupDone);
     Ping other;
     QSignalSpy otherDone(&other, &Ping::OnDnsLookupDone);
     other.ResolveHost("slow.invalid");
@@ -426,7 +418,7 @@ void TestWalk::supersededLookupAddsNothing()
     QCOMPARE(fileBytes(reportPath("slow.invalid")), QByteArray());   // loaded, never saved again
     QVERIFY(m_checks.calls.isEmpty());
     QVERIFY(!m_monitor->walkUnderWay());
-    QVERIFY(!m_monitor->pingWorker().Ping1().lookupPending());
+    QVERIFY(!m_monitor->walk().lookupPending());
 }
 
 void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
@@ -435,7 +427,7 @@ void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
                 {.ip = "127.0.0.2", .http = "Y"}});
     m_settings.interval = "1";
     // The check lets events run, and the minute changes meanwhile.
-    m_checks.duringHttp = [this] { m_monitor->AMClock1Minute(); };
+    onceDuringHttp(m_checks, [this] { m_monitor->AMClock1Minute(); });
     QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
 
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
@@ -445,7 +437,7 @@ void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
 
     QCOMPARE(cleared.count(), 2);
     // The walk under way went on to its last server; the due walk came after it.
-    const QStringList oneWalk{"host 127.0.0.1", "http", "ftp u/p", "host 127.0.0.2", "http"};
+    const QStringList oneWalk{"http 127.0.0.1", "ftp 127.0.0.1 u/p", "http 127.0.0.2"};
     QCOMPARE(m_checks.calls, oneWalk + oneWalk);
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
@@ -457,10 +449,10 @@ void TestWalk::walkDueInsideFailingCheckStartsOnce()
     addServers({{.ip = "127.0.0.1", .http = "Y"}, {.ip = "127.0.0.2", .http = "Y"}});
     m_settings.interval = "1";
     // The minute changes inside the check, and then the check fails.
-    m_checks.duringHttp = [this] {
+    onceDuringHttp(m_checks, [this] {
         m_monitor->AMClock1Minute();
         throw std::runtime_error("check failed");
-    };
+    });
     QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
     QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
@@ -471,8 +463,7 @@ void TestWalk::walkDueInsideFailingCheckStartsOnce()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(cleared.count(), 2);
     QCOMPARE(ended.count(), 2);
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "host 127.0.0.1", "http",
-                                          "host 127.0.0.2", "http"}));
+    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.1", "http 127.0.0.1", "http 127.0.0.2"}));
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
 }
 
@@ -520,17 +511,10 @@ void TestWalk::longTableOfAddressesDoesNotNest()
         entries << Entry{.ip = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1), .http = "Y"};
     addServers(entries);
     QList<quintptr> depth;
-    struct StackProbe : RecordingChecks
-    {
-        QList<quintptr> *depth;
-        void setHost(const QString &) override
-        {
-            volatile char here = 0;
-            depth->append(reinterpret_cast<quintptr>(&here));
-        }
-    } probe;
-    probe.depth = &depth;
-    m_monitor->setServiceChecks(&probe);
+    m_checks.during = [&depth](const QString &) {
+        volatile char here = 0;
+        depth.append(reinterpret_cast<quintptr>(&here));
+    };
 
     QVERIFY(runWalk());
     QCOMPARE(depth.size(), 300);
@@ -574,7 +558,6 @@ QStringList TestWalk::silentBlock(const QString &address) const
 void TestWalk::walkLongerThanIntervalReachesLastServer()
 {
     silenceLoopback();
-    m_monitor->pingWorker().Ping1().setTimeout(300);
     QStringList hosts;
     QList<Entry> entries;
     for (int i = 1; i <= 6; ++i) {
@@ -618,16 +601,18 @@ void TestWalk::walkLongerThanIntervalReachesLastServer()
 void TestWalk::eventsRunWhileEchoWaits()
 {
     silenceLoopback();
-    m_monitor->pingWorker().Ping1().setTimeout(300);
     addServers({{.ip = "127.0.0.5"}});
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(10);
     int ticksAtRequest = -1, ticksAtReply = -1;
-    Ping &echo = m_monitor->pingWorker().Ping1();
-    connect(&echo, &Ping::OnEchoRequest, this, [&] { ticksAtRequest = ticks; });
-    connect(&echo, &Ping::OnEchoReply, this, [&] { ticksAtReply = ticks; });
+    connect(m_monitor.get(), &Monitor::reportLine, this, [&](const QString &line) {
+        if (line.startsWith(QStringLiteral("Odoslaných")))
+            ticksAtRequest = ticks;
+        if (line.startsWith(QStringLiteral("Adresa nedostupná")))
+            ticksAtReply = ticks;
+    });
 
     QVERIFY(runWalk());
     QVERIFY(ticksAtRequest >= 0);
@@ -638,9 +623,8 @@ void TestWalk::eventsRunWhileEchoWaits()
 void TestWalk::startChosenDuringStepFollowsTheWalk()
 {
     addServers({{.ip = "127.0.0.1"}, {.ip = "127.0.0.2"}, {.ip = "127.0.0.3"}});
-    // "Štart !" arrives while the first server's echo is under way.
-    Ping &echo = m_monitor->pingWorker().Ping1();
-    connect(&echo, &Ping::OnEchoRequest, this, [this] { m_monitor->tart1Click(); }, Qt::SingleShotConnection);
+    // "Štart !" arrives while the first server is under way.
+    connect(m_monitor.get(), &Monitor::reportLine, this, [this] { m_monitor->tart1Click(); }, Qt::SingleShotConnection);
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
 
@@ -656,17 +640,17 @@ void TestWalk::stopInsideCheckKeepsTheWalkGoing()
     addServers({{.ip = "127.0.0.1", .http = "Y", .ftp = "Y"}, {.ip = "127.0.0.2", .http = "Y"}});
     m_settings.interval = "1";
     // A walk falls due inside the check, and "Stop !" is chosen before the check returns.
-    m_checks.duringHttp = [this] {
+    onceDuringHttp(m_checks, [this] {
         m_monitor->AMClock1Minute();
         m_monitor->Stop1Click();
-    };
+    });
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
 
     QVERIFY(runWalk());
     QTest::qWait(100);
     QCOMPARE(started.count(), 1);
     QVERIFY(!m_monitor->walkUnderWay());
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "http", "ftp /", "host 127.0.0.2", "http"}));
+    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.1", "ftp 127.0.0.1 /", "http 127.0.0.2"}));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
 }
 
@@ -689,12 +673,12 @@ void TestWalk::rowChosenDuringLookupChangesNothingChecked()
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
+    QTRY_VERIFY(m_monitor->walk().lookupPending());
     QVERIFY(m_table->moveToRecord(m_table->recordAt(1)));   // the user clicks the second row
 
     QVERIFY(ended.wait(30000));
     // Each server is checked once, with its own login, at its own address.
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "ftp anna/prva", "host 127.0.0.2", "ftp boris/druha"}));
+    QCOMPARE(m_checks.calls, QStringList({"ftp 127.0.0.1 anna/prva", "ftp 127.0.0.2 boris/druha"}));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
     QCOMPARE(reportLines("localhost").mid(2, 1), QStringList{"Host: 'localhost' je 127.0.0.1"});
 }
@@ -705,14 +689,14 @@ void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QVERIFY(m_monitor->pingWorker().Ping1().lookupPending());
+    QTRY_VERIFY(m_monitor->walk().lookupPending());
     const int first = m_table->currentRecord();
     QCOMPARE(first, m_table->recordAt(0));   // the page follows the walk until the user edits
     m_table->edit();
     m_table->setValue("FTPNAME", "zmena");
 
     QVERIFY(ended.wait(30000));
-    QCOMPARE(m_checks.calls, QStringList({"host 127.0.0.1", "ftp anna/prva", "host 127.0.0.2", "ftp boris/druha"}));
+    QCOMPARE(m_checks.calls, QStringList({"ftp 127.0.0.1 anna/prva", "ftp 127.0.0.2 boris/druha"}));
     // The edit is still open on its record, unsaved and not dropped.
     QCOMPARE(m_table->state(), ServerTable::State::Edit);
     QCOMPARE(m_table->currentRecord(), first);

@@ -43,7 +43,7 @@ class TestWalkInput : public QObject
 private slots:
     void initTestCase();
     void keyDuringSilentEchoIsHandledBeforeTheWalkEnds();
-    void keyDuringServiceCheckIsHandledWhenThatCheckEnds();
+    void keysDuringServiceChecksAreHandledAtOnce();
     void keysDuringConcurrentWalkAreHandledWhileItWaits();
 
 private:
@@ -88,7 +88,7 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
     settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
     Monitor monitor(table, settings);
-    monitor.pingWorker().Ping1().setTimeout(1500);
+    monitor.walk().setEchoTimeout(1500);
 
     QLineEdit edit;
     showFocusedEdit(edit);
@@ -97,7 +97,9 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
     QElapsedTimer sinceTyped;
     qint64 keyDelayMs = -1;
     int requestsAtKey = -1;
-    connect(&monitor.pingWorker().Ping1(), &Ping::OnEchoRequest, this, [&] {
+    connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) {
+        if (!line.startsWith(QStringLiteral("Odoslaných")))
+            return;
         if (++requests == 2) {
             sinceTyped.start();
             QProcess::startDetached(QStringLiteral("xdotool"), {"type", "x"});
@@ -118,51 +120,57 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
     qInfo("key handled %lld ms after it was typed", keyDelayMs);
 }
 
-// The FTP and POP3 checks hold keys while they wait, as a blocking client would; a key typed
-// during the FTP check is handled once it has ended, before the POP3 check has.
-void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
+// Ten servers whose FTP service accepts and never answers, one server at a time: a key typed as
+// each check starts is handled while that check still waits, and none is lost.
+void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
 {
     setLoopbackSilent(false);
     const auto silentAgain = qScopeGuard([] { setLoopbackSilent(true); });
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-    WriteSetting("2", SetsSection(), "NetWaitSec");
-    ScriptedPeer ftp(TFndSrv::FtpPort), pop(TFndSrv::PopPort);   // accept and never answer
-    ftp.mode = pop.mode = ScriptedPeer::Mode::Silent;
-    QVERIFY(ftp.listening() && pop.listening());
+    ScriptedPeer ftp(21, QHostAddress::AnyIPv4);   // accepts and never answers
+    ftp.mode = ScriptedPeer::Mode::Silent;
+    QVERIFY(ftp.listening());
 
     ServerTable table;
     openTable(table, dir);
-    table.insert();
-    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", "a"}, {"FTPPASS", "b"},
-                                       {"POP", "Y"}, {"POPNAME", "c"}, {"POPPASS", "d"}, {"HTTP", "N"}, {"SMTP", "N"}})
-        table.setValue(QLatin1String(field), QLatin1String(value));
-    table.post();
+    const QString keys = QStringLiteral("abcdefghij");
+    for (int i = 1; i <= keys.size(); ++i) {
+        table.insert();
+        table.setValue("IP", QStringLiteral("127.0.0.%1").arg(i));
+        for (const char *field : {"HTTP", "SMTP", "POP"})
+            table.setValue(QLatin1String(field), QStringLiteral("N"));
+        table.post();
+    }
     FakeSettings settings;
     settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
+    settings.snapshot = WalkSnapshot();
+    settings.snapshot->netWait = {1, {}};
+    settings.snapshot->netCheck = {4, {}};
     Monitor monitor(table, settings);
-    TFndSrv checks(monitor.pingWorker());
-    monitor.setServiceChecks(&checks);
+    TFndSrv checks;
+    monitor.walk().setServiceChecks(&checks);
 
     QLineEdit edit;
     showFocusedEdit(edit);
-    QStringList rpt;
-    QStringList rptAtKey;
+    int failures = 0;
+    int typed = 0;
     connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) {
-        rpt << line;
         if (line == QLatin1String("++++++++++FTP++++++++++"))
-            QProcess::startDetached(QStringLiteral("xdotool"), {"type", "x"});
+            QProcess::startDetached(QStringLiteral("xdotool"), {"type", keys.mid(typed++, 1)});
+        failures += line == QLatin1String("FTP - nie je odpoved !!!");
     });
-    connect(&edit, &QLineEdit::textChanged, this, [&] { rptAtKey = rpt; });
+    // How many checks had failed when each key reached the window.
+    QList<int> failuresAtKey;
+    connect(&edit, &QLineEdit::textChanged, this, [&] { failuresAtKey << failures; });
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
     monitor.tart1Click();
-    QVERIFY(ended.wait(30000));
+    QVERIFY(ended.wait(60000));
 
-    QVERIFY2(rpt.contains("POP3 - nie je odpoved !!!"), qPrintable(rpt.join('\n')));
-    QCOMPARE(edit.text(), QStringLiteral("x"));
-    QVERIFY2(rptAtKey.contains("FTP - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
-    QVERIFY2(!rptAtKey.contains("POP3 - nie je odpoved !!!"), qPrintable(rptAtKey.join('\n')));
+    QCOMPARE(failures, 10);
+    QCOMPARE(ftp.connections, 10);
+    QCOMPARE(edit.text(), keys);
+    QCOMPARE(failuresAtKey, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 // The walk that checks all servers at once waits nowhere: a key typed while its echoes are out,
@@ -170,9 +178,7 @@ void TestWalkInput::keyDuringServiceCheckIsHandledWhenThatCheckEnds()
 void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
 {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-    WriteSetting("2", SetsSection(), "NetWaitSec");
-    ScriptedPeer ftp(TFndSrv::FtpPort, QHostAddress::AnyIPv4), pop(TFndSrv::PopPort, QHostAddress::AnyIPv4);
+    ScriptedPeer ftp(21, QHostAddress::AnyIPv4), pop(110, QHostAddress::AnyIPv4);
     ftp.mode = pop.mode = ScriptedPeer::Mode::Silent;
     QVERIFY(ftp.listening() && pop.listening());
 
@@ -188,10 +194,13 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     FakeSettings settings;
     settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
+    settings.snapshot = WalkSnapshot();
+    settings.snapshot->netWait = {2, {}};
+    settings.snapshot->netCheck = {8, {}};
+    settings.snapshot->allAtOnce = true;
     Monitor monitor(table, settings);
-    TFndSrv checks(monitor.pingWorker());
-    monitor.concurrentWalk().setServiceChecks(&checks);
-    monitor.setConcurrentWanted([] { return true; });
+    TFndSrv checks;
+    monitor.walk().setServiceChecks(&checks);
 
     QLineEdit edit;
     showFocusedEdit(edit);

@@ -84,7 +84,8 @@ void Monitor::StartWalk()
     m_walk.stop();   // superseded while it waited for a name: it writes nothing more
     m_walkActive = true;
     const WalkSnapshot snapshot = m_settings.walkSnapshot();
-    emit walkStarted(snapshot);
+    emit walkStarted();
+    emit walkSettingsRead(snapshot);
     emit reportCleared();
     tellNotices(snapshot);
     const QDateTime now = m_now();
@@ -194,6 +195,6 @@ void Monitor::failWalk(const QString &message)
 void Monitor::stopWalk()
 {
     m_startAfterWalk = false;
-    m_walk.stop();
+    m_walk.stopKeepingWritten();
     endWalk();
 }

@@ -73,8 +73,9 @@ signals:
     void busy(bool hourglass);
     // A table or report error; the walk has ended.
     void errorRaised(const QString &message);
-    // The store's values the walk starting now goes by.
-    void walkStarted(const WalkSnapshot &snapshot);
+    void walkStarted();
+    // The store's values the walk starting now goes by: the alerts take theirs.
+    void walkSettingsRead(const WalkSnapshot &snapshot);
     void walkEnded();
 
 private:

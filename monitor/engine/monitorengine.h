@@ -13,6 +13,7 @@ class AlertSound;
 class LiveSettings;
 class Monitor;
 class ServerTable;
+class TFndSrv;
 
 // The monitor's engine wired together: the walk with its service checks, and the alert
 // channels behind the alert policy. The same for the window and for the monitor without a
@@ -33,8 +34,10 @@ public:
     Monitor &monitor() const { return *m_monitor; }
     AlertDispatch &alerts() const { return *m_alerts; }
     AlertGate &alertGate() const { return *m_gate; }
+    TFndSrv &serviceChecks() const { return *m_checks; }
 
 private:
+    std::unique_ptr<TFndSrv> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<AlertGate> m_gate;         // the same, in front of it
     std::unique_ptr<Monitor> m_monitor;

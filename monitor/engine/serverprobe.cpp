@@ -1,6 +1,6 @@
 #include "serverprobe.h"
 
-#include "checkrun.h"
+#include "checkrunner.h"
 #include "checkslots.h"
 #include "checktable.h"
 #include "echobatch.h"
@@ -12,10 +12,11 @@ ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObjec
 {
     m_ping.setPingAlert(m_steps.front().get());
     m_ping.Ping1().icmp()->setBatch(shared.echoes);
+    m_ping.Ping1().setTimeout(shared.echoTimeoutMs);
     connect(&m_ping, &FPing::checkDone, this, &ServerProbe::checkDone);
     connect(&m_ping, &FPing::busy, this, &ServerProbe::busy);
     connect(&m_ping, &FPing::pingDone, this, &ServerProbe::pinged);
-    connect(&m_ping.Ping1(), &Ping::handlerFailed, this, &ServerProbe::lookupHandlerFailed);
+    connect(&m_ping.Ping1(), &Ping::handlerFailed, this, &ServerProbe::failed);
 }
 
 ServerProbe::~ServerProbe()
@@ -41,7 +42,7 @@ void ServerProbe::start()
 void ServerProbe::pinged(const QString &address)
 {
     m_steps.front()->complete();
-    if (m_ping.EchoPending || !m_shared.checkSlots)
+    if (m_ping.EchoPending || !m_shared.checks)
         return finish();
     runChecks(address);
 }
@@ -54,8 +55,7 @@ void ServerProbe::runChecks(const QString &address)
             continue;
         HeldLines &lines = addStep();
         ++m_checksLeft;
-        CheckRequest request = check->requestFor(m_entry, address, m_shared.bounds);
-        request.port = m_shared.ports.value(QString(check->label), check->port);
+        const CheckRequest request = check->requestFor(m_entry, address, m_shared.bounds);
         m_shared.checkSlots->run([this, check, request, &lines] { startCheck(*check, request, lines); });
     }
     if (m_checksLeft == 0)
@@ -66,13 +66,13 @@ void ServerProbe::runChecks(const QString &address)
 
 void ServerProbe::startCheck(const ServiceCheck &check, const CheckRequest &request, HeldLines &lines)
 {
-    auto run = std::make_unique<CheckRun>(check, request);
-    connect(run.get(), &CheckRun::line, this, [&lines](const QString &line) { lines.WriteLine(line); });
-    connect(run.get(), &CheckRun::finished, this,
-            [this, &check, &lines](const CheckResult &result) { checkEnded(check, result, lines); });
-    CheckRun *started = run.get();
-    m_checksUnderWay.push_back(std::move(run));
-    started->start();
+    try {
+        m_checksUnderWay.push_back(m_shared.checks->start(
+            check, request, [&lines](const QString &line) { lines.WriteLine(line); },
+            [this, &check, &lines](const CheckResult &result) { checkEnded(check, result, lines); }));
+    } catch (const std::exception &error) {
+        emit failed(QString::fromUtf8(error.what()));
+    }
 }
 
 // The failure line came with the check's lines; the report is saved before the alert, so that

@@ -7,7 +7,6 @@
 #include "servicecheck.h"
 #include "timesource.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -15,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class CheckRun;
+class CheckRunner;
 class CheckSlots;
 class EchoBatch;
 class PingAlert;
@@ -34,10 +33,11 @@ public:
     {
         EchoBatch *echoes = nullptr;
         CheckSlots *checkSlots = nullptr;
+        CheckRunner *checks = nullptr;      // nullptr: the servers are only pinged
         PingAlert *pingAlert = nullptr;
         ServiceAlert *serviceAlert = nullptr;
         CheckRequest bounds;                // the waits and the HELO name of every check
-        QHash<QString, quint16> ports;      // by label: other than the protocol's own
+        int echoTimeoutMs = 4000;
         TimeSource now = SystemNow;
     };
 
@@ -59,7 +59,8 @@ signals:
     void finished();
     void checkDone(const CheckOutcome &outcome);
     void busy(bool hourglass);
-    void lookupHandlerFailed(const QString &message);
+    // A name's look-up or a check could not be handled; nothing more of the probe runs.
+    void failed(const QString &message);
 
 private:
     HeldLines &addStep();
@@ -73,7 +74,7 @@ private:
     Shared m_shared;
     std::vector<std::unique_ptr<HeldLines>> m_steps;   // the ping's, then each service check's
     FPing m_ping;
-    std::vector<std::unique_ptr<CheckRun>> m_checksUnderWay;
+    std::vector<std::unique_ptr<QObject>> m_checksUnderWay;
     QString m_checkAddress;   // the address pinged: the services are checked there
     int m_checksLeft = 0;
     std::size_t m_writing = 0;   // the step being written

@@ -35,7 +35,7 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
     m_pace = pace;
     m_slots = std::make_unique<CheckSlots>(pace.checksAtOnce);
     m_echoes = std::make_unique<EchoBatch>(pace.echoPace);
-    m_shared = {m_echoes.get(), m_checksOn ? m_slots.get() : nullptr, m_pingAlert, m_serviceAlert, bounds, m_ports, m_now};
+    m_shared = {m_echoes.get(), m_slots.get(), m_checks, m_pingAlert, m_serviceAlert, bounds, m_echoTimeoutMs, m_now};
     m_sink.walkStarted();
     if (m_mail) {
         m_mail->forgetFailedMailServers();
@@ -45,9 +45,15 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
     m_starter.start();
 }
 
-void Walk::stop()
+void Walk::stopKeepingWritten()
 {
     keepWrittenLines();
+    stop();
+}
+
+void Walk::stop()
+{
+    m_serverOpen = false;
     m_starter.stop();
     m_writer.stop();
     if (m_slots)
@@ -162,7 +168,8 @@ void Walk::startProbe(int index)
             m_writer.start();
     });
     connect(probe.get(), &ServerProbe::checkDone, this, &Walk::checkDone);
-    connect(probe.get(), &ServerProbe::lookupHandlerFailed, this, &Walk::fail);
+    // Queued: the probe that failed is inside its own call.
+    connect(probe.get(), &ServerProbe::failed, this, &Walk::fail, Qt::QueuedConnection);
     if (m_pace.serversAtOnce == 1)
         connect(probe.get(), &ServerProbe::busy, this, &Walk::busy);
     ServerProbe *started = probe.get();
@@ -193,6 +200,10 @@ void Walk::writeNext()
     ServerProbe *probe = current();
     if (!probe)
         return;   // waits for an entry on the same file; its end starts the writer again
+    // One server at a time, its lines are written as they come; many at once, a server is
+    // written whole, when it has finished.
+    if (m_pace.serversAtOnce > 1 && !probe->isFinished())
+        return;
     if (!m_serverOpen && !openServer(m_written))
         return;
     try {

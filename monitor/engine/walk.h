@@ -66,16 +66,19 @@ public:
     // Each nullptr (the default): no alerts, alert e-mail as it comes. Not owned.
     void setAlerts(PingAlert *ping, ServiceAlert *service);
     void setMail(AlertDispatch *mail) { m_mail = mail; }
-    // Off (the default): the servers are only pinged.
-    void setServiceChecks(bool on) { m_checksOn = on; }
-    // A port other than the protocol's own for the check of this label (tests use free ports).
-    void setCheckPort(const QString &label, quint16 port) { m_ports.insert(label, port); }
+    // Runs the service checks; nullptr (the default): the servers are only pinged. Not owned.
+    void setServiceChecks(CheckRunner *checks) { m_checks = checks; }
 
     // bounds: the waits and names every service check gets.
     void start(NextEntry next, const QString &reportFolder, const WalkPace &pace, const CheckRequest &bounds);
-    // Drops every server under way: no line, no alert. What was written of the server being
-    // written is saved.
+    // Drops every server under way: no line, no alert, and what the sink holds unsaved is left
+    // unsaved (a walk superseded writes nothing more).
     void stop();
+    // The same, but what was written of the server being written is saved: the program ends,
+    // and an outage already on its way into the report stays on record.
+    void stopKeepingWritten();
+    // The echo's time-out in ms; 4000 unless told (tests shorten it).
+    void setEchoTimeout(int ms) { m_echoTimeoutMs = ms; }
     bool running() const { return m_running; }
     // One server at a time only: the server under way waits for its name to be looked up, or
     // for a service check.
@@ -107,8 +110,8 @@ private:
     AlertDispatch *m_mail = nullptr;
     PingAlert *m_pingAlert = nullptr;
     ServiceAlert *m_serviceAlert = nullptr;
-    bool m_checksOn = false;
-    QHash<QString, quint16> m_ports;
+    CheckRunner *m_checks = nullptr;
+    int m_echoTimeoutMs = 4000;
     NextEntry m_next;
     QString m_reportFolder;
     WalkPace m_pace = WalkPace::oneAtATime();

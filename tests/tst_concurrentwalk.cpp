@@ -216,8 +216,12 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
     const QHostAddress good("127.0.0.1"), odd("127.0.0.4");
     ScriptedPeer http(ports.http, good), ftp(ports.ftp, good), smtp(ports.smtp, good), pop(ports.pop, good);
     ScriptedPeer oddFtp(ports.ftp, odd), oddSmtp(ports.smtp, odd);
-    for (ScriptedPeer *peer : {&http, &ftp, &smtp, &pop, &oddFtp, &oddSmtp})
+    const QHostAddress slow("127.0.0.6");
+    ScriptedPeer hungSmtp(ports.smtp, slow), drippingPop(ports.pop, slow);
+    for (ScriptedPeer *peer : {&http, &ftp, &smtp, &pop, &oddFtp, &oddSmtp, &hungSmtp, &drippingPop})
         QVERIFY(peer->listening());
+    hungSmtp.mode = ScriptedPeer::Mode::Silent;
+    drippingPop.mode = ScriptedPeer::Mode::Drip;
     ftp.greeting = oddFtp.greeting = "220 ready\r\n";
     ftp.replies = {"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 UNIX\r\n"};
     oddFtp.replies = {"331 pw\r\n", "530 wrong login\r\n"};
@@ -234,6 +238,7 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
         {"nohost.invalid", "Y", "Y", "Y", "Y", "Y"}, // no address: no checks
         {"127.0.0.3", "Y", "Y", "Y", "Y", "Y"},      // answers, every service refused
         {"127.0.0.4", "Y", "N", "Y", "Y", "N"},      // wrong FTP login, SMTP accepts and says nothing
+        {"127.0.0.6", "Y", "N", "N", "Y", "Y"},      // SMTP hung, POP3 greeting dripping byte by byte
         {"127.0.0.5", "N", "Y", "Y", "Y", "Y"},      // switched off
         {"127.0.0.1", "Y", "N", "N", "N", "N"},      // the first one's report file again
         {"192.0.2.2", "Y", "N", "N", "N", "N"},      // silent
@@ -257,6 +262,7 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
              QStringList({"192.0.2.1 PING 192.0.2.1 Request timed out", "192.0.2.1 HTTP 192.0.2.1",
                           "127.0.0.3 HTTP 127.0.0.3", "127.0.0.3 FTP 127.0.0.3", "127.0.0.3 SMTP 127.0.0.3",
                           "127.0.0.3 POP 127.0.0.3", "127.0.0.4 FTP 127.0.0.4", "127.0.0.4 SMTP 127.0.0.4",
+                          "127.0.0.6 SMTP 127.0.0.6", "127.0.0.6 POP 127.0.0.6",
                           "192.0.2.2 PING 192.0.2.2 Request timed out"}));
     const QString shared = QFileInfo(ReportLog::reportFileName(QString(), "127.0.0.1")).fileName();
     QVERIFY2(ordinary.value(shared).count("Adresa: '127.0.0.1'") == 2, qPrintable(ordinary.value(shared)));

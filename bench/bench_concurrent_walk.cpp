@@ -8,7 +8,9 @@
 //             and never answering (NetWaitSec 2): the concurrent walk's time;
 //   fping     1,000 answering entries: the concurrent walk against fping on the same addresses,
 //             and the resident memory over 100 walks.
-//   bench_concurrent_walk [outage|services|fping|all]
+//   scale     10,000 answering entries in one walk against `fping -i 2` (the walk's own pace), and
+//             the peak resident memory (not in "all": it takes about a minute);
+//   bench_concurrent_walk [outage|services|fping|scale|all]
 #include "benchwalk.h"
 #include "keyprobe.h"
 
@@ -182,15 +184,15 @@ void services()
 
 // fping with its defaults; its peak resident memory as GNU time tells it (the forked child's
 // figure from getrusage would count this program's pages too).
-double fpingSeconds(const QStringList &addresses, long *maxRssKb)
+double fpingSeconds(const QStringList &addresses, long *maxRssKb, const QStringList &options = {})
 {
     QProcess fping;
     QElapsedTimer clock;
     clock.start();
     fping.start(QStringLiteral("/usr/bin/time"),
                 QStringList{QStringLiteral("-f"), QStringLiteral("rss %M"), QStringLiteral("fping"), QStringLiteral("-q")}
-                    + addresses);
-    fping.waitForFinished(120000);
+                    + options + addresses);
+    fping.waitForFinished(600000);
     const double seconds = double(clock.elapsed()) / 1000;
     const QList<QByteArray> lines = fping.readAllStandardError().trimmed().split('\n');
     *maxRssKb = lines.last().startsWith("rss ") ? lines.last().mid(4).toLong() : -1;
@@ -224,6 +226,27 @@ void againstFping()
                 fpingTime, fpingRss, first, first / fpingTime, slowest, rssFirst, rss10, rss100);
 }
 
+// 10,000 answering entries in one walk against fping at the walk's own pace (-i 2: an echo every
+// 2 ms), and the walk's peak resident memory.
+void scale()
+{
+    QStringList addresses;
+    for (int i = 0; i < 10000; ++i)
+        addresses << address(i, 0, 0);
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
+        std::printf("scale: fping or GNU time not installed (apt-get install fping time)\n");
+        return;
+    }
+    long fpingRss = 0;
+    const double fpingTime = fpingSeconds(addresses, &fpingRss, {QStringLiteral("-i"), QStringLiteral("2")});
+    const long long rssBefore = procFigure("status", "VmHWM:");
+    Walker walker(addresses, false);
+    const double walk = walker.walkSeconds(true);
+    std::printf("10000 answering entries: fping -i 2 %.2f s (max RSS %ld KB); walk all at once %.2f s (%.2f x fping); "
+                "peak RSS %lld KB (%lld KB before the table was made)\n",
+                fpingTime, fpingRss, walk, walk / fpingTime, procFigure("status", "VmHWM:"), rssBefore);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,5 +262,7 @@ int main(int argc, char **argv)
         services();
     if (which == QLatin1String("fping") || which == QLatin1String("all"))
         againstFping();
+    if (which == QLatin1String("scale"))
+        scale();
     return 0;
 }

@@ -3,7 +3,7 @@
 # of its own: loopback up, 192.0.2.0/24 routed into it where nobody answers, so no packet leaves
 # this machine. Under xvfb-run with xdotool, keys are typed during the outage walk too.
 # Needs root (or unprivileged user namespaces) for unshare, and the fping package for its figure.
-# Usage: bench/bench_concurrent_walk.sh [build folder, default build] [outage|services|fping|all]
+# Usage: bench/bench_concurrent_walk.sh [build folder, default build] [outage|services|fping|scale|all]
 set -euo pipefail
 build=$(realpath "${1:-build}")
 which=${2:-all}

@@ -39,6 +39,8 @@ public:
     void cancel(Ticket ticket);
     const IcmpSocket &socket() const { return m_socket; }
     int underWay() const { return int(m_waiting.size() + m_sent.size()); }
+    // Started and not sent yet: waiting for their turn of the pace.
+    int waitingToLeave() const { return int(m_waiting.size()); }
 
 private:
     struct Request

@@ -42,7 +42,7 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
         m_mail->setSkipFailedMailServers(pace.skipsFailedMailServers);
         m_mail->setMailSettled([this] { m_writer.start(); });
     }
-    m_starter.start();
+    m_starter.start(0);
 }
 
 void Walk::stopKeepingWritten()
@@ -106,7 +106,8 @@ bool Walk::inServiceCheck() const
 
 bool Walk::mayTakeMore() const
 {
-    return m_running && !m_sourceEnded && m_taken - m_written < m_pace.serversAtOnce;
+    return m_running && !m_sourceEnded && m_taken - m_written < m_pace.serversAtOnce
+        && m_echoes->waitingToLeave() < EchoesAhead;
 }
 
 void Walk::startSome()
@@ -134,7 +135,9 @@ void Walk::startSome()
         }
     }
     if (mayTakeMore())
-        m_starter.start();
+        m_starter.start(0);
+    else if (m_running && !m_sourceEnded && m_echoes->waitingToLeave() >= EchoesAhead)
+        m_starter.start(std::max(1, int(m_pace.echoPace.count()) * EchoesAhead / 2));   // when half have left
     m_writer.start();
 }
 
@@ -217,7 +220,8 @@ void Walk::writeNext()
     m_serverOpen = false;
     m_probes[std::size_t(m_written)].reset();
     ++m_written;
-    m_starter.start();
+    if (!m_starter.isActive())
+        m_starter.start(0);
     m_writer.start();
 }
 

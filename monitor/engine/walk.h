@@ -58,6 +58,9 @@ public:
 
     // Servers set going per turn of the event loop, so that the window keeps its turns.
     static constexpr int StartsPerTurn = 32;
+    // Echoes started and waiting for their turn of the pace at most: a server is taken when its
+    // echo can leave soon, so that a long table costs the memory of the servers under way only.
+    static constexpr int EchoesAhead = 64;
 
     explicit Walk(TimeSource now = SystemNow, QObject *parent = nullptr);
     ~Walk() override;

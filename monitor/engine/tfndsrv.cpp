@@ -1,10 +1,10 @@
 #include "tfndsrv.h"
 
 #include "globa.h"
-#include "lineexchange.h"
+#include "checkrun.h"
+#include "checktable.h"
 #include "reportlines.h"
 #include "servicealert.h"
-#include "servicedialogues.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,108 +26,94 @@ struct TFndSrv::CheckEnd
     qint64 elapsedMs;
 };
 
-// One check under way: made, it has written its start line; started, its exchange runs as events.
+// One check under way: its lines go to `lines` as it says them.
 class TFndSrv::RunningCheck : public QObject
 {
 public:
-    RunningCheck(TFndSrv &owner, const CheckRequest &request, ReportLines &lines, ServiceAlert *alert);
+    RunningCheck(TFndSrv &owner, const CheckRequest &request, quint16 port, ReportLines &lines, ServiceAlert *alert);
 
-    // exchangeEnded is called from an event of the exchange.
-    void start(quint16 port, std::function<void()> exchangeEnded);
-    LocalWait::Input input() const { return m_kind.input; }
-    // Past the exchange's own bounds: a wait for its end never needs this long.
-    QDeadlineTimer backstop() const { return QDeadlineTimer(std::chrono::seconds(m_wholeSeconds + 1), Qt::PreciseTimer); }
+    // Says the start line; exchangeEnded is called from an event of the check.
+    void start(std::function<void()> exchangeEnded);
+    // HTTP, FTP and POP3 hold keyboard and mouse back while they wait, as a blocking client
+    // would; SMTP lets them through, as its client always did. Painting goes on in both.
+    LocalWait::Input input() const
+    {
+        return m_request.service == Service::Smtp ? LocalWait::Input::LetThrough : LocalWait::Input::Held;
+    }
+    // Past the check's own bounds: a wait for its end never needs this long.
+    QDeadlineTimer backstop() const
+    {
+        return QDeadlineTimer(std::chrono::seconds(m_wholeSeconds + 1), Qt::PreciseTimer);
+    }
 
     CheckEnd end() const;
 
 private:
-    struct Kind
-    {
-        const char *label;
-        const char *service;
-        LocalWait::Input input;   // while a check waits for its end
-        void (*status)(ReportLines &lines, const QString &statusText);   // writes the connected line
-        void (*dialogueConnected)(ReportLines &lines);
-    };
-    static Kind kindOf(Service service);
-    Dialogue dialogue() const;
+    static const ServiceCheck &checkOf(Service service);
 
-    Kind m_kind;
     CheckRequest m_request;
     ReportLines &m_lines;
     ServiceAlert *m_alert;
-    int m_waitSeconds;
     int m_wholeSeconds;
-    QElapsedTimer m_started;
-    std::unique_ptr<LineExchange> m_exchange;
-    bool m_answered = false;
+    CheckRun m_run;
 };
 
-// HTTP, FTP and POP3 hold keyboard and mouse back while they wait, as a blocking client
-// would; SMTP lets them through, as its client always did. Painting goes on in both.
-TFndSrv::RunningCheck::Kind TFndSrv::RunningCheck::kindOf(Service service)
+const ServiceCheck &TFndSrv::RunningCheck::checkOf(Service service)
 {
+    const char *name = "POP3";
     switch (service) {
-    case Service::Http:
-        return {"HTTP", "HTTP", LocalWait::Input::Held, &TFndSrv::HTTPStatus, nullptr};
-    case Service::Ftp:
-        return {"FTP", "FTP", LocalWait::Input::Held, &TFndSrv::FTPStatus, nullptr};
-    case Service::Smtp:
-        return {"SMTP", "SMTP", LocalWait::Input::LetThrough, nullptr, &TFndSrv::SMTPConnect};
-    case Service::Pop:
-        break;
+    case Service::Http: name = "HTTP"; break;
+    case Service::Ftp: name = "FTP"; break;
+    case Service::Smtp: name = "SMTP"; break;
+    case Service::Pop: break;
     }
-    return {"POP3", "POP", LocalWait::Input::Held, &TFndSrv::POPStatus, nullptr};
+    return *CheckTable::find(QLatin1StringView(name));
 }
 
-TFndSrv::RunningCheck::RunningCheck(TFndSrv &owner, const CheckRequest &request, ReportLines &lines,
+namespace {
+
+::CheckRequest boundedRequest(const TFndSrv::CheckRequest &request, quint16 port, int waitSeconds, int wholeSeconds)
+{
+    ::CheckRequest bounded;
+    bounded.host = request.host;
+    bounded.port = port;
+    bounded.user = request.user;
+    bounded.password = request.password;
+    if (request.service == TFndSrv::Service::Smtp)
+        bounded.heloName = HeloIdentity();
+    bounded.waitEach = std::chrono::seconds(waitSeconds);
+    bounded.whole = std::chrono::seconds(wholeSeconds);
+    return bounded;
+}
+
+} // namespace
+
+TFndSrv::RunningCheck::RunningCheck(TFndSrv &owner, const CheckRequest &request, quint16 port, ReportLines &lines,
                                     ServiceAlert *alert)
-    : m_kind(kindOf(request.service)), m_request(request), m_lines(lines), m_alert(alert)
+    : m_request(request), m_lines(lines), m_alert(alert), m_wholeSeconds(0),
+      m_run(checkOf(request.service), [&] {
+          const SecondsSetting waitEach = NetworkWait();
+          const SecondsSetting whole = NetworkCheck();
+          owner.tellOnce(lines, waitEach.notice);
+          owner.tellOnce(lines, whole.notice);
+          m_wholeSeconds = whole.seconds;
+          return boundedRequest(request, port, waitEach.seconds, whole.seconds);
+      }())
 {
-    const SecondsSetting waitEach = NetworkWait();
-    const SecondsSetting whole = NetworkCheck();
-    m_waitSeconds = waitEach.seconds;
-    m_wholeSeconds = whole.seconds;
-    owner.tellOnce(lines, waitEach.notice);
-    owner.tellOnce(lines, whole.notice);
-    m_started.start();
-    writeLine(lines, QStringLiteral("++++++++++%1++++++++++").arg(QLatin1String(m_kind.label)));
+    connect(&m_run, &CheckRun::line, this, [this](const QString &text) { writeLine(m_lines, text); });
 }
 
-Dialogue TFndSrv::RunningCheck::dialogue() const
+void TFndSrv::RunningCheck::start(std::function<void()> exchangeEnded)
 {
-    switch (m_request.service) {
-    case Service::Http:
-        return ServiceDialogues::http();
-    case Service::Ftp:
-        return ServiceDialogues::ftp(m_request.user, m_request.password);
-    case Service::Smtp:
-        return ServiceDialogues::smtp(HeloIdentity());
-    case Service::Pop:
-        break;
-    }
-    return ServiceDialogues::pop(m_request.user, m_request.password);
-}
-
-void TFndSrv::RunningCheck::start(quint16 port, std::function<void()> exchangeEnded)
-{
-    m_exchange = std::make_unique<LineExchange>(std::chrono::seconds(m_waitSeconds), std::chrono::seconds(m_wholeSeconds));
-    if (m_kind.status)
-        connect(m_exchange.get(), &LineExchange::status, this, [this](const QString &text) { m_kind.status(m_lines, text); });
-    if (m_kind.dialogueConnected)
-        connect(m_exchange.get(), &LineExchange::dialogueConnected, this, [this] { m_kind.dialogueConnected(m_lines); });
-    connect(m_exchange.get(), &LineExchange::finished, this, [this, exchangeEnded](bool answered) {
-        m_answered = answered;
-        exchangeEnded();
-    });
-    m_exchange->start(m_request.host, port, dialogue());
+    connect(&m_run, &CheckRun::finished, this, [exchangeEnded] { exchangeEnded(); });
+    m_run.start();
 }
 
 TFndSrv::CheckEnd TFndSrv::RunningCheck::end() const
 {
+    const CheckResult &result = m_run.result();
     return {m_lines, m_alert, m_request.host, m_request.entry.isEmpty() ? m_request.host : m_request.entry,
-            QLatin1String(m_kind.label), QLatin1String(m_kind.service), m_answered,
-            m_started.elapsed()};
+            QString(m_run.check().label), QString(m_run.check().alertName), result.answered, result.elapsedMs};
 }
 
 TFndSrv::TFndSrv(ReportLines &worker, QObject *parent)
@@ -185,10 +171,10 @@ void TFndSrv::runWaiting(const CheckRequest &request, quint16 port)
 {
     if (m_programEnding)
         return;   // nothing of a walk runs once the program ends
-    RunningCheck check(*this, request, m_worker, m_alert);
-    QCoreApplication::processEvents();
+    RunningCheck check(*this, request, port, m_worker, m_alert);
     LocalWait wait(check.input());
-    check.start(port, [&wait] { wait.finish(); });
+    check.start([&wait] { wait.finish(); });
+    QCoreApplication::processEvents();
     if (!wait.wait(check.backstop()) && wait.programEnding()) {
         m_programEnding = true;   // cut short by the program's end: not a failure of the service
         return;
@@ -199,9 +185,9 @@ void TFndSrv::runWaiting(const CheckRequest &request, quint16 port)
 std::unique_ptr<QObject> TFndSrv::startCheck(const CheckRequest &request, ReportLines &lines, ServiceAlert *alert,
                                              std::function<void()> done)
 {
-    auto check = std::make_unique<RunningCheck>(*this, request, lines, alert);
+    auto check = std::make_unique<RunningCheck>(*this, request, portOf(request.service), lines, alert);
     const QPointer<RunningCheck> running(check.get());
-    check->start(portOf(request.service), [owner = QPointer<TFndSrv>(this), running, done = std::move(done)] {
+    check->start([owner = QPointer<TFndSrv>(this), running, done = std::move(done)] {
         if (!owner)
             return;
         // Out of the exchange's own event, so that `done` may drop the check.
@@ -232,27 +218,10 @@ void TFndSrv::checkEnded(const CheckEnd &end)
         lines.SaveReport();
         return;
     }
-    writeLine(lines, QStringLiteral("%1 - nie je odpoved !!!").arg(end.label));
-    lines.SaveReport();
+    lines.SaveReport();   // after the check's failure line
     if (!end.alert)
         return;
     end.alert->RaiseServiceAlert(lines, end.host, end.service);
     if (lines.hasUnsavedLines())
         lines.SaveReport();   // the alert's line (an e-mail not sent) is kept too
 }
-
-// The connected line comes from the exchange's status texts: only "Connected." passes, once,
-// as soon as the connection to the port stands.
-void TFndSrv::writeConnectedOnStatus(ReportLines &lines, const QString &statusText, const char *label)
-{
-    if (statusText.contains(QLatin1String("Connected")) && !statusText.contains(QLatin1String("Connecting to"))
-        && !statusText.contains(QLatin1String("Disconnecting from")) && !statusText.contains(QLatin1String("Not connected")))
-        writeLine(lines, QStringLiteral("%1 - pripojenie OK").arg(QLatin1String(label)));
-}
-
-void TFndSrv::HTTPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "HTTP"); }
-void TFndSrv::FTPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "FTP"); }
-void TFndSrv::POPStatus(ReportLines &lines, const QString &statusText) { writeConnectedOnStatus(lines, statusText, "POP3"); }
-
-// SMTP is connected only once its greeting and HELO were accepted.
-void TFndSrv::SMTPConnect(ReportLines &lines) { writeLine(lines, QStringLiteral("SMTP - pripojenie OK")); }

@@ -19,7 +19,7 @@ class ServiceAlert;
 // buffer and to the report box. A check that fails writes its failure line, saves and raises
 // the service alert.
 //
-// Each exchange runs as events (LineExchange). The button handlers wait for its end before they
+// Each check runs as events (CheckRun). The button handlers wait for its end before they
 // return: they let waiting events run once before connecting and keep the windows painting while
 // they wait; the SMTP check also lets keyboard and mouse through meanwhile. startCheck() runs the
 // same exchange without waiting, for a walk that checks many servers at once. Every wait (the
@@ -107,11 +107,6 @@ private:
     void checkEnded(const CheckEnd &end);
 
     static void writeLine(ReportLines &lines, const QString &line);
-    static void HTTPStatus(ReportLines &lines, const QString &statusText);
-    static void FTPStatus(ReportLines &lines, const QString &statusText);
-    static void POPStatus(ReportLines &lines, const QString &statusText);
-    static void SMTPConnect(ReportLines &lines);
-    static void writeConnectedOnStatus(ReportLines &lines, const QString &statusText, const char *label);
 
     ReportLines &m_worker;
     ServiceAlert *m_alert = nullptr;

@@ -1,6 +1,6 @@
-if(TARGET sentinex_engine)
+if(TARGET sentinex_checks)
     add_executable(bench_checks ${CMAKE_CURRENT_LIST_DIR}/bench_checks.cpp ${CMAKE_SOURCE_DIR}/tests/servicepeers.h)
     target_include_directories(bench_checks PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(bench_checks PRIVATE sentinex_engine)
+    target_link_libraries(bench_checks PRIVATE sentinex_checks)
     set_target_properties(bench_checks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()

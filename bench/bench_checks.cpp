@@ -3,15 +3,14 @@
 //                                   "ports <http> <ftp> <smtp> <pop3>" and serves until killed
 //   bench_checks run N H F S P      N rounds of the four good checks against those ports
 //   bench_checks silent [R]         R checks against a peer that accepts and never answers,
-//                                   with NetWaitSec 1: what each costs beyond the bound
-#include "fping.h"
-#include "globa.h"
+//                                   each wait bounded to 1 s: what each costs beyond the bound
+#include "checkrun.h"
+#include "checktable.h"
 #include "servicepeers.h"
-#include "tfndsrv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,43 +34,46 @@ int serve()
     return QCoreApplication::exec();
 }
 
-struct Worker
+const ServiceCheck &checkNamed(const char *label)
 {
-    QTemporaryDir tmp;
-    FPing ping;
-    TFndSrv checks{ping};
-    QString report = tmp.filePath("127_0_0_1.TXT");
-    int failures = 0;
+    return *CheckTable::find(QLatin1StringView(label));
+}
 
-    Worker()
-    {
-        QObject::connect(&ping, &FPing::reportLine, [this](const QString &line) {
-            failures += line.endsWith(QLatin1String("nie je odpoved !!!"));
-        });
-        checks.setHost(QStringLiteral("127.0.0.1"));
-    }
-    // A fresh report per round, as each server of a walk has its own.
-    void freshReport()
-    {
-        QFile::remove(report);
-        ping.LoadReport(report);
-    }
-};
+CheckRequest requestTo(quint16 port, std::chrono::milliseconds waitEach)
+{
+    CheckRequest request;
+    request.host = QStringLiteral("127.0.0.1");
+    request.port = port;
+    request.user = QStringLiteral("u");
+    request.password = QStringLiteral("p");
+    request.heloName = QStringLiteral("localhost");
+    request.waitEach = waitEach;
+    request.whole = 4 * waitEach;
+    return request;
+}
+
+// Runs one check to its end; true when it was answered.
+bool runOne(const char *label, quint16 port, std::chrono::milliseconds waitEach = std::chrono::seconds(10))
+{
+    CheckRun run(checkNamed(label), requestTo(port, waitEach));
+    QEventLoop loop;
+    QObject::connect(&run, &CheckRun::finished, &loop, &QEventLoop::quit);
+    run.start();
+    loop.exec();
+    return run.result().answered;
+}
 
 int run(int rounds, quint16 http, quint16 ftp, quint16 smtp, quint16 pop)
 {
-    Worker w;
-    w.checks.FtpUser = w.checks.PopUserId = QStringLiteral("u");
-    w.checks.FtpPassword = w.checks.PopPassword = QStringLiteral("p");
+    int failures = 0;
     for (int i = 0; i < rounds; ++i) {
-        w.freshReport();
-        w.checks.btnhttpClick(http);
-        w.checks.btnftpClick(ftp);
-        w.checks.btnsmtpClick(smtp);
-        w.checks.btnpopClick(pop);
+        failures += !runOne("HTTP", http);
+        failures += !runOne("FTP", ftp);
+        failures += !runOne("SMTP", smtp);
+        failures += !runOne("POP3", pop);
     }
-    if (w.failures) {
-        std::fprintf(stderr, "%d checks failed\n", w.failures);
+    if (failures) {
+        std::fprintf(stderr, "%d checks failed\n", failures);
         return 1;
     }
     return 0;
@@ -79,24 +81,20 @@ int run(int rounds, quint16 http, quint16 ftp, quint16 smtp, quint16 pop)
 
 int silent(int repeats)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    WriteSetting(QStringLiteral("1"), SetsSection(), QStringLiteral("NetWaitSec"));
     ScriptedPeer peer;
     peer.mode = ScriptedPeer::Mode::Silent;
-    Worker w;
+    int failures = 0;
     QList<qint64> costs;
     for (int i = 0; i < repeats; ++i) {
-        w.freshReport();
         QElapsedTimer clock;
         clock.start();
-        w.checks.btnftpClick(peer.port());
+        failures += !runOne("FTP", peer.port(), std::chrono::seconds(1));
         costs << clock.elapsed();
     }
     std::sort(costs.begin(), costs.end());
     std::printf("silent peer, bound 1000 ms: median %lld ms, worst %lld ms, %d of %d failed as they must\n",
-                costs.at(costs.size() / 2), costs.last(), w.failures, repeats);
-    return w.failures == repeats ? 0 : 1;
+                costs.at(costs.size() / 2), costs.last(), failures, repeats);
+    return failures == repeats ? 0 : 1;
 }
 
 } // namespace

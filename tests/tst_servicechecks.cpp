@@ -1,99 +1,33 @@
-#include "fping.h"
+#include "checkrun.h"
+#include "checktable.h"
 #include "globa.h"
 #include "lineexchange.h"
-#include "reporterror.h"
-#include "reportlog.h"
-#include "servicealert.h"
-#include "servicedialogues.h"
+#include "replykinds.h"
+#include "serverrecord.h"
 #include "servicepeers.h"
-#include "tfndsrv.h"
 
 #include <QtTest>
 
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-struct RecordingAlert : ServiceAlert
-{
-    QStringList raised;
-    QString lineToAdd;   // what an alert whose e-mail failed adds to the report
-    void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override
-    {
-        raised << host + " " + service;
-        if (!lineToAdd.isEmpty())
-            worker.WriteLine(lineToAdd);
-    }
-};
-
-// Every write, save and alert of the checks in the order they came, tagged with the check
-// when a log is shared.
-struct RecordingLines : ReportLines
-{
-    QStringList events;
-    QStringList *shared = nullptr;
-    QString tag;
-    bool unsaved = false;
-    bool saveFails = false;
-
-    void note(const QString &event)
-    {
-        events << event;
-        if (shared)
-            *shared << tag + ": " + event;
-    }
-    QString HostEdit() const override { return QStringLiteral("127.0.0.1"); }
-    void appendToBuffer(const QString &line) override { note("buffer " + line); unsaved = true; }
-    void appendToRpt(const QString &line) override { note("box " + line); }
-    void SaveReport() override
-    {
-        if (saveFails)
-            throw ReportError(QStringLiteral("report not saved"));
-        note(QStringLiteral("save"));
-        unsaved = false;
-    }
-    bool hasUnsavedLines() const override { return unsaved; }
-};
-
-struct LoggingAlert : ServiceAlert
-{
-    void RaiseServiceAlert(ReportLines &lines, const QString &host, const QString &service) override
-    {
-        static_cast<RecordingLines &>(lines).note("alert " + host + " " + service);
-    }
-    void ServiceAnswered(ReportLines &lines, const QString &host, const QString &service) override
-    {
-        static_cast<RecordingLines &>(lines).note("answered " + host + " " + service);
-    }
-};
-
-TFndSrv::Service serviceOf(const QString &check)
-{
-    if (check == "http")
-        return TFndSrv::Service::Http;
-    if (check == "ftp")
-        return TFndSrv::Service::Ftp;
-    return check == "smtp" ? TFndSrv::Service::Smtp : TFndSrv::Service::Pop;
-}
-
-TFndSrv::Ports portsFor(const QString &check, quint16 port)
-{
-    TFndSrv::Ports ports;
-    (check == "http" ? ports.http : check == "ftp" ? ports.ftp : check == "smtp" ? ports.smtp : ports.pop) = port;
-    return ports;
-}
-
 QString label(const QString &check)
 {
     return check == "pop" ? QStringLiteral("POP3") : check.toUpper();
 }
-QString alertName(const QString &check)
+
+const ServiceCheck &checkOf(const QString &check)
 {
-    return check == "pop" ? QStringLiteral("POP") : check.toUpper();
+    const QByteArray name = label(check).toLatin1();
+    const ServiceCheck *found = CheckTable::find(QLatin1StringView(name));
+    Q_ASSERT(found);
+    return *found;
 }
 
 QString started(const QString &check) { return QStringLiteral("++++++++++%1++++++++++").arg(label(check)); }
@@ -111,14 +45,73 @@ QStringList lines(const QString &check, const QString &outcome)
 
 const QString Host = QStringLiteral("127.0.0.1");
 
-// Waits a second for each reply; the whole exchange gets its default, four of them.
-constexpr int WaitSec = 1;
+// Waits a second for each reply; the whole exchange gets four of them.
+constexpr auto WaitEach = 1s;
+constexpr auto Whole = 4 * WaitEach;
 
-// A value gone from the store: its default holds again.
-void removeSetting(const QString &ident)
+CheckRequest requestTo(quint16 port, const QString &user = {}, const QString &password = {})
 {
-    QSettings store(SettingsStore().filePath(), QSettings::IniFormat);
-    store.remove(SetsSection() + '/' + ident);
+    CheckRequest request;
+    request.host = Host;
+    request.port = port;
+    request.user = user;
+    request.password = password;
+    request.heloName = QStringLiteral("localhost");
+    request.waitEach = WaitEach;
+    request.whole = Whole;
+    return request;
+}
+
+// What a check said and how it ended, collected from its signals.
+struct Said
+{
+    QStringList lines;
+    QList<CheckResult> ends;
+    bool endedInsideStart = false;
+
+    void listen(CheckRun &run, const bool &starting)
+    {
+        QObject::connect(&run, &CheckRun::line, &run, [this](const QString &text) { lines << text; });
+        QObject::connect(&run, &CheckRun::finished, &run, [this, &starting](const CheckResult &result) {
+            ends << result;
+            endedInsideStart = endedInsideStart || starting;
+        });
+    }
+};
+
+// An entry with every service on and the given field "N".
+ServerRecord entryWithOff(const QString &field)
+{
+    ServerRecord entry;
+    entry.IP = QStringLiteral("127.0.0.2");
+    entry.FTPNAME = QStringLiteral("fu");
+    entry.FTPPASS = QStringLiteral("fp");
+    entry.POPNAME = QStringLiteral("pu");
+    entry.POPPASS = QStringLiteral("pp");
+    for (QString *switchField : {&entry.HTTP, &entry.FTP, &entry.SMTP, &entry.POP})
+        *switchField = QStringLiteral("A");
+    if (field == "HTTP")
+        entry.HTTP = "N";
+    else if (field == "FTP")
+        entry.FTP = "N";
+    else if (field == "SMTP")
+        entry.SMTP = "N";
+    else if (field == "POP")
+        entry.POP = "N";
+    return entry;
+}
+
+QString verdictText(const ReplyVerdict &verdict)
+{
+    switch (verdict.kind) {
+    case ReplyVerdict::More:
+        return QStringLiteral("more");
+    case ReplyVerdict::Passed:
+        return QStringLiteral("passed %1").arg(verdict.code);
+    case ReplyVerdict::Refused:
+        break;
+    }
+    return QStringLiteral("refused, ") + verdict.why;
 }
 
 } // namespace
@@ -129,8 +122,12 @@ class TestServiceChecks : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
+
+    void tableListsTheChecksInWalkOrder_data();
+    void tableListsTheChecksInWalkOrder();
+    void replyReaders_data();
+    void replyReaders();
 
     void scriptedExchanges_data();
     void scriptedExchanges();
@@ -139,92 +136,190 @@ private slots:
     void resetWhileConnectingIsOneFailure_data();
     void resetWhileConnectingIsOneFailure();
     void hostNameIsOneConnection();
-    void alertLineReachesTheReport();
     void waitsAreBounded_data();
     void waitsAreBounded();
     void slowStepsPassDribbleIsCut_data();
     void slowStepsPassDribbleIsCut();
-    void settingMistakeToldOnce();
+    void boundsAndNamesComeOnlyFromTheRequest();
     void endlessLineFailsWithBoundedMemory();
     void controlCharactersNeverReachTheWire_data();
     void controlCharactersNeverReachTheWire();
-    void queuedEventsRunBeforeConnecting();
-    void failedSaveIsNoFailureOfTheService();
 
-    void startedCheckWritesAsWaitingCheck_data();
-    void startedCheckWritesAsWaitingCheck();
-    void startedChecksRunSideBySide();
+    void checksRunSideBySide();
     void droppedCheckSaysNothing_data();
     void droppedCheckSaysNothing();
-    void settingMistakeToldOnceWhicheverEntry();
-    void startedCheckTellsFailedSave();
+    void droppedFromItsOwnEnd();
 
     void realFtpServer_data();
     void realFtpServer();
     void realSmtpServer();
 
-    void programEndCutsCheckShort();   // last: no event loop runs after it
-
 private:
-    void runCheck(const QString &check, quint16 port);
+    void runCheck(const QString &check, const CheckRequest &request);
     void verifyLines(const QStringList &expected);
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<FPing> m_worker;
-    std::unique_ptr<TFndSrv> m_checks;
-    RecordingAlert m_alert;
-    QStringList m_rpt;
-    QString m_reportFile;
+    std::unique_ptr<CheckRun> m_run;
+    Said m_said;
+    bool m_starting = false;
 };
 
+// The settings store holds bounds and a name that no check may use: each takes its request's.
 void TestServiceChecks::initTestCase()
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
-    WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec");
-    QCOMPARE(NetworkWaitSeconds(), WaitSec);
-}
-
-void TestServiceChecks::init()
-{
-    m_rpt.clear();
-    m_alert = RecordingAlert();
-    m_worker = std::make_unique<FPing>();
-    connect(m_worker.get(), &FPing::reportLine, this, [this](const QString &line) { m_rpt << line; });
-    m_reportFile = m_home->filePath("127_0_0_1.TXT");
-    QFile::remove(m_reportFile);
-    m_worker->LoadReport(m_reportFile);
-    m_checks = std::make_unique<TFndSrv>(*m_worker);
-    m_checks->setServiceAlert(&m_alert);
-    m_checks->setHost(Host);
+    WriteSetting(QStringLiteral("1"), SetsSection(), "NetWaitSec");
+    WriteSetting(QStringLiteral("1"), SetsSection(), "NetCheckSec");
+    WriteSetting(QStringLiteral("fromstore"), SetsSection(), "HeloName");
+    QCOMPARE(NetworkWaitSeconds(), 1);
+    QCOMPARE(NetworkCheckSeconds(), 1);
+    QCOMPARE(HeloIdentity(), QStringLiteral("fromstore"));
 }
 
 void TestServiceChecks::cleanup()
 {
-    m_checks.reset();
-    m_worker.reset();
-    SettingsStore().write("localhost", SetsSection(), "HeloName");
+    m_run.reset();
+    m_said = Said();
 }
 
-void TestServiceChecks::runCheck(const QString &check, quint16 port)
+// Runs one check to its end: the start line before start() returns, the end never inside it.
+void TestServiceChecks::runCheck(const QString &check, const CheckRequest &request)
 {
-    if (check == "http")
-        m_checks->btnhttpClick(port);
-    else if (check == "ftp")
-        m_checks->btnftpClick(port);
-    else if (check == "smtp")
-        m_checks->btnsmtpClick(port);
-    else
-        m_checks->btnpopClick(port);
+    m_said = Said();
+    m_run = std::make_unique<CheckRun>(checkOf(check), request);
+    m_said.listen(*m_run, m_starting);
+    m_starting = true;
+    m_run->start();
+    m_starting = false;
+    QCOMPARE(m_said.lines, QStringList{started(check)});
+    QVERIFY(!m_run->isFinished());
+    const qint64 bound = std::chrono::milliseconds(request.whole).count() + 10000;
+    QTRY_COMPARE_WITH_TIMEOUT(m_said.ends.size(), 1, int(bound));
+    QVERIFY(!m_said.endedInsideStart);
 }
 
-// The same lines in the report box and, saved from the report buffer, in the report file.
+// The lines as they came, in the result handed to finished() and kept by the run; a last
+// failure line and only that means not answered.
 void TestServiceChecks::verifyLines(const QStringList &expected)
 {
-    QCOMPARE(m_rpt, expected);
-    QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // all of it saved
-    QCOMPARE(ReportLog::read(m_reportFile), expected);
+    QCOMPARE(m_said.lines, expected);
+    QCOMPARE(m_said.ends.size(), 1);
+    const CheckResult &result = m_said.ends.constFirst();
+    QCOMPARE(result.lines, expected);
+    QCOMPARE(result.answered, !expected.constLast().endsWith(QLatin1String("nie je odpoved !!!")));
+    QVERIFY(m_run->isFinished());
+    QCOMPARE(m_run->result().lines, expected);
+    QCOMPARE(m_run->result().answered, result.answered);
+}
+
+void TestServiceChecks::tableListsTheChecksInWalkOrder_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("alertName");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("switchField");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("texts");   // start, connected, failure
+
+    QTest::newRow("HTTP") << 0 << "HTTP" << "HTTP" << 80 << "HTTP" << "" << ""
+                          << QStringList{"++++++++++HTTP++++++++++", "HTTP - pripojenie OK", "HTTP - nie je odpoved !!!"};
+    QTest::newRow("FTP") << 1 << "FTP" << "FTP" << 21 << "FTP" << "fu" << "fp"
+                         << QStringList{"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"};
+    QTest::newRow("SMTP") << 2 << "SMTP" << "SMTP" << 25 << "SMTP" << "" << ""
+                          << QStringList{"++++++++++SMTP++++++++++", "SMTP - pripojenie OK", "SMTP - nie je odpoved !!!"};
+    QTest::newRow("POP3") << 3 << "POP3" << "POP" << 110 << "POP" << "pu" << "pp"
+                          << QStringList{"++++++++++POP3++++++++++", "POP3 - pripojenie OK", "POP3 - nie je odpoved !!!"};
+}
+
+void TestServiceChecks::tableListsTheChecksInWalkOrder()
+{
+    QFETCH(int, position);
+    QFETCH(QString, label);
+    QFETCH(QString, alertName);
+    QFETCH(int, port);
+    QFETCH(QString, switchField);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QStringList, texts);
+
+    const auto all = CheckTable::all();
+    QCOMPARE(all.size(), std::size_t(4));
+    const ServiceCheck &check = *all[std::size_t(position)];
+    QCOMPARE(QString(check.label), label);
+    QCOMPARE(QString(check.alertName), alertName);
+    QCOMPARE(int(check.port), port);
+    QCOMPARE((QStringList{check.startLine(), check.connectedLine(), check.failureLine()}), texts);
+    QCOMPARE(CheckTable::find(QLatin1StringView(label.toLatin1())), &check);
+    QCOMPARE(CheckTable::find(QLatin1StringView(alertName.toLatin1())), &check);
+    QCOMPARE(CheckTable::find(QLatin1StringView("IMAP")), nullptr);
+
+    // Wanted unless its own switch is "N"; another switch off changes nothing.
+    QVERIFY(check.wanted(entryWithOff({})));
+    QVERIFY(!check.wanted(entryWithOff(switchField)));
+    for (const char *other : {"HTTP", "FTP", "SMTP", "POP"}) {
+        if (switchField != QLatin1String(other))
+            QVERIFY2(check.wanted(entryWithOff(QString::fromLatin1(other))), other);
+    }
+
+    // The entry's address, the check's port and credentials; the bounds and the name as given.
+    CheckRequest given = requestTo(1, QStringLiteral("stale"), QStringLiteral("stale"));
+    given.heloName = QStringLiteral("mon.example");
+    given.waitEach = 3s;
+    given.whole = 7s;
+    const CheckRequest request = check.requestFor(entryWithOff({}), QStringLiteral("127.0.0.2"), given);
+    QCOMPARE(request.host, QStringLiteral("127.0.0.2"));
+    QCOMPARE(int(request.port), port);
+    QCOMPARE(request.user, user);
+    QCOMPARE(request.password, password);
+    QCOMPARE(request.heloName, QStringLiteral("mon.example"));
+    QCOMPARE(request.waitEach, std::chrono::milliseconds(3s));
+    QCOMPARE(request.whole, std::chrono::milliseconds(7s));
+}
+
+void TestServiceChecks::replyReaders_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArrayList>("replyLines");
+    QTest::addColumn<QStringList>("verdicts");   // one for each line
+
+    using L = QByteArrayList;
+    using V = QStringList;
+    QTest::newRow("numbered, one line") << "numbered" << L{"220 ready"} << V{"passed 220"};
+    QTest::newRow("numbered, code only") << "numbered" << L{"250"} << V{"passed 250"};
+    QTest::newRow("numbered, continued to the same code and a blank")
+        << "numbered" << L{"220-one", "220-230 two", "230 other", "2201", "220 last"}
+        << V{"more", "more", "more", "more", "passed 220"};
+    QTest::newRow("numbered, continued to the code only")
+        << "numbered" << L{"220-one", "220"} << V{"more", "passed 220"};
+    QTest::newRow("numbered, continuation lines need no code")
+        << "numbered" << L{"220-one", "free text", "", "220 end"} << V{"more", "more", "more", "passed 220"};
+    QTest::newRow("numbered, no code") << "numbered" << L{"hello"} << V{"refused, not a numbered reply"};
+    QTest::newRow("numbered, two digits") << "numbered" << L{"22"} << V{"refused, not a numbered reply"};
+    QTest::newRow("numbered, code run on") << "numbered" << L{"220x"} << V{"refused, not a numbered reply"};
+    QTest::newRow("numbered, empty line") << "numbered" << L{""} << V{"refused, not a numbered reply"};
+    QTest::newRow("status, +OK") << "status" << L{"+OK ready"} << V{"passed 0"};
+    QTest::newRow("status, +OK alone") << "status" << L{"+OK"} << V{"passed 0"};
+    QTest::newRow("status, -ERR") << "status" << L{"-ERR full"} << V{"refused, refused: -ERR full"};
+    QTest::newRow("status, lower case") << "status" << L{"+ok"} << V{"refused, refused: +ok"};
+}
+
+// Each reply starts with an empty state, as the exchange gives it.
+void TestServiceChecks::replyReaders()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArrayList, replyLines);
+    QFETCH(QStringList, verdicts);
+    const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply : &ReplyKinds::statusReply;
+    QByteArray state;
+    QStringList seen;
+    for (const QByteArray &line : std::as_const(replyLines))
+        seen << verdictText(read(line, state));
+    QCOMPARE(seen, verdicts);
+    QVERIFY(state.isEmpty());   // a reply read to its end leaves nothing for the next one
 }
 
 void TestServiceChecks::scriptedExchanges_data()
@@ -305,15 +400,14 @@ void TestServiceChecks::scriptedExchanges()
     ScriptedPeer peer;
     peer.greeting = greeting;
     peer.replies = replies;
-    m_checks->FtpUser = m_checks->PopUserId = user;
-    m_checks->FtpPassword = m_checks->PopPassword = password;
-
-    runCheck(check, peer.port());
+    runCheck(check, requestTo(peer.port(), user, password));
     verifyLines(lines(check, outcome));
-    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " " + alertName(check)} : QStringList{});
     QCOMPARE(peer.connections, 1);
-    // "Quit" is sent without waiting: it may land after the check returns.
+    // "Quit" is sent without waiting: it may land after the check ended.
     QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
+    QTest::qWait(50);
+    QCOMPARE(m_said.ends.size(), 1);   // ended once
+    QCOMPARE(m_said.lines, lines(check, outcome));
 }
 
 void TestServiceChecks::closedPortFailsAtOnce_data()
@@ -326,13 +420,12 @@ void TestServiceChecks::closedPortFailsAtOnce_data()
 void TestServiceChecks::closedPortFailsAtOnce()
 {
     QFETCH(QString, check);
-    WriteSetting("60", SetsSection(), "NetWaitSec");
-    const auto restore = qScopeGuard([] { WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec"); });
+    CheckRequest request = requestTo(freePort());
+    request.waitEach = 60s;
     QElapsedTimer clock;
     clock.start();
-    runCheck(check, freePort());
+    runCheck(check, request);
     verifyLines(lines(check, "f"));
-    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
     // Refused is an answer: no waiting for the minute-long bound.
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
@@ -349,19 +442,15 @@ void TestServiceChecks::resetWhileConnectingIsOneFailure()
     QFETCH(QString, check);
     ResettingPeer peer;
     QVERIFY(peer.port() != 0);
-    RecordingLines worker, sink;
-    TFndSrv checks(worker);
-    checks.setPorts(portsFor(check, peer.port()));
-    LoggingAlert alert;
-    bool done = false;
-    const auto running = checks.startCheck({serviceOf(check), Host, {}, {}}, sink, &alert, [&done] { done = true; });
+    CheckRun run(checkOf(check), requestTo(peer.port()));
+    Said said;
+    const bool starting = false;
+    said.listen(run, starting);
+    run.start();
     QVERIFY(peer.waitForResets(1));   // this thread, its event loop too, stood still meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-
-    QStringList expected;
-    for (const QString &line : lines(check, "f"))
-        expected << "box " + line << "buffer " + line;
-    QCOMPARE(sink.events, expected << "save" << "alert " + Host + " " + alertName(check));
+    QTRY_COMPARE_WITH_TIMEOUT(said.ends.size(), 1, 10000);
+    QCOMPARE(said.lines, lines(check, "f"));
+    QCOMPARE(said.ends.constFirst().answered, false);
     QCOMPARE(peer.stop(), 1);
 }
 
@@ -369,19 +458,13 @@ void TestServiceChecks::resetWhileConnectingIsOneFailure()
 void TestServiceChecks::hostNameIsOneConnection()
 {
     ScriptedPeer peer;   // on 127.0.0.1 only, while localhost may name ::1 first
-    LineExchange exchange(10s, 10s);
-    QSignalSpy finished(&exchange, &LineExchange::finished);
-    exchange.start(QStringLiteral("localhost"), peer.port(), ServiceDialogues::http());
-    QVERIFY(finished.wait(10000));
-    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(exchange.failure()));
+    CheckRequest request = requestTo(peer.port());
+    request.host = QStringLiteral("localhost");
+    request.waitEach = 10s;
+    request.whole = 10s;
+    runCheck("http", request);
+    verifyLines(lines("http", "c"));
     QCOMPARE(peer.connections, 1);
-}
-
-void TestServiceChecks::alertLineReachesTheReport()
-{
-    m_alert.lineToAdd = QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom !!!");
-    m_checks->btnpopClick(freePort());
-    verifyLines(lines("pop", "f") << m_alert.lineToAdd);
 }
 
 void TestServiceChecks::waitsAreBounded_data()
@@ -419,30 +502,28 @@ void TestServiceChecks::waitsAreBounded()
     QFETCH(int, replyDelayMs);
     QFETCH(QString, outcome);
 
-    constexpr int CheckSec = 2;
-    WriteSetting(QString::number(CheckSec), SetsSection(), "NetCheckSec");
-    const auto restore = qScopeGuard([] { removeSetting("NetCheckSec"); });
+    constexpr auto WholeBound = 2s;
     ScriptedPeer peer;
     peer.mode = mode;
     peer.greeting = greeting;
     peer.replies = replies;
     peer.replyDelayMs = replyDelayMs;
-    m_checks->FtpUser = m_checks->PopUserId = "u";
-    m_checks->FtpPassword = m_checks->PopPassword = "p";
+    CheckRequest request = requestTo(peer.port(), "u", "p");
+    request.whole = WholeBound;
 
     QElapsedTimer clock;
     clock.start();
-    runCheck(check, peer.port());
+    runCheck(check, request);
     const qint64 elapsed = clock.elapsed();
     verifyLines(lines(check, outcome));
-    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
     // The whole bound is two seconds; the slack is for a loaded machine, not a speed target.
-    QVERIFY2(elapsed < CheckSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < 2000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(m_run->result().elapsedMs <= elapsed, qPrintable(QStringLiteral("%1 ms").arg(m_run->result().elapsedMs)));
 }
 
-// With the whole bound at its default (four waits): a server that takes half the bound of a
-// wait at every step passes, though all its steps together take longer than one wait; a peer
-// that sends a greeting line every half wait and never ends it is cut by the whole bound.
+// With the whole bound at four waits: a server that takes half the bound of a wait at every
+// step passes, though all its steps together take longer than one wait; a peer that sends a
+// greeting line every half wait and never ends it is cut by the whole bound.
 void TestServiceChecks::slowStepsPassDribbleIsCut_data()
 {
     QTest::addColumn<QString>("check");
@@ -471,47 +552,41 @@ void TestServiceChecks::slowStepsPassDribbleIsCut()
     QFETCH(QByteArray, greeting);
     QFETCH(QByteArrayList, replies);
     QFETCH(QString, outcome);
-    QCOMPARE(NetworkCheckSeconds(), 4 * WaitSec);
     ScriptedPeer peer;
     peer.mode = mode;
     peer.greeting = greeting;
     peer.replies = replies;
     peer.replyDelayMs = 500;
-    m_checks->FtpUser = m_checks->PopUserId = "u";
-    m_checks->FtpPassword = m_checks->PopPassword = "p";
 
     QElapsedTimer clock;
     clock.start();
-    runCheck(check, peer.port());
+    runCheck(check, requestTo(peer.port(), "u", "p"));
     const qint64 elapsed = clock.elapsed();
     verifyLines(lines(check, outcome));
-    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " " + alertName(check)} : QStringList{});
     if (mode == ScriptedPeer::Mode::DripLines) {
-        // Cut by the whole bound, not by the bound of one wait.
-        QVERIFY2(elapsed >= 4 * WaitSec * 1000 - 100, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-        QVERIFY2(elapsed < 4 * WaitSec * 1000 + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+        // Cut by the whole bound, not by the bound of one wait; the time counts from start().
+        const qint64 whole = std::chrono::milliseconds(Whole).count();
+        QVERIFY2(m_run->result().elapsedMs >= whole - 100, qPrintable(QStringLiteral("%1 ms").arg(m_run->result().elapsedMs)));
+        QVERIFY2(elapsed < whole + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     }
 }
 
-// A wait setting outside its range is told in the report box at the first check of the run,
-// not at every one, and not in the report file.
-void TestServiceChecks::settingMistakeToldOnce()
+// The store says one second for every wait and for the whole, and another name: a check that
+// read it would give up on this peer, which takes 1.5 s at every step, or say the wrong HELO.
+void TestServiceChecks::boundsAndNamesComeOnlyFromTheRequest()
 {
-    WriteSetting("0", SetsSection(), "NetWaitSec");
-    WriteSetting("soon", SetsSection(), "NetCheckSec");
-    const auto restore = qScopeGuard([] {
-        WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec");
-        removeSetting("NetCheckSec");
-    });
+    QCOMPARE(NetworkWaitSeconds(), 1);
     ScriptedPeer peer;
-    m_checks->btnhttpClick(peer.port());
-    m_checks->btnhttpClick(peer.port());
-    const QStringList notices{
-        QStringLiteral("Nastavenie NetWaitSec = 0 je mimo rozsahu 1 až 600, platí 1 s."),
-        QStringLiteral("Nastavenie NetCheckSec = soon nie je celé číslo, platí 4 s."),
-    };
-    QCOMPARE(m_rpt, notices + lines("http", "c") + lines("http", "c"));
-    QCOMPARE(ReportLog::read(m_reportFile), lines("http", "c") + lines("http", "c"));
+    peer.greeting = "220 mx\r\n";
+    peer.replies = {"250 mx\r\n", "221 bye\r\n"};
+    peer.replyDelayMs = 1500;
+    CheckRequest request = requestTo(peer.port());
+    request.heloName = QStringLiteral("fromrequest");
+    request.waitEach = 5s;
+    request.whole = 20s;
+    runCheck("smtp", request);
+    verifyLines(lines("smtp", "c"));
+    QCOMPARE(peer.received, (QByteArrayList{"HELO fromrequest", "QUIT"}));
 }
 
 void TestServiceChecks::endlessLineFailsWithBoundedMemory()
@@ -520,7 +595,7 @@ void TestServiceChecks::endlessLineFailsWithBoundedMemory()
     peer.mode = ScriptedPeer::Mode::Flood;
     LineExchange exchange(60s, 60s);
     QSignalSpy finished(&exchange, &LineExchange::finished);
-    exchange.start(Host, peer.port(), ServiceDialogues::ftp("u", "p"));
+    exchange.start(Host, peer.port(), checkOf("ftp").dialogue(requestTo(peer.port(), "u", "p")));
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     // Refused for its length, not by running out of time: nothing more was buffered.
@@ -554,247 +629,109 @@ void TestServiceChecks::controlCharactersNeverReachTheWire()
     QFETCH(QString, outcome);
     QFETCH(QByteArrayList, wire);
 
-    if (!helo.isEmpty()) {
-        WriteSetting(helo, SetsSection(), "HeloName");
-        QCOMPARE(HeloIdentity(), helo);
-    }
     // A peer that would take anything.
     ScriptedPeer peer;
     peer.greeting = check == "pop" ? "+OK ready\r\n" : "220 ready\r\n";
     peer.replies = check == "pop" ? QByteArrayList(5, "+OK\r\n") : QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 x\r\n"};
-    m_checks->FtpUser = m_checks->PopUserId = user;
-    m_checks->FtpPassword = m_checks->PopPassword = password;
+    CheckRequest request = requestTo(peer.port(), user, password);
+    if (!helo.isEmpty())
+        request.heloName = helo;
 
-    runCheck(check, peer.port());
+    runCheck(check, request);
     verifyLines(lines(check, outcome));
-    QCOMPARE(m_alert.raised, QStringList{Host + " " + alertName(check)});
     QTest::qWait(100);
     QCOMPARE(peer.received, wire);
 }
 
-void TestServiceChecks::queuedEventsRunBeforeConnecting()
-{
-    ScriptedPeer peer;
-    QStringList seen;
-    QMetaObject::invokeMethod(this, [&] { seen = m_rpt; }, Qt::QueuedConnection);
-    m_checks->btnhttpClick(peer.port());
-    QCOMPARE(seen, lines("http", ""));
-    verifyLines(lines("http", "c"));
-}
-
-void TestServiceChecks::failedSaveIsNoFailureOfTheService()
-{
-    ScriptedPeer peer;
-    QVERIFY(QFile::remove(m_reportFile));
-    QVERIFY(QDir().mkdir(m_reportFile));   // the report file cannot be written any more
-    const auto removeFolder = qScopeGuard([this] { QDir().rmdir(m_reportFile); });
-    // A report that cannot be saved is no failure of the service: no failure line, no alert,
-    // and the ping worker tells which report and why.
-    QSignalSpy told(m_worker.get(), &FPing::reportNotWritten);
-    m_checks->btnhttpClick(peer.port());
-    QCOMPARE(m_rpt, lines("http", "c"));
-    QCOMPARE(m_alert.raised, QStringList{});
-    QCOMPARE(told.count(), 1);
-    QCOMPARE(told.first().first().toString(), m_reportFile);
-}
-
-void TestServiceChecks::startedCheckWritesAsWaitingCheck_data()
-{
-    scriptedExchanges_data();
-}
-
-// The same peers, once through the waiting button and once through startCheck: the same
-// writes, saves and alerts in the same order, and the same lines on the wire.
-void TestServiceChecks::startedCheckWritesAsWaitingCheck()
-{
-    QFETCH(QString, check);
-    QFETCH(QByteArray, greeting);
-    QFETCH(QByteArrayList, replies);
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(QString, outcome);
-    QFETCH(QByteArrayList, wire);
-
-    LoggingAlert alert;
-    RecordingLines waited;
-    {
-        ScriptedPeer peer;
-        peer.greeting = greeting;
-        peer.replies = replies;
-        TFndSrv checks(waited);
-        checks.setServiceAlert(&alert);
-        checks.setPorts(portsFor(check, peer.port()));
-        checks.setHost(Host);
-        if (check == "http")
-            checks.http();
-        else if (check == "ftp")
-            checks.ftp(user, password);
-        else if (check == "smtp")
-            checks.smtp();
-        else
-            checks.pop(user, password);
-        QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
-    }
-    QStringList box;
-    for (const QString &event : std::as_const(waited.events)) {
-        if (event.startsWith("box "))
-            box << event.mid(4);
-    }
-    QCOMPARE(box, lines(check, outcome));
-
-    ScriptedPeer peer;
-    peer.greeting = greeting;
-    peer.replies = replies;
-    RecordingLines worker, started;
-    TFndSrv checks(worker);
-    checks.setPorts(portsFor(check, peer.port()));
-    QSignalSpy outcomes(&checks, &TFndSrv::checkDone);
-    int doneCalls = 0;
-    bool returned = false;
-    bool doneInside = false;
-    const std::unique_ptr<QObject> running = checks.startCheck({serviceOf(check), Host, user, password}, started, &alert, [&] {
-        ++doneCalls;
-        doneInside = !returned;
-    });
-    returned = true;
-    QTRY_COMPARE_WITH_TIMEOUT(doneCalls, 1, 15000);
-    QVERIFY(!doneInside);
-    QCOMPARE(started.events, waited.events);
-    QCOMPARE(worker.events, QStringList{});   // nothing of a started check goes to the worker
-    QCOMPARE(outcomes.count(), 1);
-    QCOMPARE(outcomes.at(0).at(0).value<CheckOutcome>().up, !outcome.endsWith('f'));
-    QCOMPARE(peer.connections, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
-    QTest::qWait(50);
-    QCOMPARE(doneCalls, 1);
-}
-
 // Three checks against peers that accept and never answer: all are under way at once, so
 // each one's connection stands before the first one runs out of time.
-void TestServiceChecks::startedChecksRunSideBySide()
+void TestServiceChecks::checksRunSideBySide()
 {
     const QStringList checkNames{"ftp", "smtp", "pop"};
     ScriptedPeer ftpPeer, smtpPeer, popPeer;
     const std::vector<ScriptedPeer *> peers{&ftpPeer, &smtpPeer, &popPeer};
     for (ScriptedPeer *peer : peers)
         peer->mode = ScriptedPeer::Mode::Silent;
-    RecordingLines worker;
-    TFndSrv checks(worker);
-    checks.setPorts({0, ftpPeer.port(), smtpPeer.port(), popPeer.port()});
-    LoggingAlert alert;
 
     QStringList log;
-    std::vector<std::unique_ptr<RecordingLines>> sinks;
-    std::vector<std::unique_ptr<QObject>> running;
+    std::vector<std::unique_ptr<CheckRun>> running;
+    std::vector<QStringList> said(peers.size());
     bool queuedRan = false;
     QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
-    for (const QString &check : checkNames) {
-        sinks.push_back(std::make_unique<RecordingLines>());
-        sinks.back()->shared = &log;
-        sinks.back()->tag = check;
-        running.push_back(checks.startCheck({serviceOf(check), Host, "u", "p"}, *sinks.back(), &alert,
-                                            [&log, check] { log << check + ": done"; }));
+    for (size_t i = 0; i < peers.size(); ++i) {
+        const QString check = checkNames.at(qsizetype(i));
+        running.push_back(std::make_unique<CheckRun>(checkOf(check), requestTo(peers[i]->port(), "u", "p")));
+        connect(running.back().get(), &CheckRun::line, this, [&log, &said, i, check](const QString &text) {
+            said[i] << text;
+            log << check + ": " + text;
+        });
+        connect(running.back().get(), &CheckRun::finished, this, [&log, check] { log << check + ": done"; });
+        running.back()->start();
     }
-    QVERIFY2(!queuedRan, "startCheck let the event loop run");
+    QVERIFY2(!queuedRan, "start() let the event loop run");
     QTRY_COMPARE_WITH_TIMEOUT(log.filter(": done").size(), 3, 15000);
 
     for (size_t i = 0; i < peers.size(); ++i) {
         const QString &check = checkNames.at(qsizetype(i));
         QCOMPARE(peers[i]->connections, 1);
-        QStringList box;
-        for (const QString &event : std::as_const(sinks[i]->events)) {
-            if (event.startsWith("box "))
-                box << event.mid(4);
-        }
-        QCOMPARE(box, lines(check, check == "smtp" ? "f" : "cf"));
-        QCOMPARE(sinks[i]->events.last(), QStringLiteral("alert %1 %2").arg(Host, alertName(check)));
+        QCOMPARE(said[i], lines(check, check == "smtp" ? "f" : "cf"));
+        QCOMPARE(running[i]->result().answered, false);
     }
     // Every check had started, and the last connection stood, before the first one gave up.
     const qsizetype firstFailure = log.indexOf(QRegularExpression(".* - nie je odpoved !!!"));
     QVERIFY2(firstFailure >= 0, qPrintable(log.join('\n')));
-    QVERIFY2(log.indexOf("pop: box " + connected("pop")) < firstFailure, qPrintable(log.join('\n')));
+    QVERIFY2(log.indexOf("pop: " + connected("pop")) < firstFailure, qPrintable(log.join('\n')));
     for (const QString &check : checkNames)
-        QVERIFY2(log.indexOf(check + ": box " + started(check)) < firstFailure, qPrintable(log.join('\n')));
-    QCOMPARE(worker.events, QStringList{});
+        QVERIFY2(log.indexOf(check + ": " + started(check)) < firstFailure, qPrintable(log.join('\n')));
 }
 
 void TestServiceChecks::droppedCheckSaysNothing_data()
 {
     QTest::addColumn<bool>("listening");
-    QTest::addColumn<QString>("outcome");   // the lines written before the drop
+    QTest::addColumn<QString>("outcome");   // the lines said before the drop
     QTest::newRow("dropped while it waits for the greeting") << true << "c";
     QTest::newRow("dropped before the refusal came") << false << "";
 }
 
-// Dropping a started check ends it quietly: no failure line, no save, no alert, no done.
+// Dropping a check ends it quietly: no failure line, no end.
 void TestServiceChecks::droppedCheckSaysNothing()
 {
     QFETCH(bool, listening);
     QFETCH(QString, outcome);
     ScriptedPeer silent;
     silent.mode = ScriptedPeer::Mode::Silent;
-    RecordingLines worker, sink;
-    TFndSrv checks(worker);
-    checks.setPorts({0, listening ? silent.port() : freePort(), 0, 0});
-    QSignalSpy outcomes(&checks, &TFndSrv::checkDone);
-    LoggingAlert alert;
-    bool done = false;
-    std::unique_ptr<QObject> running = checks.startCheck({TFndSrv::Service::Ftp, Host, "u", "p"}, sink, &alert,
-                                                         [&done] { done = true; });
-    QStringList expected;
-    for (const QString &line : lines("ftp", outcome))
-        expected << "box " + line << "buffer " + line;
+    QStringList said;
+    int ends = 0;
+    auto run = std::make_unique<CheckRun>(checkOf("ftp"), requestTo(listening ? silent.port() : freePort(), "u", "p"));
+    connect(run.get(), &CheckRun::line, this, [&said](const QString &text) { said << text; });
+    connect(run.get(), &CheckRun::finished, this, [&ends] { ++ends; });
+    run->start();
     if (listening)
-        QTRY_COMPARE_WITH_TIMEOUT(sink.events, expected, 5000);
-    running.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(said, lines("ftp", outcome), 5000);
+    run.reset();
     // Past the bound of a reply: the check would have failed by now.
-    QTest::qWait(WaitSec * 1000 + 500);
-    QCOMPARE(sink.events, expected);
-    QVERIFY(!done);
-    QCOMPARE(outcomes.count(), 0);
-    QCOMPARE(worker.events, QStringList{});
+    QTest::qWait(int(std::chrono::milliseconds(WaitEach).count()) + 500);
+    QCOMPARE(said, lines("ftp", outcome));
+    QCOMPARE(ends, 0);
 }
 
-// Settings notices are told once for the worker, whether its checks wait or not.
-void TestServiceChecks::settingMistakeToldOnceWhicheverEntry()
-{
-    WriteSetting("0", SetsSection(), "NetWaitSec");
-    const auto restore = qScopeGuard([] { WriteSetting(QString::number(WaitSec), SetsSection(), "NetWaitSec"); });
-    ScriptedPeer peer;
-    m_checks->setPorts({peer.port(), 0, 0, 0});
-    RecordingLines sink;
-    bool done = false;
-    const auto running = m_checks->startCheck({TFndSrv::Service::Http, Host, {}, {}}, sink, nullptr, [&done] { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-    const QString notice = QStringLiteral("Nastavenie NetWaitSec = 0 je mimo rozsahu 1 až 600, platí 1 s.");
-    QCOMPARE(sink.events.first(), "box " + notice);
-    m_checks->http();
-    QCOMPARE(m_rpt, lines("http", "c"));
-}
-
-// As with a waiting check, a report that cannot be saved is no failure of the service; the
-// error cannot reach a caller that is not waiting, so it is raised, and done still follows.
-void TestServiceChecks::startedCheckTellsFailedSave()
+// The one who waits for the end may drop the check right there, on each way it ends.
+void TestServiceChecks::droppedFromItsOwnEnd()
 {
     ScriptedPeer peer;
-    RecordingLines worker, sink;
-    sink.saveFails = true;
-    TFndSrv checks(worker);
-    checks.setPorts({peer.port(), 0, 0, 0});
-    QSignalSpy errors(&checks, &TFndSrv::errorRaised);
-    LoggingAlert alert;
-    bool done = false;
-    const auto running = checks.startCheck({TFndSrv::Service::Http, Host, {}, {}}, sink, &alert, [&] {
-        done = true;
-        QCOMPARE(errors.count(), 1);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("report not saved"));
-    QStringList expected;
-    for (const QString &line : lines("http", "c"))
-        expected << "box " + line << "buffer " + line;
-    QCOMPARE(sink.events, expected << "answered " + Host + " HTTP");
+    for (const quint16 port : {peer.port(), freePort()}) {
+        auto *run = new CheckRun(checkOf("http"), requestTo(port));
+        QPointer<CheckRun> watched(run);
+        int ends = 0;
+        connect(run, &CheckRun::finished, this, [run, &ends] {
+            ++ends;
+            delete run;
+        });
+        run->start();
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+        QTest::qWait(50);
+        QCOMPARE(ends, 1);
+    }
 }
 
 // pyftpdlib on loopback with one user and anonymous access.
@@ -835,11 +772,8 @@ void TestServiceChecks::realFtpServer()
     if (!server.start(FtpServerScript, {m_home->path()}))
         QSKIP("pyftpdlib does not run here (scripts/install-deps.sh installs python3-pyftpdlib)");
 
-    m_checks->FtpUser = user;
-    m_checks->FtpPassword = password;
-    m_checks->btnftpClick(server.port());
+    runCheck("ftp", requestTo(server.port(), user, password));
     verifyLines(lines("ftp", outcome));
-    QCOMPARE(m_alert.raised, outcome.endsWith('f') ? QStringList{Host + " FTP"} : QStringList{});
 }
 
 // aiosmtpd on loopback, accepting everything.
@@ -862,28 +796,12 @@ void TestServiceChecks::realSmtpServer()
         if (!server.start(SmtpServerScript))
             QSKIP("aiosmtpd does not run here (scripts/install-deps.sh installs python3-aiosmtpd)");
         port = server.port();
-        m_checks->btnsmtpClick(port);
+        runCheck("smtp", requestTo(port));
         verifyLines(lines("smtp", "c"));
-        QCOMPARE(m_alert.raised, QStringList{});
     }
     // The server is gone: the same port now refuses.
-    m_checks->btnsmtpClick(port);
-    verifyLines(lines("smtp", "c") + lines("smtp", "f"));
-    QCOMPARE(m_alert.raised, QStringList{Host + " SMTP"});
-}
-
-void TestServiceChecks::programEndCutsCheckShort()
-{
-    ScriptedPeer silent;
-    silent.mode = ScriptedPeer::Mode::Silent;
-    QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
-    m_checks->btnftpClick(silent.port());
-    // Cut short, the check has no outcome: no failure line, no alert; later checks do nothing.
-    QCOMPARE(m_rpt, lines("ftp", "c"));
-    ScriptedPeer listening;
-    m_checks->btnhttpClick(listening.port());
-    QCOMPARE(m_rpt, lines("ftp", "c"));
-    QCOMPARE(m_alert.raised, QStringList{});
+    runCheck("smtp", requestTo(port));
+    verifyLines(lines("smtp", "f"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceChecks)

@@ -14,16 +14,6 @@ namespace {
 // Qt's own buffer stops taking from the kernel at this size until we read.
 constexpr qint64 SocketBufferBytes = 16 * 1024;
 
-// The code of a numbered reply line ("220 ..." or "220-..."), or -1.
-int replyCode(const QByteArray &line)
-{
-    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
-        return -1;
-    if (line.size() > 3 && line[3] != ' ' && line[3] != '-')
-        return -1;
-    return line.left(3).toInt();
-}
-
 bool holdsControlCharacter(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -58,12 +48,10 @@ LineExchange::~LineExchange()
 
 void LineExchange::start(const QString &host, quint16 port, const Dialogue &dialogue)
 {
-    m_host = host;
     m_dialogue = dialogue;
     m_state = State::Connecting;
     m_wholeTimer.start(m_wholeExchange);
     armStep();
-    emit status(QStringLiteral("Connecting to %1.").arg(host));
     m_port = port;
     const QHostAddress address(host);
     if (address.isNull())
@@ -113,7 +101,7 @@ void LineExchange::onConnected()
     if (m_state != State::Connecting)
         return;
     m_state = State::Talking;
-    emit status(QStringLiteral("Connected."));
+    emit connected();
     sendStep();
 }
 
@@ -133,7 +121,8 @@ void LineExchange::sendStep()
                 return fail(m_socket.errorString());
             m_socket.flush();
         }
-        if (step.reply != DialogueStep::Reply::None) {
+        if (step.reply) {
+            m_replyState.clear();
             armStep();
             takeLines();   // a reply may be here already
             return;
@@ -156,7 +145,7 @@ void LineExchange::takeLines()
     while (m_state == State::Talking && m_step == step) {
         if (takeLine(line)) {
             armStep();   // every line gets the full bound of a reply
-            judgeLine(line);
+            readLine(line);
             continue;
         }
         if (m_pending.size() > MaxLineBytes)
@@ -181,32 +170,24 @@ bool LineExchange::takeLine(QByteArray &line)
     return true;
 }
 
-void LineExchange::judgeLine(const QByteArray &line)
+void LineExchange::readLine(const QByteArray &line)
 {
-    const DialogueStep &step = m_dialogue.at(m_step);
-    if (step.reply == DialogueStep::Reply::Status)
-        return line.startsWith("+OK") ? stepPassed(0) : fail(QStringLiteral("refused: ") + QString::fromLatin1(line));
-    if (!m_continuation.isEmpty()) {
-        // Lines up to the one that starts with the same code and a blank (or is only the code).
-        if (line.startsWith(m_continuation) && (line.size() == 3 || line[3] == ' '))
-            stepPassed(std::exchange(m_continuation, {}).toInt());
+    const ReplyVerdict verdict = m_dialogue.at(m_step).reply(line, m_replyState);
+    switch (verdict.kind) {
+    case ReplyVerdict::More:
         return;
+    case ReplyVerdict::Passed:
+        return stepPassed(verdict.code);
+    case ReplyVerdict::Refused:
+        return fail(verdict.why);
     }
-    const int code = replyCode(line);
-    if (code < 0)
-        return fail(QStringLiteral("not a numbered reply"));
-    if (line.size() > 3 && line[3] == '-') {
-        m_continuation = line.left(3);
-        return;
-    }
-    stepPassed(code);
 }
 
 void LineExchange::stepPassed(int code)
 {
     const DialogueStep &step = m_dialogue.at(m_step);
-    const bool skip = step.reply == DialogueStep::Reply::Numbered && code == step.skipsNextOn;
-    if (step.reply == DialogueStep::Reply::Numbered && !skip && !step.accepts(code))
+    const bool skip = code == step.skipsNextOn;
+    if (!skip && step.accepts && !step.accepts(code))
         return fail(QStringLiteral("refused with %1").arg(code));
     if (step.marksConnected)
         emit dialogueConnected();
@@ -217,7 +198,6 @@ void LineExchange::stepPassed(int code)
 void LineExchange::closeConnection()
 {
     m_state = State::Closing;
-    emit status(QStringLiteral("Disconnecting from %1.").arg(m_host));
     armStep();
     m_socket.flush();
     m_socket.disconnectFromHost();   // closes at once unless something is still to be written
@@ -265,7 +245,6 @@ void LineExchange::succeed()
     m_state = State::Finished;
     m_stepTimer.stop();
     m_wholeTimer.stop();
-    emit status(QStringLiteral("Not connected."));
     QMetaObject::invokeMethod(this, [this] { emit finished(true); }, Qt::QueuedConnection);
 }
 

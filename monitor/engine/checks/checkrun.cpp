@@ -1,0 +1,44 @@
+#include "checkrun.h"
+
+#include "lineexchange.h"
+
+#include <algorithm>
+
+CheckRun::CheckRun(const ServiceCheck &check, const CheckRequest &request, QObject *parent)
+    : QObject(parent), m_check(check), m_request(request)
+{
+}
+
+CheckRun::~CheckRun() = default;   // the exchange goes with it, and so does every line still to come
+
+void CheckRun::start()
+{
+    m_started.start();
+    say(m_check.startLine());
+    const Dialogue dialogue = m_check.dialogue(m_request);
+    m_exchange = std::make_unique<LineExchange>(m_request.waitEach, m_request.whole);
+    // Connected once the connection stands, unless a step of the dialogue says when.
+    const bool stepSaysConnected = std::any_of(dialogue.cbegin(), dialogue.cend(),
+                                               [](const DialogueStep &step) { return step.marksConnected; });
+    const auto connectedSignal = stepSaysConnected ? &LineExchange::dialogueConnected : &LineExchange::connected;
+    connect(m_exchange.get(), connectedSignal, this, [this] { say(m_check.connectedLine()); }, Qt::SingleShotConnection);
+    connect(m_exchange.get(), &LineExchange::finished, this, &CheckRun::end);
+    m_exchange->start(m_request.host, m_request.port, dialogue);
+}
+
+void CheckRun::say(const QString &text)
+{
+    m_result.lines << text;
+    emit line(text);
+}
+
+// From the exchange's own finished(), which never comes from inside its start().
+void CheckRun::end(bool answered)
+{
+    if (!answered)
+        say(m_check.failureLine());
+    m_finished = true;
+    m_result.answered = answered;
+    m_result.elapsedMs = m_started.elapsed();
+    emit finished(m_result);
+}

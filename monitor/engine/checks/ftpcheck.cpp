@@ -1,0 +1,36 @@
+#include "replykinds.h"
+#include "serverrecord.h"
+#include "servicecheck.h"
+
+using namespace ReplyKinds;
+
+namespace {
+
+// Logs in, asks for the binary type and the system; no QUIT: the connection is closed.
+Dialogue ftpDialogue(const CheckRequest &request)
+{
+    DialogueStep user = numbered(QStringLiteral("user ") + request.user, codeIn({331}));
+    user.skipsNextOn = 230;   // logged in without a password
+    return {
+        numbered({}, codeIn({220})),
+        user,
+        numbered(QStringLiteral("pass ") + request.password, codeIn({230})),
+        numbered(QStringLiteral("type I"), codeIn({200})),
+        numbered(QStringLiteral("syst"), codeIn({200, 215, 500})),
+    };
+}
+
+} // namespace
+
+const ServiceCheck &ftpCheck()
+{
+    static constexpr ServiceCheck check{
+        .label = QLatin1StringView("FTP"),
+        .alertName = QLatin1StringView("FTP"),
+        .port = 21,
+        .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.FTP); },
+        .credentials = [](const ServerRecord &entry) { return CheckCredentials{entry.FTPNAME, entry.FTPPASS}; },
+        .dialogue = &ftpDialogue,
+    };
+    return check;
+}

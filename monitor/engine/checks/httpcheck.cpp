@@ -1,0 +1,16 @@
+#include "serverrecord.h"
+#include "servicecheck.h"
+
+// Connect and close: no request is sent.
+const ServiceCheck &httpCheck()
+{
+    static constexpr ServiceCheck check{
+        .label = QLatin1StringView("HTTP"),
+        .alertName = QLatin1StringView("HTTP"),
+        .port = 80,
+        .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.HTTP); },
+        .credentials = nullptr,
+        .dialogue = [](const CheckRequest &) { return Dialogue{}; },
+    };
+    return check;
+}

@@ -38,7 +38,8 @@ HEADER = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n"
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
+    # A minute is far beyond any step here: a window that never shows ends the run, not hangs it.
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True, timeout=60).stdout
 
 
 def loopback_addresses(count):
@@ -146,20 +147,22 @@ def wait_for_line(place, address, marker, timeout, poll=0.002):
     path = None
     while time.monotonic() < deadline:
         path = path or place.report(address)
-        if path:
-            try:
-                with open(path, "rb") as f:
-                    if marker in f.read():
-                        return time.monotonic()
-            except FileNotFoundError:
-                pass
+        if path and holds(path, marker):
+            return time.monotonic()
         time.sleep(poll)
     return None
 
 
+def holds(path, marker):
+    try:
+        with open(path, "rb") as f:
+            return marker in f.read()
+    except (FileNotFoundError, TypeError):
+        return False
+
+
 def count_reports(place, addresses, marker):
-    return sum(1 for a in addresses
-               if place.report(a) and os.path.exists(place.report(a)) and marker in open(place.report(a), "rb").read())
+    return sum(1 for a in addresses if holds(place.report(a), marker))
 
 
 # ---- walk: the window's walk against a shell loop of ping ----------------------------------

@@ -1,15 +1,10 @@
 #include "localwait.h"
 
-#include <QAbstractEventDispatcher>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
-
-#include <poll.h>
 
 LocalWait::LocalWait(Input input, QObject *parent)
     : QObject(parent), m_input(input)
@@ -56,32 +51,4 @@ bool LocalWait::eventLoopsEnding()
     QEventLoop probe;
     QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
     return probe.exec(QEventLoop::ExcludeUserInputEvents) != 0;
-}
-
-namespace {
-
-bool pollReadable(int fd, QDeadlineTimer deadline)
-{
-    pollfd watch { fd, POLLIN, 0 };
-    for (;;) {
-        const qint64 left = deadline.isForever() ? -1 : deadline.remainingTime();
-        const int ready = ::poll(&watch, 1, int(std::min<qint64>(left, std::numeric_limits<int>::max())));
-        if (ready >= 0 || errno != EINTR)
-            return ready > 0;
-    }
-}
-
-} // namespace
-
-bool LocalWait::readable(int fd, QDeadlineTimer deadline, Input input)
-{
-    if (!QAbstractEventDispatcher::instance())
-        return pollReadable(fd, deadline);
-    LocalWait wait(input);
-    QSocketNotifier notifier(qintptr(fd), QSocketNotifier::Read);
-    connect(&notifier, &QSocketNotifier::activated, &wait, &LocalWait::finish);
-    if (wait.wait(deadline))
-        return true;
-    // The program is quitting and runs no more event loops: wait without one rather than spin.
-    return wait.programEnding() && pollReadable(fd, deadline);
 }

@@ -8,8 +8,7 @@
 // deadline passes. Keyboard and mouse input is either held until the wait is over or let
 // through, as the caller says.
 //
-// Every network wait of the monitor goes through here: the echo, the service checks and
-// the alert e-mail.
+// The service checks and the alert e-mail wait here; the echo never does (EchoBatch).
 class LocalWait : public QObject
 {
     Q_OBJECT
@@ -27,10 +26,6 @@ public:
     // The last wait() ended early because the program is quitting: the thread's event loops
     // no longer run, so waiting again would return at once too.
     bool programEnding() const { return m_programEnding; }
-
-    // Waits until fd has something to read (or an error to report) or the deadline passes;
-    // true when it became readable. Without an event loop on this thread it simply polls.
-    static bool readable(int fd, QDeadlineTimer deadline, Input input = Input::Held);
 
 private:
     static bool eventLoopsEnding();

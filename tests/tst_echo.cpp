@@ -44,9 +44,22 @@ struct EventLog
     QStringList events;
 };
 
+// One echo through StartEcho, waited for in the event loop as a caller's own loop would: the
+// replies its OnEchoReply gave (0 or 1), 0 when the target was refused (no event comes then),
+// -1 when no OnEchoReply came at all.
+static int echoOnce(Ping &ping)
+{
+    QSignalSpy replies(&ping, &Ping::OnEchoReply);
+    if (!ping.StartEcho())
+        return 0;
+    if (!QTest::qWaitFor([&replies] { return !replies.isEmpty(); }, ping.Timeout() + 10000))
+        return -1;
+    return replies.takeFirst().at(2).toInt();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Probe: run inside a private network namespace (see echo_netns.sh); prints one JSON object.
-//   --probe echo <address> <timeout ms>     one SendEcho
+//   --probe echo <address> <timeout ms>     one echo
 //   --probe lookup <host>                   one ResolveHost, waits for its end
 
 static int runProbe(const QStringList &args)
@@ -62,7 +75,7 @@ static int runProbe(const QStringList &args)
         ping.setTimeout(args.value(2).toInt());
         QElapsedTimer clock;
         clock.start();
-        out["result"] = ping.SendEcho();
+        out["result"] = echoOnce(ping);
         out["elapsedMs"] = qint64(clock.elapsed());
         out["errorText"] = ping.ErrorText();
         out["dataSize"] = ping.LastReply().DataSize;
@@ -76,7 +89,7 @@ static int runProbe(const QStringList &args)
         ping.setTTL(args.value(1).toInt());
         ping.setFlags(args.value(2).toInt());
         ping.setSize(args.value(3).toInt());
-        out["result"] = ping.SendEcho();
+        out["result"] = echoOnce(ping);
         QByteArray packet(70000, '\0');
         for (;;) {
             const ssize_t n = ::recv(capture, packet.data(), packet.size(), 0);
@@ -190,7 +203,7 @@ void TestEcho::echoAnswered()
 
     QElapsedTimer clock;
     clock.start();
-    const int replies = ping.SendEcho();
+    const int replies = echoOnce(ping);
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(replies, 1);
@@ -208,7 +221,7 @@ void TestEcho::echoAnswered()
 
     // The next echo matches its own reply, not anything left of the first.
     log.events.clear();
-    QCOMPARE(ping.SendEcho(), 1);
+    QCOMPARE(echoOnce(ping), 1);
     QCOMPARE(log.events.size(), 2);
     QCOMPARE(ping.LastReply().DataSize, quint16(size));
 }
@@ -235,7 +248,7 @@ void TestEcho::startEchoAnswersFromTheEventLoop()
     ping.CancelEcho();
     QTest::qWait(200);
     QCOMPARE(log.events, QStringList{"request:56:127.0.0.1:127.0.0.1"});
-    QCOMPARE(ping.SendEcho(), 1);
+    QCOMPARE(echoOnce(ping), 1);
 
     // A refused target starts nothing.
     log.events.clear();
@@ -250,14 +263,15 @@ void TestEcho::invalidTarget()
     Ping ping;
     EventLog log(&ping);
     ping.setAddress("255.255.255.255");
-    QCOMPARE(ping.SendEcho(), 0);
+    QVERIFY(!ping.StartEcho());
     QCOMPARE(log.events, QStringList { "display:Invalid host address" });
     QCOMPARE(ping.ErrorText(), "Bad Destination");
 
     // A target that was refused once is still refused, and a new address is taken up again.
-    QCOMPARE(ping.SendEcho(), 0);
+    QVERIFY(!ping.StartEcho());
+    QVERIFY(!ping.echoPending());
     ping.setAddress("127.0.0.1");
-    QCOMPARE(ping.SendEcho(), 1);
+    QCOMPARE(echoOnce(ping), 1);
     QCOMPARE(ping.ErrorText(), "No error");
 }
 

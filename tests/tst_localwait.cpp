@@ -2,36 +2,6 @@
 
 #include <QtTest>
 
-#include <thread>
-
-#include <unistd.h>
-
-// A pipe whose write end gets one byte after a delay, from another thread; none when the
-// delay is negative.
-struct DelayedPipe
-{
-    int fds[2] = {-1, -1};
-    std::thread writer;
-
-    explicit DelayedPipe(int delayMs)
-    {
-        QVERIFY(::pipe(fds) == 0);
-        if (delayMs < 0)
-            return;
-        writer = std::thread([this, delayMs] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            QVERIFY(::write(fds[1], "x", 1) == 1);
-        });
-    }
-    ~DelayedPipe()
-    {
-        if (writer.joinable())
-            writer.join();
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-};
-
 class TestLocalWait : public QObject
 {
     Q_OBJECT
@@ -40,9 +10,7 @@ private slots:
     void finishEndsTheWait_data();
     void finishEndsTheWait();
     void deadlineEndsTheWait();
-    void readableWhenDataArrives();
     void quitDuringWaitTellsProgramEnding();
-    void readableWaitsWithoutLoopWhenQuitting();
 };
 
 void TestLocalWait::finishEndsTheWait_data()
@@ -85,17 +53,6 @@ void TestLocalWait::deadlineEndsTheWait()
     QVERIFY(!wait.wait(QDeadlineTimer(0)));
 }
 
-void TestLocalWait::readableWhenDataArrives()
-{
-    DelayedPipe pipe(50);
-    bool ticked = false;
-    QTimer::singleShot(10, this, [&ticked] { ticked = true; });
-    QVERIFY(LocalWait::readable(pipe.fds[0], QDeadlineTimer(20000)));
-    QVERIFY(ticked);
-    DelayedPipe silent(-1);
-    QVERIFY(!LocalWait::readable(silent.fds[0], QDeadlineTimer(30)));
-}
-
 void TestLocalWait::quitDuringWaitTellsProgramEnding()
 {
     bool finished = true;
@@ -109,21 +66,6 @@ void TestLocalWait::quitDuringWaitTellsProgramEnding()
     QCoreApplication::exec();
     QVERIFY(!finished);
     QVERIFY(ending);
-}
-
-// Once the program quits, event loops no longer run: the wait must still last until the data
-// comes, not return at once (a caller's loop would spin) nor hang.
-void TestLocalWait::readableWaitsWithoutLoopWhenQuitting()
-{
-    bool readable = false;
-    std::unique_ptr<DelayedPipe> pipe;
-    QTimer::singleShot(0, this, [&] {
-        QCoreApplication::exit(0);
-        pipe = std::make_unique<DelayedPipe>(100);
-        readable = LocalWait::readable(pipe->fds[0], QDeadlineTimer(20000));
-    });
-    QCoreApplication::exec();
-    QVERIFY(readable);
 }
 
 QTEST_GUILESS_MAIN(TestLocalWait)

@@ -156,15 +156,6 @@ int Icmp::finishEcho(int replies, quint32 code, const EchoReply &reply)
     return replies;
 }
 
-int Icmp::SendEcho()
-{
-    CancelEcho();
-    if (!prepareEcho())
-        return 0;
-    const IcmpSocket::Outcome outcome = socket().echo(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout);
-    return finishEcho(outcome.replies, outcome.code, outcome.reply);
-}
-
 bool Icmp::StartEcho()
 {
     CancelEcho();

@@ -25,8 +25,8 @@ struct EchoReply
 };
 
 // The ICMP part of the echo component: the echo settings, the target and one echo at a time.
-// Used from the main thread only. SendEcho returns after up to Timeout milliseconds; meanwhile
-// the thread's event loop runs with keyboard and mouse input held, so windows keep painting.
+// Used from the main thread only. Nothing here waits: an echo is started and its answer (or its
+// time-out after Timeout milliseconds) is handed over later by the thread's event loop.
 class Icmp
 {
 public:
@@ -58,10 +58,9 @@ public:
     quint32 LastErrorCode() const { return m_lastErrorCode; }
     QString ErrorText() const { return errorText(m_lastErrorCode); }
 
-    // Sends one echo request to Address; returns the number of replies (0 or 1).
-    int SendEcho();
-    // The same without waiting here: OnEchoRequest at once, OnEchoReply later from the event
-    // loop. False when the target is refused: then neither event comes.
+    // Sends one echo request to Address: OnEchoRequest at once, OnEchoReply with the number of
+    // replies (0 or 1) later from the event loop. False when the target is refused: then neither
+    // event comes.
     bool StartEcho();
     // The echo started is forgotten: no OnEchoReply for it.
     void CancelEcho();

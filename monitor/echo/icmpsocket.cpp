@@ -1,7 +1,6 @@
 #include "icmpsocket.h"
 
 #include "icmppacket.h"
-#include "localwait.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -279,18 +278,6 @@ std::optional<IcmpSocket::Outcome> IcmpSocket::send(quint32 target, const QByteA
     return std::nullopt;
 }
 
-std::optional<IcmpSocket::Outcome> IcmpSocket::collect(const Sent &sent)
-{
-    const Sent *matched = nullptr;
-    const IcmpPacket::Answer answer =
-        readAnswer([&sent](quint16 seq) { return seq == sent.key.seq ? &sent : nullptr; }, *m_received, &matched);
-    if (answer.kind != IcmpPacket::Answer::Unrelated)
-        return outcomeOf(answer, sent);
-    if (Clock::now() < sent.deadline)
-        return std::nullopt;
-    return timedOut();
-}
-
 std::optional<IcmpSocket::Answered> IcmpSocket::collectAny(const Lookup &lookup)
 {
     const Sent *matched = nullptr;
@@ -298,18 +285,4 @@ std::optional<IcmpSocket::Answered> IcmpSocket::collectAny(const Lookup &lookup)
     if (answer.kind == IcmpPacket::Answer::Unrelated)
         return std::nullopt;
     return Answered{matched, outcomeOf(answer, *matched)};
-}
-
-IcmpSocket::Outcome IcmpSocket::echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs)
-{
-    Sent sent;
-    if (const std::optional<Outcome> failed = send(target, data, ttl, flags, timeoutMs, sent))
-        return *failed;
-    // Look before the first wait: a near host's answer is often there already.
-    for (;;) {
-        if (const std::optional<Outcome> outcome = collect(sent))
-            return *outcome;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(sent.deadline - Clock::now()).count();
-        LocalWait::readable(m_fd, QDeadlineTimer(std::max<qint64>(left, 1), Qt::PreciseTimer));
-    }
 }

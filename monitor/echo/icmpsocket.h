@@ -41,15 +41,10 @@ public:
         Clock::time_point deadline;
     };
 
-    // One echo request to target (network byte order); waits for its answer up to timeoutMs.
-    // The thread's event loop runs meanwhile, keyboard and mouse input held (LocalWait).
-    Outcome echo(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs);
-
-    // The same in two steps, for a caller that waits in its own event loop: send() gives the
-    // outcome at once only when the request could not leave; collect() reads what is queued and
-    // gives the outcome once the answer is in or the deadline has passed.
+    // Sends one echo request to target (network byte order): the outcome at once only when the
+    // request could not leave; otherwise sent says what its answer must match and its deadline,
+    // and collectAny() picks the answer up once the socket is readable.
     std::optional<Outcome> send(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
-    std::optional<Outcome> collect(const Sent &sent);
 
     // For many echoes under way on this socket at once: which request a sequence number belongs
     // to (nullptr: none of ours any more).

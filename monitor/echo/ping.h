@@ -12,7 +12,7 @@ class QHostInfo;
 // echo at a time through its ICMP part, reporting every step through its signals.
 //
 // Calling order of the monitor: ResolveHost(host); in OnDnsLookupDone with Error 0 set Address to
-// ResolvedAddress() and call SendEcho(); in OnEchoReply read LastReply(), TargetAddress() and
+// ResolvedAddress() and call StartEcho(); in OnEchoReply read LastReply(), TargetAddress() and
 // ErrorText(). A numeric host (anything inet_aton accepts, e.g. "10.1") completes inside
 // ResolveHost; a name completes later, from the event loop of the main thread.
 //
@@ -69,12 +69,10 @@ public:
     virtual void ResolveHost(const QString &host);
     // Cancels a pending lookup: OnDnsLookupDone(10004) at once, no later event. Nothing when idle.
     void CancelResolve();
-    // One echo to Address; returns the number of replies (0 or 1) after up to Timeout
-    // ms, during which events other than keyboard and mouse input are handled.
-    int SendEcho() { return m_icmp.SendEcho(); }
-    // One echo to Address without waiting here: OnEchoRequest at once, OnEchoReply later from
-    // the event loop, keyboard and mouse input never held. False when Address is refused
-    // (OnDisplay says why; no echo event follows).
+    // One echo to Address without waiting here: OnEchoRequest at once, OnEchoReply with the
+    // number of replies (0 or 1) later from the event loop, after up to Timeout ms; keyboard and
+    // mouse input is never held. False when Address is refused (OnDisplay says why; no echo
+    // event follows).
     bool StartEcho() { return m_icmp.StartEcho(); }
     void CancelEcho() { m_icmp.CancelEcho(); }
     bool echoPending() const { return m_icmp.echoPending(); }

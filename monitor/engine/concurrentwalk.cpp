@@ -43,7 +43,8 @@ void ConcurrentWalk::start(const QList<ServerRecord> &entries, const QString &re
     m_shared.echoes = m_echoes.get();
     if (m_mail) {
         m_mail->forgetFailedMailServers();
-        m_mail->setMailWithoutWaiting(true, [this] { m_writer.start(); });
+        m_mail->setSkipFailedMailServers(true);
+        m_mail->setMailSettled([this] { m_writer.start(); });
     }
     m_starter.start();
     m_writer.start();
@@ -63,7 +64,8 @@ void ConcurrentWalk::stop()
     m_started = m_written = 0;
     if (m_mail && m_running) {
         m_mail->abandonMail();
-        m_mail->setMailWithoutWaiting(false, {});
+        m_mail->setSkipFailedMailServers(false);
+        m_mail->setMailSettled({});
     }
     m_running = false;
 }

@@ -6,9 +6,9 @@
 #include "walksettings.h"
 
 MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound,
-                             AlertGate::SettingsSource policy, const QString &stateFile)
+                             PolicySource policy, const QString &stateFile)
     : m_alerts(std::make_unique<AlertDispatch>(settings, sound))
-    , m_gate(std::make_unique<AlertGate>(*m_alerts, std::move(policy)))
+    , m_gate(std::make_unique<AlertGate>(*m_alerts))
     , m_monitor(std::make_unique<Monitor>(table, settings))
     , m_checks(new TFndSrv(m_monitor->pingWorker(), m_monitor.get()))
 {
@@ -22,6 +22,12 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     allAtOnce.setMail(m_alerts.get());
     m_monitor->setConcurrentWanted(ConcurrentWalkSetting);
     AlertGate *gate = m_gate.get();
+    AlertDispatch *alerts = m_alerts.get();
+    // What only the store and the page hold is read once per walk, before its first outcome.
+    QObject::connect(m_monitor.get(), &Monitor::walkStarted, m_monitor.get(), [gate, alerts, policy = std::move(policy)] {
+        gate->setSettings(policy ? policy() : AlertPolicySettings());
+        alerts->setMailValues(AlertMailValues::fromStore());
+    });
     FPing *worker = &m_monitor->pingWorker();
     QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
                      [gate, worker, &table] { gate->walkEnded(AlertGate::tableServers(table), *worker); });

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AlertDispatch;
@@ -19,10 +20,12 @@ class TFndSrv;
 class MonitorEngine
 {
 public:
+    using PolicySource = std::function<AlertPolicySettings()>;
+
     // sound may be nullptr (no sound channel); table, settings and sound outlive the engine.
-    // policy: the alert policy's settings as they stand now; stateFile: where its state is kept
-    // between runs (empty: only while this runs).
-    MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound, AlertGate::SettingsSource policy,
+    // policy: the alert policy's settings as they stand now, asked once at the start of every
+    // walk; stateFile: where its state is kept between runs (empty: only while this runs).
+    MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound, PolicySource policy,
                   const QString &stateFile);
     ~MonitorEngine();
 

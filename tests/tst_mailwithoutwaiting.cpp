@@ -243,8 +243,9 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
     QCOMPARE(peer.held.size(), tried + 1);
 }
 
-// Two alerts at once to a server that never answers: the second mail leaves only when the
-// first has ended, so its lines can never come before those of the first.
+// Alerts in a row to a server that never answers: the second mail leaves only when the first
+// has ended, and a third that fails at once (no recipient usable) waits its turn too, so the
+// lines of an alert never come before those of an earlier one.
 void TestMailWithoutWaiting::mailsGoOutInTheOrderOfTheAlerts()
 {
     SilentPeer peer(&m_events);
@@ -252,10 +253,16 @@ void TestMailWithoutWaiting::mailsGoOutInTheOrderOfTheAlerts()
     m_dispatch->setMailPort(peer.port());
     m_dispatch->raise(m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
+    m_settings.mailTo = {"anna@example.test\r\nRCPT TO:<x@y>"};
+    m_dispatch->RaiseRecovery(m_worker, "10.0.0.7", "PING", 180);
     m_events << QStringLiteral("returned");
-    QVERIFY(waitSettled(2));
-    QCOMPARE(m_events, QStringList({"returned", "connected", "buffer " + ShortLine, "rpt " + LongLine, "settled",
-                                    "connected", "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
+    QVERIFY(waitSettled(3));
+    const QString recovery = AlertDispatch::recoveryLine("PING", 180);
+    QCOMPARE(m_events, QStringList({"buffer " + recovery, "rpt " + recovery, "returned",
+                                    "connected", "buffer " + ShortLine, "rpt " + LongLine, "settled",
+                                    "connected", "buffer " + ShortLine, "rpt " + ShortLine, "settled",
+                                    "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
+    QCOMPARE(m_counted, QStringList(3, "email failed"));
     QVERIFY(!m_dispatch->mailUnderWay());
 }
 

@@ -164,30 +164,24 @@ AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, c
     };
 }
 
-std::optional<AlertDispatch::Outgoing> AlertDispatch::composeMail(ReportLines &worker, const ComposeMail &compose,
-                                                                  bool &failed)
+AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compose) const
 {
-    failed = false;
     QStringList listed = m_settings.recipients();
     // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.
     listed.removeIf([](const QString &recipient) { return recipient.trimmed().isEmpty(); });
     if (listed.isEmpty())
-        return std::nullopt;
+        return {};
     const MailServerSetting server = MailServer(m_storeKey);
-    tellOnce(worker, server.notice);
     if (server.host.isEmpty())
-        return std::nullopt;
+        return {std::nullopt, false, server.notice};
 
     const std::unique_ptr<AlertMail> mail = compose(m_values.sender, listed);
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
-    if (AlertMail::hasControls(m_values.sender) || mail->recipients().isEmpty()) {
-        m_count(QStringLiteral("email"), QStringLiteral("failed"));
-        failed = true;
-        return std::nullopt;
-    }
-    tellOnce(worker, m_values.wait.notice);
-    return Outgoing{server.host,       m_mailPort,        m_values.sender,
-                    mail->recipients(), mail->message(), m_values.wait.seconds * 1000};
+    if (AlertMail::hasControls(m_values.sender) || mail->recipients().isEmpty())
+        return {std::nullopt, true, {}};
+    return {Outgoing{server.host, m_mailPort, m_values.sender, mail->recipients(), mail->message(),
+                     m_values.wait.seconds * 1000},
+            false, m_values.wait.notice};
 }
 
 QString AlertDispatch::mailServerKey(const QString &host, int port)
@@ -206,41 +200,44 @@ void AlertDispatch::mailChannel(ReportLines &worker, const ComposeMail &compose,
         alert->deleteLater();
         settled();
     };
+    // Composed now, as things stand at the alert; told and sent in its turn, after the mails of
+    // the earlier alerts, so that its lines never come before theirs.
+    m_waiting.push_back([this, &worker, alert, prepared = prepareMail(compose), failedLines, settle] {
+        takeTurn(worker, alert, prepared, failedLines, settle);
+    });
+    sendNext();
+}
+
+void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const PreparedMail &prepared,
+                             const std::function<void()> &failedLines, const std::function<void()> &settle)
+{
+    tellOnce(worker, prepared.notice);
     const auto settleLater = [alert, settle] { QMetaObject::invokeMethod(alert, settle, Qt::QueuedConnection); };
-    bool failed = false;
-    std::optional<Outgoing> mail = composeMail(worker, compose, failed);
-    if (!mail) {
-        if (failed)
+    const std::optional<Outgoing> &mail = prepared.mail;
+    // Failed once in this walk, when so asked: a second try would cost the whole wait again.
+    const QString server = mail ? mailServerKey(mail->host, mail->port) : QString();
+    if (!mail || (m_skipFailed && m_failedServers.contains(server))) {
+        if (mail || prepared.failed) {
+            m_count(QStringLiteral("email"), QStringLiteral("failed"));
             failedLines();
+        }
         settleLater();
         return;
     }
-    m_waiting.push_back([this, alert, mail = std::move(*mail), failedLines, settle, settleLater] {
-        const QString server = mailServerKey(mail.host, mail.port);
-        if (m_skipFailed && m_failedServers.contains(server)) {
-            // Failed once in this walk: a second try would cost the whole wait again.
-            m_count(QStringLiteral("email"), QStringLiteral("failed"));
-            failedLines();
-            settleLater();
-            return;
-        }
-        m_onTheWire = true;
-        SmtpTransfer::start(mail.host, mail.port, mail.sender, mail.recipients, mail.message, mail.waitMs, alert,
-                            [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
-                                m_onTheWire = false;
-                                m_count(QStringLiteral("email"),
-                                        outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
-                                if (!outcome.sent) {
-                                    if (m_skipFailed)
-                                        m_failedServers.insert(server);
-                                    failedLines();
-                                }
-                                // Posted first: settled may end this dispatch, and the next mail with it.
-                                QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);
-                                settle();
-                            });
-    });
-    sendNext();
+    m_onTheWire = true;
+    SmtpTransfer::start(mail->host, mail->port, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+                        [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
+                            m_onTheWire = false;
+                            m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
+                            if (!outcome.sent) {
+                                if (m_skipFailed)
+                                    m_failedServers.insert(server);
+                                failedLines();
+                            }
+                            // Posted first: settled may end this dispatch, and the next mail with it.
+                            QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);
+                            settle();
+                        });
 }
 
 void AlertDispatch::sendNext()

@@ -103,14 +103,23 @@ private:
         QByteArray message;
         int waitMs = 0;
     };
-    // The mail ready for the wire, composed as things stand at the alert; none when there is
-    // nothing to send, or when nothing can go out (failed then set). Mistakes in the settings
-    // are told in the worker's report box, once per run.
-    std::optional<Outgoing> composeMail(ReportLines &worker, const ComposeMail &compose, bool &failed);
+    // What an alert's mail comes to, fixed at the alert: the mail for the wire, or none (nothing
+    // to send; failed: nothing can go out), and a mistake in the settings to tell, if any.
+    struct PreparedMail
+    {
+        std::optional<Outgoing> mail;
+        bool failed = false;
+        QString notice;
+    };
+    PreparedMail prepareMail(const ComposeMail &compose) const;
     // A mail server as the skipped ones are known: host and port.
     static QString mailServerKey(const QString &host, int port);
     // The e-mail of an alert, then failedLines when it failed, then settled.
     void mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines);
+    // The alert's turn: its notice told once per run (report box only), then the mail sent, or
+    // its outcome at once.
+    void takeTurn(ReportLines &worker, QObject *alert, const PreparedMail &prepared,
+                  const std::function<void()> &failedLines, const std::function<void()> &settle);
     // Starts the next mail waiting, unless one is on the wire; those known to fail end at once.
     void sendNext();
     void tellOnce(ReportLines &worker, const QString &notice);

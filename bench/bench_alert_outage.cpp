@@ -28,8 +28,8 @@ Count simulate(const AlertPolicySettings &settings, int servers, int minutes)
         const QDateTime now = start.addSecs(60 * walk);
         for (int s = 0; s < servers; ++s) {
             const QString server = QStringLiteral("10.0.0.%1").arg(s + 1);
-            const AlertDecision d = walk < minutes ? policy.failed(server, AlertCheck::Ping, now)
-                                                   : policy.answered(server, AlertCheck::Ping, now);
+            const AlertDecision d = walk < minutes ? policy.failed(server, AlertPolicy::pingCheck(), now)
+                                                   : policy.answered(server, AlertPolicy::pingCheck(), now);
             count.alerts += d.kind == AlertDecision::Down || d.kind == AlertDecision::StillDown;
             count.notices += d.kind == AlertDecision::Back;
         }

@@ -118,6 +118,7 @@ struct Rig
         dispatch = std::make_unique<AlertDispatch>(settings, &sound, clock);
         dispatch->setProgramFolder(folder);
         dispatch->setMailPort(mailPort);
+        dispatch->setMailValues(AlertMailValues::fromStore());
         if (recordStarts)
             dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
                 events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
@@ -140,7 +141,8 @@ struct Rig
         PingAlert *pingAlert = dispatch.get();
         ServiceAlert *serviceAlert = dispatch.get();
         if (policy) {
-            gate = std::make_unique<AlertGate>(*dispatch, [policy] { return *policy; }, clock);
+            gate = std::make_unique<AlertGate>(*dispatch, clock);
+            gate->setSettings(*policy);
             gate->setStateFile(folder + "/alertstate.json");
             QObject::connect(monitor.get(), &Monitor::walkEnded,
                              [this] { gate->walkEnded(AlertGate::tableServers(table), monitor->pingWorker()); });
@@ -365,7 +367,7 @@ void TestAlertGate::unreadableStateIsSaidOncePerRun()
     QCOMPARE(rig.events.filter("start alarmbox").size(), 3);
     AlertStateFile::States saved;
     QCOMPARE(AlertStateFile(state.fileName()).load(&saved), AlertStateFile::Loaded::Fine);   // replaced whole
-    QVERIFY(saved.value("127.0.0.9")[0].alerted);
+    QVERIFY(saved.value("127.0.0.9").value("PING").alerted);
 }
 
 // The state's folder gone (as a folder that cannot be written): the report box says so at

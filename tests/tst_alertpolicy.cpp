@@ -23,7 +23,7 @@ char code(AlertDecision::Kind kind)
     }
 }
 
-AlertDecision step(AlertPolicy &policy, const QString &server, AlertCheck check, char outcome, int i)
+AlertDecision step(AlertPolicy &policy, const QString &server, const QString &check, char outcome, int i)
 {
     if (outcome == '.')
         return policy.answered(server, check, walk(i));
@@ -53,6 +53,8 @@ private slots:
     void fileBeyondLimitIsNotRead_data();
     void fileBeyondLimitIsNotRead();
     void removedServerDropsItsState();
+    void fiveChecksWrittenAsBefore();
+    void checkOfAnyNameKeptOverRestart();
 };
 
 void TestAlertPolicy::sequence_data()
@@ -94,7 +96,7 @@ void TestAlertPolicy::sequence()
         const char outcome = outcomes[i].toLatin1();
         if (outcome != '.' && outageStart < 0)
             outageStart = i;
-        const AlertDecision d = step(policy, "srv", AlertCheck::Http, outcome, i);
+        const AlertDecision d = step(policy, "srv", "HTTP", outcome, i);
         got += QLatin1Char(code(d.kind));
         if (d.kind != AlertDecision::None)
             QCOMPARE(d.since, walk(outageStart));   // the outage's first failure, also for Back
@@ -131,8 +133,8 @@ void TestAlertPolicy::onePerOutage()
     QStringList got;
     for (int i = 0; i < walks.size(); ++i) {
         QString codes;
-        codes += QLatin1Char(code(step(policy, "srv", AlertCheck::Ping, walks[i][0].toLatin1(), i).kind));
-        codes += QLatin1Char(code(step(policy, "srv", AlertCheck::Http, walks[i][1].toLatin1(), i).kind));
+        codes += QLatin1Char(code(step(policy, "srv", "PING", walks[i][0].toLatin1(), i).kind));
+        codes += QLatin1Char(code(step(policy, "srv", "HTTP", walks[i][1].toLatin1(), i).kind));
         got << codes;
     }
     QCOMPARE(got, expected);
@@ -142,14 +144,14 @@ void TestAlertPolicy::serversAndChecksApart()
 {
     AlertPolicy policy;
     policy.setSettings({2, 0, false, true});
-    QCOMPARE(policy.failed("a", AlertCheck::Ping, walk(0)).kind, AlertDecision::None);
-    QCOMPARE(policy.failed("b", AlertCheck::Ping, walk(0)).kind, AlertDecision::None);
-    QCOMPARE(policy.failed("a", AlertCheck::Ftp, walk(0)).kind, AlertDecision::None);
-    QCOMPARE(policy.failed("a", AlertCheck::Ping, walk(1)).kind, AlertDecision::Down);
-    QCOMPARE(policy.state("a", AlertCheck::Ftp).failures, 1);
-    QCOMPARE(policy.state("b", AlertCheck::Ping).failures, 1);
-    QCOMPARE(policy.answered("b", AlertCheck::Ping, walk(1)).kind, AlertDecision::None);
-    QVERIFY(policy.state("a", AlertCheck::Ping).down);
+    QCOMPARE(policy.failed("a", "PING", walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("b", "PING", walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("a", "FTP", walk(0)).kind, AlertDecision::None);
+    QCOMPARE(policy.failed("a", "PING", walk(1)).kind, AlertDecision::Down);
+    QCOMPARE(policy.state("a", "FTP").failures, 1);
+    QCOMPARE(policy.state("b", "PING").failures, 1);
+    QCOMPARE(policy.answered("b", "PING", walk(1)).kind, AlertDecision::None);
+    QVERIFY(policy.state("a", "PING").down);
 }
 
 void TestAlertPolicy::settingsOutOfRangeFallBack()
@@ -175,8 +177,8 @@ void TestAlertPolicy::stateKeptOverRestart()
     {
         AlertPolicy before;
         before.setSettings(settings);
-        QCOMPARE(before.failed("10.0.0.1", AlertCheck::Smtp, walk(0)).kind, AlertDecision::Down);
-        QCOMPARE(before.failed("mail.example.test", AlertCheck::Ping, walk(0), true).kind, AlertDecision::None);
+        QCOMPARE(before.failed("10.0.0.1", "SMTP", walk(0)).kind, AlertDecision::Down);
+        QCOMPARE(before.failed("mail.example.test", "PING", walk(0), true).kind, AlertDecision::None);
         QVERIFY(file.save(before.states()));
     }
     AlertStateFile::States states;
@@ -184,11 +186,11 @@ void TestAlertPolicy::stateKeptOverRestart()
     AlertPolicy after;
     after.setSettings(settings);
     after.setStates(states);
-    QCOMPARE(after.state("10.0.0.1", AlertCheck::Smtp),
+    QCOMPARE(after.state("10.0.0.1", "SMTP"),
              (AlertCheckState{true, walk(0), 1, true, 0}));
-    QCOMPARE(after.state("mail.example.test", AlertCheck::Ping), (AlertCheckState{true, walk(0), 1, false, 0}));
-    QCOMPARE(after.failed("10.0.0.1", AlertCheck::Smtp, walk(5)).kind, AlertDecision::None);
-    const AlertDecision back = after.answered("10.0.0.1", AlertCheck::Smtp, walk(9));
+    QCOMPARE(after.state("mail.example.test", "PING"), (AlertCheckState{true, walk(0), 1, false, 0}));
+    QCOMPARE(after.failed("10.0.0.1", "SMTP", walk(5)).kind, AlertDecision::None);
+    const AlertDecision back = after.answered("10.0.0.1", "SMTP", walk(9));
     QCOMPARE(back.kind, AlertDecision::Back);
     QCOMPARE(back.outageSeconds, qint64(9 * 60));
 }
@@ -197,13 +199,13 @@ void TestAlertPolicy::unreadableFileMeansEveryCheckUp_data()
 {
     QTest::addColumn<QByteArray>("content");
     AlertPolicy policy;
-    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    policy.failed("10.0.0.1", "PING", walk(0));
     const QByteArray whole = AlertStateFile::encode(policy.states());
     QTest::newRow("half written") << whole.left(whole.size() / 2);
     QTest::newRow("garbage") << QByteArray("\x00\xff not json", 11);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("other version") << QByteArray(whole).replace("\"version\": 1", "\"version\": 7");
-    QTest::newRow("bad check") << QByteArray(whole).replace("PING", "ICMP");
+    QTest::newRow("bad check") << QByteArray(whole).replace("\"PING\"", "\"ping check\"");
     QTest::newRow("bad time") << QByteArray(whole).replace("2026-12-13", "2026-13-13");
     QTest::newRow("negative count") << QByteArray(whole).replace("\"failures\": 1", "\"failures\": -4");
 }
@@ -225,13 +227,13 @@ void TestAlertPolicy::saveLeavesNoTemporaryAndKeepsOldOnFailure()
 {
     QTemporaryDir dir;
     AlertPolicy policy;
-    policy.failed("a", AlertCheck::Pop, walk(0));
+    policy.failed("a", "POP3", walk(0));
     const AlertStateFile file(dir.filePath("alertstate.json"));
     QVERIFY(file.save(policy.states()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"alertstate.json"});
     // A folder that cannot be written (as a full disk would refuse): the good file stays.
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    policy.failed("b", AlertCheck::Pop, walk(0));
+    policy.failed("b", "POP3", walk(0));
     const bool saved = file.save(policy.states());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (saved)
@@ -267,7 +269,7 @@ void TestAlertPolicy::linkInPlaceIsReplacedNotFollowed()
     QVERIFY(states.isEmpty());
 
     AlertPolicy policy;
-    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    policy.failed("10.0.0.1", "PING", walk(0));
     QVERIFY(file.save(policy.states()));
     QVERIFY(!QFileInfo(path).isSymLink());
     QCOMPARE(file.load(&states), AlertStateFile::Loaded::Fine);
@@ -295,7 +297,7 @@ void TestAlertPolicy::fileBeyondLimitIsNotRead()
     QFETCH(qint64, size);
     QFETCH(AlertStateFile::Loaded, loaded);
     AlertPolicy policy;
-    policy.failed("10.0.0.1", AlertCheck::Ping, walk(0));
+    policy.failed("10.0.0.1", "PING", walk(0));
     QByteArray bytes = AlertStateFile::encode(policy.states());
     bytes += QByteArray(size - bytes.size(), ' ');
     QTemporaryDir dir;
@@ -311,12 +313,101 @@ void TestAlertPolicy::fileBeyondLimitIsNotRead()
 void TestAlertPolicy::removedServerDropsItsState()
 {
     AlertPolicy policy;
-    policy.failed("kept", AlertCheck::Ping, walk(0));
-    policy.failed("gone", AlertCheck::Http, walk(0));
+    policy.failed("kept", "PING", walk(0));
+    policy.failed("gone", "HTTP", walk(0));
     QVERIFY(policy.keepOnly({"kept", "new"}));
     QCOMPARE(policy.states().keys(), QList<QString>{"kept"});
     QVERIFY(!policy.keepOnly({"kept"}));
-    QCOMPARE(policy.state("gone", AlertCheck::Http), AlertCheckState());
+    QCOMPARE(policy.state("gone", "HTTP"), AlertCheckState());
+}
+
+// A server with all five checks, each in a state of its own: the file's bytes as they have
+// always been written (keys in this order), and read back to the same states.
+void TestAlertPolicy::fiveChecksWrittenAsBefore()
+{
+    AlertPolicy policy;
+    policy.setSettings({2, 2, false, false});
+    policy.failed("10.0.0.1", "PING", walk(0));
+    policy.failed("10.0.0.1", "PING", walk(1));
+    policy.answered("10.0.0.1", "HTTP", walk(0));
+    policy.failed("10.0.0.1", "FTP", walk(2), true);
+    policy.failed("10.0.0.1", "SMTP", walk(0));
+    policy.answered("10.0.0.1", "SMTP", walk(3));
+    for (int i = 0; i < 3; ++i)
+        policy.failed("10.0.0.1", "POP3", walk(i));
+    policy.answered("mail.example.test", "PING", walk(1));
+    const QByteArray expected =
+        "{\n"
+        "    \"servers\": {\n"
+        "        \"10.0.0.1\": {\n"
+        "            \"FTP\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"down\": true,\n"
+        "                \"failures\": 1,\n"
+        "                \"since\": \"2026-12-13T22:02:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            },\n"
+        "            \"HTTP\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"down\": false,\n"
+        "                \"failures\": 0,\n"
+        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            },\n"
+        "            \"PING\": {\n"
+        "                \"alerted\": true,\n"
+        "                \"down\": true,\n"
+        "                \"failures\": 2,\n"
+        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            },\n"
+        "            \"POP3\": {\n"
+        "                \"alerted\": true,\n"
+        "                \"down\": true,\n"
+        "                \"failures\": 3,\n"
+        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+        "                \"sinceAlert\": 1\n"
+        "            },\n"
+        "            \"SMTP\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"down\": false,\n"
+        "                \"failures\": 0,\n"
+        "                \"since\": \"2026-12-13T22:03:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            }\n"
+        "        },\n"
+        "        \"mail.example.test\": {\n"
+        "            \"PING\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"down\": false,\n"
+        "                \"failures\": 0,\n"
+        "                \"since\": \"2026-12-13T22:01:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            }\n"
+        "        }\n"
+        "    },\n"
+        "    \"version\": 1\n"
+        "}\n";
+    QCOMPARE(AlertStateFile::encode(policy.states()), expected);
+    AlertStateFile::States states;
+    QVERIFY(AlertStateFile::decode(expected, &states));
+    QCOMPARE(states, policy.states());
+}
+
+// A check the five do not include is one more name: its state is kept and read back as theirs.
+void TestAlertPolicy::checkOfAnyNameKeptOverRestart()
+{
+    AlertPolicy before;
+    before.setSettings({1, 0, false, true});
+    QCOMPARE(before.failed("10.0.0.1", "IMAP", walk(0)).kind, AlertDecision::Down);
+    QCOMPARE(before.state("10.0.0.1", "PING"), AlertCheckState());
+    AlertStateFile::States states;
+    QVERIFY(AlertStateFile::decode(AlertStateFile::encode(before.states()), &states));
+    AlertPolicy after;
+    after.setSettings({1, 0, false, true});
+    after.setStates(states);
+    QCOMPARE(after.state("10.0.0.1", "IMAP"), (AlertCheckState{true, walk(0), 1, true, 0}));
+    QCOMPARE(after.answered("10.0.0.1", "IMAP", walk(2)).kind, AlertDecision::Back);
 }
 
 QTEST_GUILESS_MAIN(TestAlertPolicy)

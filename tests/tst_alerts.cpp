@@ -130,7 +130,7 @@ private slots:
     void nothingToSend();
     void failedSendWritesItsLines_data();
     void failedSendWritesItsLines();
-    void waitCutShortLeavesTheTransferSafe();
+    void abandonedMailLeavesTheTransferSafe();
     void controlCharactersNeverReachTheWire();
     void senderWithControlsSendsNothing();
     void channelsInOrder_data();
@@ -144,10 +144,19 @@ private slots:
     void quitDuringMailWritesNoLine_data();
     void quitDuringMailWritesNoLine();
     void noSocketNamesLocalCauseAndRaisesNoAlert();
+    void alertCallRunsNoEventLoop_data();
+    void alertCallRunsNoEventLoop();
 
 private:
     void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
     void addServer(ServerTable &table, const QString &ip, bool services);
+    void setMailWait(int seconds)
+    {
+        AlertMailValues values;
+        values.wait = {seconds, {}};
+        m_dispatch->setMailValues(values);
+    }
+    bool waitSettled(int count, int ms = 10000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
 
     std::unique_ptr<QTemporaryDir> m_tmp;
     FakeSettings m_settings;
@@ -156,6 +165,8 @@ private:
     std::unique_ptr<AlertDispatch> m_dispatch;
     std::unique_ptr<FPing> m_worker;
     QStringList m_rpt;
+    QStringList m_counted;
+    int m_settled = 0;
 };
 
 void TestAlerts::initTestCase()
@@ -169,16 +180,22 @@ void TestAlerts::init()
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
     qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
-    setSetting("MailWaitSec", "2");
     m_settings = FakeSettings();
     m_settings.root = m_tmp->filePath("reports");
     m_events.clear();
     m_rpt.clear();
+    m_counted.clear();
+    m_settled = 0;
     m_sound = std::make_unique<RecordingSound>(&m_events);
     m_dispatch = std::make_unique<AlertDispatch>(m_settings, m_sound.get(), [] { return Pinned; });
     m_dispatch->setProgramFolder(m_tmp->path());
     m_dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
         m_events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
+    });
+    setMailWait(2);
+    m_dispatch->setMailSettled([this] { ++m_settled; });
+    m_dispatch->setAlertCounter([this](const QString &channel, const QString &outcome) {
+        m_counted << channel + ' ' + outcome;
     });
     m_worker = std::make_unique<FPing>(nullptr, [] { return Pinned; });
     connect(m_worker.get(), &FPing::reportLine, this, [this](const QString &line) { m_rpt << line; });
@@ -212,6 +229,7 @@ void TestAlerts::refusedRecipientKeepsTheAlertFromNobody()
     m_settings.mailTo = {"typo@refused.test", "anna@example.test"};
 
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QVERIFY(waitSettled(1));
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
     const QList<QJsonObject> messages = sink.messages(1);
     QCOMPARE(messages.size(), 1);
@@ -228,13 +246,14 @@ void TestAlerts::mailArrivesAsComposed()
     QVERIFY(sink.start());
     m_dispatch->setMailPort(sink.port());
     setSetting("SMTPMeno", "127.0.0.1");
-    setSetting("MailFrom", "monitor@example.test");
+    m_dispatch->setMailValues({QStringLiteral("monitor@example.test"), {2, {}}});
     m_settings.mailTo = {"anna@example.test", "0905123456@sms.example.test", "anna@example.test"};
 
     if (service)
         m_dispatch->RaiseServiceAlert(*m_worker, server, detail);
     else
         m_dispatch->raise(*m_worker, server, detail);
+    QVERIFY(waitSettled(1));
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
     QVERIFY(m_rpt.isEmpty());
 
@@ -284,9 +303,10 @@ void TestAlerts::nothingToSend()
     setSetting("SMTPMeno", mailServer);
     m_settings.mailTo = recipients;
 
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), 0);
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
+    QVERIFY(waitSettled(2));
+    QCOMPARE(m_counted, QStringList());   // neither sent nor failed
     QVERIFY(!listener.waitForNewConnection(300));
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
     QVERIFY(m_rpt.isEmpty());
@@ -330,6 +350,8 @@ void TestAlerts::failedSendWritesItsLines()
         m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
     else
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QCOMPARE(m_worker->DisplayMemo().added().size(), 1);   // the lines follow the mail's end
+    QVERIFY(waitSettled(1));
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(m_worker->DisplayMemo().added().size(), 2);
@@ -342,9 +364,9 @@ void TestAlerts::failedSendWritesItsLines()
     }
 }
 
-// The program ends while a mail is under way: the wait ends at once, the transfer thread runs
-// on to its own bound and must touch nothing the wait left behind.
-void TestAlerts::waitCutShortLeavesTheTransferSafe()
+// The program ends while a mail is under way: the mail is dropped at once, the transfer thread
+// runs on to its own bound and must touch nothing the dispatch let go.
+void TestAlerts::abandonedMailLeavesTheTransferSafe()
 {
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -353,22 +375,23 @@ void TestAlerts::waitCutShortLeavesTheTransferSafe()
     m_dispatch->setMailPort(silent.serverPort());
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings.mailTo = {"anna@example.test"};
-    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), AlertDispatch::MailCutShort);
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(held.size(), 1);   // the transfer was under way
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QTRY_COMPARE(held.size(), 1);   // the transfer is under way
+    m_dispatch->abandonMail();
+    QVERIFY(!m_dispatch->mailUnderWay());
     // The thread ends at its own bound (2 s); under the address sanitizer a touch of freed
     // memory ends the test here.
     QTRY_COMPARE_WITH_TIMEOUT(held.first()->state(), QAbstractSocket::UnconnectedState, 6000);
     qDeleteAll(std::exchange(held, {}));
-    // The request to end stays until the application's own loop has run: run it once, so
-    // that the waits of the following tests are real waits.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-    clock.restart();
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    QTest::qWait(1000);   // the guard after the bound
+    QVERIFY(m_worker->DisplayMemo().added().isEmpty());
+    QCOMPARE(m_settled, 0);
+    QCOMPARE(m_counted, QStringList());
+    QElapsedTimer clock;
+    clock.start();
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QVERIFY(waitSettled(1));
+    QCOMPARE(m_counted, QStringList{"email failed"});
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -381,7 +404,9 @@ void TestAlerts::controlCharactersNeverReachTheWire()
     m_settings.mailTo = {"good@example.test", "evil@example.test\r\nRCPT TO:<other@example.test>",
                          QStringLiteral("bell\a@example.test"), QStringLiteral("line\u2028sep@example.test")};
 
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7\r\nBcc: spy@example.test", "Request\ttimed\x01out\n."), 0);
+    m_dispatch->raise(*m_worker, "10.0.0.7\r\nBcc: spy@example.test", "Request\ttimed\x01out\n.");
+    QVERIFY(waitSettled(1));
+    QCOMPARE(m_counted, QStringList{"email sent"});
     const QList<QJsonObject> messages = sink.messages(1);
     QCOMPARE(messages.size(), 1);
     const QJsonObject mail = messages.first();
@@ -409,9 +434,12 @@ void TestAlerts::senderWithControlsSendsNothing()
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     m_dispatch->setMailPort(listener.serverPort());
     setSetting("SMTPMeno", "127.0.0.1");
-    setSetting("MailFrom", "monitor@example.test\r\nRCPT TO:<x@example.test>");
+    m_dispatch->setMailValues({QStringLiteral("monitor@example.test\r\nRCPT TO:<x@example.test>"), {2, {}}});
     m_settings.mailTo = {"anna@example.test"};
-    QCOMPARE(m_dispatch->SendAlertMail("10.0.0.7", "Request timed out"), -3);
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QCOMPARE(m_counted, QStringList{"email failed"});
+    QCOMPARE(m_rpt, QStringList{LongLine});   // nothing can go out: a failure, said at once
+    QVERIFY(waitSettled(1));
     QVERIFY(!listener.waitForNewConnection(300));
 }
 
@@ -660,6 +688,7 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     checks.setHost("127.0.0.1");
     checks.FtpUser = "anna";
     checks.btnftpClick(ftp.port());
+    QVERIFY(waitSettled(1));
 
     QCOMPARE(m_rpt, QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
     QCOMPARE(m_events, QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",
@@ -689,6 +718,7 @@ void TestAlerts::blankRecipientsAreNobody()
     QVERIFY(m_settings.mailTo.contains(QString()));   // the file does give empty lines
 
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "POP");
+    QVERIFY(waitSettled(1));
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());   // sent: no line
     const QList<QJsonObject> messages = sink.messages(1);
     QCOMPARE(messages.size(), 1);
@@ -714,6 +744,7 @@ void TestAlerts::blankMailServerToldOnce()
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    QVERIFY(waitSettled(3));
     QVERIFY(!listener.waitForNewConnection(300));
     QCOMPARE(m_rpt, QStringList{MailServer().notice});
     QVERIFY(m_rpt.first().contains(QStringLiteral("SMTPMeno")));
@@ -729,11 +760,13 @@ void TestAlerts::mailWaitOutOfRangeIsClamped()
     m_dispatch->setMailPort(sink.port());
     setSetting("SMTPMeno", "127.0.0.1");
     setSetting("MailWaitSec", "3000000");
+    m_dispatch->setMailValues(AlertMailValues::fromStore());
     m_settings.mailTo = {"anna@example.test"};
 
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
     QCOMPARE(sink.messages(2).size(), 2);
+    QVERIFY(waitSettled(2));
     QCOMPARE(m_rpt, QStringList{QStringLiteral("Nastavenie MailWaitSec = 3000000 je mimo rozsahu 1 až 3600, platí 3600 s.")});
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
 }
@@ -745,8 +778,9 @@ void TestAlerts::quitDuringMailWritesNoLine_data()
     QTest::newRow("service alert") << true;
 }
 
-// The program ends while the mail waits on a server that never answers: the mail has no
-// outcome, so no "not sent" line, neither in the report nor in the report box.
+// The program ends while the mail waits on a server that never answers: the dispatch goes with
+// the engine, the mail has no outcome, so no "not sent" line, neither in the report nor in the
+// report box, even after the mail's bound has passed.
 void TestAlerts::quitDuringMailWritesNoLine()
 {
     QFETCH(bool, service);
@@ -755,20 +789,52 @@ void TestAlerts::quitDuringMailWritesNoLine()
     m_dispatch->setMailPort(silent.serverPort());
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings.mailTo = {"anna@example.test"};
-    // Afterwards, pass or fail: let the application's own loop take the request to end, so
-    // that the waits of later tests are real waits.
-    const auto settle = qScopeGuard([] {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    });
-    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
     if (service)
         m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
     else
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
-    QVERIFY(silent.hasPendingConnections());   // the mail was under way
+    QTRY_VERIFY(silent.hasPendingConnections());   // the mail is under way
+    m_dispatch.reset();
+    QTest::qWait(3000);   // MailWaitSec 2, and the guard after it
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
     QVERIFY2(m_rpt.isEmpty(), qPrintable(m_rpt.join('\n')));
+    QCOMPARE(m_settled, 0);
+}
+
+void TestAlerts::alertCallRunsNoEventLoop_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("lines");   // the report box, in this order
+    const QString recovery = AlertDispatch::recoveryLine("PING", 180);
+    QTest::newRow("ping") << "ping" << QStringList{LongLine};
+    QTest::newRow("service") << "service" << QStringList{ShortLine};
+    QTest::newRow("recovery") << "recovery" << QStringList{recovery, ShortLine};
+}
+
+// The alert call holds no event loop while its mail waits on a server that never answers: an
+// event posted before the call runs only after the call has returned, and the failure line
+// follows the mail's end.
+void TestAlerts::alertCallRunsNoEventLoop()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, lines);
+    QTcpServer silent;   // accepts, never says a word
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    m_dispatch->setMailPort(silent.serverPort());
+    setSetting("SMTPMeno", "127.0.0.1");
+    m_settings.mailTo = {"anna@example.test"};
+    QStringList order;
+    QMetaObject::invokeMethod(this, [&order] { order << "posted"; }, Qt::QueuedConnection);
+    if (kind == "ping")
+        m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    else if (kind == "service")
+        m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    else
+        m_dispatch->RaiseRecovery(*m_worker, "10.0.0.7", "PING", 180);
+    order << "returned";
+    QTRY_COMPARE_WITH_TIMEOUT(m_rpt, lines, 10000);
+    QCOMPARE(order, QStringList({"returned", "posted"}));
+    QVERIFY(silent.hasPendingConnections());   // the mail did reach the server
 }
 
 int main(int argc, char **argv)

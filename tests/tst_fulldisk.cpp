@@ -87,7 +87,7 @@ QString TestFullDisk::attempt(Writer writer, const QString &target, const Server
             break;
         case Writer::AlertState: {
             AlertPolicy policy;
-            policy.failed(QStringLiteral("10.0.0.1"), AlertCheck::Ping, QDateTime::currentDateTime());
+            policy.failed(QStringLiteral("10.0.0.1"), AlertPolicy::pingCheck(), QDateTime::currentDateTime());
             QString why;
             return AlertStateFile(target).save(policy.states(), &why) ? QString() : why;
         }

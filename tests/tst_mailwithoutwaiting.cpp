@@ -9,9 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-// The alert e-mail while the caller does not wait for it: the call returns before the mail
-// server is even reached, the failure lines follow the mail's end, then settled; a dead mail
-// server is tried once until the caller forgets it.
+// The alert e-mail is never waited for: the call returns before the mail server is even
+// reached, the failure lines follow the mail's end, then settled; the mails go out one after
+// another in the order of the alerts; a dead mail server is tried at every alert, or once until
+// the caller forgets it when failed servers are skipped.
 
 namespace {
 
@@ -73,11 +74,13 @@ private slots:
     void callReturnsBeforeTheServerIsReached_data();
     void callReturnsBeforeTheServerIsReached();
     void sentMailWritesNoLine();
+    void deadServerTriedOncePerWalk_data();
     void deadServerTriedOncePerWalk();
+    void mailsGoOutInTheOrderOfTheAlerts();
     void settledFromTheEventLoopWithoutMail_data();
     void settledFromTheEventLoopWithoutMail();
     void abandonedMailTellsNothing();
-    void turnedOffWaitsAndTriesAgain();
+    void skipTurnedOffTriesAgain();
 
 private:
     void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
@@ -98,7 +101,6 @@ void TestMailWithoutWaiting::init()
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_tmp->isValid());
     qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
-    setSetting("MailWaitSec", "1");
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings = FakeSettings();
     m_settings.mailTo = {"anna@example.test"};
@@ -112,7 +114,10 @@ void TestMailWithoutWaiting::init()
     m_dispatch->setAlertCounter([this](const QString &channel, const QString &outcome) {
         m_counted << channel + ' ' + outcome;
     });
-    m_dispatch->setMailWithoutWaiting(true, [this] {
+    AlertMailValues values;
+    values.wait = {1, {}};
+    m_dispatch->setMailValues(values);
+    m_dispatch->setMailSettled([this] {
         ++m_settled;
         m_events << QStringLiteral("settled");
     });
@@ -192,10 +197,20 @@ void TestMailWithoutWaiting::sentMailWritesNoLine()
     QCOMPARE(m_counted, QStringList{"email sent"});
 }
 
-// A dead mail server costs one wait per walk: three alerts, one connection, three failures;
-// forgotten at the next walk, it is tried again. Another port is another server.
+void TestMailWithoutWaiting::deadServerTriedOncePerWalk_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("skip off: every alert tries") << false;
+    QTest::newRow("skip on: once per walk") << true;
+}
+
+// Skipping failed servers, a dead mail server costs one wait per walk: three alerts, one
+// connection, three failures; forgotten at the next walk, it is tried again. Without it, each
+// alert tries. Another port is another server.
 void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
 {
+    QFETCH(bool, skip);
+    m_dispatch->setSkipFailedMailServers(skip);
     SilentPeer peer(&m_events);
     QVERIFY(peer.listen());
     m_dispatch->setMailPort(peer.port());
@@ -204,10 +219,11 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
         QVERIFY(m_dispatch->mailUnderWay());
         QCOMPARE(m_settled, alert - 1);
         // Known dead after the first: the lines are written inside the call.
-        QCOMPARE(m_worker.rpt.size(), alert == 1 ? 0 : alert);
+        QCOMPARE(m_worker.rpt.size(), alert == 1 || !skip ? alert - 1 : alert);
         QVERIFY(waitSettled(alert));
     }
-    QCOMPARE(peer.held.size(), 1);
+    const int tried = skip ? 1 : 3;
+    QCOMPARE(peer.held.size(), tried);
     QCOMPARE(m_worker.buffer, QStringList(3, ShortLine));
     QCOMPARE(m_worker.rpt, QStringList(3, LongLine));
     QCOMPARE(m_counted, QStringList(3, "email failed"));
@@ -215,7 +231,7 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
     m_dispatch->forgetFailedMailServers();
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     QVERIFY(waitSettled(4));
-    QCOMPARE(peer.held.size(), 2);
+    QCOMPARE(peer.held.size(), tried + 1);
     QCOMPARE(m_worker.rpt.last(), ShortLine);
 
     SilentPeer other(&m_events);
@@ -224,7 +240,30 @@ void TestMailWithoutWaiting::deadServerTriedOncePerWalk()
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     QVERIFY(waitSettled(5));
     QCOMPARE(other.held.size(), 1);
-    QCOMPARE(peer.held.size(), 2);
+    QCOMPARE(peer.held.size(), tried + 1);
+}
+
+// Alerts in a row to a server that never answers: the second mail leaves only when the first
+// has ended, and a third that fails at once (no recipient usable) waits its turn too, so the
+// lines of an alert never come before those of an earlier one.
+void TestMailWithoutWaiting::mailsGoOutInTheOrderOfTheAlerts()
+{
+    SilentPeer peer(&m_events);
+    QVERIFY(peer.listen());
+    m_dispatch->setMailPort(peer.port());
+    m_dispatch->raise(m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
+    m_settings.mailTo = {"anna@example.test\r\nRCPT TO:<x@y>"};
+    m_dispatch->RaiseRecovery(m_worker, "10.0.0.7", "PING", 180);
+    m_events << QStringLiteral("returned");
+    QVERIFY(waitSettled(3));
+    const QString recovery = AlertDispatch::recoveryLine("PING", 180);
+    QCOMPARE(m_events, QStringList({"buffer " + recovery, "rpt " + recovery, "returned",
+                                    "connected", "buffer " + ShortLine, "rpt " + LongLine, "settled",
+                                    "connected", "buffer " + ShortLine, "rpt " + ShortLine, "settled",
+                                    "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
+    QCOMPARE(m_counted, QStringList(3, "email failed"));
+    QVERIFY(!m_dispatch->mailUnderWay());
 }
 
 void TestMailWithoutWaiting::settledFromTheEventLoopWithoutMail_data()
@@ -278,23 +317,25 @@ void TestMailWithoutWaiting::abandonedMailTellsNothing()
     QVERIFY(m_counted.isEmpty());
 }
 
-// Turned off, the mail is waited for inside the call as ever, and the servers that failed
-// while it was on are forgotten.
-void TestMailWithoutWaiting::turnedOffWaitsAndTriesAgain()
+// Turned off, skipping forgets the servers that failed while it was on: the next alert tries
+// again, after the call has returned.
+void TestMailWithoutWaiting::skipTurnedOffTriesAgain()
 {
+    m_dispatch->setSkipFailedMailServers(true);
     SilentPeer peer(&m_events);
     QVERIFY(peer.listen());
     m_dispatch->setMailPort(peer.port());
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     QVERIFY(waitSettled(1));
-    m_dispatch->setMailWithoutWaiting(false, {});
+    m_dispatch->setSkipFailedMailServers(false);
     m_events.clear();
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     m_events << QStringLiteral("returned");
-    QCOMPARE(m_events, QStringList({"connected", "buffer " + ShortLine, "rpt " + ShortLine, "returned"}));
+    QVERIFY(m_dispatch->mailUnderWay());
+    QVERIFY(waitSettled(2));
+    QCOMPARE(m_events, QStringList({"returned", "connected", "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
     QVERIFY(!m_dispatch->mailUnderWay());
-    QTest::qWait(100);
-    QCOMPARE(m_settled, 1);
+    QCOMPARE(peer.held.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestMailWithoutWaiting)

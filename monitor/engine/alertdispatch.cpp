@@ -37,10 +37,14 @@ AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSour
 
 AlertDispatch::~AlertDispatch() = default;
 
-void AlertDispatch::setMailWithoutWaiting(bool on, std::function<void()> settled)
+void AlertDispatch::setMailSettled(std::function<void()> settled)
 {
-    m_withoutWaiting = on;
-    m_settled = on && settled ? std::move(settled) : [] {};
+    m_settled = settled ? std::move(settled) : [] {};
+}
+
+void AlertDispatch::setSkipFailedMailServers(bool on)
+{
+    m_skipFailed = on;
     if (!on)
         forgetFailedMailServers();
 }
@@ -48,6 +52,8 @@ void AlertDispatch::setMailWithoutWaiting(bool on, std::function<void()> settled
 void AlertDispatch::abandonMail()
 {
     // Each alert's transfer is told through a child of its own: gone with it, it tells nobody.
+    m_waiting.clear();
+    m_onTheWire = false;
     const QObjectList alerts = m_mails->children();
     qDeleteAll(alerts);
     m_unsettled = 0;
@@ -145,10 +151,10 @@ void AlertDispatch::RunExternalProgram()
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.
-void AlertDispatch::tellOnce(ReportLines *worker, const QString &notice)
+void AlertDispatch::tellOnce(ReportLines &worker, const QString &notice)
 {
-    if (worker && m_notices.first(notice))
-        worker->appendToRpt(notice);
+    if (m_notices.first(notice))
+        worker.appendToRpt(notice);
 }
 
 AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, const QString &detail) const
@@ -158,62 +164,32 @@ AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, c
     };
 }
 
-int AlertDispatch::sendMail(ReportLines *worker, const ComposeMail &compose)
+AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compose) const
 {
-    int result = MailSent;
-    const std::optional<Outgoing> mail = composeMail(worker, compose, result);
-    if (!mail)
-        return result;
-    const SmtpTransfer::Outcome outcome =
-        SmtpTransfer::send(mail->host, m_mailPort, mail->sender, mail->recipients, mail->message, mail->waitMs);
-    if (outcome.abandoned)
-        return MailCutShort;
-    m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
-    return outcome.sent ? MailSent : MailFailed;
-}
-
-std::optional<AlertDispatch::Outgoing> AlertDispatch::composeMail(ReportLines *worker, const ComposeMail &compose,
-                                                                  int &result)
-{
-    result = MailSent;
     QStringList listed = m_settings.recipients();
     // An empty line of the list is nobody: no "RCPT TO:<>", no empty name in the To field.
     listed.removeIf([](const QString &recipient) { return recipient.trimmed().isEmpty(); });
     if (listed.isEmpty())
-        return std::nullopt;
+        return {};
     const MailServerSetting server = MailServer(m_storeKey);
-    tellOnce(worker, server.notice);
     if (server.host.isEmpty())
-        return std::nullopt;
+        return {std::nullopt, false, server.notice};
 
-    const QString sender = AlertSenderAddress(m_storeKey);
-    const std::unique_ptr<AlertMail> mail = compose(sender, listed);
+    const std::unique_ptr<AlertMail> mail = compose(m_values.sender, listed);
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
-    if (AlertMail::hasControls(sender) || mail->recipients().isEmpty()) {
-        m_count(QStringLiteral("email"), QStringLiteral("failed"));
-        result = MailFailed;
-        return std::nullopt;
-    }
-    const SecondsSetting wait = MailWait(m_storeKey);
-    tellOnce(worker, wait.notice);
-    return Outgoing{server.host, sender, mail->recipients(), mail->message(), wait.seconds * 1000};
+    if (AlertMail::hasControls(m_values.sender) || mail->recipients().isEmpty())
+        return {std::nullopt, true, {}};
+    return {Outgoing{server.host, m_mailPort, m_values.sender, mail->recipients(), mail->message(),
+                     m_values.wait.seconds * 1000},
+            false, m_values.wait.notice};
+}
+
+QString AlertDispatch::mailServerKey(const QString &host, int port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
 void AlertDispatch::mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines)
-{
-    if (m_withoutWaiting)
-        mailWithoutWaiting(worker, compose, failedLines);
-    else if (sendMail(&worker, compose) == MailFailed)
-        failedLines();
-}
-
-QString AlertDispatch::mailServerKey(const QString &host) const
-{
-    return host.toLower() + QLatin1Char(':') + QString::number(m_mailPort);
-}
-
-void AlertDispatch::mailWithoutWaiting(ReportLines &worker, const ComposeMail &compose,
-                                       const std::function<void()> &failedLines)
 {
     // Everything of this alert's mail hangs on this object: abandonMail() ends it with it.
     auto *alert = new QObject(m_mails.get());
@@ -224,28 +200,51 @@ void AlertDispatch::mailWithoutWaiting(ReportLines &worker, const ComposeMail &c
         alert->deleteLater();
         settled();
     };
-    int result = MailSent;
-    std::optional<Outgoing> mail = composeMail(&worker, compose, result);
-    if (mail && m_failedServers.contains(mailServerKey(mail->host))) {
-        // Failed once in this walk: a second try would cost the whole wait again.
-        m_count(QStringLiteral("email"), QStringLiteral("failed"));
-        result = MailFailed;
-        mail.reset();
-    }
-    if (!mail) {
-        if (result == MailFailed)
+    // Composed now, as things stand at the alert; told and sent in its turn, after the mails of
+    // the earlier alerts, so that its lines never come before theirs.
+    m_waiting.push_back([this, &worker, alert, prepared = prepareMail(compose), failedLines, settle] {
+        takeTurn(worker, alert, prepared, failedLines, settle);
+    });
+    sendNext();
+}
+
+void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const PreparedMail &prepared,
+                             const std::function<void()> &failedLines, const std::function<void()> &settle)
+{
+    tellOnce(worker, prepared.notice);
+    const auto settleLater = [alert, settle] { QMetaObject::invokeMethod(alert, settle, Qt::QueuedConnection); };
+    const std::optional<Outgoing> &mail = prepared.mail;
+    // Failed once in this walk, when so asked: a second try would cost the whole wait again.
+    const QString server = mail ? mailServerKey(mail->host, mail->port) : QString();
+    if (!mail || (m_skipFailed && m_failedServers.contains(server))) {
+        if (mail || prepared.failed) {
+            m_count(QStringLiteral("email"), QStringLiteral("failed"));
             failedLines();
-        QMetaObject::invokeMethod(alert, settle, Qt::QueuedConnection);
+        }
+        settleLater();
         return;
     }
-    const QString server = mailServerKey(mail->host);
-    SmtpTransfer::start(mail->host, m_mailPort, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+    m_onTheWire = true;
+    SmtpTransfer::start(mail->host, mail->port, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
                         [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
+                            m_onTheWire = false;
                             m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
                             if (!outcome.sent) {
-                                m_failedServers.insert(server);
+                                if (m_skipFailed)
+                                    m_failedServers.insert(server);
                                 failedLines();
                             }
+                            // Posted first: settled may end this dispatch, and the next mail with it.
+                            QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);
                             settle();
                         });
+}
+
+void AlertDispatch::sendNext()
+{
+    while (!m_onTheWire && !m_waiting.empty()) {
+        const std::function<void()> next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        next();
+    }
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "alertmailvalues.h"
 #include "oncenotices.h"
 #include "pingalert.h"
 #include "servicealert.h"
 #include "timesource.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +24,9 @@ class QObject;
 
 // The four alert channels of a failure, always in this order, each under its own condition:
 // the alert window program, the warning sound, the user's external program and the e-mail.
-// Windows and programs are started and left running, the sound plays on; only the e-mail is
-// waited for, with the windows kept alive, unless the caller asks not to wait for it.
+// Windows and programs are started and left running, the sound plays on; nothing is waited
+// for, not even the e-mail: it goes out after the call, one mail after another in the order
+// of the alerts.
 class AlertDispatch final : public PingAlert, public ServiceAlert
 {
 public:
@@ -33,18 +37,13 @@ public:
     using EnvironmentStarter =
         std::function<void(const QString &program, const QStringList &arguments, const Environment &added)>;
 
-    static constexpr int MailSent = 0;
-    static constexpr int MailFailed = -3;
-    // The program began to end while the mail was under way: no outcome, and no line for it.
-    static constexpr int MailCutShort = -4;
-
     // sound may be nullptr (no sound channel); not owned.
     AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSource now = SystemNow);
     ~AlertDispatch() override;
 
     // Seams: where the programs and the sound are found (the monitor's folder), how programs
-    // start, which settings store holds the mail settings (empty: this program's) and the
-    // mail server's port.
+    // start, which settings store holds the mail server (empty: this program's) and the mail
+    // server's port.
     void setProgramFolder(const QString &folder) { m_folder = folder; }
     void setProcessStarter(ProcessStarter starter);
     void setProcessStarter(EnvironmentStarter starter) { m_start = std::move(starter); }
@@ -52,6 +51,9 @@ public:
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
     void setMailPort(int port) { m_mailPort = port; }
+    // The sender and the bound of a send, for the mails of the alerts from now on (once per
+    // walk). A bound out of range is said once, at the first mail that goes out with it.
+    void setMailValues(const AlertMailValues &values) { m_values = values; }
     // Told of every channel that went out ("window", "sound", "program": "started"; "email":
     // "sent" or "failed"), for figures only.
     using AlertCounter = std::function<void(const QString &channel, const QString &outcome)>;
@@ -64,25 +66,23 @@ public:
     // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
     void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
-    // While on, an alert e-mail does not hold the caller: raise(), RaiseServiceAlert() and
-    // RaiseRecovery() start the mail and return; when it has ended, the failure line(s) they
-    // write otherwise are written to the same worker (which must outlive the mail), then
-    // settled is called. Every such call gets exactly one settled, always from the event loop,
-    // never from inside the call, also when no mail went out (nothing to send, or failed at
-    // once); mailUnderWay() is true from the call until its settled. A mail server (host and
-    // port) whose mail failed is not tried again until forgetFailedMailServers(): its next mails
-    // fail at once, their lines written inside the call. Turning it off forgets those servers.
-    void setMailWithoutWaiting(bool on, std::function<void()> settled);
+    // raise(), RaiseServiceAlert() and RaiseRecovery() start the alert's mail and return;
+    // when it has ended, the failure line(s) are written to the same worker (which must
+    // outlive the mail), then settled is called. Every call gets exactly one settled, always
+    // from the event loop, never from inside the call, also when no mail went out (nothing to
+    // send, or failed at once); mailUnderWay() is true from the call until its settled.
+    void setMailSettled(std::function<void()> settled);
+    // On: a mail server (host and port) whose mail failed is not tried again until
+    // forgetFailedMailServers(); its next mails fail at once. Off (the default): every
+    // alert's mail is tried. Turning it off forgets those servers.
+    void setSkipFailedMailServers(bool on);
     bool mailUnderWay() const { return m_unsettled > 0; }
     void forgetFailedMailServers() { m_failedServers.clear(); }
-    // Drops the mails under way: no line, no settled (the program is quitting).
+    // Drops the mails under way and waiting: no line, no settled (the program is quitting).
     void abandonMail();
 
     // The external program of the settings page, without arguments, when the file exists.
     void RunExternalProgram();
-    // 0: sent, or nothing to send (no recipients, no mail server saved); -3: sending failed;
-    // MailCutShort: the program ended meanwhile. Blank recipients are passed over.
-    int SendAlertMail(const QString &serverText, const QString &detail) { return sendMail(nullptr, alertMail(serverText, detail)); }
 
     static QString recoveryLine(const QString &check, qint64 outageSeconds);
     static QString recoveryWindowText(const QString &check);
@@ -94,24 +94,35 @@ private:
     void playSound();
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
-    // worker: where mistakes in the mail settings are told, once per run; nullptr: nowhere.
-    int sendMail(ReportLines *worker, const ComposeMail &compose);
-    // The e-mail of an alert, then failedLines when it failed: waited for, or not (see above).
-    void mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines);
-    void mailWithoutWaiting(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines);
     struct Outgoing
     {
         QString host;
+        int port = 25;
         QString sender;
         QStringList recipients;
         QByteArray message;
         int waitMs = 0;
     };
-    // The mail ready for the wire; none with result MailSent (nothing to send) or MailFailed
-    // (nothing can go out).
-    std::optional<Outgoing> composeMail(ReportLines *worker, const ComposeMail &compose, int &result);
-    QString mailServerKey(const QString &host) const;
-    void tellOnce(ReportLines *worker, const QString &notice);
+    // What an alert's mail comes to, fixed at the alert: the mail for the wire, or none (nothing
+    // to send; failed: nothing can go out), and a mistake in the settings to tell, if any.
+    struct PreparedMail
+    {
+        std::optional<Outgoing> mail;
+        bool failed = false;
+        QString notice;
+    };
+    PreparedMail prepareMail(const ComposeMail &compose) const;
+    // A mail server as the skipped ones are known: host and port.
+    static QString mailServerKey(const QString &host, int port);
+    // The e-mail of an alert, then failedLines when it failed, then settled.
+    void mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines);
+    // The alert's turn: its notice told once per run (report box only), then the mail sent, or
+    // its outcome at once.
+    void takeTurn(ReportLines &worker, QObject *alert, const PreparedMail &prepared,
+                  const std::function<void()> &failedLines, const std::function<void()> &settle);
+    // Starts the next mail waiting, unless one is on the wire; those known to fail end at once.
+    void sendNext();
+    void tellOnce(ReportLines &worker, const QString &notice);
 
     LiveSettings &m_settings;
     AlertSound *m_sound;
@@ -123,9 +134,14 @@ private:
     int m_mailPort = 25;
     OnceNotices m_notices;
     AlertCounter m_count = [](const QString &, const QString &) {};
-    bool m_withoutWaiting = false;
-    std::function<void()> m_settled;
+    AlertMailValues m_values;
+    std::function<void()> m_settled = [] {};
+    bool m_skipFailed = false;
     std::unique_ptr<QObject> m_mails;   // one child per alert not settled yet
     int m_unsettled = 0;
+    // The mails after the one on the wire, in the order of their alerts: the lines of an
+    // alert never come before those of an earlier one.
+    std::deque<std::function<void()>> m_waiting;
+    bool m_onTheWire = false;
     QSet<QString> m_failedServers;
 };

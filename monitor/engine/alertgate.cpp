@@ -13,8 +13,8 @@ QString isoWithOffset(const QDateTime &when)
 
 } // namespace
 
-AlertGate::AlertGate(AlertDispatch &dispatch, SettingsSource settings, TimeSource now)
-    : m_dispatch(dispatch), m_settings(std::move(settings)), m_now(std::move(now))
+AlertGate::AlertGate(AlertDispatch &dispatch, TimeSource now)
+    : m_dispatch(dispatch), m_now(std::move(now))
 {
 }
 
@@ -32,11 +32,10 @@ QString AlertGate::unreadableStateNotice()
     return QStringLiteral("Stav výstrah (%1) sa nedal prečítať: všetky servery sa berú ako dostupné.");
 }
 
-// The settings as the page shows them now; the kept state once per run, at the first outcome
-// (the report box is emptied when a walk starts, so the notice is said after that).
+// The kept state once per run, at the first outcome (the report box is emptied when a walk
+// starts, so the notice is said after that).
 void AlertGate::prepare(ReportLines &worker)
 {
-    m_policy.setSettings(m_settings ? m_settings() : AlertPolicySettings());
     if (m_loaded)
         return;
     m_loaded = true;
@@ -50,19 +49,19 @@ void AlertGate::prepare(ReportLines &worker)
     m_policy.setStates(states);
 }
 
-AlertDispatch::Environment AlertGate::environment(const QString &server, const QString &address, AlertCheck check,
+AlertDispatch::Environment AlertGate::environment(const QString &server, const QString &address, const QString &check,
                                                   const QString &state, const QString &detail,
                                                   const QDateTime &since) const
 {
     return {{QStringLiteral("SENTINEX_SERVER"), server},
             {QStringLiteral("SENTINEX_ADDRESS"), address},
-            {QStringLiteral("SENTINEX_CHECK"), AlertPolicy::checkName(check)},
+            {QStringLiteral("SENTINEX_CHECK"), check},
             {QStringLiteral("SENTINEX_STATE"), state},
             {QStringLiteral("SENTINEX_DETAIL"), detail},
             {QStringLiteral("SENTINEX_SINCE"), isoWithOffset(since)}};
 }
 
-void AlertGate::failed(ReportLines &worker, AlertCheck check, const QString &address, const QString &detail,
+void AlertGate::failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,
                        const std::function<void()> &raiseChannels)
 {
     prepare(worker);
@@ -76,7 +75,7 @@ void AlertGate::failed(ReportLines &worker, AlertCheck check, const QString &add
     m_dispatch.setProgramEnvironment({});
 }
 
-void AlertGate::succeeded(ReportLines &worker, AlertCheck check, const QString &address)
+void AlertGate::succeeded(ReportLines &worker, const QString &check, const QString &address)
 {
     prepare(worker);
     const QString server = worker.HostEdit();
@@ -84,44 +83,43 @@ void AlertGate::succeeded(ReportLines &worker, AlertCheck check, const QString &
     const AlertDecision decision = m_policy.answered(server, check, now);
     if (decision.kind != AlertDecision::Back)
         return;
-    const QString name = AlertPolicy::checkName(check);
     m_dispatch.setProgramEnvironment(environment(server, address, check, QStringLiteral("back"),
-                                                 AlertDispatch::recoveryLine(name, decision.outageSeconds), now));
-    m_dispatch.RaiseRecovery(worker, address, name, decision.outageSeconds);
+                                                 AlertDispatch::recoveryLine(check, decision.outageSeconds), now));
+    m_dispatch.RaiseRecovery(worker, address, check, decision.outageSeconds);
     m_dispatch.setProgramEnvironment({});
 }
 
 void AlertGate::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
-    failed(worker, AlertCheck::Ping, address, errorText, [&] { m_dispatch.raise(worker, address, errorText); });
+    failed(worker, AlertPolicy::pingCheck(), address, errorText, [&] { m_dispatch.raise(worker, address, errorText); });
 }
 
 void AlertGate::answered(ReportLines &worker, const QString &address)
 {
-    succeeded(worker, AlertCheck::Ping, address);
+    succeeded(worker, AlertPolicy::pingCheck(), address);
 }
 
 void AlertGate::unresolved(ReportLines &worker, const QString &host)
 {
     prepare(worker);
-    m_policy.failed(worker.HostEdit(), AlertCheck::Ping, m_now(), true);
+    m_policy.failed(worker.HostEdit(), AlertPolicy::pingCheck(), m_now(), true);
     (void)host;
+}
+
+QString AlertGate::checkOf(const QString &service)
+{
+    return service == QLatin1String("POP") ? QStringLiteral("POP3") : service;
 }
 
 void AlertGate::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
-    AlertCheck check;
-    if (!AlertPolicy::checkFromName(service, &check))
-        return m_dispatch.RaiseServiceAlert(worker, host, service);
-    failed(worker, check, host, service + QStringLiteral(" nedostupná !!!"),
+    failed(worker, checkOf(service), host, service + QStringLiteral(" nedostupná !!!"),
            [&] { m_dispatch.RaiseServiceAlert(worker, host, service); });
 }
 
 void AlertGate::ServiceAnswered(ReportLines &worker, const QString &host, const QString &service)
 {
-    AlertCheck check;
-    if (AlertPolicy::checkFromName(service, &check))
-        succeeded(worker, check, host);
+    succeeded(worker, checkOf(service), host);
 }
 
 QString AlertGate::unsavedStateNotice()

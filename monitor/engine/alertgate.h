@@ -24,9 +24,10 @@ class ServerTable;
 class AlertGate final : public PingAlert, public ServiceAlert
 {
 public:
-    using SettingsSource = std::function<AlertPolicySettings()>;
+    explicit AlertGate(AlertDispatch &dispatch, TimeSource now = SystemNow);
 
-    AlertGate(AlertDispatch &dispatch, SettingsSource settings, TimeSource now = SystemNow);
+    // The policy's settings for the outcomes from now on (once per walk); the defaults until then.
+    void setSettings(const AlertPolicySettings &settings) { m_policy.setSettings(settings); }
 
     // Where the state is kept between runs; empty (the default): only while this runs.
     void setStateFile(const QString &path);
@@ -51,14 +52,15 @@ public:
 
 private:
     void prepare(ReportLines &worker);
-    void failed(ReportLines &worker, AlertCheck check, const QString &address, const QString &detail,
+    void failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,
                 const std::function<void()> &raiseChannels);
-    void succeeded(ReportLines &worker, AlertCheck check, const QString &address);
-    AlertDispatch::Environment environment(const QString &server, const QString &address, AlertCheck check,
+    void succeeded(ReportLines &worker, const QString &check, const QString &address);
+    // The check a service alert's name stands for: its report label ("POP" is POP3).
+    static QString checkOf(const QString &service);
+    AlertDispatch::Environment environment(const QString &server, const QString &address, const QString &check,
                                            const QString &state, const QString &detail, const QDateTime &since) const;
 
     AlertDispatch &m_dispatch;
-    SettingsSource m_settings;
     TimeSource m_now;
     AlertPolicy m_policy;
     std::optional<AlertStateFile> m_file;

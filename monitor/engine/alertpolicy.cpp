@@ -12,22 +12,16 @@ AlertPolicySettings AlertPolicySettings::normalized() const
     return out;
 }
 
-AlertCheckState &AlertPolicy::at(const QString &server, AlertCheck check)
-{
-    return m_states[server][static_cast<size_t>(check)];
-}
-
-AlertCheckState AlertPolicy::state(const QString &server, AlertCheck check) const
+AlertCheckState AlertPolicy::state(const QString &server, const QString &check) const
 {
     const auto found = m_states.constFind(server);
-    return found == m_states.constEnd() ? AlertCheckState() : (*found)[static_cast<size_t>(check)];
+    return found == m_states.constEnd() ? AlertCheckState() : found->value(check);
 }
 
-AlertDecision AlertPolicy::failed(const QString &server, AlertCheck check, const QDateTime &now, bool quiet)
+AlertDecision AlertPolicy::failed(const QString &server, const QString &check, const QDateTime &now, bool quiet)
 {
     // Whether the server's ping is down this walk: read before this check's own state is made.
-    const bool covered = m_settings.onePerOutage && check != AlertCheck::Ping
-                      && state(server, AlertCheck::Ping).down;
+    const bool covered = m_settings.onePerOutage && check != pingCheck() && state(server, pingCheck()).down;
     AlertCheckState &s = at(server, check);
     if (!s.down)
         s = {true, now, 0, false, 0};
@@ -48,7 +42,7 @@ AlertDecision AlertPolicy::failed(const QString &server, AlertCheck check, const
     return {AlertDecision::StillDown, s.since, 0};
 }
 
-AlertDecision AlertPolicy::answered(const QString &server, AlertCheck check, const QDateTime &now)
+AlertDecision AlertPolicy::answered(const QString &server, const QString &check, const QDateTime &now)
 {
     AlertCheckState &s = at(server, check);
     const AlertCheckState before = s;
@@ -71,25 +65,4 @@ bool AlertPolicy::keepOnly(const QStringList &servers)
         }
     }
     return dropped;
-}
-
-QString AlertPolicy::checkName(AlertCheck check)
-{
-    static const char *const Names[] = {"PING", "HTTP", "FTP", "SMTP", "POP3"};
-    return QLatin1String(Names[static_cast<int>(check)]);
-}
-
-bool AlertPolicy::checkFromName(const QString &name, AlertCheck *check)
-{
-    for (int i = 0; i < 5; ++i) {
-        if (checkName(AlertCheck(i)) == name) {
-            *check = AlertCheck(i);
-            return true;
-        }
-    }
-    if (name == QLatin1String("POP")) {
-        *check = AlertCheck::Pop;
-        return true;
-    }
-    return false;
 }

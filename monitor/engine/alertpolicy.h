@@ -2,13 +2,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <array>
-
-// The checks a server goes through in a walk, each with a state of its own.
-enum class AlertCheck { Ping, Http, Ftp, Smtp, Pop };
 
 // The administrator's alert settings. The defaults alert every failure at every walk.
 struct AlertPolicySettings
@@ -51,32 +47,34 @@ struct AlertDecision
 
 // Decides, from the outcomes of the checks walk after walk, which failures reach the alert
 // channels and which recoveries are told. Keeps no clock and does no I/O: every outcome
-// comes with its time.
+// comes with its time. A check is known by its label in the report ("PING", "HTTP", "POP3"),
+// so a new protocol is one more name, not a change here.
 class AlertPolicy
 {
 public:
-    using ServerStates = std::array<AlertCheckState, 5>;
+    // A server's checks by label; a check never seen has no entry.
+    using ServerStates = QMap<QString, AlertCheckState>;
 
     void setSettings(const AlertPolicySettings &settings) { m_settings = settings.normalized(); }
     const AlertPolicySettings &settings() const { return m_settings; }
 
     // A failed check. quiet: counts for the state but never alerts (a name that cannot be
     // looked up, which has never raised an alert).
-    AlertDecision failed(const QString &server, AlertCheck check, const QDateTime &now, bool quiet = false);
-    AlertDecision answered(const QString &server, AlertCheck check, const QDateTime &now);
+    AlertDecision failed(const QString &server, const QString &check, const QDateTime &now, bool quiet = false);
+    AlertDecision answered(const QString &server, const QString &check, const QDateTime &now);
 
-    AlertCheckState state(const QString &server, AlertCheck check) const;
+    AlertCheckState state(const QString &server, const QString &check) const;
     const QHash<QString, ServerStates> &states() const { return m_states; }
     void setStates(const QHash<QString, ServerStates> &states) { m_states = states; }
     void clear() { m_states.clear(); }
     // Drops the servers that are not among these entry texts; true when any went.
     bool keepOnly(const QStringList &servers);
 
-    static QString checkName(AlertCheck check);          // PING, HTTP, FTP, SMTP, POP3
-    static bool checkFromName(const QString &name, AlertCheck *check);   // also "POP"
+    // The echo's check: while it is down, one alert per outage covers the server's services.
+    static QString pingCheck() { return QStringLiteral("PING"); }
 
 private:
-    AlertCheckState &at(const QString &server, AlertCheck check);
+    AlertCheckState &at(const QString &server, const QString &check) { return m_states[server][check]; }
 
     AlertPolicySettings m_settings;
     QHash<QString, ServerStates> m_states;

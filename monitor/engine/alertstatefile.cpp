@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -14,6 +15,13 @@ const int Version = 1;
 QString isoWithOffset(const QDateTime &when)
 {
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// A check is named as its report lines name it: capitals and digits, a letter first.
+bool isCheckLabel(const QString &name)
+{
+    static const QRegularExpression label(QStringLiteral("^[A-Z][A-Z0-9]*$"));
+    return label.match(name).hasMatch();
 }
 
 bool readCheck(const QJsonValue &value, AlertCheckState *state)
@@ -39,13 +47,12 @@ QByteArray AlertStateFile::encode(const States &states)
     QJsonObject servers;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         QJsonObject checks;
-        for (int i = 0; i < 5; ++i) {
-            const AlertCheckState &s = it.value()[size_t(i)];
+        for (auto c = it.value().cbegin(); c != it.value().cend(); ++c) {
+            const AlertCheckState &s = c.value();
             if (!s.since.isValid())
                 continue;
-            checks.insert(AlertPolicy::checkName(AlertCheck(i)),
-                          QJsonObject{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
-                                      {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}});
+            checks.insert(c.key(), QJsonObject{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
+                                               {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}});
         }
         if (!checks.isEmpty())
             servers.insert(it.key(), checks);
@@ -71,8 +78,7 @@ bool AlertStateFile::decode(const QByteArray &bytes, States *states)
         const QJsonObject checks = it.value().toObject();
         AlertPolicy::ServerStates server;
         for (auto c = checks.constBegin(); c != checks.constEnd(); ++c) {
-            AlertCheck check;
-            if (!AlertPolicy::checkFromName(c.key(), &check) || !readCheck(c.value(), &server[size_t(check)]))
+            if (!isCheckLabel(c.key()) || !readCheck(c.value(), &server[c.key()]))
                 return false;
         }
         read.insert(it.key(), server);

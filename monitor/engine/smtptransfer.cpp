@@ -1,8 +1,5 @@
 #include "smtptransfer.h"
 
-#include "localwait.h"
-
-#include <QDeadlineTimer>
 #include <QLibrary>
 #include <QThread>
 #include <QTimer>
@@ -14,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -65,7 +61,7 @@ const Curl &curl()
 
 class Finisher;
 
-// What the transfer thread uses; shared, so that a thread outliving its waiter stays safe.
+// What the transfer thread uses; shared, so that a thread outliving its finisher stays safe.
 struct Job
 {
     std::string url;
@@ -76,7 +72,7 @@ struct Job
     long timeoutMs = 0;
 
     std::mutex mutex;
-    Finisher *finisher = nullptr;   // set while somebody waits; guarded by mutex
+    Finisher *finisher = nullptr;   // set while somebody is to be told; guarded by mutex
     bool done = false;
     CURLcode code = CURLE_OK;
     std::string error;
@@ -177,11 +173,11 @@ std::shared_ptr<Job> prepare(const QString &host, int port, const QString &sende
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty()) {
-        refused = {false, false, QStringLiteral("invalid mail server name")};
+        refused = {false, QStringLiteral("invalid mail server name")};
         return nullptr;
     }
     if (!curl().loaded()) {
-        refused = {false, false, QStringLiteral("libcurl cannot be loaded")};
+        refused = {false, QStringLiteral("libcurl cannot be loaded")};
         return nullptr;
     }
     auto job = std::make_shared<Job>();
@@ -220,26 +216,6 @@ void start(const QString &host, int port, const QString &sender, const QStringLi
         return;
     }
     QMetaObject::invokeMethod(context, [done = std::move(done), refused] { done(refused); }, Qt::QueuedConnection);
-}
-
-Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,
-             const QByteArray &message, int waitMs)
-{
-    Outcome refused;
-    const auto job = prepare(host, port, sender, recipients, message, waitMs, refused);
-    if (!job)
-        return refused;
-    std::optional<Outcome> ended;
-    LocalWait wait(LocalWait::Input::Held);
-    launch(job, waitMs, &wait, [&](Outcome outcome) {
-        ended = outcome;
-        wait.finish();
-    });
-    wait.wait(QDeadlineTimer(qint64(waitMs) + 500));
-    if (ended)
-        return *ended;
-    // Cut short by the program's end, not by the mail server: neither sent nor failed.
-    return {false, wait.programEnding(), QStringLiteral("no end within the bound")};
 }
 
 } // namespace SmtpTransfer

@@ -16,19 +16,13 @@ namespace SmtpTransfer {
 struct Outcome
 {
     bool sent = false;
-    bool abandoned = false;   // the program began to end meanwhile: no outcome at all
-    QString error;            // curl's reason when not sent
+    QString error;   // curl's reason when not sent
 };
 
 // Starts the send and returns at once; done(outcome) is called on context's thread from its
-// event loop, unless context is gone by then. context lives on the calling thread. Bounded by
-// waitMs as send() is; a send that cannot start (bad server name, no libcurl) is told the same
-// way, never from inside this call. abandoned is never set here.
+// event loop, unless context is gone by then. context lives on the calling thread. A send that
+// cannot start (bad server name, no libcurl) is told the same way, never from inside this call.
 void start(const QString &host, int port, const QString &sender, const QStringList &recipients,
            const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done);
-
-// The send with the calling thread waiting for it, its windows alive and its input held.
-Outcome send(const QString &host, int port, const QString &sender, const QStringList &recipients,
-             const QByteArray &message, int waitMs);
 
 } // namespace SmtpTransfer

@@ -54,6 +54,7 @@ QString SettingsStore::filePath() const
 namespace {
 
 SettingsStore::OneReading *currentReading = nullptr;
+quint64 readings = 0;
 
 // A foreign file may hold lists or other types under our names: only plain text counts.
 QString plainText(const QVariant &value)
@@ -66,6 +67,7 @@ QString plainText(const QVariant &value)
 SettingsStore::OneReading::OneReading(const QString &keyName)
     : m_path(SettingsStore(keyName).filePath()), m_outer(currentReading)
 {
+    ++readings;
     QSettings settings(m_path, QSettings::IniFormat);
     if (settings.status() == QSettings::NoError) {
         for (const QString &key : settings.allKeys())
@@ -90,8 +92,14 @@ QString SettingsStore::read(const QString &section, const QString &ident) const
     return readFile(section, ident);
 }
 
+quint64 SettingsStore::fileReadings()
+{
+    return readings;
+}
+
 QString SettingsStore::readFile(const QString &section, const QString &ident) const
 {
+    ++readings;
     QSettings settings(filePath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return QString();

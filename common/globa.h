@@ -28,6 +28,9 @@ public:
 
     QString filePath() const;
     static QString ownKeyName();
+    // How often any store's file has been consulted in this process (each time at least a look
+    // at its time stamp, and a read when it changed): what a caller costs the disk.
+    static quint64 fileReadings();
 
     // While one is alive, every read of this store's file is answered from one reading of it:
     // a caller that needs many values opens the file once. Main thread only.

@@ -2,7 +2,7 @@
 #include "alertdispatch.h"
 #include "alertmotion.h"
 #include "alertwindow.h"
-#include "fping.h"
+#include "reportsink.h"
 #include "icmp.h"
 #include "livesettings.h"
 #include "regionaltime.h"
@@ -258,7 +258,7 @@ struct WindowsOn : LiveSettings
 };
 
 // The message that the monitor hands to alarmbox for each failure, as its dispatch forms it.
-QStringList dispatchedMessages(const std::function<void(AlertDispatch &, FPing &)> &failures)
+QStringList dispatchedMessages(const std::function<void(AlertDispatch &, ReportSink &)> &failures)
 {
     QTemporaryDir folder;
     QFile program(folder.filePath(QStringLiteral("alarmbox")));
@@ -270,7 +270,7 @@ QStringList dispatchedMessages(const std::function<void(AlertDispatch &, FPing &
     dispatch.setProgramFolder(folder.path());
     QStringList messages;
     dispatch.setProcessStarter([&](const QString &, const QStringList &arguments) { messages << arguments.value(1); });
-    FPing worker;
+    ReportSink worker;
     failures(dispatch, worker);
     return messages;
 }
@@ -285,7 +285,7 @@ void TestAlarmbox::textsShowWhole_data()
     QTest::addColumn<bool>("mustKeepSize");
 
     const QString widest = QStringLiteral("255.255.255.255");
-    const QStringList services = dispatchedMessages([&](AlertDispatch &dispatch, FPing &worker) {
+    const QStringList services = dispatchedMessages([&](AlertDispatch &dispatch, ReportSink &worker) {
         for (const char *service : {"HTTP", "FTP", "SMTP", "POP"})
             dispatch.RaiseServiceAlert(worker, widest, QString::fromLatin1(service));
     });
@@ -302,7 +302,7 @@ void TestAlarmbox::textsShowWhole_data()
     }
     echoTexts << Icmp::errorText(0xFFFFFFFFu) << QStringLiteral("Invalid host address");
     QVERIFY(echoTexts.contains(QStringLiteral("Destination protocol unreachable")));
-    const QStringList pinged = dispatchedMessages([&](AlertDispatch &dispatch, FPing &worker) {
+    const QStringList pinged = dispatchedMessages([&](AlertDispatch &dispatch, ReportSink &worker) {
         for (const QString &text : std::as_const(echoTexts))
             dispatch.raise(worker, widest, text);
     });

@@ -2,13 +2,12 @@
 #include "alertgate.h"
 #include "alertsound.h"
 #include "alertstatefile.h"
-#include "fping.h"
 #include "globa.h"
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "servertable.h"
-#include "servicechecks.h"
+#include "scriptedchecks.h"
 #include "privatenetwork.h"
 #include "smtpsink.h"
 
@@ -31,30 +30,6 @@ struct RecordingSound : AlertSound
     QStringList *log;
     explicit RecordingSound(QStringList *events) : log(events) {}
     void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
-};
-
-// HTTP and FTP of the server fail while `down` is set and answer otherwise, through the same
-// calls the real service checks make.
-struct ScriptedChecks : ServiceChecks
-{
-    ServiceAlert *alert = nullptr;
-    FPing *worker = nullptr;
-    bool down = false;
-    QString host;
-    void outcome(const QString &service)
-    {
-        if (down) {
-            worker->WriteLine(service + " - nie je odpoved !!!");
-            alert->RaiseServiceAlert(*worker, host, service);
-        } else {
-            alert->ServiceAnswered(*worker, host, service);
-        }
-    }
-    void setHost(const QString &address) override { host = address; }
-    void http() override { outcome("HTTP"); }
-    void ftp(const QString &, const QString &) override { outcome("FTP"); }
-    void smtp() override {}
-    void pop(const QString &, const QString &) override {}
 };
 
 bool setEchoIgnored(bool ignored)
@@ -103,7 +78,8 @@ struct Rig
     std::unique_ptr<AlertGate> gate;
     ServerTable table;
     std::unique_ptr<Monitor> monitor;
-    ScriptedChecks checks;
+    ScriptedChecks checks;   // HTTP and FTP fail while down, answer otherwise
+    bool down = false;
     QDateTime now = T0;
 
     // gate: through the alert gate with these settings; none: straight to the channels, as before.
@@ -136,7 +112,7 @@ struct Rig
             table.post();
         }
         monitor = std::make_unique<Monitor>(table, settings, nullptr, clock);
-        monitor->pingWorker().Ping1().setTimeout(500);
+        monitor->walk().setEchoTimeout(500);
         QObject::connect(monitor.get(), &Monitor::reportLine, [this](const QString &line) { rpt << line; });
         PingAlert *pingAlert = dispatch.get();
         ServiceAlert *serviceAlert = dispatch.get();
@@ -145,14 +121,15 @@ struct Rig
             gate->setSettings(*policy);
             gate->setStateFile(folder + "/alertstate.json");
             QObject::connect(monitor.get(), &Monitor::walkEnded,
-                             [this] { gate->walkEnded(AlertGate::tableServers(table), monitor->pingWorker()); });
+                             [this] { gate->walkEnded(AlertGate::tableServers(table), monitor->reportSink()); });
             pingAlert = gate.get();
             serviceAlert = gate.get();
         }
-        monitor->pingWorker().setPingAlert(pingAlert);
-        checks.alert = serviceAlert;
-        checks.worker = &monitor->pingWorker();
-        monitor->setServiceChecks(&checks);
+        checks.saysLines = true;
+        checks.answers = [this](const ServiceCheck &, const CheckRequest &) { return !down; };
+        monitor->walk().setAlerts(pingAlert, serviceAlert);
+        monitor->walk().setMail(dispatch.get());
+        monitor->walk().setServiceChecks(&checks);
     }
 
     // One walk a minute after the last: the server down (echo silenced, services failing) or up.
@@ -160,7 +137,7 @@ struct Rig
     {
         if (!setEchoIgnored(down))
             return false;
-        checks.down = down;
+        this->down = down;
         QSignalSpy ended(monitor.get(), &Monitor::walkEnded);
         if (monitor->Running)
             monitor->StartWalk();
@@ -406,10 +383,10 @@ void TestAlertGate::removedServerLeavesTheFile()
     AlertStateFile file(folder + "/alertstate.json");
     QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
     QCOMPARE(saved.keys(), QList<QString>{"127.0.0.9"});
-    rig.gate->walkEnded(QStringList{"10.0.0.1"}, rig.monitor->pingWorker());
+    rig.gate->walkEnded(QStringList{"10.0.0.1"}, rig.monitor->reportSink());
     QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
     QVERIFY(saved.isEmpty());
-    rig.gate->walkEnded(std::nullopt, rig.monitor->pingWorker());   // a table that could not be read drops nothing
+    rig.gate->walkEnded(std::nullopt, rig.monitor->reportSink());   // a table that could not be read drops nothing
 }
 
 int main(int argc, char **argv)

@@ -1,7 +1,7 @@
 #include "alertdispatch.h"
 #include "alertsound.h"
 #include "codepage.h"
-#include "fping.h"
+#include "reportsink.h"
 #include "globa.h"
 #include "livesettings.h"
 #include "monitor.h"
@@ -9,7 +9,7 @@
 #include "privatenetwork.h"
 #include "recipientsfile.h"
 #include "servertable.h"
-#include "servicechecks.h"
+#include "scriptedchecks.h"
 #include "servicepeers.h"
 #include "smtpsink.h"
 #include "tfndsrv.h"
@@ -60,18 +60,6 @@ struct RecordingSound : AlertSound
     void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
 };
 
-// The service checks of a server whose services all fail: each raises its alert.
-struct FailingChecks : ServiceChecks
-{
-    AlertDispatch *alerts = nullptr;
-    FPing *worker = nullptr;
-    QString host;
-    void setHost(const QString &address) override { host = address; }
-    void http() override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("HTTP")); }
-    void ftp(const QString &, const QString &) override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("FTP")); }
-    void smtp() override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("SMTP")); }
-    void pop(const QString &, const QString &) override { alerts->RaiseServiceAlert(*worker, host, QStringLiteral("POP")); }
-};
 
 QByteArray decoded(const QJsonObject &message, const char *field)
 {
@@ -163,7 +151,7 @@ private:
     QStringList m_events;
     std::unique_ptr<RecordingSound> m_sound;
     std::unique_ptr<AlertDispatch> m_dispatch;
-    std::unique_ptr<FPing> m_worker;
+    std::unique_ptr<ReportSink> m_worker;
     QStringList m_rpt;
     QStringList m_counted;
     int m_settled = 0;
@@ -197,9 +185,9 @@ void TestAlerts::init()
     m_dispatch->setAlertCounter([this](const QString &channel, const QString &outcome) {
         m_counted << channel + ' ' + outcome;
     });
-    m_worker = std::make_unique<FPing>(nullptr, [] { return Pinned; });
-    connect(m_worker.get(), &FPing::reportLine, this, [this](const QString &line) { m_rpt << line; });
-    m_worker->LoadReport(m_tmp->filePath("server.TXT"));
+    m_worker = std::make_unique<ReportSink>();
+    connect(m_worker.get(), &ReportSink::reportLine, this, [this](const QString &line) { m_rpt << line; });
+    m_worker->open(m_tmp->filePath("server.TXT"), QString());
 }
 
 void TestAlerts::cleanup()
@@ -558,11 +546,11 @@ void TestAlerts::failingServerRaisesFourOfEach()
     AlertDispatch alerts(m_settings, m_sound.get(), [] { return Pinned; });   // starts real programs
     alerts.setProgramFolder(m_tmp->path());
     alerts.setMailPort(sink.port());
-    monitor.pingWorker().setPingAlert(&alerts);
-    FailingChecks checks;
-    checks.alerts = &alerts;
-    checks.worker = &monitor.pingWorker();
-    monitor.setServiceChecks(&checks);
+    ScriptedChecks checks;   // every service fails
+    checks.answers = [](const ServiceCheck &, const CheckRequest &) { return false; };
+    monitor.walk().setAlerts(&alerts, &alerts);
+    monitor.walk().setMail(&alerts);
+    monitor.walk().setServiceChecks(&checks);
 
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
     monitor.tart1Click();
@@ -610,7 +598,8 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
         Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
         QStringList rpt;
         connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) { rpt << line; });
-        monitor.pingWorker().setPingAlert(m_dispatch.get());
+        monitor.walk().setAlerts(m_dispatch.get(), nullptr);
+        monitor.walk().setMail(m_dispatch.get());
         QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
         QFile(m_tmp->filePath("warning.wav")).open(QIODevice::WriteOnly);
         QSignalSpy ended(&monitor, &Monitor::walkEnded);
@@ -683,14 +672,29 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     ScriptedPeer ftp;
     ftp.greeting = "220 ready\r\n";
     ftp.replies = {"530 Login incorrect\r\n"};
-    TFndSrv checks(*m_worker);
-    checks.setServiceAlert(m_dispatch.get());
-    checks.setHost("127.0.0.1");
-    checks.FtpUser = "anna";
-    checks.btnftpClick(ftp.port());
-    QVERIFY(waitSettled(1));
+    ServerTable table;
+    table.setFolder(m_tmp->path());
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    table.insert();
+    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
+                                       {"FTPNAME", "anna"}, {"SMTP", "N"}, {"POP", "N"}})
+        table.setValue(QLatin1String(field), QLatin1String(value));
+    table.post();
+    Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
+    TFndSrv checks;
+    checks.setPort(QStringLiteral("FTP"), ftp.port());
+    monitor.walk().setServiceChecks(&checks);
+    monitor.walk().setAlerts(nullptr, m_dispatch.get());
+    monitor.walk().setMail(m_dispatch.get());
+    QStringList rpt;
+    connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    monitor.tart1Click();
+    QVERIFY(ended.count() > 0 || ended.wait(30000));
+    table.close();
 
-    QCOMPARE(m_rpt, QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
+    QCOMPARE(rpt.mid(rpt.size() - 3), QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
     QCOMPARE(m_events, QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",
                                     "start notify.sh []", "mail to anna@example.test"}));
     const QList<QJsonObject> mails = sink.messages(1);

@@ -15,9 +15,6 @@
 
 #include <QTemporaryDir>
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 // The walk with the real service checks, inside a private network namespace (see main): the
 // services listen on their own ports there, name look-ups fail at once and loopback may stop
 // answering echo.
@@ -200,40 +197,8 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     QCOMPARE(http.connections, 2);
 }
 
-// Counts the times a file is opened, by anyone, from now on.
-class OpenCounter
-{
-public:
-    explicit OpenCounter(const QString &path)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
-    }
-    ~OpenCounter()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
-    int opens()
-    {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (char *at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(at)->len)
-                m_opens += (reinterpret_cast<inotify_event *>(at)->mask & IN_OPEN) != 0;
-        }
-        return m_opens;
-    }
-
-private:
-    int m_fd;
-    int m_watch = -1;
-    int m_opens = 0;
-};
-
-// The whole engine over servers whose four services answer: the settings file is opened as often
-// in a walk of 200 servers as in one of 20, however many checks and alerts' outcomes there are.
+// The whole engine over servers whose four services answer: the settings file is consulted as
+// often in a walk of 200 servers as in one of 20, however many checks and outcomes there are.
 void TestServiceChecksWalk::storeIsReadOncePerWalk()
 {
     if (!g_isolated)
@@ -274,9 +239,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
         FakeSettings settings;
         settings.root = dir.filePath("reports");
         MonitorEngine engine(table, settings, nullptr, {}, dir.filePath("alertstate.json"));
-        OpenCounter counter(SettingsStore().filePath());
-        if (!counter.isValid())
-            return -1;
+        const quint64 before = SettingsStore::fileReadings();
         QSignalSpy ended(&engine.monitor(), &Monitor::walkEnded);
         engine.monitor().tart1Click();
         if (!ended.wait(120000))
@@ -284,11 +247,11 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
         const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().ReportFolder, "127.0.0.2"));
         if (lines.filter(QStringLiteral(" - pripojenie OK")).size() != 4)
             return -3;
-        return counter.opens();
+        return int(SettingsStore::fileReadings() - before);
     };
     const int few = opensInWalk(20);
     const int many = opensInWalk(200);
-    QVERIFY2(few >= 1, qPrintable(QString::number(few)));   // read at all: the counter works
+    QVERIFY2(few >= 1, qPrintable(QString::number(few)));   // read at all: the count works
     QCOMPARE(many, few);
     QVERIFY2(many <= 2, qPrintable(QString::number(many)));
 }

@@ -398,8 +398,8 @@ void TestWalk::supersededLookupAddsNothing()
     addServers({{.ip = "slow.invalid", .http = "Y"}});
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QTRY_COMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs
-    QVERIFY(m_monitor->walk().lookupPending());   // asterisk and address lines; the look-up runs
+    QVERIFY(m_monitor->walk().lookupPending());
+    QCOMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs   // asterisk and address lines; the look-up runs
 
     // The next walk falls due while the look-up is still out, and finds no table to walk.
     m_table->close();
@@ -673,7 +673,7 @@ void TestWalk::rowChosenDuringLookupChangesNothingChecked()
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QTRY_VERIFY(m_monitor->walk().lookupPending());
+    QVERIFY(m_monitor->walk().lookupPending());
     QVERIFY(m_table->moveToRecord(m_table->recordAt(1)));   // the user clicks the second row
 
     QVERIFY(ended.wait(30000));
@@ -689,7 +689,7 @@ void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->tart1Click();
-    QTRY_VERIFY(m_monitor->walk().lookupPending());
+    QVERIFY(m_monitor->walk().lookupPending());
     const int first = m_table->currentRecord();
     QCOMPARE(first, m_table->recordAt(0));   // the page follows the walk until the user edits
     m_table->edit();

@@ -42,7 +42,10 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
         m_mail->setSkipFailedMailServers(pace.skipsFailedMailServers);
         m_mail->setMailSettled([this] { m_writer.start(); });
     }
-    m_starter.start(0);
+    // The first server is taken and its first lines written before this returns, as the page
+    // and the report box show at once; every later step comes from the event loop.
+    startSome();
+    writeNext();
 }
 
 void Walk::stopKeepingWritten()

@@ -1,5 +1,6 @@
 #include "headlessmonitor.h"
 
+#include "alertdispatch.h"
 #include "datalocation.h"
 #include "monitor.h"
 #include "programerror.h"

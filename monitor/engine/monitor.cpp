@@ -12,6 +12,14 @@
 Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, TimeSource now)
     : QObject(parent), m_table(table), m_settings(settings), m_now(now), m_walk(now, this)
 {
+    m_pageFollow.setSingleShot(true);
+    m_pageFollow.setInterval(PageFollowMs);
+    connect(&m_pageFollow, &QTimer::timeout, this, [this] {
+        if (m_pageRecord >= 0) {
+            showOnPage();
+            m_pageFollow.start();
+        }
+    });
     connect(&m_walk, &Walk::finished, this, &Monitor::endWalk);
     connect(&m_walk, &Walk::failed, this, &Monitor::failWalk);
     connect(&m_walk, &Walk::busy, this, &Monitor::busy);
@@ -165,12 +173,29 @@ Walk::NextEntry Monitor::liveEntriesNow()
     };
 }
 
-// The page's current row follows the walk, unless the user is editing or adding a record there:
-// a move would save or drop it.
+// The page's current row follows the walk, at most once a PageFollowMs: showing a record costs
+// the page far more than checking a server on a near network, and nobody reads faster. The walk's
+// last record is shown when it ends.
 void Monitor::followOnPage(int record)
 {
-    if (m_table.state() == ServerTable::State::Browse && m_table.currentRecord() != record)
-        m_table.moveToRecord(record);
+    m_pageRecord = record;
+    if (m_pageFollow.isActive())
+        return;   // its time-out shows the record taken last
+    showOnPage();
+    m_pageFollow.start();
+}
+
+// Unless the user is editing or adding a record there: a move would save or drop it.
+void Monitor::showOnPage()
+{
+    const int record = std::exchange(m_pageRecord, -1);
+    try {
+        if (record >= 0 && m_table.isOpen() && m_table.state() == ServerTable::State::Browse
+            && m_table.currentRecord() != record)
+            m_table.moveToRecord(record);
+    } catch (const std::exception &) {
+        // The page shows where it was; the walk does not depend on it.
+    }
 }
 
 void Monitor::endWalk()
@@ -178,6 +203,8 @@ void Monitor::endWalk()
     if (!m_walkActive)
         return;
     m_walkActive = false;
+    m_pageFollow.stop();
+    showOnPage();
     emit walkEnded();
     if (m_startAfterWalk) {
         QMetaObject::invokeMethod(

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
@@ -34,6 +35,8 @@ class Monitor : public QObject
     Q_OBJECT
 
 public:
+    static constexpr int PageFollowMs = 40;
+
     Monitor(ServerTable &table, LiveSettings &settings, QObject *parent = nullptr, TimeSource now = SystemNow);
     ~Monitor() override;
 
@@ -86,6 +89,7 @@ private:
     std::optional<ServerRecord> NextServer();
     Walk::NextEntry liveEntriesNow();
     void followOnPage(int record);
+    void showOnPage();
     void setChecks(bool start, bool stop);
     void endWalk();
     void failWalk(const QString &message);
@@ -100,6 +104,8 @@ private:
     bool m_oneAtATime = true;        // the pace of the walk under way
     int m_walkRecord = -1;           // the walk's own place: the physical record taken last
     bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
+    QTimer m_pageFollow;             // runs while the page has just been moved
+    int m_pageRecord = -1;           // taken by the walk, not shown on the page yet
     ReportRetention m_retention;     // old day folders go at the first walk of a day
     OnceNotices m_notices;           // mistakes in the settings, once per run
 };

@@ -90,6 +90,11 @@ void Walk::keepWrittenLines()
     }
 }
 
+bool Walk::mailUnderWay() const
+{
+    return m_mail && m_mail->mailUnderWay();
+}
+
 ServerProbe *Walk::current() const
 {
     return m_written < m_taken ? m_probes[std::size_t(m_written)].get() : nullptr;
@@ -142,6 +147,9 @@ void Walk::startSome()
     else if (m_running && !m_sourceEnded && m_echoes->waitingToLeave() >= EchoesAhead)
         m_starter.start(std::max(1, int(m_pace.echoPace.count()) * EchoesAhead / 2));   // when half have left
     m_writer.start();
+    // One at a time, the server just taken is written from its first line on.
+    if (m_pace.serversAtOnce == 1 && m_written < m_taken && current() && !m_serverOpen && openServer(m_written))
+        progressed(m_written);
 }
 
 // An entry whose report file an earlier entry still checks waits for it.
@@ -169,10 +177,7 @@ void Walk::startProbe(int index)
 {
     auto probe = std::make_unique<ServerProbe>(m_entries[std::size_t(index)], m_shared);
     connect(probe.get(), &ServerProbe::finished, this, [this, index] { probeFinished(index); });
-    connect(probe.get(), &ServerProbe::progressed, this, [this, index] {
-        if (index == m_written)
-            m_writer.start();
-    });
+    connect(probe.get(), &ServerProbe::progressed, this, [this, index] { progressed(index); });
     connect(probe.get(), &ServerProbe::checkDone, this, &Walk::checkDone);
     // Queued: the probe that failed is inside its own call.
     connect(probe.get(), &ServerProbe::failed, this, &Walk::fail, Qt::QueuedConnection);
@@ -181,6 +186,24 @@ void Walk::startProbe(int index)
     ServerProbe *started = probe.get();
     m_probes[std::size_t(index)] = std::move(probe);
     started->start();
+}
+
+// The server being written, one at a time, has its lines written as they come, in the same turn
+// of the event loop; its end (the last save, the next server) comes from the writer's turn.
+void Walk::progressed(int index)
+{
+    if (index != m_written)
+        return;
+    m_writer.start();
+    if (m_pace.serversAtOnce > 1 || !m_serverOpen || mailUnderWay())
+        return;
+    try {
+        m_probes[std::size_t(index)]->writeTo(m_sink, [this] { return mailUnderWay(); });
+    } catch (const std::exception &error) {
+        // Inside the probe's own call: the walk stops from the event loop.
+        QMetaObject::invokeMethod(this, [this, message = QString::fromUtf8(error.what())] { fail(message); },
+                                  Qt::QueuedConnection);
+    }
 }
 
 void Walk::probeFinished(int index)
@@ -196,8 +219,8 @@ void Walk::probeFinished(int index)
 // under way holds the writing until it has ended (the dispatch calls back).
 void Walk::writeNext()
 {
-    if (!m_running)
-        return;
+    if (!m_running || mailUnderWay())
+        return;   // an alert's e-mail under way holds the writing: its lines come first
     if (m_written >= m_taken) {
         if (m_sourceEnded)
             end();
@@ -213,7 +236,7 @@ void Walk::writeNext()
     if (!m_serverOpen && !openServer(m_written))
         return;
     try {
-        if (!probe->writeTo(m_sink, [this] { return m_mail && m_mail->mailUnderWay(); }))
+        if (!probe->writeTo(m_sink, [this] { return mailUnderWay(); }))
             return;
         if (m_sink.hasUnsavedLines())
             m_sink.SaveReport();
@@ -223,9 +246,9 @@ void Walk::writeNext()
     m_serverOpen = false;
     m_probes[std::size_t(m_written)].reset();
     ++m_written;
-    if (!m_starter.isActive())
-        m_starter.start(0);
-    m_writer.start();
+    if (m_starter.isActive())
+        return m_writer.start();
+    startSome();   // the next server in this turn: one turn less per server
 }
 
 // A report that cannot be opened is told by the sink; anything else ends the walk there.

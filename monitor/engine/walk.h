@@ -101,10 +101,12 @@ private:
     void startOrQueue(int index);
     bool stillChecking(int index) const;
     void startProbe(int index);
+    void progressed(int index);
     void probeFinished(int index);
     void writeNext();
     bool openServer(int index);
     ServerProbe *current() const;
+    bool mailUnderWay() const;
     void fail(const QString &message);
     void end();
 

@@ -66,7 +66,9 @@ void EchoBatch::sendDue()
                 m_paceTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
             return;
         }
-        m_lastSend = now;
+        // Paced from when it was due, not from when the timer woke us: a late wake-up would
+        // otherwise stretch every gap. After an idle spell the pace starts afresh.
+        m_lastSend = now - next < m_pace ? next : now;
         Request request = std::move(m_waiting.front());
         m_waiting.pop_front();
         sendOne(std::move(request));

@@ -1,5 +1,4 @@
 #include "addresslookup.h"
-#include "localwait.h"
 #include "mainwindow.h"
 #include "ping.h"
 #include "scriptedboxes.h"
@@ -284,10 +283,11 @@ void TestAddressLookup::questionDoesNotHoldAWait()
     rescue.start(4000);
     QTimer::singleShot(20, this, [this] { m_window->serverPage()->SpeedButton2->click(); });
 
-    LocalWait wait(LocalWait::Input::Held);
+    QEventLoop wait;   // 200 ms of events, as a walk's wait gives them
+    QTimer::singleShot(200, &wait, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!wait.wait(QDeadlineTimer(200)));
+    wait.exec();
     const qint64 took = clock.elapsed();
     QVERIFY2(took < 2000, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));
 

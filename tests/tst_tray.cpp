@@ -1,6 +1,5 @@
 #include "aboutbox.h"
 #include "globa.h"
-#include "localwait.h"
 #include "mainwindow.h"
 #include "programicon.h"
 #include "menucommands.h"
@@ -613,10 +612,11 @@ void TestTray::aboutBoxDoesNotHoldAWait()
     });
     rescue.start(4000);
 
-    LocalWait wait(LocalWait::Input::LetThrough);
+    QEventLoop wait;   // 200 ms of events, as a walk's wait gives them
+    QTimer::singleShot(200, &wait, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!wait.wait(QDeadlineTimer(200)));
+    wait.exec();
     const qint64 took = clock.elapsed();
     QVERIFY(openDuringWait);
     QVERIFY2(took < 2000, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));

@@ -1,5 +1,6 @@
 #include "alertgate.h"
 
+#include "checktable.h"
 #include "reportlines.h"
 #include "recoverymail.h"
 #include "servertable.h"
@@ -108,7 +109,9 @@ void AlertGate::unresolved(ReportLines &worker, const QString &host)
 
 QString AlertGate::checkOf(const QString &service)
 {
-    return service == QLatin1String("POP") ? QStringLiteral("POP3") : service;
+    const QByteArray name = service.toLatin1();
+    const ServiceCheck *check = CheckTable::find(QLatin1StringView(name));
+    return check ? QString(check->label) : service;
 }
 
 void AlertGate::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)

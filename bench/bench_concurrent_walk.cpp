@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -199,15 +200,25 @@ double fpingSeconds(const QStringList &addresses, long *maxRssKb, const QStringL
     return seconds;
 }
 
+// count answering loopback addresses, when fping and GNU time are there to compare with.
+std::optional<QStringList> answeringAddresses(int count, const char *figure)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
+        std::printf("%s: fping or GNU time not installed (apt-get install fping time)\n", figure);
+        return std::nullopt;
+    }
+    QStringList addresses;
+    for (int i = 0; i < count; ++i)
+        addresses << address(i, 0, 0);
+    return addresses;
+}
+
 void againstFping()
 {
-    QStringList addresses;
-    for (int i = 0; i < 1000; ++i)
-        addresses << address(i, 0, 0);
-    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
-        std::printf("fping: fping or GNU time not installed (apt-get install fping time)\n");
+    const std::optional<QStringList> answering = answeringAddresses(1000, "fping");
+    if (!answering)
         return;
-    }
+    const QStringList &addresses = *answering;
     long fpingRss = 0;
     const double fpingTime = fpingSeconds(addresses, &fpingRss);
     Walker walker(addresses, false);
@@ -230,13 +241,10 @@ void againstFping()
 // 2 ms), and the walk's peak resident memory.
 void scale()
 {
-    QStringList addresses;
-    for (int i = 0; i < 10000; ++i)
-        addresses << address(i, 0, 0);
-    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
-        std::printf("scale: fping or GNU time not installed (apt-get install fping time)\n");
+    const std::optional<QStringList> answering = answeringAddresses(10000, "scale");
+    if (!answering)
         return;
-    }
+    const QStringList &addresses = *answering;
     long fpingRss = 0;
     const double fpingTime = fpingSeconds(addresses, &fpingRss, {QStringLiteral("-i"), QStringLiteral("2")});
     const long long rssBefore = procFigure("status", "VmHWM:");

@@ -43,10 +43,11 @@ struct WalkPace
 
 // A walk over the servers: takes the entries one by one from its source, pings each and checks
 // its services, up to its pace at once, and writes each server, in the order taken, through its
-// report sink: the lines to the report and the report box, the saves, then its alerts, one
-// e-mail at a time. The server being written has its lines written as they come; the others'
-// are held until their turn. Nothing waits in a nested event loop: every wait is an event.
-// Entries that share one report file are checked one after another.
+// report sink: the lines to the report and the report box, the saves and the alerts, in the
+// order they came, one e-mail at a time (an e-mail under way holds the writing). One server at
+// a time, its lines are written as they come; many at once, a server is written whole when it
+// has finished. Nothing waits in a nested event loop: every wait is an event. Entries that
+// share one report file are checked one after another.
 class Walk : public QObject
 {
     Q_OBJECT

@@ -29,6 +29,7 @@ void Walk::setAlerts(PingAlert *ping, ServiceAlert *service)
 void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pace, const CheckRequest &bounds)
 {
     stop();
+    ++m_walkNumber;
     m_running = true;
     m_next = std::move(next);
     m_reportFolder = reportFolder;
@@ -179,8 +180,7 @@ void Walk::startProbe(int index)
     connect(probe.get(), &ServerProbe::finished, this, [this, index] { probeFinished(index); });
     connect(probe.get(), &ServerProbe::progressed, this, [this, index] { progressed(index); });
     connect(probe.get(), &ServerProbe::checkDone, this, &Walk::checkDone);
-    // Queued: the probe that failed is inside its own call.
-    connect(probe.get(), &ServerProbe::failed, this, &Walk::fail, Qt::QueuedConnection);
+    connect(probe.get(), &ServerProbe::failed, this, &Walk::failLater);
     if (m_pace.serversAtOnce == 1)
         connect(probe.get(), &ServerProbe::busy, this, &Walk::busy);
     ServerProbe *started = probe.get();
@@ -200,9 +200,7 @@ void Walk::progressed(int index)
     try {
         m_probes[std::size_t(index)]->writeTo(m_sink, [this] { return mailUnderWay(); });
     } catch (const std::exception &error) {
-        // Inside the probe's own call: the walk stops from the event loop.
-        QMetaObject::invokeMethod(this, [this, message = QString::fromUtf8(error.what())] { fail(message); },
-                                  Qt::QueuedConnection);
+        failLater(QString::fromUtf8(error.what()));
     }
 }
 
@@ -262,6 +260,15 @@ bool Walk::openServer(int index)
     }
     m_serverOpen = true;
     return true;
+}
+
+// From inside a probe's own call: the walk stops from the event loop, unless it has ended or
+// another has started by then.
+void Walk::failLater(const QString &message)
+{
+    QMetaObject::invokeMethod(
+        this, [this, message, walk = m_walkNumber] { if (walk == m_walkNumber && m_running) fail(message); },
+        Qt::QueuedConnection);
 }
 
 void Walk::fail(const QString &message)

@@ -108,6 +108,7 @@ private:
     bool openServer(int index);
     ServerProbe *current() const;
     bool mailUnderWay() const;
+    void failLater(const QString &message);
     void fail(const QString &message);
     void end();
 
@@ -134,6 +135,7 @@ private:
     bool m_sourceEnded = false;
     bool m_serverOpen = false;                        // the entry m_written is being written
     bool m_running = false;
+    quint64 m_walkNumber = 0;
     QTimer m_starter;
     QTimer m_writer;
 };

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -61,24 +63,50 @@ AdvancedPage::AdvancedPage(QWidget *parent)
 
     MetricsBox = new MetricsSettingsBox;
 
+    WalkGroup = new QGroupBox(QStringLiteral("Kontrola serverov"));
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
+    auto *walkRows = new QVBoxLayout(WalkGroup);
+    walkRows->addWidget(ConcurrentWalk);
 
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
     connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
 
-    // Beside the button, so that the page still fits the window the two classic pages give.
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(scrolledSections(), 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ConcurrentWalk);
     buttons->addStretch(1);
     buttons->addWidget(SaveButton);
-    auto *page = new QVBoxLayout(this);
-    page->addWidget(AlertGroup);
-    page->addWidget(ReportGroup);
-    page->addWidget(MetricsBox);
-    page->addStretch(1);
     page->addLayout(buttons);
+    setTabOrder(ConfirmSpin, RemindSpin);
+    setTabOrder(RemindSpin, OnePerOutage);
+    setTabOrder(OnePerOutage, Recovery);
+    setTabOrder(Recovery, KeepSpin);
+    setTabOrder(KeepSpin, MetricsBox->port);
+    setTabOrder(MetricsBox->port, MetricsBox->address);
+    setTabOrder(MetricsBox->address, ConcurrentWalk);
+    setTabOrder(ConcurrentWalk, SaveButton);
+}
+
+// The groups one below the other; they scroll when the page is lower than they are, never
+// sideways: the page is at least as wide as the widest of them beside a scroll bar.
+QScrollArea *AdvancedPage::scrolledSections()
+{
+    auto *column = new QWidget;
+    auto *groups = new QVBoxLayout(column);
+    groups->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *group : {static_cast<QWidget *>(AlertGroup), static_cast<QWidget *>(ReportGroup),
+                           static_cast<QWidget *>(MetricsBox), static_cast<QWidget *>(WalkGroup)})
+        groups->addWidget(group);
+    groups->addStretch(1);
+    Sections = new QScrollArea;
+    Sections->setFrameShape(QFrame::NoFrame);
+    Sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Sections->setWidgetResizable(true);
+    Sections->setWidget(column);
+    Sections->setMinimumWidth(column->minimumSizeHint().width() + Sections->verticalScrollBar()->sizeHint().width());
+    return Sections;
 }
 
 AlertPolicySettings AdvancedPage::policySettings() const
@@ -117,6 +145,7 @@ void AdvancedPage::SaveButtonClick()
 {
     if (const QString problem = MetricsBox->problem(); !problem.isEmpty()) {
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
+        Sections->ensureWidgetVisible(MetricsBox->address);
         MetricsBox->address->setFocus();
         return;
     }

@@ -104,6 +104,9 @@ QString nameOf(QWidget *w)
         return label->text();
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         return button->text();
+    for (QLabel *label : w->window()->findChildren<QLabel *>())
+        if (label->buddy() == w)
+            return label->text();
     return QString::fromLatin1(w->metaObject()->className());
 }
 

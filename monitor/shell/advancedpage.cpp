@@ -20,9 +20,44 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-
 AdvancedPage::AdvancedPage(QWidget *parent)
     : QWidget(parent)
+{
+    SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
+    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
+
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(scrolledSections(), 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SaveButton);
+    page->addLayout(buttons);
+}
+
+// The sections one below the other; they scroll when the page is lower than they are, never
+// sideways: the page is at least as wide as the widest of them beside a scroll bar. Tab visits
+// the controls in the order they join the page, so a section goes in where it is shown.
+QScrollArea *AdvancedPage::scrolledSections()
+{
+    auto *column = new QWidget;
+    auto *sections = new QVBoxLayout(column);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(alertSection());
+    sections->addWidget(reportSection());
+    MetricsBox = new MetricsSettingsBox;
+    sections->addWidget(MetricsBox);
+    sections->addWidget(walkSection());
+    sections->addStretch(1);
+    Sections = new QScrollArea;
+    Sections->setFrameShape(QFrame::NoFrame);
+    Sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Sections->setWidgetResizable(true);
+    Sections->setWidget(column);
+    Sections->setMinimumWidth(column->minimumSizeHint().width() + Sections->verticalScrollBar()->sizeHint().width());
+    return Sections;
+}
+
+QGroupBox *AdvancedPage::alertSection()
 {
     const AlertPolicySettings defaults;
     AlertGroup = new QGroupBox(QStringLiteral("Výstrahy pri výpadku"));
@@ -50,7 +85,11 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     grid->addWidget(OnePerOutage, 2, 0, 1, 2);
     grid->addWidget(Recovery, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
+    return AlertGroup;
+}
 
+QGroupBox *AdvancedPage::reportSection()
+{
     ReportGroup = new QGroupBox(QStringLiteral("Reporty"));
     KeepLabel = new QLabel(QStringLiteral("Uchovávať reporty dní (0 = všetky):"));
     KeepSpin = new QSpinBox;
@@ -60,53 +99,18 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     auto *reportRow = new QHBoxLayout(ReportGroup);
     reportRow->addWidget(KeepLabel, 1);
     reportRow->addWidget(KeepSpin);
+    return ReportGroup;
+}
 
-    MetricsBox = new MetricsSettingsBox;
-
+QGroupBox *AdvancedPage::walkSection()
+{
     WalkGroup = new QGroupBox(QStringLiteral("Kontrola serverov"));
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
     auto *walkRows = new QVBoxLayout(WalkGroup);
     walkRows->addWidget(ConcurrentWalk);
-
-    SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
-    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
-
-    auto *page = new QVBoxLayout(this);
-    page->addWidget(scrolledSections(), 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(SaveButton);
-    page->addLayout(buttons);
-    setTabOrder(ConfirmSpin, RemindSpin);
-    setTabOrder(RemindSpin, OnePerOutage);
-    setTabOrder(OnePerOutage, Recovery);
-    setTabOrder(Recovery, KeepSpin);
-    setTabOrder(KeepSpin, MetricsBox->port);
-    setTabOrder(MetricsBox->port, MetricsBox->address);
-    setTabOrder(MetricsBox->address, ConcurrentWalk);
-    setTabOrder(ConcurrentWalk, SaveButton);
-}
-
-// The groups one below the other; they scroll when the page is lower than they are, never
-// sideways: the page is at least as wide as the widest of them beside a scroll bar.
-QScrollArea *AdvancedPage::scrolledSections()
-{
-    auto *column = new QWidget;
-    auto *groups = new QVBoxLayout(column);
-    groups->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *group : {static_cast<QWidget *>(AlertGroup), static_cast<QWidget *>(ReportGroup),
-                           static_cast<QWidget *>(MetricsBox), static_cast<QWidget *>(WalkGroup)})
-        groups->addWidget(group);
-    groups->addStretch(1);
-    Sections = new QScrollArea;
-    Sections->setFrameShape(QFrame::NoFrame);
-    Sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Sections->setWidgetResizable(true);
-    Sections->setWidget(column);
-    Sections->setMinimumWidth(column->minimumSizeHint().width() + Sections->verticalScrollBar()->sizeHint().width());
-    return Sections;
+    return WalkGroup;
 }
 
 AlertPolicySettings AdvancedPage::policySettings() const

@@ -52,4 +52,7 @@ public slots:
 
 private:
     QScrollArea *scrolledSections();
+    QGroupBox *alertSection();
+    QGroupBox *reportSection();
+    QGroupBox *walkSection();
 };

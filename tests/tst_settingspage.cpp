@@ -142,6 +142,7 @@ private slots:
     void advancedSaveRoundTrip();
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
+    void refusedAddressBroughtIntoSight();
     void advancedNothingClipped_data();
     void advancedNothingClipped();
     void advancedTabOrder();
@@ -604,6 +605,27 @@ void TestSettingsPage::metricsAddressCheckedOnSave()
         QCOMPARE(ReadSetting(SetsSection(), "MetricsAddress"), stored);
         QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
     }
+}
+
+// However little of the page shows, the refused address is scrolled to and takes the focus.
+void TestSettingsPage::refusedAddressBroughtIntoSight()
+{
+    AdvancedPage page;
+    page.resize(page.minimumSizeHint());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QLineEdit *address = page.MetricsBox->address;
+    QScrollArea *area = scrollAreaOf(address);
+    QVERIFY(area);
+    const auto inSight = [&] {
+        return area->viewport()->rect().contains(QRect(address->mapTo(area->viewport(), QPoint()), address->size()));
+    };
+    QVERIFY(!inSight());   // the page shows its top
+    address->setText(QStringLiteral("999.1.1.1"));
+    page.SaveButton->click();
+    QCOMPARE(m_boxes.errors.size(), 1);
+    QVERIFY(inSight());
+    QCOMPARE(page.focusWidget(), address);
 }
 
 void TestSettingsPage::advancedNothingClipped_data()

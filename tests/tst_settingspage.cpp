@@ -1,7 +1,9 @@
 #include "advancedpage.h"
 #include "metricssettingsbox.h"
 #include "globa.h"
+#include "mainwindow.h"
 #include "messageboxes.h"
+#include "servertable.h"
 #include "settingspage.h"
 #include "walksettings.h"
 
@@ -14,7 +16,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -58,6 +63,53 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// What a user reads or operates on the page: labels, buttons, spin boxes and line edits (not the
+// line edit inside a spin box).
+QList<QWidget *> controlsOf(QWidget *page)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w);
+        if (control && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && w->isVisibleTo(page))
+            controls << w;
+    }
+    return controls;
+}
+
+QScrollArea *scrollAreaOf(QWidget *w)
+{
+    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            return area;
+    return nullptr;
+}
+
+// Where a control sits in what scrolls with it (or in the page when nothing scrolls), beside
+// the one it is compared with; a control that scrolls is placed as its whole scroll area
+// against one that does not.
+QRect placeBeside(QWidget *w, QWidget *other, QWidget *page)
+{
+    QScrollArea *area = scrollAreaOf(w);
+    if (area && area == scrollAreaOf(other))
+        return QRect(w->mapTo(area->widget(), QPoint()), w->size());
+    if (area)
+        return QRect(area->mapTo(page, QPoint()), area->size());
+    return QRect(w->mapTo(page, QPoint()), w->size());
+}
+
+QString nameOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    for (QLabel *label : w->window()->findChildren<QLabel *>())
+        if (label->buddy() == w)
+            return label->text();
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
 } // namespace
 
 class TestSettingsPage : public QObject
@@ -90,7 +142,10 @@ private slots:
     void advancedSaveRoundTrip();
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
+    void refusedAddressBroughtIntoSight();
+    void advancedNothingClipped_data();
     void advancedNothingClipped();
+    void advancedTabOrder();
 
 private:
     QString storeFile() const { return SettingsStore().filePath(); }
@@ -552,21 +607,143 @@ void TestSettingsPage::metricsAddressCheckedOnSave()
     }
 }
 
-void TestSettingsPage::advancedNothingClipped()
+// However little of the page shows, the refused address is scrolled to and takes the focus.
+void TestSettingsPage::refusedAddressBroughtIntoSight()
 {
     AdvancedPage page;
     page.resize(page.minimumSizeHint());
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    for (QWidget *w : page.findChildren<QWidget *>()) {
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QSpinBox *>(w)) {
-            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName() + w->metaObject()->className()));
-            QVERIFY(page.rect().contains(QRect(w->mapTo(&page, QPoint()), w->size())));
+    QLineEdit *address = page.MetricsBox->address;
+    QScrollArea *area = scrollAreaOf(address);
+    QVERIFY(area);
+    const auto inSight = [&] {
+        return area->viewport()->rect().contains(QRect(address->mapTo(area->viewport(), QPoint()), address->size()));
+    };
+    QVERIFY(!inSight());   // the page shows its top
+    address->setText(QStringLiteral("999.1.1.1"));
+    page.SaveButton->click();
+    QCOMPARE(m_boxes.errors.size(), 1);
+    QVERIFY(inSight());
+    QCOMPARE(page.focusWidget(), address);
+}
+
+void TestSettingsPage::advancedNothingClipped_data()
+{
+    QTest::addColumn<bool>("inWindow");        // false: the page alone at its smallest size
+    QTest::addColumn<int>("furtherSettings");  // check boxes of a further section below the others
+    QTest::newRow("alone") << false << 0;
+    QTest::newRow("in the main window") << true << 0;
+    QTest::newRow("in the main window, a further section") << true << 8;
+}
+
+// Every control, scrolled to, is whole inside what shows it; none lies over another; the save
+// button stays in sight below the sections however many there are.
+void TestSettingsPage::advancedNothingClipped()
+{
+    QFETCH(bool, inWindow);
+    QFETCH(int, furtherSettings);
+    ServerTable table;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AdvancedPage> alone;
+    AdvancedPage *page = nullptr;
+    if (inWindow) {
+        window = std::make_unique<MainWindow>(table);
+        page = window->advancedPage();
+    } else {
+        alone = std::make_unique<AdvancedPage>();
+        page = alone.get();
+    }
+    if (furtherSettings > 0) {
+        QScrollArea *area = page->findChild<QScrollArea *>();
+        QVERIFY2(area, "the sections do not scroll");
+        auto *column = qobject_cast<QVBoxLayout *>(area->widget()->layout());
+        QVERIFY(column);
+        auto *further = new QGroupBox(QStringLiteral("Ďalšie"));
+        auto *rows = new QVBoxLayout(further);
+        for (int i = 0; i < furtherSettings; ++i)
+            rows->addWidget(new QCheckBox(QStringLiteral("Ďalšie nastavenie %1").arg(i)));
+        column->insertWidget(column->count() - 1, further);   // above the closing stretch
+    }
+    QWidget *shown = page;
+    if (inWindow) {
+        window->findChild<QTabWidget *>()->setCurrentWidget(page);
+        shown = window.get();
+    } else {
+        page->resize(page->minimumSizeHint());
+    }
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+    const QList<QWidget *> controls = controlsOf(page);
+    QVERIFY(controls.contains(page->SaveButton) && controls.contains(page->ConcurrentWalk));
+    for (QWidget *w : controls) {
+        const QString name = nameOf(w);
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
+        QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(name));
+        QWidget *frame = page;
+        if (QScrollArea *area = scrollAreaOf(w)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            frame = area->viewport();
+            QVERIFY(page->rect().contains(QRect(frame->mapTo(page, QPoint()), frame->size())));
+        }
+        QVERIFY2(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())), qPrintable(name));
+        QVERIFY2(page->rect().contains(QRect(page->SaveButton->mapTo(page, QPoint()), page->SaveButton->size())),
+                 qPrintable(name));
+        for (QWidget *other : controls) {
+            if (other == w)
+                continue;
+            QVERIFY2(!placeBeside(w, other, page).intersects(placeBeside(other, w, page)),
+                     qPrintable(name + QStringLiteral(" / ") + nameOf(other)));
         }
     }
     // It fits the window the two classic pages give.
-    QVERIFY2(page.minimumSizeHint().width() <= 480 && page.minimumSizeHint().height() <= 340,
-             qPrintable(QStringLiteral("%1x%2").arg(page.minimumSizeHint().width()).arg(page.minimumSizeHint().height())));
+    QVERIFY2(page->minimumSizeHint().width() <= 480 && page->minimumSizeHint().height() <= 340,
+             qPrintable(QStringLiteral("%1x%2").arg(page->minimumSizeHint().width()).arg(page->minimumSizeHint().height())));
+}
+
+// Tab walks the sections top to bottom, each control once, and ends on the save button.
+void TestSettingsPage::advancedTabOrder()
+{
+    ServerTable table;
+    MainWindow window(table);
+    AdvancedPage *page = window.advancedPage();
+    window.findChild<QTabWidget *>()->setCurrentWidget(page);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
+                                    page->Recovery,       page->KeepSpin,           page->MetricsBox->port,
+                                    page->MetricsBox->address, page->ConcurrentWalk, page->SaveButton};
+    QList<QWidget *> visited;
+    page->ConfirmSpin->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < expected.size(); ++step) {
+        QWidget *focused = nullptr;
+        for (QWidget *w : controlsOf(page))
+            if (w->hasFocus())
+                focused = w;
+        QVERIFY2(focused, qPrintable(QStringLiteral("nothing of the page has focus at step %1").arg(step)));
+        visited << focused;
+        // What Tab reaches is in sight.
+        if (QScrollArea *area = scrollAreaOf(focused))
+            QVERIFY2(area->viewport()->rect().contains(QRect(focused->mapTo(area->viewport(), QPoint()), focused->size())),
+                     qPrintable(nameOf(focused)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QStringList names;
+    for (QWidget *w : visited)
+        names << nameOf(w);
+    QVERIFY2(visited == expected, qPrintable(names.join(QStringLiteral(", "))));
+    // The order on the screen is the same: each control below the previous one, or right of it
+    // on the same row.
+    for (int i = 1; i < expected.size(); ++i) {
+        const QRect before(expected[i - 1]->mapTo(page, QPoint()), expected[i - 1]->size());
+        const QRect after(expected[i]->mapTo(page, QPoint()), expected[i]->size());
+        if (scrollAreaOf(expected[i - 1]) == scrollAreaOf(expected[i])) {
+            const bool below = after.top() >= before.bottom();
+            const bool right = after.left() >= before.right() && after.top() < before.bottom();
+            QVERIFY2(below || right, qPrintable(nameOf(expected[i])));
+        }
+    }
 }
 
 QTEST_MAIN(TestSettingsPage)

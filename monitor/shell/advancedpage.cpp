@@ -15,12 +15,49 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-
 AdvancedPage::AdvancedPage(QWidget *parent)
     : QWidget(parent)
+{
+    SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
+    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
+
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(scrolledSections(), 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SaveButton);
+    page->addLayout(buttons);
+}
+
+// The sections one below the other; they scroll when the page is lower than they are, never
+// sideways: the page is at least as wide as the widest of them beside a scroll bar. Tab visits
+// the controls in the order they join the page, so a section goes in where it is shown.
+QScrollArea *AdvancedPage::scrolledSections()
+{
+    auto *column = new QWidget;
+    auto *sections = new QVBoxLayout(column);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(alertSection());
+    sections->addWidget(reportSection());
+    MetricsBox = new MetricsSettingsBox;
+    sections->addWidget(MetricsBox);
+    sections->addWidget(walkSection());
+    sections->addStretch(1);
+    Sections = new QScrollArea;
+    Sections->setFrameShape(QFrame::NoFrame);
+    Sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Sections->setWidgetResizable(true);
+    Sections->setWidget(column);
+    Sections->setMinimumWidth(column->minimumSizeHint().width() + Sections->verticalScrollBar()->sizeHint().width());
+    return Sections;
+}
+
+QGroupBox *AdvancedPage::alertSection()
 {
     const AlertPolicySettings defaults;
     AlertGroup = new QGroupBox(QStringLiteral("Výstrahy pri výpadku"));
@@ -48,7 +85,11 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     grid->addWidget(OnePerOutage, 2, 0, 1, 2);
     grid->addWidget(Recovery, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
+    return AlertGroup;
+}
 
+QGroupBox *AdvancedPage::reportSection()
+{
     ReportGroup = new QGroupBox(QStringLiteral("Reporty"));
     KeepLabel = new QLabel(QStringLiteral("Uchovávať reporty dní (0 = všetky):"));
     KeepSpin = new QSpinBox;
@@ -58,27 +99,18 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     auto *reportRow = new QHBoxLayout(ReportGroup);
     reportRow->addWidget(KeepLabel, 1);
     reportRow->addWidget(KeepSpin);
+    return ReportGroup;
+}
 
-    MetricsBox = new MetricsSettingsBox;
-
+QGroupBox *AdvancedPage::walkSection()
+{
+    WalkGroup = new QGroupBox(QStringLiteral("Kontrola serverov"));
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
-
-    SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
-    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
-
-    // Beside the button, so that the page still fits the window the two classic pages give.
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ConcurrentWalk);
-    buttons->addStretch(1);
-    buttons->addWidget(SaveButton);
-    auto *page = new QVBoxLayout(this);
-    page->addWidget(AlertGroup);
-    page->addWidget(ReportGroup);
-    page->addWidget(MetricsBox);
-    page->addStretch(1);
-    page->addLayout(buttons);
+    auto *walkRows = new QVBoxLayout(WalkGroup);
+    walkRows->addWidget(ConcurrentWalk);
+    return WalkGroup;
 }
 
 AlertPolicySettings AdvancedPage::policySettings() const
@@ -117,6 +149,7 @@ void AdvancedPage::SaveButtonClick()
 {
     if (const QString problem = MetricsBox->problem(); !problem.isEmpty()) {
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
+        Sections->ensureWidgetVisible(MetricsBox->address);
         MetricsBox->address->setFocus();
         return;
     }

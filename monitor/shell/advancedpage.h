@@ -9,10 +9,13 @@ class QGroupBox;
 class QLabel;
 class MetricsSettingsBox;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
-// how many days of reports are kept and whether a walk checks all servers at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// how many days of reports are kept, the metrics endpoint and whether a walk checks all servers
+// at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// The sections scroll above the save button, which stays in sight.
 class AdvancedPage : public QWidget
 {
     Q_OBJECT
@@ -36,7 +39,9 @@ public:
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all
     MetricsSettingsBox *MetricsBox;
+    QGroupBox *WalkGroup;
     QCheckBox *ConcurrentWalk;   // "Kontrolovať servery súbežne"; read from the store at each walk
+    QScrollArea *Sections;     // the groups above, top to bottom
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 
 public slots:
@@ -44,4 +49,10 @@ public slots:
     // Throws StoreError.
     void SaveSettings();
     void SaveButtonClick();
+
+private:
+    QScrollArea *scrolledSections();
+    QGroupBox *alertSection();
+    QGroupBox *reportSection();
+    QGroupBox *walkSection();
 };

@@ -16,7 +16,7 @@ MetricsSettingsBox::MetricsSettingsBox(QWidget *parent)
     port->setSpecialValueText(QStringLiteral("vypnuté"));
     address = new QLineEdit;
     address->setPlaceholderText(QStringLiteral("127.0.0.1"));
-    // One row, so that the page still fits the window the two classic pages give.
+    // One row: the section stays low, so more of the page shows without scrolling.
     auto *row = new QHBoxLayout(this);
     auto *portLabel = new QLabel(QStringLiteral("Port:"));
     portLabel->setBuddy(port);

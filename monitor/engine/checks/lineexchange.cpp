@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <QNetworkProxy>
+#include <QSslConfiguration>
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +34,8 @@ LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::mill
     }
     connect(&m_attempt, &ConnectAttempt::connected, this, &LineExchange::onAttemptConnected);
     connect(&m_attempt, &ConnectAttempt::failed, this, &LineExchange::fail);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &LineExchange::onSslErrors);
+    connect(&m_socket, &QSslSocket::encrypted, this, &LineExchange::onEncrypted);
     connect(&m_socket, &QTcpSocket::readyRead, this, &LineExchange::onReadable);
     connect(&m_socket, &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
@@ -44,6 +47,19 @@ LineExchange::~LineExchange()
     abortLookup();
     disconnect(&m_socket, nullptr, this, nullptr);
     m_socket.abort();
+}
+
+void LineExchange::setTls(const CheckRequest &request)
+{
+    m_implicitTls = request.tls == CheckRequest::Tls::Implicit;
+    m_peerName = request.peerName.isEmpty() ? request.host : request.peerName;
+    m_trusted = request.trustedFingerprint;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!request.extraAuthorities.isEmpty())
+        configuration.addCaCertificates(request.extraAuthorities);
+    m_socket.setSslConfiguration(configuration);
+    m_socket.setPeerVerifyName(m_peerName);   // checked in the certificate and sent as SNI
 }
 
 void LineExchange::start(const QString &host, quint16 port, const Dialogue &dialogue)
@@ -88,7 +104,43 @@ void LineExchange::onAttemptConnected()
         ::close(int(descriptor));
         return fail(m_socket.errorString());
     }
+    if (m_implicitTls)
+        return startTls();
     onConnected();
+}
+
+// The handshake is one wait of its own; nothing of the plain talk before it is kept.
+void LineExchange::startTls()
+{
+    m_state = State::Securing;
+    m_pending.clear();
+    armStep();
+    m_socket.startClientEncryption();
+}
+
+// Errors the pinned certificate answers are let pass; any other is the check's failure, which
+// the socket says next (errorOccurred) as it drops the handshake.
+void LineExchange::onSslErrors(const QList<QSslError> &errors)
+{
+    const QSslCertificate presented = m_socket.peerCertificate();
+    if (!m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted
+        && onlyIssuerUnknown(errors)) {
+        m_socket.ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateFault = certificateFaultOf(errors);
+}
+
+void LineExchange::onEncrypted()
+{
+    if (m_state != State::Securing)
+        return;
+    m_certificate = m_socket.peerCertificate();
+    if (m_step == 0 && m_implicitTls)
+        return onConnected();
+    m_state = State::Talking;
+    ++m_step;
+    sendStep();
 }
 
 void LineExchange::armStep()
@@ -98,7 +150,7 @@ void LineExchange::armStep()
 
 void LineExchange::onConnected()
 {
-    if (m_state != State::Connecting)
+    if (m_state != State::Connecting && m_state != State::Securing)
         return;
     m_state = State::Talking;
     emit connected();
@@ -123,6 +175,7 @@ void LineExchange::sendStep()
         }
         if (step.reply) {
             m_replyState.clear();
+            m_offered = false;
             armStep();
             takeLines();   // a reply may be here already
             return;
@@ -172,15 +225,28 @@ bool LineExchange::takeLine(QByteArray &line)
 
 void LineExchange::readLine(const QByteArray &line)
 {
-    const ReplyVerdict verdict = m_dialogue.at(m_step).reply(line, m_replyState);
+    const DialogueStep &step = m_dialogue.at(m_step);
+    const ReplyVerdict verdict = step.reply(line, m_replyState);
+    if (step.offers && verdict.kind != ReplyVerdict::Refused && step.offers(line))
+        m_offered = true;
     switch (verdict.kind) {
     case ReplyVerdict::More:
         return;
     case ReplyVerdict::Passed:
         return stepPassed(verdict.code);
     case ReplyVerdict::Refused:
-        return fail(verdict.why);
+        return goOtherwise(verdict.why);
     }
+}
+
+// A step that was not accepted ends the check, unless the dialogue says where to go on.
+void LineExchange::goOtherwise(const QString &why)
+{
+    const int next = m_dialogue.at(m_step).otherwise;
+    if (next < 0)
+        return fail(why);
+    m_step = next;
+    sendStep();
 }
 
 void LineExchange::stepPassed(int code)
@@ -188,9 +254,17 @@ void LineExchange::stepPassed(int code)
     const DialogueStep &step = m_dialogue.at(m_step);
     const bool skip = code == step.skipsNextOn;
     if (!skip && step.accepts && !step.accepts(code))
-        return fail(QStringLiteral("refused with %1").arg(code));
+        return goOtherwise(QStringLiteral("refused with %1").arg(code));
     if (step.marksConnected)
         emit dialogueConnected();
+    if (step.offers && !m_offered)
+        return goOtherwise(QStringLiteral("not offered"));
+    if (step.startsTls && !skip) {
+        // Whatever came after the reply was sent before the switch: it must not count after it.
+        if (!m_pending.isEmpty() || m_socket.bytesAvailable() > 0)
+            return fail(QStringLiteral("bytes received before TLS started"));
+        return startTls();
+    }
     m_step += skip ? 2 : 1;
     sendStep();
 }
@@ -209,6 +283,7 @@ void LineExchange::onDisconnected()
 {
     switch (m_state) {
     case State::Connecting:
+    case State::Securing:
         return fail(m_socket.errorString());
     case State::Talking:
         takeLines();   // what came before the close still counts
@@ -230,6 +305,8 @@ void LineExchange::onTimeout()
     switch (m_state) {
     case State::Connecting:
         return fail(QStringLiteral("no connection in time"));
+    case State::Securing:
+        return fail(QStringLiteral("no TLS handshake in time"));
     case State::Talking:
         return fail(QStringLiteral("no reply in time"));
     case State::Closing:

@@ -6,9 +6,33 @@ using namespace ReplyKinds;
 
 namespace {
 
-// Logs in; "Quit" is sent but not waited for.
+bool offersStls(const QByteArray &line)
+{
+    return line.trimmed().compare("STLS", Qt::CaseInsensitive) == 0;
+}
+
+// Logs in; "Quit" is sent but not waited for. STLS comes after the greeting when CAPA lists it;
+// after the switch CAPA is asked again.
 Dialogue popDialogue(const CheckRequest &request)
 {
+    const bool startTls = request.tls == CheckRequest::Tls::StartTlsOffered || request.tls == CheckRequest::Tls::StartTlsRequired;
+    if (startTls) {
+        DialogueStep capa = statusList(QStringLiteral("CAPA"));
+        capa.offers = &offersStls;
+        if (request.tls == CheckRequest::Tls::StartTlsOffered)
+            capa.otherwise = 4;   // on in plain: USER
+        DialogueStep stls = status(QStringLiteral("STLS"));
+        stls.startsTls = true;
+        return {
+            status({}),
+            capa,
+            stls,
+            statusList(QStringLiteral("CAPA")),
+            status(QStringLiteral("USER ") + request.user),
+            status(QStringLiteral("PASS ") + request.password),
+            unanswered(QStringLiteral("Quit")),
+        };
+    }
     return {
         status({}),
         status(QStringLiteral("USER ") + request.user),

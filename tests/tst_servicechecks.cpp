@@ -305,6 +305,11 @@ void TestServiceChecks::replyReaders_data()
     QTest::newRow("status, +OK alone") << "status" << L{"+OK"} << V{"passed 0"};
     QTest::newRow("status, -ERR") << "status" << L{"-ERR full"} << V{"refused, refused: -ERR full"};
     QTest::newRow("status, lower case") << "status" << L{"+ok"} << V{"refused, refused: +ok"};
+    QTest::newRow("status list, to the dot")
+        << "statusList" << L{"+OK list", "STLS", "", ". ", ".."} << V{"more", "more", "more", "more", "more"};
+    QTest::newRow("status list, ended") << "statusList" << L{"+OK", "USER", "."} << V{"more", "more", "passed 0"};
+    QTest::newRow("status list, empty") << "statusList" << L{"+OK", "."} << V{"more", "passed 0"};
+    QTest::newRow("status list, -ERR") << "statusList" << L{"-ERR no"} << V{"refused, refused: -ERR no"};
 }
 
 // Each reply starts with an empty state, as the exchange gives it.
@@ -313,13 +318,16 @@ void TestServiceChecks::replyReaders()
     QFETCH(QString, reader);
     QFETCH(QByteArrayList, replyLines);
     QFETCH(QStringList, verdicts);
-    const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply : &ReplyKinds::statusReply;
+    const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply
+                             : reader == "status" ? &ReplyKinds::statusReply
+                                                  : &ReplyKinds::statusListReply;
     QByteArray state;
     QStringList seen;
     for (const QByteArray &line : std::as_const(replyLines))
         seen << verdictText(read(line, state));
     QCOMPARE(seen, verdicts);
-    QVERIFY(state.isEmpty());   // a reply read to its end leaves nothing for the next one
+    if (!verdicts.constLast().startsWith(QLatin1String("more")))
+        QVERIFY(state.isEmpty());   // a reply read to its end leaves nothing for the next one
 }
 
 void TestServiceChecks::scriptedExchanges_data()

@@ -56,7 +56,10 @@ ReplyVerdict statusListReply(const QByteArray &line, QByteArray &state)
             state = "+OK";
         return status.kind == ReplyVerdict::Passed ? ReplyVerdict{} : status;
     }
-    return line == "." ? passed(0) : ReplyVerdict{};
+    if (line != ".")
+        return {};
+    state.clear();
+    return passed(0);
 }
 
 std::function<bool(int)> codeIn(std::initializer_list<int> codes)

@@ -138,6 +138,8 @@ private slots:
     void hostNameIsOneConnection();
     void waitsAreBounded_data();
     void waitsAreBounded();
+    void handshakeIsBounded_data();
+    void handshakeIsBounded();
     void slowStepsPassDribbleIsCut_data();
     void slowStepsPassDribbleIsCut();
     void boundsAndNamesComeOnlyFromTheRequest();
@@ -532,6 +534,34 @@ void TestServiceChecks::waitsAreBounded()
 // With the whole bound at four waits: a server that takes half the bound of a wait at every
 // step passes, though all its steps together take longer than one wait; a peer that sends a
 // greeting line every half wait and never ends it is cut by the whole bound.
+// A peer that takes the connection and never answers the TLS handshake: one wait, then the
+// failure, with no word about a certificate it never saw.
+void TestServiceChecks::handshakeIsBounded_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("https") << "http" << "f";
+    QTest::newRow("smtps") << "smtp" << "f";
+    QTest::newRow("pop3s") << "pop" << "f";   // connected once the handshake is done
+}
+
+void TestServiceChecks::handshakeIsBounded()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, outcome);
+    QTcpServer peer;   // the kernel takes the connection; nobody reads the client's hello
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    CheckRequest request = requestTo(peer.serverPort(), "u", "p");
+    request.tls = CheckRequest::Tls::Implicit;
+    request.whole = 60s;
+    runCheck(check, request);
+    verifyLines(lines(check, outcome));
+    // Far below the whole bound: the handshake's own wait (one second) ended it.
+    QVERIFY2(m_run->result().elapsedMs < 30000, qPrintable(QString::number(m_run->result().elapsedMs)));
+    QVERIFY(m_run->result().certificateFingerprint.isEmpty());
+    QVERIFY(!m_run->result().certificateExpiry.isValid());
+}
+
 void TestServiceChecks::slowStepsPassDribbleIsCut_data()
 {
     QTest::addColumn<QString>("check");

@@ -82,8 +82,8 @@ def https(connection, context):
         pass
 
 
-# A POP3 peer: "stls" lists STLS in CAPA, "nostls" does not, "pop3s" is TLS from the start,
-# "inject" answers STLS with a second line in the same write, then goes on in TLS: a check that
+# A POP3 peer: "stls" lists STLS in CAPA, "nostls" does not, "nocapa" knows no CAPA, "pop3s" is
+# TLS from the start, "inject" answers STLS with a second line in the same write, then goes on in TLS: a check that
 # kept that line would take it for the reply to its next command.
 def pop3(connection, context, kind):
     secured = kind == "pop3s"
@@ -94,7 +94,9 @@ def pop3(connection, context, kind):
     while True:
         for line in lines(connection):
             command = line.split(b" ")[0].upper()
-            if command == b"CAPA":
+            if command == b"CAPA" and kind == "nocapa":
+                connection.sendall(b"-ERR unknown command\r\n")
+            elif command == b"CAPA":
                 connection.sendall(b"+OK\r\nUSER\r\n" + (b"STLS\r\n" if offering and not secured else b"") + b".\r\n")
             elif command == b"STLS" and offering and not secured:
                 connection.sendall(b"+OK go ahead\r\n+OK XXX\r\n" if kind == "inject" else b"+OK begin TLS\r\n")

@@ -134,6 +134,8 @@ void TestTlsChecks::overRealPeers_data()
     QTest::newRow("pop3 stls wrong name") << "pop" << "stls" << "wrongname" << Tls::StartTlsOffered << ip << "" << "" << true << "cxf" << name << false;
     QTest::newRow("pop3 not offered, offered mode") << "pop" << "nostls" << "good" << Tls::StartTlsOffered << ip << "" << "" << true << "c" << "" << false;
     QTest::newRow("pop3 not offered, required") << "pop" << "nostls" << "good" << Tls::StartTlsRequired << ip << "" << "" << true << "cf" << "" << false;
+    QTest::newRow("pop3 without capa, offered mode") << "pop" << "nocapa" << "good" << Tls::StartTlsOffered << ip << "" << "" << true << "c" << "" << false;
+    QTest::newRow("pop3 without capa, required") << "pop" << "nocapa" << "good" << Tls::StartTlsRequired << ip << "" << "" << true << "cf" << "" << false;
     QTest::newRow("pop3s") << "pop" << "pop3s" << "good" << Tls::Implicit << ip << "" << "" << true << "c" << "" << true;
     QTest::newRow("pop3s not yet valid") << "pop" << "pop3s" << "notyet" << Tls::Implicit << ip << "" << "" << true << "xf" << notYet << false;
     QTest::newRow("pop3 bytes before the switch") << "pop" << "inject" << "good" << Tls::StartTlsOffered << ip << "" << "" << true << "cf" << "" << false;

@@ -33,8 +33,8 @@ struct DialogueStep
     // For a reply that lists what the server offers (EHLO, CAPA): each line is shown to it, and
     // the reply counts as accepted only when one of them offers what the next steps need.
     std::function<bool(const QByteArray &line)> offers = {};
-    // Where the dialogue goes on when the reply is refused, not accepted or lacks the offer;
-    // -1: the check fails.
+    // Where the dialogue goes on when the reply lacks the offer (a step with `offers`) or, for a
+    // step without, when it is refused or not accepted; -1: the check fails.
     int otherwise = -1;
 };
 // The steps in order. A dialogue without a step marksConnected counts as connected as soon as

@@ -239,11 +239,13 @@ void LineExchange::readLine(const QByteArray &line)
     }
 }
 
-// A step that was not accepted ends the check, unless the dialogue says where to go on.
-void LineExchange::goOtherwise(const QString &why)
+// A step that was not accepted ends the check, unless the dialogue says where to go on. A
+// reply that lists offers goes on there only when the offer is missing, never when refused.
+void LineExchange::goOtherwise(const QString &why, bool offerMissing)
 {
-    const int next = m_dialogue.at(m_step).otherwise;
-    if (next < 0)
+    const DialogueStep &step = m_dialogue.at(m_step);
+    const int next = step.otherwise;
+    if (next < 0 || (step.offers && !offerMissing))
         return fail(why);
     m_step = next;
     sendStep();
@@ -258,7 +260,7 @@ void LineExchange::stepPassed(int code)
     if (step.marksConnected)
         emit dialogueConnected();
     if (step.offers && !m_offered)
-        return goOtherwise(QStringLiteral("not offered"));
+        return goOtherwise(QStringLiteral("not offered"), true);
     if (step.startsTls && !skip) {
         // Whatever came after the reply was sent before the switch: it must not count after it.
         if (!m_pending.isEmpty() || m_socket.bytesAvailable() > 0)

@@ -77,7 +77,7 @@ private:
     bool takeLine(QByteArray &line);
     void readLine(const QByteArray &line);
     void stepPassed(int code);
-    void goOtherwise(const QString &why);
+    void goOtherwise(const QString &why, bool offerMissing = false);
     void sendStep();
     void closeConnection();
     void armStep();

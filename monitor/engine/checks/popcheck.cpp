@@ -11,13 +11,21 @@ bool offersStls(const QByteArray &line)
     return line.trimmed().compare("STLS", Qt::CaseInsensitive) == 0;
 }
 
+// A server that does not know CAPA says "-ERR": it offers nothing, STLS neither.
+ReplyVerdict capaReply(const QByteArray &line, QByteArray &state)
+{
+    if (state.isEmpty() && line.startsWith("-ERR"))
+        return {ReplyVerdict::Passed, 0, {}};
+    return statusListReply(line, state);
+}
+
 // Logs in; "Quit" is sent but not waited for. STLS comes after the greeting when CAPA lists it;
 // after the switch CAPA is asked again.
 Dialogue popDialogue(const CheckRequest &request)
 {
     const bool startTls = request.tls == CheckRequest::Tls::StartTlsOffered || request.tls == CheckRequest::Tls::StartTlsRequired;
     if (startTls) {
-        DialogueStep capa = statusList(QStringLiteral("CAPA"));
+        DialogueStep capa{QStringLiteral("CAPA"), &capaReply, {}};
         capa.offers = &offersStls;
         if (request.tls == CheckRequest::Tls::StartTlsOffered)
             capa.otherwise = 4;   // on in plain: USER
@@ -27,7 +35,7 @@ Dialogue popDialogue(const CheckRequest &request)
             status({}),
             capa,
             stls,
-            statusList(QStringLiteral("CAPA")),
+            DialogueStep{QStringLiteral("CAPA"), &capaReply, {}},
             status(QStringLiteral("USER ") + request.user),
             status(QStringLiteral("PASS ") + request.password),
             unanswered(QStringLiteral("Quit")),

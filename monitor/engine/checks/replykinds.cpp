@@ -82,11 +82,6 @@ DialogueStep status(const QString &command)
     return {command, &statusReply, {}};
 }
 
-DialogueStep statusList(const QString &command)
-{
-    return {command, &statusListReply, {}};
-}
-
 DialogueStep unanswered(const QString &command)
 {
     return {command, nullptr, {}};

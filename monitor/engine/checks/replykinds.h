@@ -23,7 +23,6 @@ std::function<bool(int code)> codeBelow(int limit);
 
 DialogueStep numbered(const QString &command, std::function<bool(int code)> accepts);
 DialogueStep status(const QString &command);
-DialogueStep statusList(const QString &command);
 DialogueStep unanswered(const QString &command);   // sent, its reply not waited for
 
 } // namespace ReplyKinds

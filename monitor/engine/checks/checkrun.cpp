@@ -37,10 +37,9 @@ void CheckRun::say(const QString &text)
 // From the exchange's own finished(), which never comes from inside its start().
 void CheckRun::end(bool answered)
 {
-    const QSslCertificate certificate = m_exchange->peerCertificate();
-    if (!certificate.isNull()) {
-        m_result.certificateExpiry = certificate.expiryDate();
-        m_result.certificateFingerprint = certificate.digest(QCryptographicHash::Sha256);
+    if (const auto &certificate = m_exchange->peerCertificate()) {
+        m_result.certificateExpiry = certificate->expiryDate();
+        m_result.certificateFingerprint = certificate->digest(QCryptographicHash::Sha256);
     }
     if (!answered && m_exchange->certificateFault() != CertificateFault::None)
         say(m_check.certificateLine(m_exchange->certificateFault()));

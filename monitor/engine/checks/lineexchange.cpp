@@ -25,8 +25,6 @@ bool holdsControlCharacter(const QString &text)
 LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent)
     : QObject(parent), m_waitEach(waitEach), m_wholeExchange(wholeExchange)
 {
-    m_socket.setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
-    m_socket.setReadBufferSize(SocketBufferBytes);
     for (QTimer *timer : {&m_stepTimer, &m_wholeTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
@@ -34,19 +32,26 @@ LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::mill
     }
     connect(&m_attempt, &ConnectAttempt::connected, this, &LineExchange::onAttemptConnected);
     connect(&m_attempt, &ConnectAttempt::failed, this, &LineExchange::fail);
-    connect(&m_socket, &QSslSocket::sslErrors, this, &LineExchange::onSslErrors);
-    connect(&m_socket, &QSslSocket::encrypted, this, &LineExchange::onEncrypted);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &LineExchange::onReadable);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
+    useSocket(std::make_unique<QTcpSocket>());
+}
+
+// Plain checks keep a plain socket: TLS (and the library behind it) only where asked for.
+void LineExchange::useSocket(std::unique_ptr<QTcpSocket> socket)
+{
+    m_socket = std::move(socket);
+    m_socket->setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
+    m_socket->setReadBufferSize(SocketBufferBytes);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &LineExchange::onReadable);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
+    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
 }
 
 LineExchange::~LineExchange()
 {
     m_state = State::Finished;
     abortLookup();
-    disconnect(&m_socket, nullptr, this, nullptr);
-    m_socket.abort();
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    m_socket->abort();
 }
 
 void LineExchange::setTls(const CheckRequest &request)
@@ -54,12 +59,18 @@ void LineExchange::setTls(const CheckRequest &request)
     m_implicitTls = request.tls == CheckRequest::Tls::Implicit;
     m_peerName = request.peerName.isEmpty() ? request.host : request.peerName;
     m_trusted = request.trustedFingerprint;
+    auto socket = std::make_unique<QSslSocket>();
+    m_tls = socket.get();
+    connect(m_tls, &QSslSocket::sslErrors, this, &LineExchange::onSslErrors);
+    connect(m_tls, &QSslSocket::encrypted, this, &LineExchange::onEncrypted);
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!request.extraAuthorities.isEmpty())
         configuration.addCaCertificates(request.extraAuthorities);
-    m_socket.setSslConfiguration(configuration);
-    m_socket.setPeerVerifyName(m_peerName);   // checked in the certificate and sent as SNI
+    m_tls->setSslConfiguration(configuration);
+    m_tls->setPeerVerifyName(m_peerName);   // checked in the certificate and sent as SNI
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    useSocket(std::move(socket));
 }
 
 void LineExchange::start(const QString &host, quint16 port, const Dialogue &dialogue)
@@ -100,9 +111,9 @@ void LineExchange::abortLookup()
 void LineExchange::onAttemptConnected()
 {
     const qintptr descriptor = m_attempt.take();
-    if (!m_socket.setSocketDescriptor(descriptor)) {
+    if (!m_socket->setSocketDescriptor(descriptor)) {
         ::close(int(descriptor));
-        return fail(m_socket.errorString());
+        return fail(m_socket->errorString());
     }
     if (m_implicitTls)
         return startTls();
@@ -115,17 +126,17 @@ void LineExchange::startTls()
     m_state = State::Securing;
     m_pending.clear();
     armStep();
-    m_socket.startClientEncryption();
+    m_tls->startClientEncryption();
 }
 
 // Errors the pinned certificate answers are let pass; any other is the check's failure, which
 // the socket says next (errorOccurred) as it drops the handshake.
 void LineExchange::onSslErrors(const QList<QSslError> &errors)
 {
-    const QSslCertificate presented = m_socket.peerCertificate();
+    const QSslCertificate presented = m_tls->peerCertificate();
     if (!m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted
         && onlyIssuerUnknown(errors)) {
-        m_socket.ignoreSslErrors(errors);
+        m_tls->ignoreSslErrors(errors);
         return;
     }
     m_certificateFault = certificateFaultOf(errors);
@@ -135,7 +146,7 @@ void LineExchange::onEncrypted()
 {
     if (m_state != State::Securing)
         return;
-    m_certificate = m_socket.peerCertificate();
+    m_certificate = m_tls->peerCertificate();
     if (m_step == 0 && m_implicitTls)
         return onConnected();
     m_state = State::Talking;
@@ -166,12 +177,12 @@ void LineExchange::sendStep()
             // A command holding a control character could smuggle a second one onto the wire.
             if (holdsControlCharacter(step.command))
                 return fail(QStringLiteral("control character in a command"));
-            if (m_socket.state() != QAbstractSocket::ConnectedState)
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
                 return fail(QStringLiteral("not connected"));
             const QByteArray bytes = CodePage::toAnsi(step.command) + "\r\n";
-            if (m_socket.write(bytes) != bytes.size())
-                return fail(m_socket.errorString());
-            m_socket.flush();
+            if (m_socket->write(bytes) != bytes.size())
+                return fail(m_socket->errorString());
+            m_socket->flush();
         }
         if (step.reply) {
             m_replyState.clear();
@@ -203,10 +214,10 @@ void LineExchange::takeLines()
         }
         if (m_pending.size() > MaxLineBytes)
             return fail(QStringLiteral("reply line too long"));
-        if (m_socket.bytesAvailable() <= 0)
+        if (m_socket->bytesAvailable() <= 0)
             return;
         // Only so much that a line one byte over the limit shows.
-        m_pending += m_socket.read(MaxLineBytes + 2 - m_pending.size());
+        m_pending += m_socket->read(MaxLineBytes + 2 - m_pending.size());
     }
     // The next step waits for a reply of its own and took what was here already.
 }
@@ -263,7 +274,7 @@ void LineExchange::stepPassed(int code)
         return goOtherwise(QStringLiteral("not offered"), true);
     if (step.startsTls && !skip) {
         // Whatever came after the reply was sent before the switch: it must not count after it.
-        if (!m_pending.isEmpty() || m_socket.bytesAvailable() > 0)
+        if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0)
             return fail(QStringLiteral("bytes received before TLS started"));
         return startTls();
     }
@@ -275,9 +286,9 @@ void LineExchange::closeConnection()
 {
     m_state = State::Closing;
     armStep();
-    m_socket.flush();
-    m_socket.disconnectFromHost();   // closes at once unless something is still to be written
-    if (m_state == State::Closing && m_socket.state() == QAbstractSocket::UnconnectedState)
+    m_socket->flush();
+    m_socket->disconnectFromHost();   // closes at once unless something is still to be written
+    if (m_state == State::Closing && m_socket->state() == QAbstractSocket::UnconnectedState)
         succeed();   // unless its disconnected() did already
 }
 
@@ -286,14 +297,14 @@ void LineExchange::onDisconnected()
     switch (m_state) {
     case State::Connecting:
     case State::Securing:
-        return fail(m_socket.errorString());
+        return fail(m_socket->errorString());
     case State::Talking:
         takeLines();   // what came before the close still counts
-        if (m_state == State::Talking && m_socket.state() != QAbstractSocket::ConnectedState)
+        if (m_state == State::Talking && m_socket->state() != QAbstractSocket::ConnectedState)
             fail(QStringLiteral("connection closed by the peer"));
         return;
     case State::Closing:
-        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
             succeed();
         return;
     case State::Idle:
@@ -335,7 +346,7 @@ void LineExchange::fail(const QString &why)
     m_attempt.abort();
     m_stepTimer.stop();
     m_wholeTimer.stop();
-    disconnect(&m_socket, nullptr, this, nullptr);
-    m_socket.abort();
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    m_socket->abort();
     QMetaObject::invokeMethod(this, [this] { emit finished(false); }, Qt::QueuedConnection);
 }

@@ -12,9 +12,12 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 // One connection that runs a dialogue of commands and replies as events and closes: a step
 // is sent, its reply read by the step's reader, the next one sent; after the last step the
@@ -47,8 +50,8 @@ public:
     QString failure() const { return m_failure; }
     // What was wrong with the certificate when that was the failure.
     CertificateFault certificateFault() const { return m_certificateFault; }
-    // The server's certificate once a handshake succeeded; null before.
-    QSslCertificate peerCertificate() const { return m_certificate; }
+    // The server's certificate once a handshake succeeded; none before (nor a TLS library loaded).
+    const std::optional<QSslCertificate> &peerCertificate() const { return m_certificate; }
 
 signals:
     // The TCP connection stands, before the first step.
@@ -64,6 +67,7 @@ private slots:
 private:
     enum class State { Idle, Connecting, Securing, Talking, Closing, Finished };
 
+    void useSocket(std::unique_ptr<QTcpSocket> socket);
     void abortLookup();
     void onAttemptConnected();
     void onConnected();
@@ -87,7 +91,8 @@ private:
     std::chrono::milliseconds m_waitEach;
     std::chrono::milliseconds m_wholeExchange;
     ConnectAttempt m_attempt;
-    QSslSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QSslSocket *m_tls = nullptr;   // the same socket when TLS was asked for
     QTimer m_stepTimer;
     QTimer m_wholeTimer;
     quint16 m_port = 0;
@@ -103,5 +108,5 @@ private:
     QString m_peerName;          // the name the certificate must bear
     QByteArray m_trusted;        // the pinned certificate's SHA-256
     CertificateFault m_certificateFault = CertificateFault::None;
-    QSslCertificate m_certificate;
+    std::optional<QSslCertificate> m_certificate;
 };

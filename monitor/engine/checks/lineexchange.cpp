@@ -123,6 +123,8 @@ void LineExchange::onAttemptConnected()
 // The handshake is one wait of its own; nothing of the plain talk before it is kept.
 void LineExchange::startTls()
 {
+    if (!m_tls)
+        return fail(QStringLiteral("TLS was not asked for"));
     m_state = State::Securing;
     m_pending.clear();
     armStep();
@@ -148,7 +150,8 @@ void LineExchange::onEncrypted()
         return;
     m_certificate = m_tls->peerCertificate();
     if (m_step == 0 && m_implicitTls)
-        return onConnected();
+        return onConnected();   // the connection stands once it is secured
+    // The step that asked for the switch was accepted before it.
     m_state = State::Talking;
     ++m_step;
     sendStep();

@@ -180,6 +180,11 @@ def main():
     if kind in ("ftptls", "ftp"):
         return ftp_peer(port, certificate, key, kind)
     if kind == "https":
+        # The name each client asked for (SNI), one line per connection, empty for none.
+        def heard(_socket, server_name, _context):
+            with open(os.path.join(directory, "sni-%d.txt" % port), "a") as out:
+                out.write((server_name or "") + "\n")
+        context.sni_callback = heard
         return serve(port, lambda connection: https(connection, context))
     if kind == "smtpinject":
         return serve(port, lambda connection: smtp_inject(connection, context))

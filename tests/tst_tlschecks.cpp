@@ -58,6 +58,8 @@ private slots:
     void initTestCase();
     void overRealPeers_data();
     void overRealPeers();
+    void nameIsSentAsSni_data();
+    void nameIsSentAsSni();
 
 private:
     QSslCertificate certificate(const QString &name) const;
@@ -194,6 +196,43 @@ void TestTlsChecks::overRealPeers()
     const QSslCertificate served = certificate(cert);
     QCOMPARE(result.certificateFingerprint, encrypted ? served.digest(QCryptographicHash::Sha256) : QByteArray());
     QCOMPARE(result.certificateExpiry, encrypted ? served.expiryDate() : QDateTime());
+}
+
+void TestTlsChecks::nameIsSentAsSni_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("peerName");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("host name") << "localhost" << "" << "localhost";
+    QTest::newRow("name given for an address") << "127.0.0.1" << "localhost" << "localhost";
+    QTest::newRow("an address is never sent") << "127.0.0.1" << "" << "";
+}
+
+void TestTlsChecks::nameIsSentAsSni()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, peerName);
+    QFETCH(QString, sent);
+    PythonServer server;
+    if (!server.start(QStringLiteral("exec(open('%1').read())").arg(PeersScript), {"https", m_certificates.path(), "good"}))
+        QSKIP("the TLS peers do not run here");
+    CheckRequest request;
+    request.host = host;
+    request.port = server.port();
+    request.tls = Tls::Implicit;
+    request.peerName = peerName;
+    request.extraAuthorities = {certificate("ca")};
+    CheckRun run(checkOf("http"), request);
+    QList<CheckResult> ends;
+    connect(&run, &CheckRun::finished, this, [&ends](const CheckResult &result) { ends << result; });
+    run.start();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
+    QVERIFY(ends.constFirst().answered);
+
+    QFile heard(m_certificates.filePath(QStringLiteral("sni-%1.txt").arg(server.port())));
+    QTRY_VERIFY(heard.exists());
+    QVERIFY(heard.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(heard.readAll()), sent + "\n");
 }
 
 QTEST_GUILESS_MAIN(TestTlsChecks)

@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev
     locales xvfb xauth
     iputils-ping iproute2 util-linux procps
-    python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd
+    python3 python3-dbfread shapelib python3-pyftpdlib python3-aiosmtpd python3-openssl python3-cryptography
     hyperfine fping time   # benchmarks: the echo loop, the concurrent walk against fping, peak memory
     unrtf poppler-utils
     netcat-openbsd xdotool

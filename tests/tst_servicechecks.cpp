@@ -138,6 +138,8 @@ private slots:
     void hostNameIsOneConnection();
     void waitsAreBounded_data();
     void waitsAreBounded();
+    void handshakeIsBounded_data();
+    void handshakeIsBounded();
     void slowStepsPassDribbleIsCut_data();
     void slowStepsPassDribbleIsCut();
     void boundsAndNamesComeOnlyFromTheRequest();
@@ -305,6 +307,11 @@ void TestServiceChecks::replyReaders_data()
     QTest::newRow("status, +OK alone") << "status" << L{"+OK"} << V{"passed 0"};
     QTest::newRow("status, -ERR") << "status" << L{"-ERR full"} << V{"refused, refused: -ERR full"};
     QTest::newRow("status, lower case") << "status" << L{"+ok"} << V{"refused, refused: +ok"};
+    QTest::newRow("status list, to the dot")
+        << "statusList" << L{"+OK list", "STLS", "", ". ", ".."} << V{"more", "more", "more", "more", "more"};
+    QTest::newRow("status list, ended") << "statusList" << L{"+OK", "USER", "."} << V{"more", "more", "passed 0"};
+    QTest::newRow("status list, empty") << "statusList" << L{"+OK", "."} << V{"more", "passed 0"};
+    QTest::newRow("status list, -ERR") << "statusList" << L{"-ERR no"} << V{"refused, refused: -ERR no"};
 }
 
 // Each reply starts with an empty state, as the exchange gives it.
@@ -313,13 +320,16 @@ void TestServiceChecks::replyReaders()
     QFETCH(QString, reader);
     QFETCH(QByteArrayList, replyLines);
     QFETCH(QStringList, verdicts);
-    const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply : &ReplyKinds::statusReply;
+    const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply
+                             : reader == "status" ? &ReplyKinds::statusReply
+                                                  : &ReplyKinds::statusListReply;
     QByteArray state;
     QStringList seen;
     for (const QByteArray &line : std::as_const(replyLines))
         seen << verdictText(read(line, state));
     QCOMPARE(seen, verdicts);
-    QVERIFY(state.isEmpty());   // a reply read to its end leaves nothing for the next one
+    if (!verdicts.constLast().startsWith(QLatin1String("more")))
+        QVERIFY(state.isEmpty());   // a reply read to its end leaves nothing for the next one
 }
 
 void TestServiceChecks::scriptedExchanges_data()
@@ -524,6 +534,34 @@ void TestServiceChecks::waitsAreBounded()
 // With the whole bound at four waits: a server that takes half the bound of a wait at every
 // step passes, though all its steps together take longer than one wait; a peer that sends a
 // greeting line every half wait and never ends it is cut by the whole bound.
+// A peer that takes the connection and never answers the TLS handshake: one wait, then the
+// failure, with no word about a certificate it never saw.
+void TestServiceChecks::handshakeIsBounded_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("https") << "http" << "f";
+    QTest::newRow("smtps") << "smtp" << "f";
+    QTest::newRow("pop3s") << "pop" << "f";   // connected once the handshake is done
+}
+
+void TestServiceChecks::handshakeIsBounded()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, outcome);
+    QTcpServer peer;   // the kernel takes the connection; nobody reads the client's hello
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    CheckRequest request = requestTo(peer.serverPort(), "u", "p");
+    request.tls = CheckRequest::Tls::Implicit;
+    request.whole = 60s;
+    runCheck(check, request);
+    verifyLines(lines(check, outcome));
+    // Far below the whole bound: the handshake's own wait (one second) ended it.
+    QVERIFY2(m_run->result().elapsedMs < 30000, qPrintable(QString::number(m_run->result().elapsedMs)));
+    QVERIFY(m_run->result().certificateFingerprint.isEmpty());
+    QVERIFY(!m_run->result().certificateExpiry.isValid());
+}
+
 void TestServiceChecks::slowStepsPassDribbleIsCut_data()
 {
     QTest::addColumn<QString>("check");

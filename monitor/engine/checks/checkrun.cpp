@@ -17,6 +17,8 @@ void CheckRun::start()
     say(m_check.startLine());
     const Dialogue dialogue = m_check.dialogue(m_request);
     m_exchange = std::make_unique<LineExchange>(m_request.waitEach, m_request.whole);
+    if (m_request.tls != CheckRequest::Tls::Plain)
+        m_exchange->setTls(m_request);
     // Connected once the connection stands, unless a step of the dialogue says when.
     const bool stepSaysConnected = std::any_of(dialogue.cbegin(), dialogue.cend(),
                                                [](const DialogueStep &step) { return step.marksConnected; });
@@ -35,6 +37,12 @@ void CheckRun::say(const QString &text)
 // From the exchange's own finished(), which never comes from inside its start().
 void CheckRun::end(bool answered)
 {
+    if (const auto &certificate = m_exchange->peerCertificate()) {
+        m_result.certificateExpiry = certificate->expiryDate();
+        m_result.certificateFingerprint = certificate->digest(QCryptographicHash::Sha256);
+    }
+    if (!answered && m_exchange->certificateFault() != CertificateFault::None)
+        say(m_check.certificateLine(m_exchange->certificateFault()));
     if (!answered)
         say(m_check.failureLine());
     m_finished = true;

@@ -2,6 +2,8 @@
 
 #include "servicecheck.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,8 @@ struct CheckResult
     bool answered = false;
     qint64 elapsedMs = 0;
     QStringList lines;   // the start line, the connected line, the failure line, as they came
+    QDateTime certificateExpiry;        // of the server's certificate; invalid without TLS
+    QByteArray certificateFingerprint;  // its SHA-256 (32 bytes); empty without TLS
 };
 
 // One service check under way: connects, runs the protocol's dialogue as events and ends. Its

@@ -27,6 +27,15 @@ struct DialogueStep
     std::function<bool(int code)> accepts;  // the codes that let the dialogue go on; empty: all
     int skipsNextOn = -1;                   // a code that is accepted too and skips the next step
     bool marksConnected = false;            // the service counts as connected once this step passed
+    // TLS starts once this step's reply was accepted: nothing received before may be read after,
+    // so bytes already here beyond that reply fail the check.
+    bool startsTls = false;
+    // For a reply that lists what the server offers (EHLO, CAPA): each line is shown to it, and
+    // the reply counts as accepted only when one of them offers what the next steps need.
+    std::function<bool(const QByteArray &line)> offers = {};
+    // Where the dialogue goes on when the reply lacks the offer (a step with `offers`) or, for a
+    // step without, when it is refused or not accepted; -1: the check fails.
+    int otherwise = -1;
 };
 // The steps in order. A dialogue without a step marksConnected counts as connected as soon as
 // the connection stands.

@@ -7,10 +7,26 @@ using namespace ReplyKinds;
 namespace {
 
 // Logs in, asks for the binary type and the system; no QUIT: the connection is closed.
+// With TLS: AUTH TLS after the greeting (the control connection only), and QUIT at the end.
 Dialogue ftpDialogue(const CheckRequest &request)
 {
     DialogueStep user = numbered(QStringLiteral("user ") + request.user, codeIn({331}));
     user.skipsNextOn = 230;   // logged in without a password
+    if (request.tls != CheckRequest::Tls::Plain) {
+        Dialogue dialogue{numbered({}, codeIn({220}))};
+        if (request.tls != CheckRequest::Tls::Implicit) {
+            DialogueStep auth = numbered(QStringLiteral("AUTH TLS"), codeIn({234}));
+            auth.startsTls = true;
+            if (request.tls == CheckRequest::Tls::StartTlsOffered)
+                auth.otherwise = 2;   // refused: on in plain with the login
+            dialogue << auth;
+        }
+        return dialogue << user
+                        << numbered(QStringLiteral("pass ") + request.password, codeIn({230}))
+                        << numbered(QStringLiteral("type I"), codeIn({200}))
+                        << numbered(QStringLiteral("syst"), codeIn({200, 215, 500}))
+                        << numbered(QStringLiteral("QUIT"), codeBelow(300));
+    }
     return {
         numbered({}, codeIn({220})),
         user,

@@ -1,7 +1,7 @@
 #include "serverrecord.h"
 #include "servicecheck.h"
 
-// Connect and close: no request is sent.
+// Connect and close (with HTTPS, after the handshake): no request is sent.
 const ServiceCheck &httpCheck()
 {
     static constexpr ServiceCheck check{

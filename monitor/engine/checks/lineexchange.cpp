@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <QNetworkProxy>
+#include <QSslConfiguration>
 
 #include <algorithm>
 #include <utility>
@@ -24,8 +25,6 @@ bool holdsControlCharacter(const QString &text)
 LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent)
     : QObject(parent), m_waitEach(waitEach), m_wholeExchange(wholeExchange)
 {
-    m_socket.setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
-    m_socket.setReadBufferSize(SocketBufferBytes);
     for (QTimer *timer : {&m_stepTimer, &m_wholeTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
@@ -33,17 +32,45 @@ LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::mill
     }
     connect(&m_attempt, &ConnectAttempt::connected, this, &LineExchange::onAttemptConnected);
     connect(&m_attempt, &ConnectAttempt::failed, this, &LineExchange::fail);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &LineExchange::onReadable);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
+    useSocket(std::make_unique<QTcpSocket>());
+}
+
+// Plain checks keep a plain socket: TLS (and the library behind it) only where asked for.
+void LineExchange::useSocket(std::unique_ptr<QTcpSocket> socket)
+{
+    m_socket = std::move(socket);
+    m_socket->setProxy(QNetworkProxy::NoProxy);   // the service itself is checked, not a proxy
+    m_socket->setReadBufferSize(SocketBufferBytes);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &LineExchange::onReadable);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &LineExchange::onDisconnected);
+    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &LineExchange::onDisconnected);
 }
 
 LineExchange::~LineExchange()
 {
     m_state = State::Finished;
     abortLookup();
-    disconnect(&m_socket, nullptr, this, nullptr);
-    m_socket.abort();
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    m_socket->abort();
+}
+
+void LineExchange::setTls(const CheckRequest &request)
+{
+    m_implicitTls = request.tls == CheckRequest::Tls::Implicit;
+    m_peerName = request.peerName.isEmpty() ? request.host : request.peerName;
+    m_trusted = request.trustedFingerprint;
+    auto socket = std::make_unique<QSslSocket>();
+    m_tls = socket.get();
+    connect(m_tls, &QSslSocket::sslErrors, this, &LineExchange::onSslErrors);
+    connect(m_tls, &QSslSocket::encrypted, this, &LineExchange::onEncrypted);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!request.extraAuthorities.isEmpty())
+        configuration.addCaCertificates(request.extraAuthorities);
+    m_tls->setSslConfiguration(configuration);
+    m_tls->setPeerVerifyName(m_peerName);   // checked in the certificate and sent as SNI
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    useSocket(std::move(socket));
 }
 
 void LineExchange::start(const QString &host, quint16 port, const Dialogue &dialogue)
@@ -84,11 +111,50 @@ void LineExchange::abortLookup()
 void LineExchange::onAttemptConnected()
 {
     const qintptr descriptor = m_attempt.take();
-    if (!m_socket.setSocketDescriptor(descriptor)) {
+    if (!m_socket->setSocketDescriptor(descriptor)) {
         ::close(int(descriptor));
-        return fail(m_socket.errorString());
+        return fail(m_socket->errorString());
     }
+    if (m_implicitTls)
+        return startTls();
     onConnected();
+}
+
+// The handshake is one wait of its own; nothing of the plain talk before it is kept.
+void LineExchange::startTls()
+{
+    if (!m_tls)
+        return fail(QStringLiteral("TLS was not asked for"));
+    m_state = State::Securing;
+    m_pending.clear();
+    armStep();
+    m_tls->startClientEncryption();
+}
+
+// Errors the pinned certificate answers are let pass; any other is the check's failure, which
+// the socket says next (errorOccurred) as it drops the handshake.
+void LineExchange::onSslErrors(const QList<QSslError> &errors)
+{
+    const QSslCertificate presented = m_tls->peerCertificate();
+    if (!m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted
+        && onlyIssuerUnknown(errors)) {
+        m_tls->ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateFault = certificateFaultOf(errors);
+}
+
+void LineExchange::onEncrypted()
+{
+    if (m_state != State::Securing)
+        return;
+    m_certificate = m_tls->peerCertificate();
+    if (m_step == 0 && m_implicitTls)
+        return onConnected();   // the connection stands once it is secured
+    // The step that asked for the switch was accepted before it.
+    m_state = State::Talking;
+    ++m_step;
+    sendStep();
 }
 
 void LineExchange::armStep()
@@ -98,7 +164,7 @@ void LineExchange::armStep()
 
 void LineExchange::onConnected()
 {
-    if (m_state != State::Connecting)
+    if (m_state != State::Connecting && m_state != State::Securing)
         return;
     m_state = State::Talking;
     emit connected();
@@ -114,15 +180,16 @@ void LineExchange::sendStep()
             // A command holding a control character could smuggle a second one onto the wire.
             if (holdsControlCharacter(step.command))
                 return fail(QStringLiteral("control character in a command"));
-            if (m_socket.state() != QAbstractSocket::ConnectedState)
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
                 return fail(QStringLiteral("not connected"));
             const QByteArray bytes = CodePage::toAnsi(step.command) + "\r\n";
-            if (m_socket.write(bytes) != bytes.size())
-                return fail(m_socket.errorString());
-            m_socket.flush();
+            if (m_socket->write(bytes) != bytes.size())
+                return fail(m_socket->errorString());
+            m_socket->flush();
         }
         if (step.reply) {
             m_replyState.clear();
+            m_offered = false;
             armStep();
             takeLines();   // a reply may be here already
             return;
@@ -150,10 +217,10 @@ void LineExchange::takeLines()
         }
         if (m_pending.size() > MaxLineBytes)
             return fail(QStringLiteral("reply line too long"));
-        if (m_socket.bytesAvailable() <= 0)
+        if (m_socket->bytesAvailable() <= 0)
             return;
         // Only so much that a line one byte over the limit shows.
-        m_pending += m_socket.read(MaxLineBytes + 2 - m_pending.size());
+        m_pending += m_socket->read(MaxLineBytes + 2 - m_pending.size());
     }
     // The next step waits for a reply of its own and took what was here already.
 }
@@ -172,15 +239,30 @@ bool LineExchange::takeLine(QByteArray &line)
 
 void LineExchange::readLine(const QByteArray &line)
 {
-    const ReplyVerdict verdict = m_dialogue.at(m_step).reply(line, m_replyState);
+    const DialogueStep &step = m_dialogue.at(m_step);
+    const ReplyVerdict verdict = step.reply(line, m_replyState);
+    if (step.offers && verdict.kind != ReplyVerdict::Refused && step.offers(line))
+        m_offered = true;
     switch (verdict.kind) {
     case ReplyVerdict::More:
         return;
     case ReplyVerdict::Passed:
         return stepPassed(verdict.code);
     case ReplyVerdict::Refused:
-        return fail(verdict.why);
+        return goOtherwise(verdict.why);
     }
+}
+
+// A step that was not accepted ends the check, unless the dialogue says where to go on. A
+// reply that lists offers goes on there only when the offer is missing, never when refused.
+void LineExchange::goOtherwise(const QString &why, bool offerMissing)
+{
+    const DialogueStep &step = m_dialogue.at(m_step);
+    const int next = step.otherwise;
+    if (next < 0 || (step.offers && !offerMissing))
+        return fail(why);
+    m_step = next;
+    sendStep();
 }
 
 void LineExchange::stepPassed(int code)
@@ -188,9 +270,17 @@ void LineExchange::stepPassed(int code)
     const DialogueStep &step = m_dialogue.at(m_step);
     const bool skip = code == step.skipsNextOn;
     if (!skip && step.accepts && !step.accepts(code))
-        return fail(QStringLiteral("refused with %1").arg(code));
+        return goOtherwise(QStringLiteral("refused with %1").arg(code));
     if (step.marksConnected)
         emit dialogueConnected();
+    if (step.offers && !m_offered)
+        return goOtherwise(QStringLiteral("not offered"), true);
+    if (step.startsTls && !skip) {
+        // Whatever came after the reply was sent before the switch: it must not count after it.
+        if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0)
+            return fail(QStringLiteral("bytes received before TLS started"));
+        return startTls();
+    }
     m_step += skip ? 2 : 1;
     sendStep();
 }
@@ -199,9 +289,9 @@ void LineExchange::closeConnection()
 {
     m_state = State::Closing;
     armStep();
-    m_socket.flush();
-    m_socket.disconnectFromHost();   // closes at once unless something is still to be written
-    if (m_state == State::Closing && m_socket.state() == QAbstractSocket::UnconnectedState)
+    m_socket->flush();
+    m_socket->disconnectFromHost();   // closes at once unless something is still to be written
+    if (m_state == State::Closing && m_socket->state() == QAbstractSocket::UnconnectedState)
         succeed();   // unless its disconnected() did already
 }
 
@@ -209,14 +299,15 @@ void LineExchange::onDisconnected()
 {
     switch (m_state) {
     case State::Connecting:
-        return fail(m_socket.errorString());
+    case State::Securing:
+        return fail(m_socket->errorString());
     case State::Talking:
         takeLines();   // what came before the close still counts
-        if (m_state == State::Talking && m_socket.state() != QAbstractSocket::ConnectedState)
+        if (m_state == State::Talking && m_socket->state() != QAbstractSocket::ConnectedState)
             fail(QStringLiteral("connection closed by the peer"));
         return;
     case State::Closing:
-        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
             succeed();
         return;
     case State::Idle:
@@ -230,6 +321,8 @@ void LineExchange::onTimeout()
     switch (m_state) {
     case State::Connecting:
         return fail(QStringLiteral("no connection in time"));
+    case State::Securing:
+        return fail(QStringLiteral("no TLS handshake in time"));
     case State::Talking:
         return fail(QStringLiteral("no reply in time"));
     case State::Closing:
@@ -256,7 +349,7 @@ void LineExchange::fail(const QString &why)
     m_attempt.abort();
     m_stepTimer.stop();
     m_wholeTimer.stop();
-    disconnect(&m_socket, nullptr, this, nullptr);
-    m_socket.abort();
+    disconnect(m_socket.get(), nullptr, this, nullptr);
+    m_socket->abort();
     QMetaObject::invokeMethod(this, [this] { emit finished(false); }, Qt::QueuedConnection);
 }

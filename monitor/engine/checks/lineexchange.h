@@ -1,16 +1,23 @@
 #pragma once
 
+#include "certificatefault.h"
 #include "connectattempt.h"
 #include "dialogue.h"
+#include "servicecheck.h"
 
 #include <QByteArray>
 #include <QHostInfo>
 #include <QObject>
 #include <QString>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 // One connection that runs a dialogue of commands and replies as events and closes: a step
 // is sent, its reply read by the step's reader, the next one sent; after the last step the
@@ -23,6 +30,8 @@
 // MaxLineBytes long, so a peer that never ends its line costs no more memory than that.
 // One connection per exchange: a connection refused or reset while it opens is the failure,
 // never tried again (a host name goes to the first IPv4 address its look-up gives, if any).
+// With TLS the handshake is one more bounded wait, at the start (implicit) or where a step
+// says; the certificate is verified against the system's store and the name, or pinned.
 class LineExchange : public QObject
 {
     Q_OBJECT
@@ -35,8 +44,14 @@ public:
 
     // Connects and returns at once; the end comes as finished(). The whole bound starts here.
     void start(const QString &host, quint16 port, const Dialogue &dialogue);
+    // Before start(): TLS as the request says (its mode, name, trust). Without it: plain.
+    void setTls(const CheckRequest &request);
     // Why it failed, empty when it was answered.
     QString failure() const { return m_failure; }
+    // What was wrong with the certificate when that was the failure.
+    CertificateFault certificateFault() const { return m_certificateFault; }
+    // The server's certificate once a handshake succeeded; none before (nor a TLS library loaded).
+    const std::optional<QSslCertificate> &peerCertificate() const { return m_certificate; }
 
 signals:
     // The TCP connection stands, before the first step.
@@ -50,11 +65,15 @@ private slots:
     void lookedUp(const QHostInfo &info);
 
 private:
-    enum class State { Idle, Connecting, Talking, Closing, Finished };
+    enum class State { Idle, Connecting, Securing, Talking, Closing, Finished };
 
+    void useSocket(std::unique_ptr<QTcpSocket> socket);
     void abortLookup();
     void onAttemptConnected();
     void onConnected();
+    void startTls();
+    void onSslErrors(const QList<QSslError> &errors);
+    void onEncrypted();
     void onReadable();
     void onDisconnected();
     void onTimeout();
@@ -62,6 +81,7 @@ private:
     bool takeLine(QByteArray &line);
     void readLine(const QByteArray &line);
     void stepPassed(int code);
+    void goOtherwise(const QString &why, bool offerMissing = false);
     void sendStep();
     void closeConnection();
     void armStep();
@@ -71,7 +91,8 @@ private:
     std::chrono::milliseconds m_waitEach;
     std::chrono::milliseconds m_wholeExchange;
     ConnectAttempt m_attempt;
-    QTcpSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QSslSocket *m_tls = nullptr;   // the same socket when TLS was asked for
     QTimer m_stepTimer;
     QTimer m_wholeTimer;
     quint16 m_port = 0;
@@ -81,5 +102,11 @@ private:
     State m_state = State::Idle;
     QByteArray m_pending;        // received, not yet taken; never holds a whole line when read into
     QByteArray m_replyState;     // the reader's own, for the reply awaited
+    bool m_offered = false;      // a line of the reply awaited offered what the step looks for
     QString m_failure;
+    bool m_implicitTls = false;
+    QString m_peerName;          // the name the certificate must bear
+    QByteArray m_trusted;        // the pinned certificate's SHA-256
+    CertificateFault m_certificateFault = CertificateFault::None;
+    std::optional<QSslCertificate> m_certificate;
 };

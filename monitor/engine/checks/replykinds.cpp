@@ -47,6 +47,21 @@ ReplyVerdict statusReply(const QByteArray &line, QByteArray &)
     return line.startsWith("+OK") ? passed(0) : refused(QStringLiteral("refused: ") + QString::fromLatin1(line));
 }
 
+// state: empty until the "+OK" came.
+ReplyVerdict statusListReply(const QByteArray &line, QByteArray &state)
+{
+    if (state.isEmpty()) {
+        const ReplyVerdict status = statusReply(line, state);
+        if (status.kind == ReplyVerdict::Passed)
+            state = "+OK";
+        return status.kind == ReplyVerdict::Passed ? ReplyVerdict{} : status;
+    }
+    if (line != ".")
+        return {};
+    state.clear();
+    return passed(0);
+}
+
 std::function<bool(int)> codeIn(std::initializer_list<int> codes)
 {
     return [accepted = QList<int>(codes)](int code) { return accepted.contains(code); };

@@ -15,6 +15,8 @@ namespace ReplyKinds {
 ReplyVerdict numberedReply(const QByteArray &line, QByteArray &state);
 // One line; passes when it starts with "+OK".
 ReplyVerdict statusReply(const QByteArray &line, QByteArray &state);
+// "+OK", then lines up to one holding only "." (a list such as CAPA's).
+ReplyVerdict statusListReply(const QByteArray &line, QByteArray &state);
 
 std::function<bool(int code)> codeIn(std::initializer_list<int> codes);
 std::function<bool(int code)> codeBelow(int limit);

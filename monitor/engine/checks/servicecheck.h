@@ -1,6 +1,11 @@
 #pragma once
 
+#include "certificatefault.h"
 #include "dialogue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 
 #include <QLatin1StringView>
 #include <QString>
@@ -17,6 +22,12 @@ struct CheckRequest
     QString user;                        // for the checks that log in
     QString password;
     QString heloName;                    // the name a mail check introduces itself with
+    // Plain: as ever. Implicit: TLS as soon as the connection stands. StartTls*: the protocol's
+    // own command switches (when not offered: on in plain, or a failure when required).
+    enum class Tls { Plain, Implicit, StartTlsOffered, StartTlsRequired } tls = Tls::Plain;
+    QString peerName;                    // the name the certificate must bear, sent as SNI; empty: host
+    QByteArray trustedFingerprint;       // SHA-256 (32 bytes) of the one certificate trusted though nobody vouches for it
+    QList<QSslCertificate> extraAuthorities;   // trusted beside the system's store (the monitor gives none)
     std::chrono::milliseconds waitEach{10'000};   // the connect, each reply, the close
     std::chrono::milliseconds whole{40'000};      // the exchange as a whole
 };
@@ -44,6 +55,7 @@ struct ServiceCheck
     QString startLine() const;       // "++++++++++POP3++++++++++"
     QString connectedLine() const;   // "POP3 - pripojenie OK"
     QString failureLine() const;     // "POP3 - nie je odpoved !!!"
+    QString certificateLine(CertificateFault fault) const;   // "POP3 - certifikát: vypršala platnosť"
     // The request for entry at address, credentials filled in; bounds and names left as given.
     CheckRequest requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const;
 };

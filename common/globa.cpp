@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -300,6 +301,28 @@ SecondsSetting NetworkCheck(const QString &keyName)
 SecondsSetting MailWait(const QString &keyName)
 {
     return secondsIn(QStringLiteral("MailWaitSec"), 1, 3600, 30, keyName);
+}
+
+DaysListSetting CertificateWarnDays(const QString &keyName)
+{
+    const QList<int> fallback{21, 14, 7};
+    const QString ident = QStringLiteral("CertWarnDays");
+    const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
+    if (stored.isEmpty())
+        return {fallback, QString()};
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
+    QList<int> days;
+    for (const QString &item : stored.split(u',')) {
+        const QString day = item.trimmed();
+        const int value = day.toInt();
+        if (!whole.match(day).hasMatch() || value < 1 || value > 3650)
+            return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
+                                  .arg(ident, shown(stored))};
+        if (!days.contains(value))
+            days << value;
+    }
+    std::sort(days.begin(), days.end(), std::greater<int>());
+    return {days, QString()};
 }
 
 int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }

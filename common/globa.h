@@ -3,6 +3,7 @@
 #include "storeerror.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // The settings store shared by the monitor and the viewer: string values in one section of
@@ -108,6 +109,16 @@ struct MailServerSetting
     QString notice;
 };
 MailServerSetting MailServer(const QString &keyName = QString());
+
+// Days before a certificate's expiry at which it is told, largest first, each once: "CertWarnDays",
+// whole days 1 to 3650 parted by commas, default "21, 14, 7". A list with any other item, or
+// none, gives the default; notice then says so (empty when the stored list was fine or missing).
+struct DaysListSetting
+{
+    QList<int> days;
+    QString notice;
+};
+DaysListSetting CertificateWarnDays(const QString &keyName = QString());
 
 int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
 QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

@@ -30,6 +30,8 @@ private slots:
     void extraSettings();
     void timeSettingsKeptInRange_data();
     void timeSettingsKeptInRange();
+    void certificateWarnDays_data();
+    void certificateWarnDays();
     void mailServerSetting_data();
     void mailServerSetting();
 
@@ -300,6 +302,42 @@ void TestSettings::timeSettingsKeptInRange()
     QVERIFY(getters.contains(ident));
     const SecondsSetting setting = getters.value(ident)();
     QCOMPARE(setting.seconds, seconds);
+    QCOMPARE(setting.notice, notice);
+}
+
+void TestSettings::certificateWarnDays_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<QString>("shown");   // the stored text in the notice; empty: no notice
+
+    const QList<int> fallback{21, 14, 7};
+    QTest::newRow("missing") << "" << fallback << "";
+    QTest::newRow("one day") << "30" << QList<int>{30} << "";
+    QTest::newRow("sorted, repeats dropped") << "7,30, 7 ,14" << QList<int>{30, 14, 7} << "";
+    QTest::newRow("bounds") << "1, 3650" << QList<int>{3650, 1} << "";
+    QTest::newRow("blanks only") << "   " << fallback << "";
+    QTest::newRow("zero") << "21, 0" << fallback << "21, 0";
+    QTest::newRow("one over") << "3651" << fallback << "3651";
+    QTest::newRow("negative") << "-7" << fallback << "-7";
+    QTest::newRow("empty item") << "21,,7" << fallback << "21,,7";
+    QTest::newRow("trailing comma") << "21, 14," << fallback << "21, 14,";
+    QTest::newRow("fraction") << "7.5" << fallback << "7.5";
+    QTest::newRow("text") << "mesiac" << fallback << "mesiac";
+    QTest::newRow("beyond any machine number") << "99999999999999999999" << fallback << "99999999999999999999";
+}
+
+void TestSettings::certificateWarnDays()
+{
+    QFETCH(QString, stored);
+    QFETCH(QList<int>, days);
+    QFETCH(QString, shown);
+    WriteSetting(stored, "Sets", "CertWarnDays");
+    const DaysListSetting setting = CertificateWarnDays();
+    QCOMPARE(setting.days, days);
+    const QString notice = shown.isEmpty()
+        ? QString()
+        : QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.").arg(shown);
     QCOMPARE(setting.notice, notice);
 }
 

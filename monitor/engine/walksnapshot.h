@@ -21,6 +21,7 @@ struct WalkSnapshot
     AlertPolicySettings policy;
     int keepDays = 0;                  // "KeepDays": 0 keeps every day
     bool allAtOnce = false;            // "ConcurrentWalk"
+    DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

@@ -1,5 +1,6 @@
 #include "alertpolicy.h"
 #include "alertstatefile.h"
+#include "certificateexpiry.h"
 
 #include <QtTest>
 
@@ -10,6 +11,11 @@ namespace {
 // Walk i happens at T0 + i minutes: the pinned walk counter and clock.
 const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0), QTimeZone(3600));
 QDateTime walk(int i) { return T0.addSecs(60 * i); }
+
+const CertificateExpiry UsualWarnings({21, 14, 7});
+const QByteArray CertA = QByteArray(32, '\xa1');
+const QByteArray CertB = QByteArray(32, '\x0b');
+QDateTime inDays(int days) { return walk(0).addDays(days); }
 
 // F failed, U name not looked up (quiet failure), . answered.
 // - nothing, D down, S still down (reminder), B back.
@@ -55,6 +61,8 @@ private slots:
     void removedServerDropsItsState();
     void fiveChecksWrittenAsBefore();
     void checkOfAnyNameKeptOverRestart();
+    void certificateAlertedOncePerThreshold();
+    void certificateStateKeptOverRestart();
 };
 
 void TestAlertPolicy::sequence_data()
@@ -208,6 +216,16 @@ void TestAlertPolicy::unreadableFileMeansEveryCheckUp_data()
     QTest::newRow("bad check") << QByteArray(whole).replace("\"PING\"", "\"ping check\"");
     QTest::newRow("bad time") << QByteArray(whole).replace("2026-12-13", "2026-13-13");
     QTest::newRow("negative count") << QByteArray(whole).replace("\"failures\": 1", "\"failures\": -4");
+
+    policy.answered("10.0.0.1", "HTTP", walk(0));
+    policy.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(10), walk(0), UsualWarnings);
+    const QByteArray withCertificate = AlertStateFile::encode(policy.states());
+    const QByteArray hex = CertA.toHex();
+    QTest::newRow("certificate without its day") << QByteArray(withCertificate).replace("\"certificateAlerted\": 14,", "");
+    QTest::newRow("certificate's day zero")
+        << QByteArray(withCertificate).replace("\"certificateAlerted\": 14", "\"certificateAlerted\": 0");
+    QTest::newRow("certificate not hex") << QByteArray(withCertificate).replace(hex, QByteArray(64, 'x'));
+    QTest::newRow("certificate short") << QByteArray(withCertificate).replace(hex, hex.left(62));
 }
 
 void TestAlertPolicy::unreadableFileMeansEveryCheckUp()
@@ -408,6 +426,68 @@ void TestAlertPolicy::checkOfAnyNameKeptOverRestart()
     after.setStates(states);
     QCOMPARE(after.state("10.0.0.1", "IMAP"), (AlertCheckState{true, walk(0), 1, true, 0}));
     QCOMPARE(after.answered("10.0.0.1", "IMAP", walk(2)).kind, AlertDecision::Back);
+}
+
+// Walk after walk, up or down: each warning day once per certificate; a new one starts afresh.
+void TestAlertPolicy::certificateAlertedOncePerThreshold()
+{
+    AlertPolicy policy;
+    const auto seen = [&](const QByteArray &certificate, int daysLeft, int walkNo) {
+        return policy.certificateSeen("10.0.0.1", "HTTP", certificate, inDays(daysLeft).addSecs(60 * walkNo), walk(walkNo),
+                                      UsualWarnings);
+    };
+    QCOMPARE(seen(CertA, 30, 0), 0);
+    QCOMPARE(seen(CertA, 10, 1), 14);
+    QCOMPARE(seen(CertA, 10, 2), 0);
+    policy.failed("10.0.0.1", "HTTP", walk(3));
+    policy.answered("10.0.0.1", "HTTP", walk(4));
+    QCOMPARE(seen(CertA, 9, 5), 0);
+    QCOMPARE(seen(CertA, 6, 6), 7);
+    QCOMPARE(seen(CertA, 5, 7), 0);
+    QCOMPARE(seen(CertB, 5, 8), 7);   // renewed, and as near again
+    QCOMPARE(seen(CertB, 5, 9), 0);
+    QCOMPARE(policy.certificateSeen("10.0.0.1", "SMTP", CertB, inDays(5), walk(9), UsualWarnings), 7);
+}
+
+// The certificate's part is written only where there is one, and read back as it was.
+void TestAlertPolicy::certificateStateKeptOverRestart()
+{
+    AlertPolicy before;
+    before.answered("10.0.0.1", "HTTP", walk(0));
+    QCOMPARE(before.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(10), walk(0), UsualWarnings), 14);
+    before.answered("10.0.0.1", "SMTP", walk(0));
+    const QByteArray expected =
+        "{\n"
+        "    \"servers\": {\n"
+        "        \"10.0.0.1\": {\n"
+        "            \"HTTP\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"certificate\": \"" + CertA.toHex() + "\",\n"
+        "                \"certificateAlerted\": 14,\n"
+        "                \"down\": false,\n"
+        "                \"failures\": 0,\n"
+        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            },\n"
+        "            \"SMTP\": {\n"
+        "                \"alerted\": false,\n"
+        "                \"down\": false,\n"
+        "                \"failures\": 0,\n"
+        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+        "                \"sinceAlert\": 0\n"
+        "            }\n"
+        "        }\n"
+        "    },\n"
+        "    \"version\": 1\n"
+        "}\n";
+    QCOMPARE(AlertStateFile::encode(before.states()), expected);
+    AlertStateFile::States states;
+    QVERIFY(AlertStateFile::decode(expected, &states));
+    QCOMPARE(states, before.states());
+    AlertPolicy after;
+    after.setStates(states);
+    QCOMPARE(after.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(9), walk(1), UsualWarnings), 0);
+    QCOMPARE(after.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(6), walk(2), UsualWarnings), 7);
 }
 
 QTEST_GUILESS_MAIN(TestAlertPolicy)

@@ -1,5 +1,7 @@
 #include "alertpolicy.h"
 
+#include "certificateexpiry.h"
+
 #include <QSet>
 
 AlertPolicySettings AlertPolicySettings::normalized() const
@@ -24,7 +26,7 @@ AlertDecision AlertPolicy::failed(const QString &server, const QString &check, c
     const bool covered = m_settings.onePerOutage && check != pingCheck() && state(server, pingCheck()).down;
     AlertCheckState &s = at(server, check);
     if (!s.down)
-        s = {true, now, 0, false, 0};
+        s = {true, now, 0, false, 0, s.certificate, s.certificateAlerted};
     ++s.failures;
     if (quiet || covered)
         return {};
@@ -46,10 +48,24 @@ AlertDecision AlertPolicy::answered(const QString &server, const QString &check,
 {
     AlertCheckState &s = at(server, check);
     const AlertCheckState before = s;
-    s = {false, before.down || !before.since.isValid() ? now : before.since, 0, false, 0};
+    s = {false, before.down || !before.since.isValid() ? now : before.since, 0, false, 0, before.certificate,
+         before.certificateAlerted};
     if (!before.down || !before.alerted || !m_settings.recovery)
         return {};
     return {AlertDecision::Back, before.since, before.since.secsTo(now)};
+}
+
+int AlertPolicy::certificateSeen(const QString &server, const QString &check, const QByteArray &fingerprint,
+                                 const QDateTime &expiry, const QDateTime &now, const CertificateExpiry &rule)
+{
+    AlertCheckState &s = at(server, check);
+    const int alerted = s.certificate == fingerprint ? s.certificateAlerted : 0;
+    const int day = rule.alertAt(now, expiry, alerted);
+    if (day != 0) {
+        s.certificate = fingerprint;
+        s.certificateAlerted = day;
+    }
+    return day;
 }
 
 bool AlertPolicy::keepOnly(const QStringList &servers)

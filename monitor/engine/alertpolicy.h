@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
@@ -30,6 +31,10 @@ struct AlertCheckState
     int failures = 0;           // failures in a row
     bool alerted = false;       // this outage has been alerted
     int sinceAlert = 0;         // failed walks since the last alert of this outage
+    // The last certificate whose coming expiry was alerted (its SHA-256; empty: none), and
+    // the smallest of the warning days alerted for it. Kept whether the check is up or down.
+    QByteArray certificate;
+    int certificateAlerted = 0;
 
     bool operator==(const AlertCheckState &) const = default;
 };
@@ -49,6 +54,8 @@ struct AlertDecision
 // channels and which recoveries are told. Keeps no clock and does no I/O: every outcome
 // comes with its time. A check is known by its label in the report ("PING", "HTTP", "POP3"),
 // so a new protocol is one more name, not a change here.
+class CertificateExpiry;
+
 class AlertPolicy
 {
 public:
@@ -62,6 +69,11 @@ public:
     // looked up, which has never raised an alert).
     AlertDecision failed(const QString &server, const QString &check, const QDateTime &now, bool quiet = false);
     AlertDecision answered(const QString &server, const QString &check, const QDateTime &now);
+
+    // A certificate seen by an answered check: the warning day to alert now, or 0. Each is
+    // alerted once per certificate; a new certificate starts afresh.
+    int certificateSeen(const QString &server, const QString &check, const QByteArray &fingerprint,
+                        const QDateTime &expiry, const QDateTime &now, const CertificateExpiry &rule);
 
     AlertCheckState state(const QString &server, const QString &check) const;
     const QHash<QString, ServerStates> &states() const { return m_states; }

@@ -24,6 +24,21 @@ bool isCheckLabel(const QString &name)
     return label.match(name).hasMatch();
 }
 
+// The certificate's part is there only once a coming expiry was alerted.
+bool readCertificate(const QJsonObject &o, AlertCheckState *state)
+{
+    const QJsonValue certificate = o.value("certificate"), alerted = o.value("certificateAlerted");
+    if (certificate.isUndefined() && alerted.isUndefined())
+        return true;
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!certificate.isString() || !sha256.match(certificate.toString()).hasMatch() || !alerted.isDouble()
+        || alerted.toInt(0) < 1)
+        return false;
+    state->certificate = QByteArray::fromHex(certificate.toString().toLatin1());
+    state->certificateAlerted = alerted.toInt();
+    return true;
+}
+
 bool readCheck(const QJsonValue &value, AlertCheckState *state)
 {
     if (!value.isObject())
@@ -37,7 +52,7 @@ bool readCheck(const QJsonValue &value, AlertCheckState *state)
     if (!when.isValid() || failures.toInt(-1) < 0 || sinceAlert.toInt(-1) < 0)
         return false;
     *state = {down.toBool(), when.toLocalTime(), failures.toInt(), alerted.toBool(), sinceAlert.toInt()};
-    return true;
+    return readCertificate(o, state);
 }
 
 } // namespace
@@ -51,8 +66,13 @@ QByteArray AlertStateFile::encode(const States &states)
             const AlertCheckState &s = c.value();
             if (!s.since.isValid())
                 continue;
-            checks.insert(c.key(), QJsonObject{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
-                                               {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}});
+            QJsonObject check{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
+                              {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}};
+            if (!s.certificate.isEmpty()) {
+                check.insert("certificate", QString::fromLatin1(s.certificate.toHex()));
+                check.insert("certificateAlerted", s.certificateAlerted);
+            }
+            checks.insert(c.key(), check);
         }
         if (!checks.isEmpty())
             servers.insert(it.key(), checks);

@@ -2,6 +2,8 @@
 
 #include "checkrunner.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +21,9 @@ struct ScriptedChecks : CheckRunner
     std::function<bool(const ServiceCheck &check, const CheckRequest &request)> answers =
         [](const ServiceCheck &, const CheckRequest &) { return true; };
     bool saysLines = false;
+    // An answered check's certificate, as over TLS; invalid (the default): a plain check.
+    QDateTime certificateExpiry;
+    QByteArray certificateFingerprint = QByteArray(32, '\x5a');
 
     std::unique_ptr<QObject> start(const ServiceCheck &check, const CheckRequest &request, Line line,
                                    Done done) override
@@ -32,6 +37,10 @@ struct ScriptedChecks : CheckRunner
             during(label);
         const bool answered = answers(check, request);
         CheckResult result{answered, 0, {}};
+        if (answered && certificateExpiry.isValid()) {
+            result.certificateExpiry = certificateExpiry;
+            result.certificateFingerprint = certificateFingerprint;
+        }
         if (saysLines)
             result.lines = {check.startLine(), answered ? check.connectedLine() : check.failureLine()};
         auto token = std::make_unique<QObject>();

@@ -172,6 +172,7 @@ private slots:
     void unreadableStateIsSaidOncePerRun();
     void failedSaveIsSaidOnceUntilItWorksAgain();
     void removedServerLeavesTheFile();
+    void certificateExpiryAlertedOncePerThreshold();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -387,6 +388,52 @@ void TestAlertGate::removedServerLeavesTheFile()
     QCOMPARE(file.load(&saved), AlertStateFile::Loaded::Fine);
     QVERIFY(saved.isEmpty());
     rig.gate->walkEnded(std::nullopt, rig.monitor->reportSink());   // a table that could not be read drops nothing
+}
+
+// Checks over TLS whose certificate expires in 10 days: the report tells the days left after
+// the connected line at every walk; the channels are called once at 14, not again at the next
+// walk nor after a restart, and once more when 7 is crossed.
+void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
+{
+    const QString folder = m_tmp->path();
+    for (const char *file : {"alarmbox", "notify.sh"})
+        QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+    const auto build = [&](Rig &rig) {
+        rig.settings.external = folder + "/notify.sh";
+        rig.checks.certificateExpiry = T0.addDays(10);
+        rig.build(folder, 1, AlertPolicySettings());
+        rig.dispatch->setProcessStarter(
+            [&rig](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
+                rig.events << QFileInfo(program).fileName() + " [" + arguments.join("][") + "]"
+                                  + (added.isEmpty() ? QString()
+                                                     : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
+            });
+    };
+    {
+        Rig first;
+        build(first);
+        QVERIFY(first.walk(false));
+        QVERIFY(first.walk(false));
+        const QString days = QStringLiteral("HTTP - certifikát platí ešte 10 dní");
+        QCOMPARE(first.rpt.count(days), 1);   // 9 days and 23:59 at the second walk
+        QCOMPARE(first.rpt.count(QStringLiteral("FTP - certifikát platí ešte 9 dní")), 1);
+        QCOMPARE(first.rpt.at(first.rpt.indexOf(days) - 1), QStringLiteral("HTTP - pripojenie OK"));
+        QCOMPARE(first.events, QStringList({QStringLiteral("alarmbox [127.0.0.9][HTTP certifikát vyprší o 10 dní !!!]"),
+                                            QStringLiteral("notify.sh [] HTTP expiring"),
+                                            QStringLiteral("alarmbox [127.0.0.9][FTP certifikát vyprší o 10 dní !!!]"),
+                                            QStringLiteral("notify.sh [] FTP expiring")}));
+    }
+    Rig second;
+    second.now = T0.addDays(1);
+    build(second);
+    QVERIFY(second.walk(false));
+    QCOMPARE(second.events, QStringList());
+    second.now = T0.addDays(4);
+    QVERIFY(second.walk(false));
+    QVERIFY(second.walk(false));
+    QCOMPARE(second.events.size(), 4);
+    QCOMPARE(second.events.filter("expiring").size(), 2);
+    QCOMPARE(second.events.filter(QStringLiteral("vyprší o 6 dní !!!]")).size(), 2);
 }
 
 int main(int argc, char **argv)

@@ -13,6 +13,8 @@ private slots:
     void walkAfterWalk();
     void daysLeft_data();
     void daysLeft();
+    void daysText_data();
+    void daysText();
 };
 
 namespace {
@@ -87,6 +89,25 @@ void TestCertificateExpiry::daysLeft()
     QFETCH(qint64, secondsLeft);
     QFETCH(qint64, days);
     QCOMPARE(CertificateExpiry::daysLeft(Now, Now.addSecs(secondsLeft)), days);
+}
+
+void TestCertificateExpiry::daysText_data()
+{
+    QTest::addColumn<qint64>("days");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0 dní");
+    QTest::newRow("1") << qint64(1) << QStringLiteral("1 deň");
+    QTest::newRow("2") << qint64(2) << QStringLiteral("2 dni");
+    QTest::newRow("4") << qint64(4) << QStringLiteral("4 dni");
+    QTest::newRow("5") << qint64(5) << QStringLiteral("5 dní");
+    QTest::newRow("21") << qint64(21) << QStringLiteral("21 dní");
+}
+
+void TestCertificateExpiry::daysText()
+{
+    QFETCH(qint64, days);
+    QFETCH(QString, text);
+    QCOMPARE(CertificateExpiry::daysText(days), text);
 }
 
 QTEST_GUILESS_MAIN(TestCertificateExpiry)

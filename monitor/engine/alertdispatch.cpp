@@ -108,6 +108,15 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
                 [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
+void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
+{
+    startAlertWindow(host, text);
+    playSound();
+    if (!m_settings.externalProgram().isEmpty())
+        RunExternalProgram();
+    mailChannel(worker, alertMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
+}
+
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
 {
     worker.WriteLine(recoveryLine(check, outageSeconds));

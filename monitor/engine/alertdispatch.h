@@ -62,6 +62,9 @@ public:
     // After a ping without reply, with the address pinged and the echo's error text.
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
+    // A warning of its own text (a certificate soon to expire): window, sound, external program
+    // and e-mail, as a failure.
+    void RaiseWarning(ReportLines &worker, const QString &host, const QString &text);
     // A check alerted as down answers again: the report line, the green alert bar, the
     // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
     void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);

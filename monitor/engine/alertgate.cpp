@@ -1,5 +1,6 @@
 #include "alertgate.h"
 
+#include "certificateexpiry.h"
 #include "checktable.h"
 #include "reportlines.h"
 #include "recoverymail.h"
@@ -123,6 +124,28 @@ void AlertGate::RaiseServiceAlert(ReportLines &worker, const QString &host, cons
 void AlertGate::ServiceAnswered(ReportLines &worker, const QString &host, const QString &service)
 {
     succeeded(worker, checkOf(service), host);
+}
+
+QString AlertGate::expiringText(const QString &check, qint64 days)
+{
+    if (days < 0)
+        return QStringLiteral("%1 certifikát vypršal !!!").arg(check);
+    return QStringLiteral("%1 certifikát vyprší o %2 !!!").arg(check, CertificateExpiry::daysText(days));
+}
+
+void AlertGate::CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+                                const QByteArray &fingerprint, const QDateTime &expiry)
+{
+    prepare(worker);
+    const QString server = worker.HostEdit();
+    const QString check = checkOf(service);
+    const QDateTime now = m_now();
+    if (m_policy.certificateSeen(server, check, fingerprint, expiry, now, CertificateExpiry(m_warnDays)) == 0)
+        return;
+    const QString text = expiringText(check, CertificateExpiry::daysLeft(now, expiry));
+    m_dispatch.setProgramEnvironment(environment(server, host, check, QStringLiteral("expiring"), text, expiry));
+    m_dispatch.RaiseWarning(worker, host, text);
+    m_dispatch.setProgramEnvironment({});
 }
 
 QString AlertGate::unsavedStateNotice()

@@ -37,6 +37,12 @@ public:
     void unresolved(ReportLines &worker, const QString &host) override;
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
+    // Alerts a coming expiry at the warning days, each once per certificate.
+    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
+                         const QDateTime &expiry) override;
+    // The days before an expiry at which it is alerted (once per walk); 21, 14, 7 until then.
+    void setCertificateWarnDays(const QList<int> &days) { m_warnDays = days; }
+    static QString expiringText(const QString &check, qint64 days);
 
     // After a walk: the servers no longer among these entry texts drop their state, and the
     // state is saved; a failed save is said in the worker's report box.
@@ -68,4 +74,5 @@ private:
     bool m_loaded = false;
     bool m_unreadableTold = false;
     bool m_unsavedTold = false;
+    QList<int> m_warnDays{21, 14, 7};
 };

@@ -32,3 +32,12 @@ qint64 CertificateExpiry::daysLeft(const QDateTime &now, const QDateTime &expiry
     const qint64 left = now.secsTo(expiry);
     return left >= 0 ? left / SecondsPerDay : -((-left + SecondsPerDay - 1) / SecondsPerDay);
 }
+
+QString CertificateExpiry::daysText(qint64 days)
+{
+    if (days == 1)
+        return QStringLiteral("1 deň");
+    if (days >= 2 && days <= 4)
+        return QStringLiteral("%1 dni").arg(days);
+    return QStringLiteral("%1 dní").arg(days);
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 // Decides whether a certificate's coming expiry is told now, and at which of the warning days.
 // Only the smallest threshold already crossed is told, and each at most once per certificate:
@@ -19,6 +20,8 @@ public:
 
     // Whole days from now to expiry, rounded down; negative once it has expired.
     static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);
+    // "1 deň", "3 dni", "10 dní".
+    static QString daysText(qint64 days);
 
 private:
     QList<int> m_days;   // smallest first

@@ -54,6 +54,15 @@ void HeldLines::RaiseServiceAlert(ReportLines &, const QString &host, const QStr
         hold([this, host, service](ReportLines &out) { m_serviceAlert->RaiseServiceAlert(out, host, service); }, true);
 }
 
+void HeldLines::CertificateSeen(ReportLines &, const QString &host, const QString &service,
+                                const QByteArray &fingerprint, const QDateTime &expiry)
+{
+    if (m_serviceAlert)
+        hold([this, host, service, fingerprint, expiry](ReportLines &out) {
+            m_serviceAlert->CertificateSeen(out, host, service, fingerprint, expiry);
+        }, true);
+}
+
 void HeldLines::ServiceAnswered(ReportLines &, const QString &host, const QString &service)
 {
     if (m_serviceAlert)

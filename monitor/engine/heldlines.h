@@ -40,6 +40,8 @@ public:
     void unresolved(ReportLines &worker, const QString &host) override;
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
+    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
+                         const QDateTime &expiry) override;
 
     // Writes what is held to out, from where the last call stopped. After each alert it asks
     // mustWait (an e-mail under way) and stops there when it says so: false. True when all is

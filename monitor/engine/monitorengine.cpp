@@ -22,6 +22,7 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     QObject::connect(m_monitor.get(), &Monitor::walkSettingsRead, m_monitor.get(),
                      [gate, alerts, policy = std::move(policy)](const WalkSnapshot &snapshot) {
         gate->setSettings(policy ? policy() : snapshot.policy);
+        gate->setCertificateWarnDays(snapshot.certWarn.days);
         alerts->setMailValues(snapshot.mail);
     });
     ReportSink *sink = &walk.sink();

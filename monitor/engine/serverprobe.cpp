@@ -1,5 +1,6 @@
 #include "serverprobe.h"
 
+#include "certificateexpiry.h"
 #include "checkrunner.h"
 #include "checkslots.h"
 #include "checktable.h"
@@ -83,6 +84,8 @@ void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &resul
                     m_shared.now()});
     if (result.answered) {
         lines.ServiceAnswered(lines, m_checkAddress, QString(check.alertName));
+        if (result.certificateExpiry.isValid())
+            certificateSeen(check, result, lines);
         lines.SaveReport();
     } else {
         lines.SaveReport();
@@ -95,6 +98,17 @@ void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &resul
         finish();
     else
         emit progressed();
+}
+
+// Only a check over TLS has a certificate: plain checks write and alert nothing more.
+void ServerProbe::certificateSeen(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
+{
+    const qint64 days = CertificateExpiry::daysLeft(m_shared.now(), result.certificateExpiry);
+    lines.WriteLine(days < 0 ? QStringLiteral("%1 - certifikát už neplatí").arg(check.label)
+                             : QStringLiteral("%1 - certifikát platí ešte %2")
+                                   .arg(QString(check.label), CertificateExpiry::daysText(days)));
+    lines.CertificateSeen(lines, m_checkAddress, QString(check.alertName), result.certificateFingerprint,
+                          result.certificateExpiry);
 }
 
 void ServerProbe::finish()

@@ -68,6 +68,7 @@ private:
     void runChecks(const QString &address);
     void startCheck(const ServiceCheck &check, const CheckRequest &request, HeldLines &lines);
     void checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
+    void certificateSeen(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
     void finish();
 
     ServerRecord m_entry;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class ReportLines;
@@ -14,4 +16,7 @@ public:
     virtual void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) = 0;
     // The service answered. Nothing follows by default.
     virtual void ServiceAnswered(ReportLines &, const QString &, const QString &) {}
+    // The service answered over TLS with this certificate (its SHA-256) and expiry. Nothing
+    // follows by default.
+    virtual void CertificateSeen(ReportLines &, const QString &, const QString &, const QByteArray &, const QDateTime &) {}
 };

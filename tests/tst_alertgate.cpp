@@ -412,12 +412,20 @@ void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
     {
         Rig first;
         build(first);
+        QStringList outcomes;   // what the figures are told
+        QObject::connect(&first.monitor->walk(), &Walk::checkDone, [&outcomes](const CheckOutcome &outcome) {
+            outcomes << outcome.check + " " + outcome.certificateExpiry.toString(Qt::ISODate);
+        });
         QVERIFY(first.walk(false));
         QVERIFY(first.walk(false));
         const QString days = QStringLiteral("HTTP - certifikát platí ešte 10 dní");
         QCOMPARE(first.rpt.count(days), 1);   // 9 days and 23:59 at the second walk
         QCOMPARE(first.rpt.count(QStringLiteral("FTP - certifikát platí ešte 9 dní")), 1);
         QCOMPARE(first.rpt.at(first.rpt.indexOf(days) - 1), QStringLiteral("HTTP - pripojenie OK"));
+        const QString expiry = T0.addDays(10).toString(Qt::ISODate);
+        QStringList firstWalk = outcomes.mid(0, 3);
+        firstWalk.sort();
+        QCOMPARE(firstWalk, QStringList({"ftp " + expiry, "http " + expiry, "ping "}));
         QCOMPARE(first.events, QStringList({QStringLiteral("alarmbox [127.0.0.9][HTTP certifikát vyprší o 10 dní !!!]"),
                                             QStringLiteral("notify.sh [] HTTP expiring"),
                                             QStringLiteral("alarmbox [127.0.0.9][FTP certifikát vyprší o 10 dní !!!]"),

@@ -105,6 +105,7 @@ private slots:
     void portInUseIsReported();
     void failuresInRowCountUntilAnAnswer();
     void switchedOffServerIsDown();
+    void certificateExpiryOnlyForChecksOverTls();
     void startFromSettingsSaysWhatTheUserMustKnow_data();
     void startFromSettingsSaysWhatTheUserMustKnow();
 
@@ -428,6 +429,29 @@ void TestMetrics::failuresInRowCountUntilAnAnswer()
     const std::string text = MetricsEndpoint::exposition(registry.snapshot());
     QVERIFY(text.find("sentinex_alerts_total{channel=\"email\",outcome=\"failed\"} 2\n") != std::string::npos);
     QVERIFY(text.find("# TYPE sentinex_alerts_total counter\n") != std::string::npos);
+}
+
+// Plain checks give no expiry figure at all; one over TLS gives its own, which stays while the
+// check fails and goes when it answers without TLS.
+void TestMetrics::certificateExpiryOnlyForChecksOverTls()
+{
+    MetricsRegistry registry;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    const QDateTime expiry = QDateTime::fromSecsSinceEpoch(1'800'864'000);
+    registry.checkDone({"h", "http", true, 10, -1, at});
+    registry.checkDone({"h", "ping", true, 10, 3, at});
+    QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find("certificate") == std::string::npos);
+    registry.checkDone({"h", "smtp", true, 10, -1, at, expiry});
+    registry.checkDone({"h", "http", false, 10, -1, at});
+    const std::string line = "sentinex_certificate_expiry_seconds{check=\"smtp\",server=\"h\"} 1800864000\n";
+    std::string text = MetricsEndpoint::exposition(registry.snapshot());
+    QVERIFY2(text.find(line) != std::string::npos, text.c_str());
+    QVERIFY(text.find("# TYPE sentinex_certificate_expiry_seconds gauge\n") != std::string::npos);
+    QVERIFY(text.find("check=\"http\",server=\"h\"} 1800864000") == std::string::npos);
+    registry.checkDone({"h", "smtp", false, 10, -1, at.addSecs(60)});
+    QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find(line) != std::string::npos);
+    registry.checkDone({"h", "smtp", true, 10, -1, at.addSecs(120)});
+    QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find("certificate") == std::string::npos);
 }
 
 // A switched-off server on the local network, a silent one and an answering one: the kernel's

@@ -12,4 +12,5 @@ struct CheckOutcome
     qint64 elapsedMs = 0;
     int roundTripMs = -1;     // ping only: the answered echo's round trip
     QDateTime at;             // when it ended
+    QDateTime certificateExpiry;   // a check over TLS: its server's certificate's; invalid otherwise
 };

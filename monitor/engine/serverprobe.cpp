@@ -81,7 +81,7 @@ void ServerProbe::startCheck(const ServiceCheck &check, const CheckRequest &requ
 void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
 {
     emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1,
-                    m_shared.now()});
+                    m_shared.now(), result.certificateExpiry});
     if (result.answered) {
         lines.ServiceAnswered(lines, m_checkAddress, QString(check.alertName));
         if (result.certificateExpiry.isValid())

@@ -51,7 +51,18 @@ std::vector<MetricFamily> families(const MetricsRegistry::Snapshot &s)
     for (const auto &[key, count] : s.alerts)
         alerts.metric.push_back(metric({{"channel", key.first.toStdString()}, {"outcome", key.second.toStdString()}},
                                        MetricType::Counter, double(count)));
-    return {up, last, duration, failures, roundTrip, walk, walks, alerts};
+    std::vector<MetricFamily> all{up, last, duration, failures, roundTrip, walk, walks, alerts};
+    // Only where a check runs over TLS: without one the text stays as it was.
+    if (!s.certificateExpirySeconds.empty()) {
+        auto expiry = family("sentinex_certificate_expiry_seconds", "When the certificate of the check's server expires, Unix time.",
+                             MetricType::Gauge);
+        for (const auto &[key, seconds] : s.certificateExpirySeconds) {
+            const std::vector<ClientMetric::Label> labels{{"check", key.second.toStdString()}, {"server", key.first.toStdString()}};
+            expiry.metric.push_back(metric(labels, MetricType::Gauge, seconds));
+        }
+        all.push_back(expiry);
+    }
+    return all;
 }
 
 } // namespace

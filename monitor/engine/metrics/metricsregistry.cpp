@@ -30,6 +30,11 @@ void MetricsRegistry::checkDone(const CheckOutcome &outcome)
     state.lastTimestampSeconds = double(outcome.at.toMSecsSinceEpoch()) / 1000.0;
     state.durationSeconds = double(outcome.elapsedMs) / 1000.0;
     state.failuresInRow = outcome.up ? 0 : state.failuresInRow + 1;
+    // A check that answers without TLS has no certificate any more; a failed one keeps the last.
+    if (outcome.certificateExpiry.isValid())
+        m_data.certificateExpirySeconds[{outcome.server, outcome.check}] = double(outcome.certificateExpiry.toSecsSinceEpoch());
+    else if (outcome.up)
+        m_data.certificateExpirySeconds.erase({outcome.server, outcome.check});
     if (outcome.roundTripMs >= 0)
         m_data.echoRoundTripSeconds[outcome.server] = double(outcome.roundTripMs) / 1000.0;
 }

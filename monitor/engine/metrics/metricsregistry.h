@@ -32,6 +32,7 @@ public:
     {
         std::map<Key, CheckState> checks;
         std::map<QString, double> echoRoundTripSeconds;   // per server, of its last answered echo
+        std::map<Key, double> certificateExpirySeconds;   // checks over TLS: Unix time
         double lastWalkSeconds = 0;
         quint64 walks = 0;                                // walks that ran to their end
         std::map<Key, quint64> alerts;

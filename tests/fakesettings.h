@@ -23,5 +23,12 @@ struct FakeSettings : LiveSettings
     QString reportRootText() const override { return root; }
     // Unset: the store's values, as the monitor reads them.
     std::optional<WalkSnapshot> snapshot;
+    // The store's defaults but service checks bounded to seconds a wait, four of them a check.
+    void boundChecks(int seconds)
+    {
+        snapshot = snapshot.value_or(WalkSnapshot());
+        snapshot->netWait = {seconds, {}};
+        snapshot->netCheck = {4 * seconds, {}};
+    }
     WalkSnapshot walkSnapshot() const override { return snapshot ? *snapshot : LiveSettings::walkSnapshot(); }
 };

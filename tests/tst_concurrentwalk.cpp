@@ -110,9 +110,7 @@ struct Rig
     explicit Rig(const Ports &ports)
     {
         qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
-        settings.snapshot = WalkSnapshot();
-        settings.snapshot->netWait = {1, {}};
-        settings.snapshot->netCheck = {4, {}};
+        settings.boundChecks(1);
         table.setFolder(tmp.path());
         table.setFileName(QStringLiteral("tabip.dbf"));
         table.open();

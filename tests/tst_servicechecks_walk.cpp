@@ -94,9 +94,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
 
     FakeSettings settings;
     settings.root = tmp.filePath("reports");
-    settings.snapshot = WalkSnapshot();
-    settings.snapshot->netWait = {1, {}};
-    settings.snapshot->netCheck = {4, {}};
+    settings.boundChecks(1);
     Monitor monitor(table, settings);
     TFndSrv checks;
     RecordingAlert alert;
@@ -176,9 +174,7 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     }
     FakeSettings settings;
     settings.root = tmp.filePath("reports");
-    settings.snapshot = WalkSnapshot();
-    settings.snapshot->netWait = {1, {}};
-    settings.snapshot->netCheck = {4, {}};
+    settings.boundChecks(1);
     settings.snapshot->allAtOnce = allAtOnce;
     Monitor monitor(table, settings);
     TFndSrv checks;

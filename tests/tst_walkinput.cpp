@@ -144,9 +144,7 @@ void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
     FakeSettings settings;
     settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
-    settings.snapshot = WalkSnapshot();
-    settings.snapshot->netWait = {1, {}};
-    settings.snapshot->netCheck = {4, {}};
+    settings.boundChecks(1);
     Monitor monitor(table, settings);
     TFndSrv checks;
     monitor.walk().setServiceChecks(&checks);
@@ -194,9 +192,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     FakeSettings settings;
     settings.interval = QStringLiteral("720");
     settings.root = dir.filePath("reports");
-    settings.snapshot = WalkSnapshot();
-    settings.snapshot->netWait = {2, {}};
-    settings.snapshot->netCheck = {8, {}};
+    settings.boundChecks(2);
     settings.snapshot->allAtOnce = true;
     Monitor monitor(table, settings);
     TFndSrv checks;

@@ -100,21 +100,23 @@ void AlertDispatch::raise(ReportLines &worker, const QString &address, const QSt
 
 void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
-    startAlertWindow(host, service + QStringLiteral(" nedostupný !!!"));
-    playSound();
-    if (!m_settings.externalProgram().isEmpty())
-        RunExternalProgram();
-    mailChannel(worker, alertMail(host, service + QStringLiteral(" nedostupná !!!")),
-                [&worker] { worker.WriteLine(mailFailedShort()); });
+    raiseChannels(worker, host, service + QStringLiteral(" nedostupný !!!"), service + QStringLiteral(" nedostupná !!!"));
 }
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    startAlertWindow(host, text);
+    raiseChannels(worker, host, text, text);
+}
+
+// The four channels of an alert about host; a mail that failed leaves its short line.
+void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
+                                  const QString &mailText)
+{
+    startAlertWindow(host, windowText);
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    mailChannel(worker, alertMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, alertMail(host, mailText), [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)

@@ -93,6 +93,7 @@ public:
     static QString mailFailedLong();
 
 private:
+    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const QString &mailText);
     void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
     void playSound();
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;

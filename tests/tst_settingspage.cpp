@@ -140,6 +140,7 @@ private slots:
     void advancedLoad_data();
     void advancedLoad();
     void advancedSaveRoundTrip();
+    void desktopAlertSettingsWrittenOnlyOnceOn();
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
@@ -510,16 +511,19 @@ void TestSettingsPage::advancedLoad_data()
     QTest::addColumn<bool>("onePerOutage");
     QTest::addColumn<bool>("recovery");
     QTest::addColumn<bool>("concurrent");
-    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false << false;
+    QTest::addColumn<bool>("acknowledge");
+    QTest::addColumn<bool>("notifications");
+    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false << false
+                                          << false << false;
     QTest::newRow("stored") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n"
-                                          "ConcurrentWalk=1\n")
-                            << 3 << 0 << true << true << true;
+                                          "ConcurrentWalk=1\nAlertAcknowledge=1\nAlertNotifications=1\n")
+                            << 3 << 0 << true << true << true << true << true;
     QTest::newRow("out of range and not numbers")
         << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=abc\nAlertOnePerOutage=yes\nAlertRecovery=0\n"
-                      "ConcurrentWalk=yes\n")
-        << 1 << 1 << false << false << false;
+                      "ConcurrentWalk=yes\nAlertAcknowledge=yes\nAlertNotifications=2\n")
+        << 1 << 1 << false << false << false << false << false;
     QTest::newRow("lowest") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=-2\nConcurrentWalk=0\n") << 1 << 1
-                            << false << false << false;
+                            << false << false << false << false << false;
 }
 
 void TestSettingsPage::advancedLoad()
@@ -530,6 +534,8 @@ void TestSettingsPage::advancedLoad()
     QFETCH(bool, onePerOutage);
     QFETCH(bool, recovery);
     QFETCH(bool, concurrent);
+    QFETCH(bool, acknowledge);
+    QFETCH(bool, notifications);
     writeStore(ini);
     QCOMPARE(ConcurrentWalkSetting(), concurrent);   // what the walk reads, with or without the window
     AdvancedPage page;
@@ -539,7 +545,10 @@ void TestSettingsPage::advancedLoad()
     QCOMPARE(page.RemindSpin->value(), remind);
     QCOMPARE(page.OnePerOutage->isChecked(), onePerOutage);
     QCOMPARE(page.Recovery->isChecked(), recovery);
-    QCOMPARE(page.policySettings(), (AlertPolicySettings{confirm, remind, onePerOutage, recovery}));
+    QCOMPARE(page.Acknowledge->isChecked(), acknowledge);
+    QCOMPARE(page.Notifications->isChecked(), notifications);
+    QCOMPARE(page.policySettings(),
+             (AlertPolicySettings{confirm, remind, onePerOutage, recovery, acknowledge, notifications}));
 }
 
 // What the page shows is what the engine reads at once; saved, it comes back the same, and the
@@ -568,6 +577,35 @@ void TestSettingsPage::advancedSaveRoundTrip()
     again.ConcurrentWalk->setChecked(false);
     again.SaveButton->click();
     QVERIFY(!ConcurrentWalkSetting());
+    QVERIFY(m_boxes.errors.isEmpty());
+}
+
+// Saved at their defaults, the two settings of desktop alerts leave the settings file as it was;
+// once turned on they are written, and turned off again they say so.
+void TestSettingsPage::desktopAlertSettingsWrittenOnlyOnceOn()
+{
+    writeStore("[Sets]\nInterval=5\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    page.SaveButton->click();
+    const auto stored = [this] {
+        QFile file(storeFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(stored().contains("AlertRecovery=0"));
+    QVERIFY(!stored().contains("AlertAcknowledge"));
+    QVERIFY(!stored().contains("AlertNotifications"));
+    page.Acknowledge->setChecked(true);
+    page.SaveButton->click();
+    QVERIFY(stored().contains("AlertAcknowledge=1"));
+    QVERIFY(!stored().contains("AlertNotifications"));
+    QCOMPARE(AdvancedPage::fromStore().acknowledge, true);
+    page.Acknowledge->setChecked(false);
+    page.Notifications->setChecked(true);
+    page.SaveButton->click();
+    QVERIFY(stored().contains("AlertAcknowledge=0"));
+    QVERIFY(stored().contains("AlertNotifications=1"));
+    QCOMPARE(AdvancedPage::fromStore(), (AlertPolicySettings{1, 1, false, false, false, true}));
     QVERIFY(m_boxes.errors.isEmpty());
 }
 
@@ -677,6 +715,7 @@ void TestSettingsPage::advancedNothingClipped()
 
     const QList<QWidget *> controls = controlsOf(page);
     QVERIFY(controls.contains(page->SaveButton) && controls.contains(page->ConcurrentWalk));
+    QVERIFY(controls.contains(page->Acknowledge) && controls.contains(page->Notifications));
     for (QWidget *w : controls) {
         const QString name = nameOf(w);
         QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
@@ -712,8 +751,9 @@ void TestSettingsPage::advancedTabOrder()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->KeepSpin,           page->MetricsBox->port,
-                                    page->MetricsBox->address, page->ConcurrentWalk, page->SaveButton};
+                                    page->Recovery,       page->Acknowledge,        page->Notifications,
+                                    page->KeepSpin,       page->MetricsBox->port,   page->MetricsBox->address,
+                                    page->ConcurrentWalk, page->SaveButton};
     QList<QWidget *> visited;
     page->ConfirmSpin->setFocus(Qt::TabFocusReason);
     for (int step = 0; step < expected.size(); ++step) {

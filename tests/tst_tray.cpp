@@ -1,6 +1,8 @@
 #include "aboutbox.h"
 #include "globa.h"
+#include "alertcontrol.h"
 #include "mainwindow.h"
+#include "regionaltime.h"
 #include "programicon.h"
 #include "menucommands.h"
 #include "scriptedboxes.h"
@@ -102,6 +104,8 @@ private slots:
     void programIconPicksAsPlainIcon_data();
     void programIconPicksAsPlainIcon();
     void aboutBoxDoesNotHoldAWait();
+    void muteFromTrayMenu_data();
+    void muteFromTrayMenu();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -177,6 +181,8 @@ void TestTray::menusAsListed()
         QStringLiteral("  N6|-"),
         QStringLiteral("  Exportovaservery1|Exportovať zoznam serverov..."),
         QStringLiteral("  Importovaservery1|Importovať zoznam serverov..."),
+        QStringLiteral("  N7|-"),
+        QStringLiteral("  Stlmi1|Stlmiť upozornenia"),
         QStringLiteral("Pomoc1|Pomoc"),
         QStringLiteral("  Prruka1|Príručka"),
         QStringLiteral("  Oprograme1|O programe"),
@@ -185,6 +191,7 @@ void TestTray::menusAsListed()
         QStringLiteral("  Zatvori1|Zatvoriť"),
         QStringLiteral("  N3|-"),
         QStringLiteral("  Reporty1|Reporty"),
+        QStringLiteral("  Stlmi1|Stlmiť upozornenia"),
         QStringLiteral("  N1|-"),
         QStringLiteral("  Ukoni1|Ukončiť"),
     };
@@ -625,6 +632,45 @@ void TestTray::aboutBoxDoesNotHoldAWait()
 
     QTest::keyClick(window->aboutBox(), Qt::Key_Escape);
     QTRY_VERIFY(!window->aboutBox()->isVisible());
+}
+
+
+void TestTray::muteFromTrayMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("hours");
+    QTest::newRow("1 hour") << "Stlmi1h" << 1;
+    QTest::newRow("4 hours") << "Stlmi4h" << 4;
+}
+
+// The tray's entry mutes the alerts: the tooltip and the report box say until when, the state
+// file keeps it; ending the mute gives the tooltip back as it was.
+void TestTray::muteFromTrayMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, hours);
+    const auto window = makeWindow();
+    const QString tip = window->TrIcon->toolTip();
+    QMenu *popup = window->TrIcon->PopupMenu1();
+    QAction *mute = popup->findChild<QAction *>(entry);
+    QVERIFY(mute);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(hours * 3600);
+    mute->trigger();
+    const QDateTime until = window->alertControl().mutedUntil();
+    QVERIFY(until >= before.addSecs(-1) && until <= QDateTime::currentDateTime().addSecs(hours * 3600));
+    QCOMPARE(window->TrIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::shortDate(until)
+                                            + QLatin1Char(' ') + RegionalTime::longTime(until));
+    QVERIFY(window->settingsPage()->Rpt->toPlainText().contains(AlertControl::mutedLine(until)));
+    QFile state(m_dir->filePath(QStringLiteral("DATA/alertstate.json")));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QVERIFY(state.readAll().contains("\"mutedUntil\""));
+
+    QAction *unmute = popup->findChild<QAction *>(QStringLiteral("Zrusstlmenie"));
+    QVERIFY(unmute);
+    unmute->trigger();
+    QVERIFY(!window->alertControl().mutedUntil().isValid());
+    QCOMPARE(window->TrIcon->toolTip(), tip);
+    QVERIFY(window->settingsPage()->Rpt->toPlainText().endsWith(AlertControl::unmutedLine()));
 }
 
 QTEST_MAIN(TestTray)

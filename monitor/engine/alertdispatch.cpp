@@ -3,6 +3,7 @@
 #include "alertmail.h"
 #include "alertsound.h"
 #include "appfolder.h"
+#include "desktopnotices.h"
 #include "reportlines.h"
 #include "globa.h"
 #include "livesettings.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+
+#include <utility>
 
 AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSource now)
     : m_settings(settings)
@@ -85,9 +88,33 @@ QString AlertDispatch::mailFailedLong()
     return QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
 }
 
+void AlertDispatch::setSubject(const QString &server, const QString &check)
+{
+    m_subjectServer = server;
+    m_subjectCheck = check;
+}
+
+void AlertDispatch::setDesktopOptions(bool acknowledge, bool notifications)
+{
+    m_acknowledge = acknowledge;
+    m_notifications = notifications;
+}
+
+void AlertDispatch::acknowledged(const QString &server)
+{
+    if (m_desktop)
+        m_desktop->close(server);
+}
+
+QString AlertDispatch::noNoticesNotice()
+{
+    return QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: %1");
+}
+
 void AlertDispatch::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
     startAlertWindow(address, errorText);
+    notify(worker, address, errorText, Kind::Failure);
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
@@ -100,19 +127,21 @@ void AlertDispatch::raise(ReportLines &worker, const QString &address, const QSt
 
 void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
-    raiseChannels(worker, host, service + QStringLiteral(" nedostupný !!!"), service + QStringLiteral(" nedostupná !!!"));
+    raiseChannels(worker, host, service + QStringLiteral(" nedostupný !!!"), service + QStringLiteral(" nedostupná !!!"),
+                  Kind::Failure);
 }
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    raiseChannels(worker, host, text, text);
+    raiseChannels(worker, host, text, text, Kind::Warning);
 }
 
 // The four channels of an alert about host; a mail that failed leaves its short line.
 void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
-                                  const QString &mailText)
+                                  const QString &mailText, Kind kind)
 {
-    startAlertWindow(host, windowText);
+    startAlertWindow(host, windowText, kind);
+    notify(worker, host, windowText, kind);
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
@@ -122,7 +151,8 @@ void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, cons
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
 {
     worker.WriteLine(recoveryLine(check, outageSeconds));
-    startAlertWindow(server, recoveryWindowText(check), QStringLiteral("back"));
+    startAlertWindow(server, recoveryWindowText(check), Kind::Recovery);
+    notify(worker, server, recoveryWindowText(check), Kind::Recovery);
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
     const auto compose = [&](const QString &sender, const QStringList &listed) {
@@ -131,16 +161,40 @@ void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, co
     mailChannel(worker, compose, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
-void AlertDispatch::startAlertWindow(const QString &server, const QString &message, const QString &colour)
+void AlertDispatch::startAlertWindow(const QString &server, const QString &message, Kind kind)
 {
     const QString program = QDir(m_folder).filePath(QStringLiteral("alarmbox"));
     QStringList arguments{server, message};
-    if (!colour.isEmpty())
-        arguments << colour;
+    if (kind == Kind::Recovery)
+        arguments << QStringLiteral("back");
+    // The bar's click reaches the monitor only through what its environment names: its
+    // arguments stay as they are.
+    Environment added;
+    if (kind == Kind::Failure && m_acknowledge && !m_acknowledgeSocket.isEmpty() && !m_subjectServer.isEmpty())
+        added = {{QStringLiteral("SENTINEX_ACKNOWLEDGE"), m_acknowledgeSocket},
+                 {QStringLiteral("SENTINEX_SERVER"), m_subjectServer}};
     if (m_settings.warningWindows() && QFileInfo(program).isFile()) {
-        m_start(program, arguments, {});
+        m_start(program, arguments, added);
         m_count(QStringLiteral("window"), QStringLiteral("started"));
     }
+}
+
+// Second in the order: as the bar, a thing to see; said once per run when the desktop has no
+// notification service, and the other channels go on.
+void AlertDispatch::notify(ReportLines &worker, const QString &host, const QString &text, Kind kind)
+{
+    if (!m_notifications || !m_desktop)
+        return;
+    if (const QString problem = m_desktop->problem(); !problem.isEmpty()) {
+        if (!std::exchange(m_noNoticesTold, true))
+            worker.appendToRpt(noNoticesNotice().arg(problem));
+        m_count(QStringLiteral("notification"), QStringLiteral("failed"));
+        return;
+    }
+    const QString server = m_subjectServer.isEmpty() ? host : m_subjectServer;
+    m_desktop->show(server, m_subjectCheck, QStringLiteral("Server IP: ") + host, text, kind == Kind::Failure,
+                    kind == Kind::Failure && m_acknowledge && !m_subjectServer.isEmpty());
+    m_count(QStringLiteral("notification"), QStringLiteral("sent"));
 }
 
 void AlertDispatch::playSound()

@@ -19,11 +19,13 @@
 
 class AlertMail;
 class AlertSound;
+class DesktopNotices;
 class LiveSettings;
 class QObject;
 
-// The four alert channels of a failure, always in this order, each under its own condition:
-// the alert window program, the warning sound, the user's external program and the e-mail.
+// The alert channels of a failure, always in this order, each under its own condition: the
+// alert window program, the desktop's notification (when turned on), the warning sound, the
+// user's external program and the e-mail.
 // Windows and programs are started and left running, the sound plays on; nothing is waited
 // for, not even the e-mail: it goes out after the call, one mail after another in the order
 // of the alerts.
@@ -54,8 +56,22 @@ public:
     // The sender and the bound of a send, for the mails of the alerts from now on (once per
     // walk). A bound out of range is said once, at the first mail that goes out with it.
     void setMailValues(const AlertMailValues &values) { m_values = values; }
-    // Told of every channel that went out ("window", "sound", "program": "started"; "email":
-    // "sent" or "failed"), for figures only.
+    // What the alerts from now on are about: the server's entry text and the check (empty:
+    // the address alerted stands for the server).
+    void setSubject(const QString &server, const QString &check);
+    // acknowledge: a failure's bar and notice can acknowledge its outage; notifications: the
+    // desktop's notices are a channel. Both off by default.
+    void setDesktopOptions(bool acknowledge, bool notifications);
+    // Where a bar tells its click, to acknowledge (the running monitor's local socket).
+    void setAcknowledgeSocket(const QString &path) { m_acknowledgeSocket = path; }
+    // The desktop's notification service; not owned, nullptr: none.
+    void setDesktopNotices(DesktopNotices *notices) { m_desktop = notices; }
+    // The server's outage was acknowledged: its notices go.
+    void acknowledged(const QString &server);
+    static QString noNoticesNotice();   // %1 why
+
+    // Told of every channel that went out ("window", "sound", "program": "started"; "email",
+    // "notification": "sent" or "failed"), for figures only.
     using AlertCounter = std::function<void(const QString &channel, const QString &outcome)>;
     void setAlertCounter(AlertCounter counter) { m_count = std::move(counter); }
 
@@ -93,8 +109,11 @@ public:
     static QString mailFailedLong();
 
 private:
-    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const QString &mailText);
-    void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
+    enum class Kind { Failure, Warning, Recovery };
+    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const QString &mailText,
+                       Kind kind);
+    void startAlertWindow(const QString &server, const QString &message, Kind kind = Kind::Failure);
+    void notify(ReportLines &worker, const QString &host, const QString &text, Kind kind);
     void playSound();
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
@@ -148,4 +167,10 @@ private:
     std::deque<std::function<void()>> m_waiting;
     bool m_onTheWire = false;
     QSet<QString> m_failedServers;
+    QString m_subjectServer, m_subjectCheck;
+    bool m_acknowledge = false;
+    bool m_notifications = false;
+    QString m_acknowledgeSocket;
+    DesktopNotices *m_desktop = nullptr;
+    bool m_noNoticesTold = false;
 };

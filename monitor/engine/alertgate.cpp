@@ -4,6 +4,7 @@
 #include "checktable.h"
 #include "reportlines.h"
 #include "recoverymail.h"
+#include "regionaltime.h"
 #include "servertable.h"
 
 namespace {
@@ -20,6 +21,12 @@ AlertGate::AlertGate(AlertDispatch &dispatch, TimeSource now)
 {
 }
 
+void AlertGate::setSettings(const AlertPolicySettings &settings)
+{
+    m_policy.setSettings(settings);
+    m_dispatch.setDesktopOptions(m_policy.settings().acknowledge, m_policy.settings().notifications);
+}
+
 void AlertGate::setStateFile(const QString &path)
 {
     if (path.isEmpty())
@@ -27,6 +34,7 @@ void AlertGate::setStateFile(const QString &path)
     else
         m_file.emplace(path);
     m_loaded = false;
+    m_outcomeSeen = false;
 }
 
 QString AlertGate::unreadableStateNotice()
@@ -34,9 +42,8 @@ QString AlertGate::unreadableStateNotice()
     return QStringLiteral("Stav výstrah (%1) sa nedal prečítať: všetky servery sa berú ako dostupné.");
 }
 
-// The kept state once per run, at the first outcome (the report box is emptied when a walk
-// starts, so the notice is said after that).
-void AlertGate::prepare(ReportLines &worker)
+// The kept state once per run, at its first use.
+void AlertGate::load()
 {
     if (m_loaded)
         return;
@@ -44,11 +51,75 @@ void AlertGate::prepare(ReportLines &worker)
     if (!m_file)
         return;
     AlertStateFile::States states;
-    if (m_file->load(&states) == AlertStateFile::Loaded::Unreadable && !m_unreadableTold) {
+    m_unreadable = m_file->load(&states, &m_mutedUntil) == AlertStateFile::Loaded::Unreadable;
+    m_policy.setStates(states);
+}
+
+// At the first outcome (the report box is emptied when a walk starts, so the notice is said
+// after that).
+void AlertGate::prepare(ReportLines &worker)
+{
+    load();
+    m_outcomeSeen = true;
+    if (m_unreadable && !m_unreadableTold) {
         m_unreadableTold = true;
         worker.appendToRpt(unreadableStateNotice().arg(m_file->path()));
     }
-    m_policy.setStates(states);
+}
+
+bool AlertGate::save(QString *why)
+{
+    return !m_file || m_file->save(m_policy.states(), why, m_mutedUntil);
+}
+
+bool AlertGate::muted()
+{
+    load();
+    if (m_mutedUntil.isValid() && m_now() >= m_mutedUntil)
+        m_mutedUntil = QDateTime();   // the file loses it at the next save
+    return m_mutedUntil.isValid();
+}
+
+QDateTime AlertGate::mutedUntil()
+{
+    return muted() ? m_mutedUntil : QDateTime();
+}
+
+bool AlertGate::setMutedUntil(const QDateTime &until)
+{
+    load();
+    m_mutedUntil = until.isValid() && m_now() < until ? until : QDateTime();
+    return save();
+}
+
+QStringList AlertGate::acknowledge(const QString &server)
+{
+    load();
+    if (!m_policy.settings().acknowledge)
+        return {};
+    const QStringList checks = m_policy.acknowledge(server, m_now());
+    if (!checks.isEmpty()) {
+        save();
+        m_dispatch.acknowledged(server);
+    }
+    return checks;
+}
+
+QString AlertGate::acknowledgedLine(const QString &check, const QDateTime &when)
+{
+    return QStringLiteral("%1 - výpadok potvrdený %2 %3")
+        .arg(check, RegionalTime::shortDate(when), RegionalTime::longTime(when));
+}
+
+// The channels of one alert, told what it is about.
+void AlertGate::raiseFor(const QString &server, const QString &check, const AlertDispatch::Environment &environment,
+                         const std::function<void()> &raiseChannels)
+{
+    m_dispatch.setProgramEnvironment(environment);
+    m_dispatch.setSubject(server, check);
+    raiseChannels();
+    m_dispatch.setSubject({}, {});
+    m_dispatch.setProgramEnvironment({});
 }
 
 AlertDispatch::Environment AlertGate::environment(const QString &server, const QString &address, const QString &check,
@@ -69,12 +140,16 @@ void AlertGate::failed(ReportLines &worker, const QString &check, const QString 
     prepare(worker);
     const QString server = worker.HostEdit();
     const AlertDecision decision = m_policy.failed(server, check, m_now());
+    if (const QDateTime acknowledged = m_policy.takeUnwrittenAcknowledgement(server, check); acknowledged.isValid())
+        worker.WriteLine(acknowledgedLine(check, acknowledged));
+    if (muted()) {
+        m_policy.holdBack(server, check);
+        return;
+    }
     if (decision.kind == AlertDecision::None)
         return;
     const QString state = decision.kind == AlertDecision::Down ? QStringLiteral("down") : QStringLiteral("still-down");
-    m_dispatch.setProgramEnvironment(environment(server, address, check, state, detail, decision.since));
-    raiseChannels();
-    m_dispatch.setProgramEnvironment({});
+    raiseFor(server, check, environment(server, address, check, state, detail, decision.since), raiseChannels);
 }
 
 void AlertGate::succeeded(ReportLines &worker, const QString &check, const QString &address)
@@ -83,12 +158,12 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
     const QString server = worker.HostEdit();
     const QDateTime now = m_now();
     const AlertDecision decision = m_policy.answered(server, check, now);
-    if (decision.kind != AlertDecision::Back)
+    if (decision.kind != AlertDecision::Back || muted())
         return;
-    m_dispatch.setProgramEnvironment(environment(server, address, check, QStringLiteral("back"),
-                                                 AlertDispatch::recoveryLine(check, decision.outageSeconds), now));
-    m_dispatch.RaiseRecovery(worker, address, check, decision.outageSeconds);
-    m_dispatch.setProgramEnvironment({});
+    raiseFor(server, check,
+             environment(server, address, check, QStringLiteral("back"),
+                         AlertDispatch::recoveryLine(check, decision.outageSeconds), now),
+             [&] { m_dispatch.RaiseRecovery(worker, address, check, decision.outageSeconds); });
 }
 
 void AlertGate::raise(ReportLines &worker, const QString &address, const QString &errorText)
@@ -137,15 +212,16 @@ void AlertGate::CertificateSeen(ReportLines &worker, const QString &host, const 
                                 const QByteArray &fingerprint, const QDateTime &expiry)
 {
     prepare(worker);
+    if (muted())
+        return;   // seen again after the mute, and alerted then
     const QString server = worker.HostEdit();
     const QString check = checkOf(service);
     const QDateTime now = m_now();
     if (m_policy.certificateSeen(server, check, fingerprint, expiry, now, CertificateExpiry(m_warnDays)) == 0)
         return;
     const QString text = expiringText(check, CertificateExpiry::daysLeft(now, expiry));
-    m_dispatch.setProgramEnvironment(environment(server, host, check, QStringLiteral("expiring"), text, expiry));
-    m_dispatch.RaiseWarning(worker, host, text);
-    m_dispatch.setProgramEnvironment({});
+    raiseFor(server, check, environment(server, host, check, QStringLiteral("expiring"), text, expiry),
+             [&] { m_dispatch.RaiseWarning(worker, host, text); });
 }
 
 QString AlertGate::unsavedStateNotice()
@@ -155,7 +231,7 @@ QString AlertGate::unsavedStateNotice()
 
 void AlertGate::walkEnded(const std::optional<QStringList> &servers, ReportLines &worker)
 {
-    if (!m_loaded)
+    if (!m_outcomeSeen)
         return;   // nothing was checked: the kept state stays as it is
     if (servers)
         m_policy.keepOnly(*servers);
@@ -163,7 +239,8 @@ void AlertGate::walkEnded(const std::optional<QStringList> &servers, ReportLines
         return;
     // Said once, not after every walk; a save that works again ends the failure.
     QString why;
-    const bool saved = m_file->save(m_policy.states(), &why);
+    muted();   // a mute that has ended leaves the file
+    const bool saved = save(&why);
     if (!saved && !m_unsavedTold)
         worker.appendToRpt(unsavedStateNotice().arg(m_file->path(), why));
     m_unsavedTold = !saved;

@@ -27,7 +27,7 @@ public:
     explicit AlertGate(AlertDispatch &dispatch, TimeSource now = SystemNow);
 
     // The policy's settings for the outcomes from now on (once per walk); the defaults until then.
-    void setSettings(const AlertPolicySettings &settings) { m_policy.setSettings(settings); }
+    void setSettings(const AlertPolicySettings &settings);
 
     // Where the state is kept between runs; empty (the default): only while this runs.
     void setStateFile(const QString &path);
@@ -53,11 +53,26 @@ public:
 
     const AlertPolicy &policy() const { return m_policy; }
 
+    // The user's acknowledgement of the server's outage (when the settings allow it): the
+    // checks it covers, empty when none was alerted as down. Kept at once in the state file.
+    QStringList acknowledge(const QString &server);
+    // No alert channel is raised before until (invalid: not muted); kept in the state file at
+    // once, until its end. False when the state file could not be written.
+    bool setMutedUntil(const QDateTime &until);
+    // The end of the mute in force, invalid when none (one that has ended is dropped).
+    QDateTime mutedUntil();
+    static QString acknowledgedLine(const QString &check, const QDateTime &when);
+
     static QString unreadableStateNotice();
     static QString unsavedStateNotice();   // %1 the file, %2 why
 
 private:
+    void load();
+    bool muted();
+    bool save(QString *why = nullptr);
     void prepare(ReportLines &worker);
+    void raiseFor(const QString &server, const QString &check, const AlertDispatch::Environment &environment,
+                  const std::function<void()> &raiseChannels);
     void failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,
                 const std::function<void()> &raiseChannels);
     void succeeded(ReportLines &worker, const QString &check, const QString &address);
@@ -71,7 +86,10 @@ private:
     TimeSource m_now;
     AlertPolicy m_policy;
     std::optional<AlertStateFile> m_file;
+    QDateTime m_mutedUntil;
     bool m_loaded = false;
+    bool m_outcomeSeen = false;
+    bool m_unreadable = false;
     bool m_unreadableTold = false;
     bool m_unsavedTold = false;
     QList<int> m_warnDays{21, 14, 7};

@@ -37,6 +37,8 @@ AlertDecision AlertPolicy::failed(const QString &server, const QString &check, c
         s.sinceAlert = 0;
         return {AlertDecision::Down, s.since, 0};
     }
+    if (s.acknowledged.isValid())
+        return {};
     ++s.sinceAlert;
     if (m_settings.remindEvery == 0 || s.sinceAlert < m_settings.remindEvery)
         return {};
@@ -53,6 +55,44 @@ AlertDecision AlertPolicy::answered(const QString &server, const QString &check,
     if (!before.down || !before.alerted || !m_settings.recovery)
         return {};
     return {AlertDecision::Back, before.since, before.since.secsTo(now)};
+}
+
+QStringList AlertPolicy::acknowledge(const QString &server, const QDateTime &now)
+{
+    QStringList checks;
+    const auto found = m_states.find(server);
+    if (found == m_states.end())
+        return checks;
+    for (auto it = found->begin(); it != found->end(); ++it) {
+        AlertCheckState &s = it.value();
+        if (s.down && s.alerted && !s.acknowledged.isValid()) {
+            s.acknowledged = now;
+            s.acknowledgedWritten = false;
+            checks << it.key();
+        }
+    }
+    return checks;
+}
+
+QDateTime AlertPolicy::takeUnwrittenAcknowledgement(const QString &server, const QString &check)
+{
+    const auto found = m_states.find(server);
+    if (found == m_states.end() || !found->contains(check))
+        return {};
+    AlertCheckState &s = (*found)[check];
+    if (!s.acknowledged.isValid() || s.acknowledgedWritten)
+        return {};
+    s.acknowledgedWritten = true;
+    return s.acknowledged;
+}
+
+void AlertPolicy::holdBack(const QString &server, const QString &check)
+{
+    AlertCheckState &s = at(server, check);
+    if (!s.down || s.acknowledged.isValid())
+        return;
+    s.alerted = false;
+    s.sinceAlert = 0;
 }
 
 int AlertPolicy::certificateSeen(const QString &server, const QString &check, const QByteArray &fingerprint,

@@ -14,6 +14,8 @@ struct AlertPolicySettings
     int remindEvery = 1;        // while down after its alert: again every this many walks; 0 never
     bool onePerOutage = false;  // a down ping alerts for the server; its service failures do not
     bool recovery = false;      // a check alerted as down tells when it answers again
+    bool acknowledge = false;   // an alert can be acknowledged: no reminders until it is back
+    bool notifications = false; // the desktop's notification service is an alert channel
 
     static constexpr int MaxConfirm = 10;
     static constexpr int MaxRemind = 1440;
@@ -35,6 +37,9 @@ struct AlertCheckState
     // the smallest of the warning days alerted for it. Kept whether the check is up or down.
     QByteArray certificate;
     int certificateAlerted = 0;
+    // When the user acknowledged this outage (invalid: not), and whether the report has said so.
+    QDateTime acknowledged;
+    bool acknowledgedWritten = false;
 
     bool operator==(const AlertCheckState &) const = default;
 };
@@ -74,6 +79,15 @@ public:
     // alerted once per certificate; a new certificate starts afresh.
     int certificateSeen(const QString &server, const QString &check, const QByteArray &fingerprint,
                         const QDateTime &expiry, const QDateTime &now, const CertificateExpiry &rule);
+
+    // The user knows of the server's outage: its checks alerted as down give no reminders
+    // until they answer again. The checks acknowledged now, none when nothing was alerted.
+    QStringList acknowledge(const QString &server, const QDateTime &now);
+    // When the check's acknowledgement is still to be written in the report, once; else invalid.
+    QDateTime takeUnwrittenAcknowledgement(const QString &server, const QString &check);
+    // A failure while alerts are muted: nothing of its outage counts as alerted, so that it
+    // alerts once after the mute if it lasts, and tells no recovery if it ends before.
+    void holdBack(const QString &server, const QString &check);
 
     AlertCheckState state(const QString &server, const QString &check) const;
     const QHash<QString, ServerStates> &states() const { return m_states; }

@@ -3,7 +3,8 @@
 #include "alertpolicy.h"
 
 // The alert policy's settings in the settings store (section Sets): AlertConfirm, AlertRemind,
-// AlertOnePerOutage and AlertRecovery. Read by the page "Rozšírené" and by the monitor without
+// AlertOnePerOutage, AlertRecovery, AlertAcknowledge and AlertNotifications. Read by the page
+// "Rozšírené" and by the monitor without
 // a window.
 namespace AlertPolicyStore {
 

@@ -39,6 +39,20 @@ bool readCertificate(const QJsonObject &o, AlertCheckState *state)
     return true;
 }
 
+// The acknowledgement's part is there only for an outage the user acknowledged.
+bool readAcknowledgement(const QJsonObject &o, AlertCheckState *state)
+{
+    const QJsonValue when = o.value("acknowledged"), written = o.value("acknowledgedWritten");
+    if (when.isUndefined() && written.isUndefined())
+        return true;
+    const QDateTime at = QDateTime::fromString(when.toString(), Qt::ISODate);
+    if (!when.isString() || !at.isValid() || !written.isBool())
+        return false;
+    state->acknowledged = at.toLocalTime();
+    state->acknowledgedWritten = written.toBool();
+    return true;
+}
+
 bool readCheck(const QJsonValue &value, AlertCheckState *state)
 {
     if (!value.isObject())
@@ -52,12 +66,12 @@ bool readCheck(const QJsonValue &value, AlertCheckState *state)
     if (!when.isValid() || failures.toInt(-1) < 0 || sinceAlert.toInt(-1) < 0)
         return false;
     *state = {down.toBool(), when.toLocalTime(), failures.toInt(), alerted.toBool(), sinceAlert.toInt()};
-    return readCertificate(o, state);
+    return readCertificate(o, state) && readAcknowledgement(o, state);
 }
 
 } // namespace
 
-QByteArray AlertStateFile::encode(const States &states)
+QByteArray AlertStateFile::encode(const States &states, const QDateTime &mutedUntil)
 {
     QJsonObject servers;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
@@ -72,17 +86,26 @@ QByteArray AlertStateFile::encode(const States &states)
                 check.insert("certificate", QString::fromLatin1(s.certificate.toHex()));
                 check.insert("certificateAlerted", s.certificateAlerted);
             }
+            if (s.acknowledged.isValid()) {
+                check.insert("acknowledged", isoWithOffset(s.acknowledged));
+                check.insert("acknowledgedWritten", s.acknowledgedWritten);
+            }
             checks.insert(c.key(), check);
         }
         if (!checks.isEmpty())
             servers.insert(it.key(), checks);
     }
-    return QJsonDocument(QJsonObject{{"version", Version}, {"servers", servers}}).toJson(QJsonDocument::Indented);
+    QJsonObject root{{"version", Version}, {"servers", servers}};
+    if (mutedUntil.isValid())
+        root.insert("mutedUntil", isoWithOffset(mutedUntil));
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool AlertStateFile::decode(const QByteArray &bytes, States *states)
+bool AlertStateFile::decode(const QByteArray &bytes, States *states, QDateTime *mutedUntil)
 {
     states->clear();
+    if (mutedUntil)
+        *mutedUntil = QDateTime();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -103,13 +126,23 @@ bool AlertStateFile::decode(const QByteArray &bytes, States *states)
         }
         read.insert(it.key(), server);
     }
+    QDateTime muted;
+    if (const QJsonValue until = root.value("mutedUntil"); !until.isUndefined()) {
+        muted = QDateTime::fromString(until.toString(), Qt::ISODate);
+        if (!muted.isValid())
+            return false;
+    }
     *states = read;
+    if (mutedUntil)
+        *mutedUntil = muted.toLocalTime();
     return true;
 }
 
-AlertStateFile::Loaded AlertStateFile::load(States *states) const
+AlertStateFile::Loaded AlertStateFile::load(States *states, QDateTime *mutedUntil) const
 {
     states->clear();
+    if (mutedUntil)
+        *mutedUntil = QDateTime();
     const QFileInfo info(m_path);
     if (!info.isSymLink() && !info.exists())
         return Loaded::Missing;
@@ -122,13 +155,13 @@ AlertStateFile::Loaded AlertStateFile::load(States *states) const
     const QByteArray bytes = file.read(MaxSize + 1);   // it may have grown since
     if (bytes.size() > MaxSize)
         return Loaded::Unreadable;
-    return decode(bytes, states) ? Loaded::Fine : Loaded::Unreadable;
+    return decode(bytes, states, mutedUntil) ? Loaded::Fine : Loaded::Unreadable;
 }
 
-bool AlertStateFile::save(const States &states, QString *error) const
+bool AlertStateFile::save(const States &states, QString *error, const QDateTime &mutedUntil) const
 {
     SafeFileWrite file(m_path);
-    if (file.replacingLink().write(encode(states)))
+    if (file.replacingLink().write(encode(states, mutedUntil)))
         return true;
     if (error)
         *error = file.errorString();

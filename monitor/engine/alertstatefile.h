@@ -2,6 +2,7 @@
 
 #include "alertpolicy.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -24,12 +25,14 @@ public:
 
     // Unreadable: a half-written or foreign file, a link, a file beyond MaxSize; states is
     // then empty (every check up).
-    Loaded load(States *states) const;
+    // mutedUntil, when given: the end of a mute kept with the states (invalid: none).
+    Loaded load(States *states, QDateTime *mutedUntil = nullptr) const;
     // False when the old file stays as it was; error then says why.
-    bool save(const States &states, QString *error = nullptr) const;
+    bool save(const States &states, QString *error = nullptr, const QDateTime &mutedUntil = {}) const;
 
-    static QByteArray encode(const States &states);
-    static bool decode(const QByteArray &bytes, States *states);
+    // A mute is written only while there is one: without it the file is as it always was.
+    static QByteArray encode(const States &states, const QDateTime &mutedUntil = {});
+    static bool decode(const QByteArray &bytes, States *states, QDateTime *mutedUntil = nullptr);
 
 private:
     QString m_path;

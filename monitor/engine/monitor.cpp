@@ -96,6 +96,8 @@ void Monitor::StartWalk()
     emit walkSettingsRead(snapshot);
     emit reportCleared();
     tellNotices(snapshot);
+    if (const QString notice = m_walkNotice ? m_walkNotice() : QString(); !notice.isEmpty())
+        emit reportLine(notice);
     const QDateTime now = m_now();
     emit captionChanged(RegionalTime::longTime(now));
     PrepareReportFolder(now, snapshot.keepDays);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class LiveSettings;
@@ -48,6 +49,9 @@ public:
 
     Walk &walk() { return m_walk; }
     ReportSink &reportSink() { return m_walk.sink(); }
+    // A line the report box gets at the start of every walk while it says something (the
+    // report box is emptied then); none by default.
+    void setWalkNotice(std::function<QString()> notice) { m_walkNotice = std::move(notice); }
     // What keeps the echo from working on this machine, in words; empty when it works.
     static QString echoSocketProblem();
 
@@ -108,4 +112,5 @@ private:
     int m_pageRecord = -1;           // taken by the walk, not shown on the page yet
     ReportRetention m_retention;     // old day folders go at the first walk of a day
     OnceNotices m_notices;           // mistakes in the settings, once per run
+    std::function<QString()> m_walkNotice;
 };

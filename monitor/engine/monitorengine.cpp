@@ -1,7 +1,9 @@
 #include "monitorengine.h"
 
+#include "alertcontrol.h"
 #include "alertdispatch.h"
 #include "alertgate.h"
+#include "freedesktopnotices.h"
 #include "monitor.h"
 #include "tfndsrv.h"
 
@@ -11,6 +13,8 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     , m_alerts(std::make_unique<AlertDispatch>(settings, sound))
     , m_gate(std::make_unique<AlertGate>(*m_alerts))
     , m_monitor(std::make_unique<Monitor>(table, settings))
+    , m_notices(std::make_unique<FreedesktopNotices>())
+    , m_control(std::make_unique<AlertControl>(*m_gate))
 {
     m_gate->setStateFile(stateFile);
     Walk &walk = m_monitor->walk();
@@ -24,6 +28,14 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
         gate->setSettings(policy ? policy() : snapshot.policy);
         gate->setCertificateWarnDays(snapshot.certWarn.days);
         alerts->setMailValues(snapshot.mail);
+    });
+    m_alerts->setDesktopNotices(m_notices.get());
+    AlertControl *control = m_control.get();
+    QObject::connect(m_notices.get(), &FreedesktopNotices::acknowledgeRequested, control, &AlertControl::acknowledge);
+    QObject::connect(control, &AlertControl::reportLine, m_monitor.get(), &Monitor::reportLine);
+    m_monitor->setWalkNotice([control] {
+        const QDateTime until = control->mutedUntil();
+        return until.isValid() ? AlertControl::mutedLine(until) : QString();
     });
     ReportSink *sink = &walk.sink();
     QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),

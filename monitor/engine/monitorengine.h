@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 
+class AlertControl;
 class AlertDispatch;
 class AlertGate;
+class FreedesktopNotices;
 class AlertSound;
 class LiveSettings;
 class Monitor;
@@ -35,10 +37,14 @@ public:
     AlertDispatch &alerts() const { return *m_alerts; }
     AlertGate &alertGate() const { return *m_gate; }
     TFndSrv &serviceChecks() const { return *m_checks; }
+    // Acknowledge and mute: the menus, the local socket and the desktop's notices reach it.
+    AlertControl &alertControl() const { return *m_control; }
 
 private:
     std::unique_ptr<TFndSrv> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<AlertGate> m_gate;         // the same, in front of it
     std::unique_ptr<Monitor> m_monitor;
+    std::unique_ptr<FreedesktopNotices> m_notices;
+    std::unique_ptr<AlertControl> m_control;
 };

@@ -76,6 +76,10 @@ QGroupBox *AdvancedPage::alertSection()
 
     OnePerOutage = new QCheckBox(QStringLiteral("Jedna výstraha pri výpadku servera (bez výstrah služieb)"));
     Recovery = new QCheckBox(QStringLiteral("Oznámiť, keď je server opäť dostupný"));
+    Acknowledge = new QCheckBox(QStringLiteral("Kliknutím potvrdiť výpadok: bez pripomienok do obnovenia"));
+    Acknowledge->setToolTip(QStringLiteral("Klik na výstražné okno alebo „Potvrdiť“ v upozornení pracovnej plochy."));
+    Notifications = new QCheckBox(QStringLiteral("Upozornenia pracovnej plochy"));
+    Notifications->setToolTip(QStringLiteral("Kritické upozornenie služby upozornení pracovnej plochy pri každej výstrahe."));
 
     auto *grid = new QGridLayout(AlertGroup);
     grid->addWidget(ConfirmLabel, 0, 0);
@@ -84,6 +88,8 @@ QGroupBox *AdvancedPage::alertSection()
     grid->addWidget(RemindSpin, 1, 1);
     grid->addWidget(OnePerOutage, 2, 0, 1, 2);
     grid->addWidget(Recovery, 3, 0, 1, 2);
+    grid->addWidget(Acknowledge, 4, 0, 1, 2);
+    grid->addWidget(Notifications, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     return AlertGroup;
 }
@@ -116,7 +122,7 @@ QGroupBox *AdvancedPage::walkSection()
 AlertPolicySettings AdvancedPage::policySettings() const
 {
     return AlertPolicySettings{ConfirmSpin->value(), RemindSpin->value(), OnePerOutage->isChecked(),
-                               Recovery->isChecked()}
+                               Recovery->isChecked(), Acknowledge->isChecked(), Notifications->isChecked()}
         .normalized();
 }
 
@@ -132,6 +138,8 @@ void AdvancedPage::LoadSettings()
     RemindSpin->setValue(stored.remindEvery);
     OnePerOutage->setChecked(stored.onePerOutage);
     Recovery->setChecked(stored.recovery);
+    Acknowledge->setChecked(stored.acknowledge);
+    Notifications->setChecked(stored.notifications);
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());

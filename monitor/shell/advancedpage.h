@@ -13,6 +13,7 @@ class QScrollArea;
 class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
+// whether an alert can be acknowledged and the desktop's notifications are a channel,
 // how many days of reports are kept, the metrics endpoint and whether a walk checks all servers
 // at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
 // The sections scroll above the save button, which stays in sight.
@@ -35,6 +36,8 @@ public:
     QSpinBox *RemindSpin;
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
+    QCheckBox *Acknowledge;     // a click on the bar or the notice's "Potvrdiť" holds reminders off
+    QCheckBox *Notifications;   // the desktop's notifications as an alert channel
     QGroupBox *ReportGroup;
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all

@@ -1,5 +1,6 @@
 #include "headlessmonitor.h"
 
+#include "alertcontrol.h"
 #include "alertdispatch.h"
 #include "datalocation.h"
 #include "monitor.h"
@@ -70,6 +71,8 @@ HeadlessMonitor::HeadlessMonitor()
     m_metrics.watch(monitor);
     m_engine.alerts().setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
+    AlertControl &control = m_engine.alertControl();
+    connect(&control, &AlertControl::muteChanged, this, [this](const QDateTime &until) { m_metrics.alertsMutedUntil(until); });
     connect(&monitor, &Monitor::walkEnded, this, [this] {
         if (m_reloadAfterWalk)
             reload(true);
@@ -102,6 +105,7 @@ int HeadlessMonitor::start()
         return AlreadyRunning;
     }
     m_instance.setReply(SingleInstance::headlessReply());
+    m_instance.setRequestHandler([this](const QByteArray &line) { return m_engine.alertControl().request(line); });
     printLine(stdout, DataLocation::current().notice());
     const QString folder = DataLocation::current().tableFolder();
     if (!DataLocation::makeTableFolder(folder)) {
@@ -110,6 +114,7 @@ int HeadlessMonitor::start()
     }
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
+    m_engine.alerts().setAcknowledgeSocket(SingleInstance::socketPath(folder));
     try {
         m_settings.load();
     } catch (const ProgramError &error) {
@@ -123,6 +128,7 @@ int HeadlessMonitor::start()
         printLine(stderr, problem);
     watchSignals();
     m_metrics.startFromSettings([](const QString &line) { printLine(stdout, line); });
+    m_engine.alertControl().resume();
     m_engine.monitor().tart1Click();
     return -1;
 }

@@ -1,3 +1,4 @@
+#include "alertcommand.h"
 #include "commandline.h"
 #include "headlessmonitor.h"
 #include "messageboxes.h"
@@ -28,6 +29,10 @@ QString helpText()
         "                zapíše zoznam serverov do súboru CSV, heslá len s --with-passwords\n"
         "  --import-servers SÚBOR\n"
         "                pridá do zoznamu servery zo súboru CSV (nie počas behu monitora)\n"
+        "  --mute DĹŽKA|ČAS\n"
+        "                stlmí výstrahy bežiaceho monitora na dĺžku (30m, 1h, 4h, 2d) alebo do času\n"
+        "                dňa (22:30); kontroly a reporty idú ďalej\n"
+        "  --unmute      zruší stlmenie výstrah bežiaceho monitora\n"
         "  -h, --help    vypíše túto pomoc\n"
         "  -v, --version vypíše verziu\n"
         "\n"
@@ -68,13 +73,18 @@ int main(int argc, char *argv[])
 {
     XdgEnvironment::dropRelativePaths();
     const QStringList files = {QStringLiteral("--export-servers"), QStringLiteral("--import-servers")};
+    const QStringList muting = {QStringLiteral("--mute"), QStringLiteral("--unmute")};
     const CommandLine options(CommandLine::fromArgv(argc, argv),
-                              QStringList{QStringLiteral("--headless"), QStringLiteral("--with-passwords")} + files, files);
+                              QStringList{QStringLiteral("--headless"), QStringLiteral("--with-passwords")} + files
+                                  + muting,
+                              files + QStringList{muting[0]});
     const int answered = options.answer(QStringLiteral("sentinex"), helpText());
     if (answered >= 0)
         return answered;
     if (options.has(files[0]) || options.has(files[1]) || options.has(QStringLiteral("--with-passwords")))
         return ServerListCommand::runFromMain(argc, argv);
+    if (options.has(muting[0]) || options.has(muting[1]))
+        return AlertCommand::runFromMain(argc, argv);
     if (options.has(QStringLiteral("--headless")))
         return runHeadless(argc, argv);
     return runWindow(argc, argv);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "advancedpage.h"
+#include "alertcontrol.h"
 #include "alertdispatch.h"
 #include "alertgate.h"
 #include "aboutbox.h"
@@ -16,6 +17,9 @@
 #include "minutepulse.h"
 #include "monitor.h"
 #include "monitorengine.h"
+#include "mutemenu.h"
+#include "regionaltime.h"
+#include "singleinstance.h"
 #include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
@@ -98,6 +102,8 @@ MainWindow::~MainWindow() = default;
 
 AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }
 
+AlertControl &MainWindow::alertControl() const { return m_engine->alertControl(); }
+
 QWidget *MainWindow::buildClockPanel()
 {
     auto *panel = new QWidget;
@@ -155,6 +161,8 @@ void MainWindow::buildMenus()
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
     ServerListMenu::addTo(tools, this, m_table);
+    MenuEntries::addSeparator(tools, "N7");
+    new MuteMenu(tools, alertControl(), this);
 
     QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
     connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
@@ -169,6 +177,20 @@ void MainWindow::buildTray()
     connect(TrIcon->Reporty1, &QAction::triggered, this, &MainWindow::Reporty1Click);
     connect(TrIcon->Ukoni1, &QAction::triggered, this, &MainWindow::Ukoni1Click);
     connect(TrIcon, &TrayIcon::openRequested, this, &MainWindow::TrIconDblClick);
+    QMenu *popup = TrIcon->PopupMenu1();
+    new MuteMenu(popup, alertControl(), this, popup->findChild<QAction *>(QStringLiteral("N1")));
+}
+
+// The tray's tooltip and the metric say until when the alerts are muted; the report box has
+// its line from the alert control.
+void MainWindow::showMute(const QDateTime &until)
+{
+    m_metrics->alertsMutedUntil(until);
+    if (m_trayTip.isNull())
+        return;   // before start-up: the tooltip comes with it
+    TrIcon->setToolTip(until.isValid() ? m_trayTip + QStringLiteral("\nUpozornenia stlmené do %1 %2")
+                                                         .arg(RegionalTime::shortDate(until), RegionalTime::longTime(until))
+                                       : m_trayTip);
 }
 
 // The smallest size that clips nothing at the desktop's font, never below the classic one.
@@ -185,6 +207,7 @@ void MainWindow::connectMonitor()
     AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
     connect(monitor, &Monitor::reportLine, m_settingsPage, &SettingsPage::appendToRpt);
     connect(monitor, &Monitor::reportCleared, m_settingsPage->Rpt, &QTextEdit::clear);
+    connect(&alertControl(), &AlertControl::muteChanged, this, &MainWindow::showMute);
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);
     connect(monitor, &Monitor::busy, this, &MainWindow::setBusy);
     // Without a nested loop: the box may open while a network wait runs, which must end in time.
@@ -242,8 +265,11 @@ void MainWindow::FormCreate()
 void MainWindow::createSteps()
 {
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
-    TrIcon->setToolTip(windowTitle());
+    m_trayTip = windowTitle();
+    TrIcon->setToolTip(m_trayTip);
     const QString folder = m_dataFolder;
+    m_engine->alerts().setAcknowledgeSocket(SingleInstance::socketPath(folder));
+    m_engine->alertGate().setStateFile(QDir(folder).filePath(QStringLiteral("alertstate.json")));
     if (!DataLocation::makeTableFolder(folder))
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
     m_table.setFolder(folder);
@@ -252,6 +278,7 @@ void MainWindow::createSteps()
     m_settingsPage->LoadSettings();
     m_advancedPage->LoadSettings();
     m_metrics->startFromSettings([this](const QString &line) { m_settingsPage->Rpt->append(line); });
+    alertControl().resume();
     OpenServerTable();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AdvancedPage;
+class AlertControl;
 class AlertDispatch;
 class AlertGate;
 class AboutBox;
@@ -56,6 +57,7 @@ public:
     // The ping alert and the service alerts of the monitor.
     AlertDispatch &alerts() const;
     AdvancedPage *advancedPage() const { return m_advancedPage; }
+    AlertControl &alertControl() const;
     MenuCommands &commands() const { return *m_commands; }
     AddressLookup &addressLookup() const { return *m_addressLookup; }
     // Null until "O programe" is first chosen.
@@ -105,6 +107,7 @@ private:
     void createSteps();
     void OpenServerTable();
     void askBeforeSessionEnds();
+    void showMute(const QDateTime &until);
 
     ServerTable &m_table;
     QString m_dataFolder;
@@ -119,6 +122,7 @@ private:
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;
     AboutBox *m_aboutBox = nullptr;
+    QString m_trayTip;   // without the mute
     bool m_noTrayTold = false;
     bool m_busy = false;
     bool m_shownOnce = false;

@@ -1,5 +1,6 @@
 #include "monitorprogram.h"
 
+#include "alertcontrol.h"
 #include "datalocation.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
@@ -44,6 +45,8 @@ bool MonitorProgram::start()
     m_window = std::make_unique<MainWindow>(m_table);
     QObject::connect(m_window.get(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&m_instance, &SingleInstance::anotherStartAttempted, m_window.get(), &MainWindow::bringToFront);
+    m_instance.setRequestHandler(
+        [window = m_window.get()](const QByteArray &line) { return window->alertControl().request(line); });
     m_window->FormCreate();
     m_window->showCentred();
     return true;

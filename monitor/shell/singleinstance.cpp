@@ -15,6 +15,7 @@ const QByteArray announcement = QByteArrayLiteral("Sentinex");
 const QByteArray headlessAnnouncement = QByteArrayLiteral("Sentinex --headless");
 constexpr int announceWaitMs = 1000;
 constexpr int socketPathMax = 107;   // sun_path less its terminating zero
+constexpr int requestMax = 4096;     // one request line at most
 
 QString runtimeFolder()
 {
@@ -80,11 +81,17 @@ void SingleInstance::readAnnouncement()
 {
     while (QLocalSocket *peer = m_server->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            const QByteArray said = peer->readAll();
-            if (said.startsWith(announcement))
+        auto said = std::make_shared<QByteArray>();
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer, said] {
+            *said += peer->readAll();
+            const qsizetype end = said->indexOf('\n');
+            if (!said->startsWith(announcement) && end < 0 && said->size() < requestMax)
+                return;   // a request line not complete yet
+            if (said->startsWith(announcement))
                 peer->write(m_reply);
-            if (said == announcement)
+            else if (end >= 0 && m_handler)
+                peer->write(m_handler(said->left(end)));
+            if (*said == announcement)
                 emit anotherStartAttempted();
             peer->disconnectFromServer();
         });
@@ -93,11 +100,16 @@ void SingleInstance::readAnnouncement()
 
 QByteArray SingleInstance::announce(const QString &tableFolder, bool headless)
 {
+    return request(tableFolder, headless ? headlessAnnouncement : announcement);
+}
+
+QByteArray SingleInstance::request(const QString &tableFolder, const QByteArray &line)
+{
     QLocalSocket socket;
     socket.connectToServer(socketPath(tableFolder));
     if (!socket.waitForConnected(announceWaitMs))
         return {};
-    socket.write(headless ? headlessAnnouncement : announcement);
+    socket.write(line);
     socket.waitForBytesWritten(announceWaitMs);
     QByteArray reply;
     while (socket.waitForReadyRead(announceWaitMs))

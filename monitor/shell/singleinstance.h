@@ -2,6 +2,8 @@
 
 #include <QLockFile>
 #include <QObject>
+
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -32,6 +34,14 @@ public:
     // window (headless) does not bring the running copy's window to the front.
     static QByteArray announce(const QString &tableFolder, bool headless = false);
 
+    // Other requests come as one line each (ended by a line feed); the handler's answer goes
+    // back. Without a handler they get no answer.
+    using RequestHandler = std::function<QByteArray(const QByteArray &line)>;
+    void setRequestHandler(RequestHandler handler) { m_handler = std::move(handler); }
+    // Sends one request line to the running copy and returns its answer (empty: none runs, or
+    // it gave none), with the same bounded waits as announce().
+    static QByteArray request(const QString &tableFolder, const QByteArray &line);
+
     static QString lockPath(const QString &tableFolder);
     // Beside the table, or in the runtime folder under a name of the table's folder when the
     // path is too long for a local socket.
@@ -48,4 +58,5 @@ private:
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
     QByteArray m_reply = windowReply();
+    RequestHandler m_handler;
 };

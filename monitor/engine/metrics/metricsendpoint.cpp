@@ -62,6 +62,13 @@ std::vector<MetricFamily> families(const MetricsRegistry::Snapshot &s)
         }
         all.push_back(expiry);
     }
+    // Only once alerts were muted: before that the text stays as it was.
+    if (s.alertsMutedUntilSeconds) {
+        auto muted = family("sentinex_alerts_muted_until_seconds",
+                            "Until when the alert channels are muted, Unix time; 0 when they are not.", MetricType::Gauge);
+        muted.metric.push_back(metric({}, MetricType::Gauge, *s.alertsMutedUntilSeconds));
+        all.push_back(muted);
+    }
     return all;
 }
 

@@ -56,3 +56,9 @@ void MetricsRegistry::alertRaised(const QString &channel, const QString &outcome
     QMutexLocker lock(&m_mutex);
     ++m_data.alerts[{channel, outcome}];
 }
+
+void MetricsRegistry::alertsMutedUntil(const QDateTime &until)
+{
+    QMutexLocker lock(&m_mutex);
+    m_data.alertsMutedUntilSeconds = until.isValid() ? double(until.toSecsSinceEpoch()) : 0.0;
+}

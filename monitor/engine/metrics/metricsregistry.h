@@ -2,12 +2,14 @@
 
 #include "checkoutcome.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 class Monitor;
@@ -36,6 +38,8 @@ public:
         double lastWalkSeconds = 0;
         quint64 walks = 0;                                // walks that ran to their end
         std::map<Key, quint64> alerts;
+        // The end of the mute of alerts, Unix time; 0 when not muted; none until a mute is set.
+        std::optional<double> alertsMutedUntilSeconds;
     };
 
     explicit MetricsRegistry(QObject *parent = nullptr);
@@ -51,6 +55,8 @@ public slots:
     void walkEnded();
     // channel: "window", "sound", "program" or "email"; outcome: "started", "sent", "failed"...
     void alertRaised(const QString &channel, const QString &outcome);
+    // invalid: alerts are not muted (any more).
+    void alertsMutedUntil(const QDateTime &until);
 
 private:
     mutable QMutex m_mutex;

@@ -26,6 +26,7 @@ public:
     void startFromSettings(const std::function<void(const QString &line)> &say);
 
     void alertRaised(const QString &channel, const QString &outcome) { m_registry.alertRaised(channel, outcome); }
+    void alertsMutedUntil(const QDateTime &until) { m_registry.alertsMutedUntil(until); }
 
     const MetricsRegistry &registry() const { return m_registry; }
     const MetricsEndpoint &endpoint() const { return m_endpoint; }

@@ -1,0 +1,53 @@
+#include "alertcommand.h"
+
+#include "alertcontrol.h"
+#include "datalocation.h"
+#include "regionaltime.h"
+#include "singleinstance.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+
+namespace AlertCommand {
+
+int run(const QStringList &arguments, const QString &tableFolder, QTextStream &out, QTextStream &err)
+{
+    const qsizetype mute = arguments.indexOf(QStringLiteral("--mute"));
+    const QString span = mute >= 0 ? arguments.value(mute + 1) : QString();
+    const QByteArray request = mute >= 0 ? AlertControl::muteRequest(span) : AlertControl::unmuteRequest();
+    if (request.isEmpty()) {
+        err << QStringLiteral("--mute chce dĺžku (napr. 30m, 1h, 4h, 2d; najviac 7d) alebo čas dňa (22:30), nie „%1“")
+                   .arg(span)
+            << Qt::endl;
+        return BadValue;
+    }
+    const QByteArray answer = SingleInstance::request(tableFolder, request).trimmed();
+    if (answer.isEmpty()) {
+        err << QStringLiteral("Sentinex s touto tabuľkou serverov nebeží.") << Qt::endl;
+        return NotRunning;
+    }
+    if (!AlertControl::done(answer)) {
+        err << QStringLiteral("Sentinex požiadavku odmietol: %1").arg(QString::fromUtf8(answer)) << Qt::endl;
+        return NotRunning;
+    }
+    const QList<QByteArray> parts = answer.split(' ');
+    const QDateTime until = QDateTime::fromString(QString::fromLatin1(parts.value(1)), Qt::ISODate).toLocalTime();
+    out << (until.isValid() ? AlertControl::mutedLine(until) : AlertControl::unmutedLine()) << Qt::endl;
+    if (parts.contains("unsaved")) {
+        err << QStringLiteral("Stav výstrah sa nedal uložiť: stlmenie platí len do ukončenia monitora.") << Qt::endl;
+        return NotRunning;
+    }
+    return 0;
+}
+
+int runFromMain(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    RegionalTime::useEnvironmentLocale();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return run(QCoreApplication::arguments().mid(1), DataLocation::current().tableFolder(), out, err);
+}
+
+} // namespace AlertCommand

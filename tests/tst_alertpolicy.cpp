@@ -48,6 +48,10 @@ private slots:
     void onePerOutage_data();
     void onePerOutage();
     void serversAndChecksApart();
+    void acknowledgedAndHeldBack_data();
+    void acknowledgedAndHeldBack();
+    void acknowledgementCoversTheServersAlertedChecks();
+    void acknowledgementAndMuteKeptOverRestart();
     void settingsOutOfRangeFallBack();
 
     void stateKeptOverRestart();
@@ -114,6 +118,104 @@ void TestAlertPolicy::sequence()
             outageStart = -1;
     }
     QCOMPARE(got, expected);
+}
+
+void TestAlertPolicy::acknowledgedAndHeldBack_data()
+{
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<QString>("expected");
+    // As in sequence(), remind every walk, recovery on; A: the user acknowledges between two
+    // walks (a: something was acknowledged, x: nothing); m: a failure while muted (held back),
+    // n: an answer while muted.
+    QTest::newRow("no reminders until back") << 1 << "FFAFF.F" << "DSa--BD";
+    QTest::newRow("nothing alerted yet") << 2 << "FAFF" << "-xDS";
+    QTest::newRow("answered: nothing to acknowledge") << 1 << "F.A" << "DBx";
+    QTest::newRow("a new outage alerts again") << 1 << "FA.FF" << "DaBDS";
+    QTest::newRow("mute: under way, alerts once after") << 1 << "mmmFF" << "---DS";
+    QTest::newRow("mute: alerted before, still down after") << 1 << "FmmF" << "D--D";
+    QTest::newRow("mute: unconfirmed before, confirmed inside") << 3 << "FFmmF" << "----D";
+    QTest::newRow("mute: began and ended inside") << 1 << "mmn.F" << "----D";
+    QTest::newRow("mute: acknowledged stays quiet") << 1 << "FAmmF." << "Da---B";
+}
+
+void TestAlertPolicy::acknowledgedAndHeldBack()
+{
+    QFETCH(int, confirm);
+    QFETCH(QString, outcomes);
+    QFETCH(QString, expected);
+    AlertPolicy policy;
+    policy.setSettings({confirm, 1, false, true, true});
+    QString got;
+    for (int i = 0; i < outcomes.size(); ++i) {
+        const char outcome = outcomes[i].toLatin1();
+        if (outcome == 'A') {
+            got += policy.acknowledge("srv", walk(i)).isEmpty() ? u'x' : u'a';
+        } else if (outcome == 'm') {
+            policy.failed("srv", "HTTP", walk(i));
+            policy.holdBack("srv", "HTTP");
+            got += u'-';
+        } else {
+            got += QLatin1Char(code(step(policy, "srv", "HTTP", outcome == 'n' ? '.' : outcome, i).kind));
+        }
+    }
+    QCOMPARE(got, expected);
+}
+
+// An acknowledgement takes the server's checks alerted as down, not another server's nor a
+// check not alerted; the report's line for it is given once.
+void TestAlertPolicy::acknowledgementCoversTheServersAlertedChecks()
+{
+    AlertPolicy policy;
+    policy.setSettings({2, 1, false, false, true});
+    for (int i = 0; i < 2; ++i) {
+        policy.failed("srv", "PING", walk(i));
+        policy.failed("other", "PING", walk(i));
+    }
+    policy.failed("srv", "HTTP", walk(1));   // once: not alerted yet
+    QCOMPARE(policy.acknowledge("srv", walk(2)), QStringList{"PING"});
+    QCOMPARE(policy.acknowledge("srv", walk(3)), QStringList());   // already
+    QCOMPARE(policy.state("srv", "PING").acknowledged, walk(2));
+    QVERIFY(!policy.state("other", "PING").acknowledged.isValid());
+    QCOMPARE(policy.takeUnwrittenAcknowledgement("srv", "PING"), walk(2));
+    QVERIFY(!policy.takeUnwrittenAcknowledgement("srv", "PING").isValid());
+    QVERIFY(!policy.takeUnwrittenAcknowledgement("srv", "HTTP").isValid());
+    policy.answered("srv", "PING", walk(4));
+    QVERIFY(!policy.state("srv", "PING").acknowledged.isValid());
+}
+
+// Both go into the state file only when there is one: the file of a run without them is as it
+// was (fiveChecksWrittenAsBefore), and they come back after a restart.
+void TestAlertPolicy::acknowledgementAndMuteKeptOverRestart()
+{
+    QTemporaryDir dir;
+    const AlertStateFile file(dir.filePath("alertstate.json"));
+    AlertPolicy before;
+    before.setSettings({1, 1, false, false, true});
+    before.failed("srv", "PING", walk(0));
+    const QByteArray plain = AlertStateFile::encode(before.states());
+    QVERIFY(!plain.contains("acknowledged") && !plain.contains("mutedUntil"));
+    before.acknowledge("srv", walk(1));
+    QVERIFY(file.save(before.states(), nullptr, walk(60)));
+    const QByteArray kept = AlertStateFile::encode(before.states(), walk(60));
+    QVERIFY(kept.contains("\"acknowledged\": \"2026-12-13T22:01:00+01:00\""));
+    QVERIFY(kept.contains("\"mutedUntil\": \"2026-12-13T23:00:00+01:00\""));
+
+    AlertStateFile::States states;
+    QDateTime mutedUntil;
+    QCOMPARE(file.load(&states, &mutedUntil), AlertStateFile::Loaded::Fine);
+    QCOMPARE(mutedUntil, walk(60));
+    AlertPolicy after;
+    after.setSettings({1, 1, false, false, true});
+    after.setStates(states);
+    QCOMPARE(after.state("srv", "PING"), before.state("srv", "PING"));
+    QCOMPARE(after.failed("srv", "PING", walk(2)).kind, AlertDecision::None);   // no reminder
+
+    // A mute that is not a time makes the file unreadable, as any damage does.
+    QByteArray damaged = kept;
+    damaged.replace("2026-12-13T23:00:00+01:00", "soon");
+    QVERIFY(!AlertStateFile::decode(damaged, &states, &mutedUntil));
+    QVERIFY(!mutedUntil.isValid());
 }
 
 void TestAlertPolicy::onePerOutage_data()

@@ -1,6 +1,9 @@
 #include "alertdispatch.h"
+#include "alertcontrol.h"
 #include "alertgate.h"
+#include "freedesktopnotices.h"
 #include "alertsound.h"
+#include "codepage.h"
 #include "alertstatefile.h"
 #include "globa.h"
 #include "fakesettings.h"
@@ -9,6 +12,7 @@
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
+#include "sessionbus.h"
 #include "smtpsink.h"
 
 #include <QtTest>
@@ -173,13 +177,23 @@ private slots:
     void failedSaveIsSaidOnceUntilItWorksAgain();
     void removedServerLeavesTheFile();
     void certificateExpiryAlertedOncePerThreshold();
+    void mutedWalksWriteEveryLineAndRaiseNothing();
+    void afterTheMuteOnlyOutagesUnderWayAlert_data();
+    void afterTheMuteOnlyOutagesUnderWayAlert();
+    void acknowledgedOutageGivesNoReminderUntilBack();
+    void acknowledgementOnlyWhenTurnedOn();
+    void noNotificationServiceSaidOnce();   // before a service is on the bus
+    void desktopNoticeReplacedAndAcknowledged();
 
 private:
+    PrivateSessionBus m_bus;   // the one session bus of this process
+    QString m_busAddress;
     std::unique_ptr<QTemporaryDir> m_tmp;
 };
 
 void TestAlertGate::initTestCase()
 {
+    m_busAddress = m_bus.start();
     if (!std::setlocale(LC_TIME, "sk_SK.UTF-8"))
         QSKIP("sk_SK.UTF-8 is not generated here (scripts/install-deps.sh makes it)");
     if (!g_isolated)
@@ -442,6 +456,242 @@ void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
     QCOMPARE(second.events.size(), 4);
     QCOMPARE(second.events.filter("expiring").size(), 2);
     QCOMPARE(second.events.filter(QStringLiteral("vyprší o 6 dní !!!]")).size(), 2);
+}
+
+// Three walks (two down) while muted give the very report of three walks unmuted, and no
+// channel at all: neither window, sound, program nor e-mail.
+void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
+{
+    struct Run
+    {
+        QByteArray report;
+        QStringList events;
+        qsizetype mails = -1;
+    };
+    const auto run = [&](const QString &name, bool muted) {
+        Run out;
+        const QString folder = m_tmp->filePath(name);
+        QDir().mkpath(folder);
+        for (const char *file : {"alarmbox", "warning.wav", "notify.sh"})
+            QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+        SmtpSink sink;
+        if (!sink.start())
+            return out;
+        Rig rig;
+        rig.settings.external = folder + "/notify.sh";
+        rig.build(folder, sink.port(), AlertPolicySettings{});
+        if (muted)
+            rig.gate->setMutedUntil(T0.addSecs(3 * 60));
+        for (bool down : {true, true, false})
+            if (!rig.walk(down))
+                return out;
+        out.report = fileBytes(rig.monitor->ReportFile);
+        out.events = rig.events;
+        out.mails = sink.messages(6, muted ? 1000 : 10000).size();
+        return out;
+    };
+    const Run loud = run("loud", false);
+    const Run quiet = run("quiet", true);
+    QVERIFY(loud.report.contains("Request timed out"));
+    QCOMPARE(loud.events.filter("start alarmbox").size(), 6);   // 2 walks × 3 failures
+    QCOMPARE(loud.mails, 6);
+    QCOMPARE(quiet.report, loud.report);
+    QCOMPARE(quiet.events, QStringList());
+    QCOMPARE(quiet.mails, 0);
+}
+
+void TestAlertGate::afterTheMuteOnlyOutagesUnderWayAlert_data()
+{
+    QTest::addColumn<QString>("walks");   // D down, U up; the second to the fourth muted
+    QTest::addColumn<QStringList>("alerts");
+    const QString down = "start alarmbox [127.0.0.9][Request timed out]";
+    const QString back = QStringLiteral("start alarmbox [127.0.0.9][PING opäť dostupný][back]");
+    QTest::newRow("began inside, under way after: once") << "UDDDDDU" << QStringList{down, back};
+    QTest::newRow("alerted before, under way after: once more") << "DDDDDU" << QStringList{down, down, back};
+    QTest::newRow("alerted before, back inside") << "DDUUU" << QStringList{down};
+    QTest::newRow("began and ended inside") << "UDUUU" << QStringList();
+    QTest::newRow("ended inside, a new outage after") << "UDDUD" << QStringList{down};
+}
+
+// Muted for three walks, reminders off, recovery on: what comes before, in and after the mute.
+void TestAlertGate::afterTheMuteOnlyOutagesUnderWayAlert()
+{
+    QFETCH(QString, walks);
+    QFETCH(QStringList, alerts);
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 0, false, true}, true, false);
+    rig.settings.mailTo.clear();
+    qsizetype beforeMute = 0;
+    for (int i = 0; i < walks.size(); ++i) {
+        if (i == 1) {
+            QVERIFY(rig.gate->setMutedUntil(rig.now.addSecs(3 * 60 - 1)));
+            beforeMute = rig.events.size();
+        }
+        QVERIFY(rig.walk(walks[i] == u'D'));
+        if (i == 3)
+            QCOMPARE(rig.events.size(), beforeMute);
+    }
+    QCOMPARE(rig.events.filter("alarmbox"), alerts);
+    QVERIFY(!rig.gate->mutedUntil().isValid());
+    QVERIFY(!fileBytes(folder + "/alertstate.json").contains("mutedUntil"));   // gone with its end
+}
+
+// Acknowledged after its first alert, an outage gives no reminder, also after a restart; the
+// report says once that it was acknowledged and when; its recovery is told, and the next
+// outage alerts again. The bar of a failure is told where to acknowledge, in its environment.
+void TestAlertGate::acknowledgedOutageGivesNoReminderUntilBack()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    const AlertPolicySettings policy{1, 1, false, true, true};
+    QStringList started;
+    const auto recordStarts = [&started](Rig &rig) {
+        rig.dispatch->setAcknowledgeSocket("/run/test/tabip.dbf.socket");
+        rig.dispatch->setProcessStarter([&started](const QString &program, const QStringList &arguments,
+                                                   const AlertDispatch::Environment &added) {
+            QStringList told;
+            for (auto it = added.cbegin(); it != added.cend(); ++it)
+                told << it.key() + "=" + it.value();
+            told.sort();
+            started << QFileInfo(program).fileName() + " [" + arguments.join("][") + "] " + told.join(' ');
+        });
+    };
+    {
+        Rig rig;
+        rig.build(folder, 1, policy, true, false);
+        rig.settings.mailTo.clear();
+        recordStarts(rig);
+        QVERIFY(rig.walk(true));
+        QCOMPARE(started, QStringList{"alarmbox [127.0.0.9][Request timed out] "
+                                      "SENTINEX_ACKNOWLEDGE=/run/test/tabip.dbf.socket SENTINEX_SERVER=127.0.0.9"});
+        AlertControl control(*rig.gate, [&rig] { return rig.now; });
+        QSignalSpy said(&control, &AlertControl::reportLine);
+        QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("ok PING\n"));
+        QCOMPARE(said.value(0).value(0).toString(), AlertControl::acknowledgedLine("127.0.0.9", {"PING"}));
+        QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("no\n"));   // nothing more to acknowledge
+        QVERIFY(rig.walk(true));
+        QCOMPARE(started.size(), 1);
+    }
+    started.clear();
+    Rig rig;
+    rig.now = T0.addSecs(120);
+    rig.build(folder, 1, policy, true, false);
+    rig.settings.mailTo.clear();
+    recordStarts(rig);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(started, QStringList());
+    QVERIFY(rig.walk(false));
+    QVERIFY(rig.walk(true));
+    QCOMPARE(started.size(), 2);
+    QVERIFY(started[0].startsWith(QStringLiteral("alarmbox [127.0.0.9][PING opäť dostupný][back] ")));
+    QVERIFY(!started[0].contains("SENTINEX_ACKNOWLEDGE"));   // good news has nothing to acknowledge
+    QVERIFY(started[1].startsWith("alarmbox [127.0.0.9][Request timed out] SENTINEX_ACKNOWLEDGE="));
+    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->ReportFile)).split("\r\n");
+    const QString acknowledged = AlertGate::acknowledgedLine("PING", T0.addSecs(60));
+    QCOMPARE(acknowledged, QStringLiteral("PING - výpadok potvrdený 13.12.2026 22:01:00"));
+    QCOMPARE(report.count(acknowledged), 1);
+    const qsizetype at = report.indexOf(acknowledged);
+    QVERIFY(at > 0 && report[at - 1].contains("Request timed out"));   // after the failure line it goes with
+}
+
+// Off (the default), a request to acknowledge changes nothing and the bar is told nothing.
+void TestAlertGate::acknowledgementOnlyWhenTurnedOn()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 1, false, false}, true, false);
+    rig.settings.mailTo.clear();
+    rig.dispatch->setAcknowledgeSocket("/run/test/tabip.dbf.socket");
+    QStringList told;
+    rig.dispatch->setProcessStarter(
+        [&told](const QString &, const QStringList &, const AlertDispatch::Environment &added) { told << added.keys(); });
+    QVERIFY(rig.walk(true));
+    AlertControl control(*rig.gate, [&rig] { return rig.now; });
+    QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("no\n"));
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told, QStringList());
+    QVERIFY(!rig.gate->policy().state("127.0.0.9", "PING").acknowledged.isValid());
+}
+
+// On a session bus of the test's own with a notification service of its own: a failure gives
+// one critical notice with the bar's texts and "Potvrdiť"; its reminder and its recovery take
+// its place; the action acknowledges (the notice goes, no reminder follows).
+void TestAlertGate::desktopNoticeReplacedAndAcknowledged()
+{
+    if (m_busAddress.isEmpty())
+        QSKIP("dbus-daemon cannot be started here");
+    FakeNotifications desktop;
+    QVERIFY(desktop.serve(m_busAddress));
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 1, false, true, true, true}, true, false);
+    rig.settings.mailTo.clear();
+    FreedesktopNotices notices;
+    rig.dispatch->setDesktopNotices(&notices);
+    AlertControl control(*rig.gate, [&rig] { return rig.now; });
+    QObject::connect(&notices, &FreedesktopNotices::acknowledgeRequested, &control, &AlertControl::acknowledge);
+
+    QVERIFY(rig.walk(true));
+    QTRY_COMPARE(desktop.notices.size(), 1);
+    const FakeNotifications::Notice first = desktop.notices[0];
+    QTRY_COMPARE(notices.shownId("127.0.0.9", "PING"), first.id);   // its number is back
+    QCOMPARE(first.replaces, 0u);
+    QCOMPARE(first.app, "sentinex");
+    QCOMPARE(first.summary, "Server IP: 127.0.0.9");
+    QCOMPARE(first.body, "Request timed out");
+    QCOMPARE(first.urgency, 2);
+    QCOMPARE(first.timeout, 0);
+    QCOMPARE(first.actions, QStringList({"acknowledge", QStringLiteral("Potvrdiť")}));
+    QCOMPARE(rig.events.filter("alarmbox").size(), 1);   // the bar goes on as before
+
+    QVERIFY(rig.walk(true));   // a reminder: in the place of the first notice
+    QTRY_COMPARE(desktop.notices.size(), 2);
+    QTRY_COMPARE(notices.shownId("127.0.0.9", "PING"), first.id);
+    QCOMPARE(desktop.notices[1].replaces, first.id);
+    QVERIFY(rig.walk(false));   // back: the good news in its place, not critical
+    QTRY_COMPARE(desktop.notices.size(), 3);
+    QCOMPARE(desktop.notices[2].replaces, first.id);
+    QCOMPARE(desktop.notices[2].body, QStringLiteral("PING opäť dostupný"));
+    QCOMPARE(desktop.notices[2].urgency, 1);
+    QCOMPARE(desktop.notices[2].actions, QStringList());
+
+    QVERIFY(rig.walk(true));   // a new outage, acknowledged from its notice
+    QTRY_COMPARE(desktop.notices.size(), 4);
+    const uint outage = desktop.notices[3].id;
+    QTRY_COMPARE(notices.shownId("127.0.0.9", "PING"), outage);
+    QSignalSpy acknowledged(&control, &AlertControl::reportLine);
+    desktop.choose(outage, "acknowledge");
+    QTRY_COMPARE(acknowledged.size(), 1);
+    QTRY_COMPARE(desktop.closed, QList<uint>{outage});
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(true));
+    QCOMPARE(desktop.notices.size(), 4);
+    QCOMPARE(rig.events.filter("alarmbox").size(), 4);   // two failures, the recovery, the new outage
+}
+
+// Turned on where the session bus has no notification service: said once in the report box,
+// and the other channels go on.
+void TestAlertGate::noNotificationServiceSaidOnce()
+{
+    if (m_busAddress.isEmpty())
+        QSKIP("dbus-daemon cannot be started here");
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 1, false, false, false, true}, true, false);
+    rig.settings.mailTo.clear();
+    FreedesktopNotices notices;
+    rig.dispatch->setDesktopNotices(&notices);
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(true));
+    const QStringList said = rig.rpt.filter(AlertDispatch::noNoticesNotice().arg(QString()));
+    QCOMPARE(said, QStringList{AlertDispatch::noNoticesNotice().arg(
+                       QStringLiteral("na zbernici relácie nie je služba org.freedesktop.Notifications"))});
+    QCOMPARE(rig.events.filter("alarmbox").size(), 2);
 }
 
 int main(int argc, char **argv)

@@ -158,8 +158,13 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
     const QString server = worker.HostEdit();
     const QDateTime now = m_now();
     const AlertDecision decision = m_policy.answered(server, check, now);
-    if (decision.kind != AlertDecision::Back || muted())
+    if (decision.kind != AlertDecision::Back)
         return;
+    if (muted()) {
+        // The report keeps every line; only the channels are quiet.
+        worker.WriteLine(AlertDispatch::recoveryLine(check, decision.outageSeconds));
+        return;
+    }
     raiseFor(server, check,
              environment(server, address, check, QStringLiteral("back"),
                          AlertDispatch::recoveryLine(check, decision.outageSeconds), now),

@@ -21,6 +21,9 @@ public:
               bool acknowledge) override;
     void close(const QString &server) override;
 
+    // The number of the server's check's notice on the desktop; 0: none (or not known yet).
+    uint shownId(const QString &server, const QString &check) const { return m_ids.value(keyOf(server, check), 0u); }
+
     static QString acknowledgeKey() { return QStringLiteral("acknowledge"); }
     static QString acknowledgeText() { return QStringLiteral("Potvrdiť"); }
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QVariantMap>
+
+// A session bus of the test's own (dbus-daemon --session), so that nothing reaches the
+// desktop of whoever runs the tests. Set as the process's session bus before the first use of
+// QDBusConnection::sessionBus().
+class PrivateSessionBus
+{
+public:
+    ~PrivateSessionBus()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+
+    // Empty when dbus-daemon cannot be started here.
+    QString start()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+            return {};
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        return m_address;
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// A notification service that records what it is asked: the desktop's side of the protocol.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice
+    {
+        uint id = 0;
+        uint replaces = 0;
+        QString app, summary, body;
+        QStringList actions;
+        int urgency = -1;
+        int timeout = 0;
+    };
+    QList<Notice> notices;
+    QList<uint> closed;
+
+    // Serves on a connection of its own to the bus at address.
+    bool serve(const QString &address)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-notifications"));
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+               && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    // The user chooses an action of a notice.
+    void choose(uint id, const QString &key) { emit ActionInvoked(id, key); }
+
+public slots:
+    uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int timeout)
+    {
+        const uint id = replaces != 0 ? replaces : ++m_last;
+        notices.append({id, replaces, app, summary, body, actions, hints.value("urgency", -1).toInt(), timeout});
+        return id;
+    }
+    void CloseNotification(uint id) { closed << id; }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+signals:
+    void ActionInvoked(uint id, const QString &key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    uint m_last = 0;
+};

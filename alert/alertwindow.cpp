@@ -96,6 +96,18 @@ AlertWindow::AlertWindow(const AlertArguments &arguments, QWidget *parent, Alert
     connect(&Timer1, &QTimer::timeout, this, &AlertWindow::Timer1Timer);
 }
 
+bool AlertWindow::underXWayland()
+{
+    return QGuiApplication::platformName() == u"xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// An override-redirect window: no task-bar button, no focus from the window manager, nothing
+// the compositor's X window manager decides about its place.
+void AlertWindow::bypassWindowManager()
+{
+    setWindowFlag(Qt::X11BypassWindowManagerHint);
+}
+
 void AlertWindow::showEvent(QShowEvent *event)
 {
     if (!m_motion)
@@ -149,8 +161,13 @@ void AlertWindow::mousePressEvent(QMouseEvent *event)
 // A click anywhere on the bar: the labels and the panel leave the mouse to the window.
 void AlertWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // Gone from the screen at once; the program ends when the loop is back, after the word
+        // to the monitor.
         close();
+        if (m_acknowledgement.wanted())
+            m_acknowledgement.send();
+    }
     else
         QWidget::mouseReleaseEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alertacknowledgement.h"
 #include "alertarguments.h"
 #include "alertmotion.h"
 
@@ -36,6 +37,13 @@ public:
 
     const AlertMotion *motion() const { return m_motion ? &*m_motion : nullptr; }
 
+    // What the click acknowledges before the bar ends; nothing by default.
+    void setAcknowledgement(const AlertAcknowledgement &acknowledgement) { m_acknowledgement = acknowledgement; }
+    // Under the X server of a Wayland session the window manager keeps the bar where it put it:
+    // the bar goes around it, so that it stands and slides where it says.
+    static bool underXWayland();
+    void bypassWindowManager();
+
 public slots:
     void Timer1Timer();
 
@@ -51,4 +59,5 @@ private:
     AlertArguments m_arguments;
     AlertMotion::Random m_random;
     std::optional<AlertMotion> m_motion;
+    AlertAcknowledgement m_acknowledgement;
 };

@@ -23,7 +23,9 @@ int main(int argc, char *argv[])
                                              "  --version  vypíše verziu (len ako prvý argument)\n"));
     }
     // A Wayland window cannot place itself, and the bar has to slide: take XWayland when
-    // the session offers it. Without it the bar shows where the compositor puts it.
+    // the session offers it (the bar then goes around the window manager, see AlertWindow).
+    // Without it the bar needs Qt's Wayland platform, which the package does not pull in:
+    // the desktop notification stands in.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -32,6 +34,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     SlovakQtTexts::install();
     AlertWindow window(AlertArguments::fromCommandLine(QCoreApplication::arguments()));
+    window.setAcknowledgement(AlertAcknowledgement::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    if (AlertWindow::underXWayland())
+        window.bypassWindowManager();
     window.show();
     return app.exec();
 }

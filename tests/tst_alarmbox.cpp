@@ -13,6 +13,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -41,6 +43,10 @@ private slots:
     void programRunsUntilEnded();
     void thirdArgumentColoursTheBar_data();
     void thirdArgumentColoursTheBar();
+    void clickAcknowledgesWhenTheMonitorAsks_data();
+    void clickAcknowledgesWhenTheMonitorAsks();
+    void acknowledgementToAMonitorGoneStillEnds();
+    void bypassesTheWindowManagerOnlyUnderXWayland();
 };
 
 void TestAlarmbox::initTestCase()
@@ -453,6 +459,73 @@ void TestAlarmbox::programRunsUntilEnded()
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     QVERIFY(program.waitForFinished(5000));
+}
+
+void TestAlarmbox::clickAcknowledgesWhenTheMonitorAsks_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("asked") << QStringList{"SENTINEX_ACKNOWLEDGE=<socket>", "SENTINEX_SERVER=mail.example.test"}
+                           << QByteArray("acknowledge mail.example.test\n");
+    QTest::newRow("not asked (the default)") << QStringList() << QByteArray();
+    QTest::newRow("no server") << QStringList{"SENTINEX_ACKNOWLEDGE=<socket>"} << QByteArray();
+}
+
+// A click with the monitor's socket and the server in the environment tells the monitor one
+// request line, then ends the bar; without them the bar writes nothing.
+void TestAlarmbox::clickAcknowledgesWhenTheMonitorAsks()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, told);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tabip.dbf.socket");
+    QLocalServer monitor;
+    QVERIFY(monitor.listen(path));
+    QProcessEnvironment given;
+    for (const QString &pair : environment)
+        given.insert(pair.section('=', 0, 0), pair.section('=', 1).replace("<socket>", path));
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", "Request timed out"}));
+    window.setAcknowledgement(AlertAcknowledgement::fromEnvironment(given));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.Label2, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    QByteArray received;
+    if (monitor.waitForNewConnection(told.isEmpty() ? 200 : 5000)) {
+        QLocalSocket *peer = monitor.nextPendingConnection();
+        while (peer->bytesAvailable() || peer->waitForReadyRead(1000))
+            received += peer->readAll();
+    }
+    QCOMPARE(received, told);
+}
+
+// The monitor may have ended since it started the bar: the click still ends it.
+void TestAlarmbox::acknowledgementToAMonitorGoneStillEnds()
+{
+    QTemporaryDir dir;
+    AlertWindow window(AlertArguments{});
+    const AlertAcknowledgement gone{dir.filePath("tabip.dbf.socket"), "10.0.0.7"};
+    QVERIFY(!gone.send());
+    window.setAcknowledgement(gone);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.Panel1, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!window.isVisible());
+}
+
+// On the offscreen platform (as on any but X) nothing changes; the hint is what the X server
+// of a Wayland session gets.
+void TestAlarmbox::bypassesTheWindowManagerOnlyUnderXWayland()
+{
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    QVERIFY(!AlertWindow::underXWayland());
+    qunsetenv("WAYLAND_DISPLAY");
+    AlertWindow window(AlertArguments{});
+    QVERIFY(!(window.windowFlags() & Qt::X11BypassWindowManagerHint));
+    window.bypassWindowManager();
+    QVERIFY(window.windowFlags() & Qt::X11BypassWindowManagerHint);
+    QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
 }
 
 QTEST_MAIN(TestAlarmbox)

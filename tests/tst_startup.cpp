@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,8 +23,14 @@ private slots:
     void secondStartEndsAtOnce();
     void staleLockDoesNotBlock();
     void announcementReachesRunningCopy();
+    void muteFromTheCommandLine_data();
+    void muteFromTheCommandLine();
+    void muteWithoutARunningMonitor();
 
 private:
+    QProcessEnvironment environment() const;
+    // The program with these arguments to its end: its status and what it said.
+    std::pair<int, QString> command(const QStringList &arguments);
     QProcess *startMonitor();
     bool waitForSocket(QProcess *process);
     QString runtimeFolder() const { return m_dir->filePath(QStringLiteral("run")); }
@@ -54,15 +62,31 @@ void TestStartup::cleanup()
     m_processes.clear();
 }
 
-QProcess *TestStartup::startMonitor()
+QProcessEnvironment TestStartup::environment() const
 {
-    auto *process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("HOME"), m_dir->path());
-    process->setProcessEnvironment(env);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("sk_SK.UTF-8"));
+    return env;
+}
+
+std::pair<int, QString> TestStartup::command(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, arguments);
+    if (!process.waitForFinished(20000))
+        return {-1, QString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+QProcess *TestStartup::startMonitor()
+{
+    auto *process = new QProcess;
+    process->setProcessEnvironment(environment());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(m_program, {});
     process->waitForStarted(10000);
@@ -134,6 +158,64 @@ void TestStartup::announcementReachesRunningCopy()
     SingleInstance::announce(dataFolder());
     QVERIFY(attempts.wait(5000));
     QCOMPARE(attempts.size(), 1);
+}
+
+void TestStartup::muteFromTheCommandLine_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<int>("seconds");   // from now; -1: a time of day
+    QTest::newRow("an hour") << "1h" << 3600;
+    QTest::newRow("minutes") << "90m" << 5400;
+    QTest::newRow("days") << "2d" << 2 * 86400;
+    QTest::newRow("a time of day") << "23:59" << -1;
+}
+
+// "sentinex --mute" reaches the monitor that runs with its window: it answers until when, and
+// keeps the mute in its state file; "--unmute" ends it. A span it cannot take is refused
+// before anything is sent.
+void TestStartup::muteFromTheCommandLine()
+{
+    QFETCH(QString, span);
+    QFETCH(int, seconds);
+    QProcess *monitor = startMonitor();
+    QVERIFY(waitForSocket(monitor));
+    const QDateTime before = QDateTime::currentDateTime();
+    const auto [status, said] = command({"--mute", span});
+    QCOMPARE(status, 0);
+    QVERIFY2(said.startsWith(QStringLiteral("Upozornenia sú stlmené do ")), qPrintable(said));
+    QFile state(m_dir->filePath(QStringLiteral("app/DATA/alertstate.json")));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QJsonObject kept = QJsonDocument::fromJson(state.readAll()).object();
+    const QDateTime until = QDateTime::fromString(kept.value("mutedUntil").toString(), Qt::ISODate);
+    QVERIFY(until.isValid());
+    if (seconds > 0) {
+        QVERIFY(until >= before.addSecs(seconds - 1));
+        QVERIFY(until <= QDateTime::currentDateTime().addSecs(seconds));
+    } else {
+        QCOMPARE(until.toLocalTime().time(), QTime(23, 59));
+    }
+
+    const auto [unmuted, saidAfter] = command({"--unmute"});
+    QCOMPARE(unmuted, 0);
+    QCOMPARE(saidAfter.trimmed(), QStringLiteral("Upozornenia už nie sú stlmené."));
+    state.close();
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    QVERIFY(!state.readAll().contains("mutedUntil"));
+
+    for (const QString &wrong : {"0h", "8d", "soon", "25:00", ""}) {
+        const auto [refused, why] = command({"--mute", wrong});
+        QCOMPARE(refused, 2);
+        QVERIFY2(why.contains("--mute"), qPrintable(why));
+    }
+    QCOMPARE(monitor->state(), QProcess::Running);
+}
+
+void TestStartup::muteWithoutARunningMonitor()
+{
+    const auto [status, said] = command({"--mute", "1h"});
+    QCOMPARE(status, 1);
+    QCOMPARE(said.trimmed(), QStringLiteral("Sentinex s touto tabuľkou serverov nebeží."));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("app/DATA/alertstate.json"))));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,6 +1,7 @@
 #include "alertcontrol.h"
 
 #include "alertgate.h"
+#include "alertrequests.h"
 #include "regionaltime.h"
 
 #include <QRegularExpression>
@@ -139,16 +140,16 @@ QByteArray AlertControl::muteRequest(const QString &text)
         const qint64 seconds = m.captured(1).toLongLong() * unit;
         if (seconds > MaxMuteSeconds)
             return {};
-        return "mute " + QByteArray::number(seconds) + '\n';
+        return AlertRequests::muteFor(seconds);
     }
     if (const auto m = clock.match(given); m.hasMatch())
-        return "mute-until " + QTime(m.captured(1).toInt(), m.captured(2).toInt()).toString(u"HH:mm").toLatin1() + '\n';
+        return AlertRequests::muteUntil(QTime(m.captured(1).toInt(), m.captured(2).toInt()));
     return {};
 }
 
-QByteArray AlertControl::acknowledgeRequest(const QString &server)
+QByteArray AlertControl::unmuteRequest()
 {
-    return "acknowledge " + server.toUtf8() + '\n';
+    return AlertRequests::unmute();
 }
 
 QByteArray AlertControl::request(const QByteArray &line)

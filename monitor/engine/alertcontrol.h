@@ -43,11 +43,9 @@ public:
     // One line of the local socket, without its line end; the answer to send back.
     QByteArray request(const QByteArray &line);
 
-    // The request lines other programs send; muteRequest of "1h", "90m", "2d" or "22:30", an
-    // empty line for anything else.
+    // The request line of "1h", "90m", "2d" or "22:30" (AlertRequests), empty for anything else.
     static QByteArray muteRequest(const QString &text);
-    static QByteArray unmuteRequest() { return QByteArrayLiteral("unmute\n"); }
-    static QByteArray acknowledgeRequest(const QString &server);
+    static QByteArray unmuteRequest();
     // Whether an answer says the request was done.
     static bool done(const QByteArray &answer) { return answer.startsWith("ok"); }
 

@@ -14,6 +14,9 @@ packages=(
     hyperfine fping time   # benchmarks: the echo loop, the concurrent walk against fping, peak memory
     unrtf poppler-utils
     netcat-openbsd xdotool
+    weston xwayland         # the alert bar on a Wayland desktop's X server (tests)
+    dbus-daemon             # a private session bus for the desktop notification tests
+    faketime                # a fast clock for the tests of a mute
     libclang-rt-14-dev
     prometheus-cpp-dev      # the metrics endpoint: its text format (the core library only)
     prometheus              # promtool and a real server for the metrics tests (its service is never used)

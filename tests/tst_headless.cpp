@@ -79,6 +79,7 @@ private slots:
     void unopenableTableEnds();
     void tableCopiedOverIsReadAgainNeverWritten();
     void importRefusedWhateverTheRuntimeFolder();
+    void muteForAnHourAtAFastClock();
 
 private:
     QString programFolder() const { return m_tmp->filePath("prog"); }
@@ -446,6 +447,92 @@ void TestHeadless::importRefusedWhateverTheRuntimeFolder()
     QVERIFY(import.readAllStandardError().contains("Monitor je spustený"));
     QCOMPARE(fileBytes(table), before);
     QCOMPARE(monitor->state(), QProcess::Running);
+}
+
+// An hour's mute at a clock 240 times as fast (libfaketime: a walk every quarter of a second,
+// the hour in 15 s), given from the command line to the monitor running without a window. It
+// holds over a restart. In it, an outage that begins and ends gives nothing, every line is
+// written all the same; the outage under way when it ends is alerted once (reminders off).
+void TestHeadless::muteForAnHourAtAFastClock()
+{
+    // The library itself, not the faketime command: that one forks, and a signal to it would
+    // not reach the monitor.
+    const QString libfaketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(libfaketime))
+        QSKIP("libfaketime is not installed (scripts/install-deps.sh: faketime)");
+    const QString reports = m_tmp->filePath("reports");
+    const QString told = m_tmp->filePath("told.log");
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    QVERIFY(QDir().mkpath(m_tmp->filePath("config")));
+    {
+        QFile script(m_tmp->filePath("alert.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s\\n' \"$SENTINEX_STATE\" \"$SENTINEX_CHECK\" >> '%1'\n")
+                         .arg(told).toUtf8());
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        QFile ini(m_tmp->filePath("config") + "/sentinex.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Sets]\nInterval=1\nalert=0\nDir=%1\nExtProgram=%2\nAlertRemind=0\n")
+                      .arg(reports, script.fileName()).toUtf8());
+    }
+    // Both runs start at the same instant of the fast clock, so the second is inside the mute.
+    const QString fast = QStringLiteral("export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+                                        "LD_PRELOAD=%1 FAKETIME='@2026-12-13 10:00:00 x240'; exec \"$@\"")
+                             .arg(libfaketime);
+    QByteArray said;
+    const auto waitFor = [&](QProcess *monitor, const QByteArray &text, int times = 1) {
+        QDeadlineTimer deadline(30000);
+        while (said.count(text) < times && !deadline.hasExpired() && monitor->state() == QProcess::Running) {
+            monitor->waitForReadyRead(100);
+            said += monitor->readAllStandardOutput();
+        }
+        if (said.count(text) < times)
+            qWarning() << "waited for" << text << times << "times; said:" << said.right(2000)
+                       << monitor->readAllStandardError();
+        return said.count(text) >= times;
+    };
+    const QByteArray answered = "Prijaté: 56 bytov z 127.0.0.1";
+    const QByteArray failed = "Request timed out";
+
+    QProcess *monitor = startMonitor({"--headless"}, fast);
+    QVERIFY(waitFor(monitor, answered));
+    QProcess mute;
+    mute.setProcessEnvironment(environment());
+    mute.start(programFolder() + "/sentinex", {"--mute", "1h"});
+    QVERIFY(mute.waitForFinished(10000));
+    QCOMPARE(mute.exitCode(), 0);
+    const QByteArray until = QStringLiteral("Upozornenia sú stlmené do 12/13/26 11:00:").toUtf8();   // C's %x %X
+    const QByteArray answer = mute.readAllStandardOutput();
+    QVERIFY2(answer.startsWith(until), answer.constData());
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(5000));
+
+    said.clear();
+    monitor = startMonitor({"--headless"}, fast);
+    QVERIFY(waitFor(monitor, until));
+    QVERIFY(waitFor(monitor, answered));
+    if (!setLoopbackSilent(true))
+        QSKIP("cannot make loopback ignore echo here");
+    QVERIFY(waitFor(monitor, failed, 4));
+    setLoopbackSilent(false);
+    const qsizetype answeredBefore = said.count(answered);
+    QVERIFY(waitFor(monitor, answered, answeredBefore + 2));   // back inside the mute
+    setLoopbackSilent(true);
+    QVERIFY(waitFor(monitor, QStringLiteral("Upozornenia už nie sú stlmené.").toUtf8()));
+    QVERIFY(!QFile::exists(told));   // nothing while muted
+    const qsizetype failedAtTheEnd = said.count(failed);
+    QVERIFY(waitFor(monitor, failed, failedAtTheEnd + 4));
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(5000));
+    said += monitor->readAllStandardOutput();
+
+    QCOMPARE(fileBytes(told), QByteArray("down|PING\n"));
+    // Every failure the report box showed is in the report, in the first run's day folder.
+    const QStringList days = QDir(reports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(days.size(), 1);
+    const QString report = reports + "/" + days[0] + "/127_0_0_1.TXT";
+    QCOMPARE(reportLines(report).filter(QString::fromLatin1(failed)).size(), said.count(failed));
+    QVERIFY(said.count(failed) >= 8);
 }
 
 int main(int argc, char *argv[])

@@ -106,6 +106,7 @@ private slots:
     void failuresInRowCountUntilAnAnswer();
     void switchedOffServerIsDown();
     void certificateExpiryOnlyForChecksOverTls();
+    void muteEndOnlyOnceAlertsWereMuted();
     void startFromSettingsSaysWhatTheUserMustKnow_data();
     void startFromSettingsSaysWhatTheUserMustKnow();
 
@@ -429,6 +430,31 @@ void TestMetrics::failuresInRowCountUntilAnAnswer()
     const std::string text = MetricsEndpoint::exposition(registry.snapshot());
     QVERIFY(text.find("sentinex_alerts_total{channel=\"email\",outcome=\"failed\"} 2\n") != std::string::npos);
     QVERIFY(text.find("# TYPE sentinex_alerts_total counter\n") != std::string::npos);
+}
+
+// A monitor that never muted its alerts gives the text it always gave; once muted, the end of
+// the mute stands as a Unix time, and 0 after it (so a rule can compare it with time()).
+void TestMetrics::muteEndOnlyOnceAlertsWereMuted()
+{
+    MetricsRegistry registry;
+    QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find("muted") == std::string::npos);
+    registry.alertsMutedUntil(QDateTime::fromSecsSinceEpoch(1'800'003'600));
+    std::string text = MetricsEndpoint::exposition(registry.snapshot());
+    QVERIFY(text.find("# TYPE sentinex_alerts_muted_until_seconds gauge\n") != std::string::npos);
+    QVERIFY(text.find("\nsentinex_alerts_muted_until_seconds 1800003600\n") != std::string::npos);
+    registry.alertsMutedUntil({});
+    text = MetricsEndpoint::exposition(registry.snapshot());
+    QVERIFY(text.find("\nsentinex_alerts_muted_until_seconds 0\n") != std::string::npos);
+    if (QStandardPaths::findExecutable("promtool").isEmpty())
+        return;
+    QProcess promtool;
+    promtool.start("promtool", {"check", "metrics"});
+    QVERIFY(promtool.waitForStarted());
+    promtool.write(QByteArray::fromStdString(text));
+    promtool.closeWriteChannel();
+    QVERIFY(promtool.waitForFinished(30000));
+    const QByteArray said = promtool.readAllStandardOutput() + promtool.readAllStandardError();
+    QVERIFY2(promtool.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
 }
 
 // Plain checks give no expiry figure at all; one over TLS gives its own, which stays while the

@@ -182,6 +182,7 @@ private slots:
     void afterTheMuteOnlyOutagesUnderWayAlert();
     void acknowledgedOutageGivesNoReminderUntilBack();
     void acknowledgementOnlyWhenTurnedOn();
+    void acknowledgedThenBackStillSaysSo();
     void noNotificationServiceSaidOnce();   // before a service is on the bus
     void desktopNoticeReplacedAndAcknowledged();
 
@@ -614,6 +615,22 @@ void TestAlertGate::acknowledgementOnlyWhenTurnedOn()
     QVERIFY(rig.walk(true));
     QCOMPARE(told, QStringList());
     QVERIFY(!rig.gate->policy().state("127.0.0.9", "PING").acknowledged.isValid());
+}
+
+// Acknowledged, then answering at the very next walk: the report says both, in that order.
+void TestAlertGate::acknowledgedThenBackStillSaysSo()
+{
+    const QString folder = m_tmp->path();
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 1, false, true, true}, true, false);
+    rig.settings.mailTo.clear();
+    QVERIFY(rig.walk(true));
+    QCOMPARE(rig.gate->acknowledge("127.0.0.9"), QStringList{"PING"});
+    QVERIFY(rig.walk(false));
+    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->ReportFile)).split("\r\n");
+    const qsizetype acknowledged = report.indexOf(AlertGate::acknowledgedLine("PING", T0.addSecs(60)));
+    const qsizetype back = report.indexOf(AlertDispatch::recoveryLine("PING", 60));
+    QVERIFY2(acknowledged > 0 && back > acknowledged, qPrintable(report.join('|')));
 }
 
 // On a session bus of the test's own with a notification service of its own: a failure gives

@@ -111,6 +111,13 @@ QString AlertGate::acknowledgedLine(const QString &check, const QDateTime &when)
         .arg(check, RegionalTime::shortDate(when), RegionalTime::longTime(when));
 }
 
+// The report says when the user acknowledged the check's outage, at its first check after that.
+void AlertGate::writeAcknowledgement(ReportLines &worker, const QString &server, const QString &check)
+{
+    if (const QDateTime when = m_policy.takeUnwrittenAcknowledgement(server, check); when.isValid())
+        worker.WriteLine(acknowledgedLine(check, when));
+}
+
 // The channels of one alert, told what it is about.
 void AlertGate::raiseFor(const QString &server, const QString &check, const AlertDispatch::Environment &environment,
                          const std::function<void()> &raiseChannels)
@@ -140,8 +147,7 @@ void AlertGate::failed(ReportLines &worker, const QString &check, const QString 
     prepare(worker);
     const QString server = worker.HostEdit();
     const AlertDecision decision = m_policy.failed(server, check, m_now());
-    if (const QDateTime acknowledged = m_policy.takeUnwrittenAcknowledgement(server, check); acknowledged.isValid())
-        worker.WriteLine(acknowledgedLine(check, acknowledged));
+    writeAcknowledgement(worker, server, check);
     if (muted()) {
         m_policy.holdBack(server, check);
         return;
@@ -157,6 +163,7 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
     prepare(worker);
     const QString server = worker.HostEdit();
     const QDateTime now = m_now();
+    writeAcknowledgement(worker, server, check);   // before the answer ends it
     const AlertDecision decision = m_policy.answered(server, check, now);
     if (decision.kind != AlertDecision::Back)
         return;
@@ -185,6 +192,7 @@ void AlertGate::unresolved(ReportLines &worker, const QString &host)
 {
     prepare(worker);
     m_policy.failed(worker.HostEdit(), AlertPolicy::pingCheck(), m_now(), true);
+    writeAcknowledgement(worker, worker.HostEdit(), AlertPolicy::pingCheck());
     (void)host;
 }
 

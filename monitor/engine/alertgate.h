@@ -71,6 +71,7 @@ private:
     bool muted();
     bool save(QString *why = nullptr);
     void prepare(ReportLines &worker);
+    void writeAcknowledgement(ReportLines &worker, const QString &server, const QString &check);
     void raiseFor(const QString &server, const QString &check, const AlertDispatch::Environment &environment,
                   const std::function<void()> &raiseChannels);
     void failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QtTest>
 
 namespace {
@@ -106,6 +108,7 @@ private slots:
     void aboutBoxDoesNotHoldAWait();
     void muteFromTrayMenu_data();
     void muteFromTrayMenu();
+    void muteUntilATimeOfDay();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -671,6 +674,37 @@ void TestTray::muteFromTrayMenu()
     QVERIFY(!window->alertControl().mutedUntil().isValid());
     QCOMPARE(window->TrIcon->toolTip(), tip);
     QVERIFY(window->settingsPage()->Rpt->toPlainText().endsWith(AlertControl::unmutedLine()));
+}
+
+// "Do času..." asks for the time in a box that holds nothing up; OK mutes until the next such
+// time, Cancel changes nothing.
+void TestTray::muteUntilATimeOfDay()
+{
+    const auto window = makeWindow();
+    QAction *until = window->findChild<QAction *>(QStringLiteral("StlmiDo"));
+    QVERIFY(until);
+    for (const bool accept : {false, true}) {
+        until->trigger();
+        auto *box = window->findChild<QDialog *>(QStringLiteral("StlmiDoDialog"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible() && box->isModal());
+        auto *time = box->findChild<QTimeEdit *>();
+        QVERIFY(time);
+        time->setTime(QTime(3, 30));
+        if (accept)
+            box->accept();
+        else
+            box->reject();
+        QTRY_VERIFY(!window->findChild<QDialog *>(QStringLiteral("StlmiDoDialog")));
+        const QDateTime muted = window->alertControl().mutedUntil();
+        if (!accept) {
+            QVERIFY(!muted.isValid());
+            continue;
+        }
+        QCOMPARE(muted.time(), QTime(3, 30));
+        QVERIFY(muted > QDateTime::currentDateTime());
+        QVERIFY(muted <= QDateTime::currentDateTime().addDays(1));
+    }
 }
 
 QTEST_MAIN(TestTray)

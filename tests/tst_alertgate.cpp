@@ -484,7 +484,9 @@ void TestAlertGate::certificateExpiryOfARealServer()
     rig.runner = &network;
     const QDateTime expiry = soon.first().expiryDate();
     rig.now = expiry.addDays(-10);
-    rig.build(folder, 1, AlertPolicySettings());
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    rig.build(folder, sink.port(), AlertPolicySettings());
 
     QVERIFY(rig.walk(false));
     QCOMPARE(rig.rpt.mid(rig.rpt.indexOf("++++++++++HTTP++++++++++"), 3),
@@ -499,6 +501,18 @@ void TestAlertGate::certificateExpiryOfARealServer()
     QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]",
                                       "start alarmbox [127.0.0.1][HTTP certifikát vyprší o 6 dní !!!]"}));
     QCOMPARE(rig.rpt.filter("HTTP - nie je odpoved").size(), 0);
+
+    // The e-mail says what the window says, not that the server is down.
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QString subject;
+    for (const QJsonValue &pair : mails[0].value("headers").toArray())
+        if (pair.toArray().at(0).toString() == "Subject")
+            subject = pair.toArray().at(1).toString();
+    QCOMPARE(subject, QStringLiteral("IP: 127.0.0.1 - HTTP certifikát vyprší o 10 dní !!!"));
+    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
+    QCOMPARE(body.mid(0, 3), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
+    QVERIFY2(body.at(3).startsWith("====== cas: "), qPrintable(body.join('|')));
 }
 
 int main(int argc, char **argv)

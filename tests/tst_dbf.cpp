@@ -163,6 +163,7 @@ private slots:
     void tlsFieldsFailedLeaveTheTable_data();
     void tlsFieldsFailedLeaveTheTable();
     void tlsOptionsNeedTheFields();
+    void emptyTableGetsTlsFieldsWithoutACopy();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -1083,6 +1084,16 @@ void TestDbf::tlsOptionsNeedTheFields()
     QCOMPARE(table->liveCount(), 1);
     table->abandon();
     QCOMPARE(readAll(dir.filePath(FileName)), before);
+}
+
+void TestDbf::emptyTableGetsTlsFieldsWithoutACopy()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    QCOMPARE(table->addTlsFields(), QString());
+    QVERIFY(table->hasTlsFields());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FileName});
 }
 
 QTEST_GUILESS_MAIN(TestDbf)

@@ -351,17 +351,23 @@ QString ServerTable::addTlsFields()
         if (m_file->fieldIndex(f.name) < 0)
             missing.append(f);
     const QByteArray widened = m_file->widened(missing, m_today());
-    const QString copy = freeCopyName(QFileInfo(filePath()));
-    SafeFileWrite copyWrite(copy);
-    if (!copyWrite.ownerOnly().write(m_file->wholeFile()))
-        throw TableError(QStringLiteral("Kópia tabuľky %1 sa nedá zapísať: %2; tabuľka zostala, ako bola.")
-                             .arg(copy, copyWrite.errorString()));
+    const QString copy = m_file->recordCount() > 0 ? keepCopy() : QString();   // an empty table holds nothing to lose
     checkUnchanged();
     SafeFileWrite tableWrite(filePath());
     if (!tableWrite.ownerOnly().write(widened))
         throw TableError(QStringLiteral("Tabuľka %1 sa nedá rozšíriť: %2; zostala, ako bola.")
                              .arg(filePath(), tableWrite.errorString()));
     reopen();
+    return copy;
+}
+
+QString ServerTable::keepCopy()
+{
+    const QString copy = freeCopyName(QFileInfo(filePath()));
+    SafeFileWrite copyWrite(copy);
+    if (!copyWrite.ownerOnly().write(m_file->wholeFile()))
+        throw TableError(QStringLiteral("Kópia tabuľky %1 sa nedá zapísať: %2; tabuľka zostala, ako bola.")
+                             .arg(copy, copyWrite.errorString()));
     return copy;
 }
 

@@ -99,9 +99,9 @@ public:
     // Whether the table has the fields of the TLS options; a table made here has them only
     // after addTlsFields().
     bool hasTlsFields() const;
-    // Saves a record being edited, keeps a byte-for-byte copy of the file beside it, then
+    // Saves a record being edited, keeps a byte-for-byte copy of a file with records beside it, then
     // replaces the table by one with the TLS fields appended (every record in its place, the
-    // new fields blank). Returns the copy's path; empty when the fields were there. Throws
+    // new fields blank). Returns the copy's path; empty when none was made. Throws
     // TableError, the table as it was.
     QString addTlsFields();
     bool isModified() const;
@@ -122,6 +122,7 @@ private:
     void setCurrent(int recNo);
     QString readChangedFile();
     void checkUnchanged();                      // before a write: read again and throw when changed
+    QString keepCopy();                         // a byte-for-byte copy beside the table; its path
     void reopen();
 
     QString m_folder;

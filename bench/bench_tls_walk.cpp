@@ -149,16 +149,8 @@ int walk(bool tls, const QString &dir)
         failures += line.endsWith(QStringLiteral(" - nie je odpoved !!!"));
         certificateLines += line.contains(QStringLiteral(" - certifikát platí ešte "));
     });
-    const auto timed = [&](bool allAtOnce) {
-        settings.snapshot.allAtOnce = allAtOnce;
-        QElapsedTimer clock;
-        clock.start();
-        walkOnce(monitor);
-        monitor.Stop1Click();
-        return double(clock.elapsed()) / 1000;
-    };
-    const double oneAtATime = timed(false);
-    const double allAtOnce = timed(true);
+    const double oneAtATime = timedWalk(monitor, settings, false);
+    const double allAtOnce = timedWalk(monitor, settings, true);
     std::printf("%s: %d entries x 4 services: one at a time %.2f s, all at once %.2f s; failed checks %ld, "
                 "certificate lines %ld; peak resident memory %lld KB\n",
                 tls ? "TLS  " : "plain", Servers, oneAtATime, allAtOnce, failures, certificateLines,

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -362,6 +363,16 @@ MailConnectionSetting MailConnection(const QString &keyName)
     setting.user = ReadSetting(SetsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
     setting.notice = notices.join(u' ');
     return setting;
+}
+
+QString AlertmanagerUrl(const QString &keyName)
+{
+    return ReadSetting(SetsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();
+}
+
+QString MonitorName(const QString &keyName)
+{
+    return textOr(QStringLiteral("MonitorName"), QSysInfo::machineHostName(), keyName).trimmed();
 }
 
 int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }

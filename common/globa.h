@@ -135,5 +135,8 @@ struct MailConnectionSetting
 };
 MailConnectionSetting MailConnection(const QString &keyName = QString());
 
+QString AlertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
+QString MonitorName(const QString &keyName = QString());       // "MonitorName", default the host name
+
 int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
 QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

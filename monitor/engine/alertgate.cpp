@@ -1,5 +1,7 @@
 #include "alertgate.h"
 
+#include "alertmanagerchannel.h"
+
 #include "certificateexpiry.h"
 #include "checktable.h"
 #include "reportlines.h"
@@ -71,6 +73,8 @@ void AlertGate::failed(ReportLines &worker, const QString &check, const QString 
     const AlertDecision decision = m_policy.failed(server, check, m_now());
     if (decision.kind == AlertDecision::None)
         return;
+    if (m_alertmanager)
+        m_alertmanager->firing(server, check, detail, decision.since);
     const QString state = decision.kind == AlertDecision::Down ? QStringLiteral("down") : QStringLiteral("still-down");
     m_dispatch.setProgramEnvironment(environment(server, address, check, state, detail, decision.since));
     raiseChannels();
@@ -82,6 +86,8 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
     prepare(worker);
     const QString server = worker.HostEdit();
     const QDateTime now = m_now();
+    if (m_alertmanager)
+        m_alertmanager->answered(server, check);
     const AlertDecision decision = m_policy.answered(server, check, now);
     if (decision.kind != AlertDecision::Back)
         return;

@@ -9,6 +9,7 @@
 
 class AlertDispatch;
 class AlertGate;
+class AlertmanagerChannel;
 class AlertSound;
 class LiveSettings;
 class Monitor;
@@ -35,10 +36,14 @@ public:
     AlertDispatch &alerts() const { return *m_alerts; }
     AlertGate &alertGate() const { return *m_gate; }
     TFndSrv &serviceChecks() const { return *m_checks; }
+    AlertmanagerChannel &alertmanager() const { return *m_alertmanager; }
+    // Told of every alert that went out, per channel and outcome, for the figures.
+    void setAlertCounter(const std::function<void(const QString &channel, const QString &outcome)> &counter);
 
 private:
     std::unique_ptr<TFndSrv> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
+    std::unique_ptr<AlertmanagerChannel> m_alertmanager;
     std::unique_ptr<AlertGate> m_gate;         // the same, in front of it
     std::unique_ptr<Monitor> m_monitor;
 };

@@ -68,7 +68,7 @@ HeadlessMonitor::HeadlessMonitor()
     connect(&monitor, &Monitor::reportLine, this, [](const QString &line) { printLine(stdout, line); });
     connect(&monitor, &Monitor::errorRaised, this, [](const QString &message) { printLine(stderr, message); });
     m_metrics.watch(monitor);
-    m_engine.alerts().setAlertCounter(
+    m_engine.setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
     connect(&monitor, &Monitor::walkEnded, this, [this] {
         if (m_reloadAfterWalk)

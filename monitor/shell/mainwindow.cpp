@@ -65,7 +65,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
     m_metrics = new MetricsService(this);
     m_metrics->watch(*m_monitor);
-    m_engine->alerts().setAlertCounter(
+    m_engine->setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics->alertRaised(channel, outcome); });
 
     auto *central = new QWidget;

@@ -1,5 +1,6 @@
 #include "alertdispatch.h"
 #include "alertgate.h"
+#include "alertmanagerchannel.h"
 #include "alertsound.h"
 #include "alertstatefile.h"
 #include "globa.h"
@@ -14,6 +15,10 @@
 #include "tfndsrv.h"
 
 #include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <clocale>
 #include <ctime>
@@ -177,6 +182,7 @@ private slots:
     void removedServerLeavesTheFile();
     void certificateExpiryAlertedOncePerThreshold();
     void certificateExpiryOfARealServer();
+    void alertmanagerToldWhatTheGateAlerts();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -513,6 +519,35 @@ void TestAlertGate::certificateExpiryOfARealServer()
     const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
     QCOMPARE(body.mid(0, 3), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
     QVERIFY2(body.at(3).startsWith("====== cas: "), qPrintable(body.join('|')));
+}
+
+// Confirmed after two failures, no reminders: the Alertmanager is told from the second failed
+// walk on, at every walk, and the end once the server answers, whatever the recovery setting.
+void TestAlertGate::alertmanagerToldWhatTheGateAlerts()
+{
+    Rig rig;
+    rig.build(m_tmp->path(), 1, AlertPolicySettings{2, 0, false, false}, true, false);
+    AlertmanagerChannel channel([&rig] { return rig.now; });
+    channel.setTarget({QUrl("http://127.0.0.1:1"), "mon", 60, 1000});
+    rig.gate->setAlertmanager(&channel);
+    const auto told = [&] { return QJsonDocument::fromJson(channel.payload(rig.now)).array(); };
+
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 0);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 1);
+    const QJsonObject alert = told().first().toObject();
+    QCOMPARE(alert["labels"].toObject()["server"].toString(), "127.0.0.9");
+    QCOMPARE(alert["labels"].toObject()["check"].toString(), "ping");
+    QCOMPARE(alert["labels"].toObject()["monitor"].toString(), "mon");
+    QCOMPARE(alert["startsAt"].toString(), T0.toUTC().toString(Qt::ISODateWithMs));   // the outage's start
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 1);   // no reminder at M = 0, still firing there
+    QCOMPARE(told().first()["endsAt"].toString(), rig.now.addSecs(180).toUTC().toString(Qt::ISODateWithMs));
+    const QDateTime back = rig.now;
+    QVERIFY(rig.walk(false));
+    QCOMPARE(told().size(), 1);
+    QCOMPARE(told().first()["endsAt"].toString(), back.toUTC().toString(Qt::ISODateWithMs));
 }
 
 int main(int argc, char **argv)

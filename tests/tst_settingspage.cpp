@@ -152,6 +152,8 @@ private slots:
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
     void mailLoginKeptOutOfTheSettingsFile();
+    void alertmanagerAddressCheckedOnSave_data();
+    void alertmanagerAddressCheckedOnSave();
     void certificateWarnDaysCheckedOnSave_data();
     void certificateWarnDaysCheckedOnSave();
     void advancedNothingClipped_data();
@@ -650,7 +652,7 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
         page.LoadSettings();
         page.SaveButton->click();
     }
-    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser"})
+    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName"})
         QVERIFY2(!readAll(storeFile()).contains(key), key);
     QVERIFY(!QFile::exists(passwordFile));
 
@@ -681,6 +683,33 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
     page.SaveButton->click();
     QCOMPARE(ReadSetting(SetsSection(), "SMTPUser").trimmed(), QString());
     QVERIFY(!QFile::exists(passwordFile));
+}
+
+void TestSettingsPage::alertmanagerAddressCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // "absent": not in the file
+    QTest::newRow("http") << "http://127.0.0.1:9093" << "http://127.0.0.1:9093";
+    QTest::newRow("https with a path") << " https://am.example.sk/alertmanager " << "https://am.example.sk/alertmanager";
+    QTest::newRow("off") << "" << "absent";
+    QTest::newRow("no scheme") << "127.0.0.1:9093" << "absent";
+    QTest::newRow("another scheme") << "ftp://am.example.sk" << "absent";
+}
+
+void TestSettingsPage::alertmanagerAddressCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    writeStore("[Sets]\nKeepDays=3\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    page.AlertmanagerUrlEdit->setText(typed);
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "AlertmanagerUrl"), stored == "absent" ? QString() : stored);
+    const bool refused = stored == "absent" && !typed.isEmpty();
+    QCOMPARE(m_boxes.errors.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_boxes.errors.first().contains("nie je adresa http:// ani https://"), qPrintable(m_boxes.errors.first()));
 }
 
 void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
@@ -806,7 +835,8 @@ void TestSettingsPage::advancedTabOrder()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
                                     page->Recovery,       page->MailBox->port,      page->MailBox->tls,
-                                    page->CertWarnDays,   page->KeepSpin,
+                                    page->AlertmanagerUrlEdit, page->MonitorNameEdit, page->CertWarnDays,
+                                    page->KeepSpin,
                                     page->MetricsBox->port,
                                     page->MetricsBox->address, page->ConcurrentWalk, page->SaveButton};
     QList<QWidget *> visited;

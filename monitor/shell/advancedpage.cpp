@@ -10,6 +10,8 @@
 #include "walksettings.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
+#include <QUrl>
 #include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,6 +48,7 @@ QScrollArea *AdvancedPage::scrolledSections()
     sections->addWidget(alertSection());
     MailBox = new MailSettingsBox;
     sections->addWidget(MailBox);
+    sections->addWidget(alertmanagerSection());
     sections->addWidget(tlsSection());
     sections->addWidget(reportSection());
     MetricsBox = new MetricsSettingsBox;
@@ -90,6 +93,31 @@ QGroupBox *AdvancedPage::alertSection()
     grid->addWidget(Recovery, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     return AlertGroup;
+}
+
+QGroupBox *AdvancedPage::alertmanagerSection()
+{
+    AlertmanagerGroup = new QGroupBox(QStringLiteral("Alertmanager"));
+    AlertmanagerUrlEdit = new QLineEdit;
+    AlertmanagerUrlEdit->setPlaceholderText(QStringLiteral("vypnuté, napr. http://127.0.0.1:9093"));
+    MonitorNameEdit = new QLineEdit;
+    MonitorNameEdit->setPlaceholderText(MonitorName());
+    auto *form = new QFormLayout(AlertmanagerGroup);
+    form->addRow(QStringLiteral("Adresa:"), AlertmanagerUrlEdit);
+    form->addRow(QStringLiteral("Meno monitora:"), MonitorNameEdit);
+    return AlertmanagerGroup;
+}
+
+// Why the Alertmanager's address is none, in words; empty when it is one or empty (off).
+QString AdvancedPage::alertmanagerProblem() const
+{
+    const QString text = AlertmanagerUrlEdit->text().trimmed();
+    if (text.isEmpty())
+        return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+        return QStringLiteral("„%1“ nie je adresa http:// ani https://").arg(text);
+    return {};
 }
 
 QGroupBox *AdvancedPage::tlsSection()
@@ -159,6 +187,9 @@ void AdvancedPage::LoadSettings()
     MailBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
     CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
+    AlertmanagerUrlEdit->setText(AlertmanagerUrl());
+    const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
+    MonitorNameEdit->setText(name);
 }
 
 void AdvancedPage::SaveSettings()
@@ -169,6 +200,13 @@ void AdvancedPage::SaveSettings()
     MailBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
     saveCertificateWarnDays();
+    // Blank clears a stored value (an empty one would not be written); nothing stored stays so.
+    const auto keep = [](const QString &ident, const QString &typed) {
+        if (typed != ReadSetting(SetsSection(), ident).trimmed())
+            WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, SetsSection(), ident);
+    };
+    keep(QStringLiteral("AlertmanagerUrl"), AlertmanagerUrlEdit->text().trimmed());
+    keep(QStringLiteral("MonitorName"), MonitorNameEdit->text().trimmed());
 }
 
 // Written only when it differs from what is in force, so that saving the page leaves a
@@ -186,6 +224,12 @@ void AdvancedPage::SaveButtonClick()
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
         Sections->ensureWidgetVisible(MetricsBox->address);
         MetricsBox->address->setFocus();
+        return;
+    }
+    if (const QString problem = alertmanagerProblem(); !problem.isEmpty()) {
+        MessageBoxes::current().error(this, QStringLiteral("Alertmanager: %1. Nastavenia sa neuložili.").arg(problem));
+        Sections->ensureWidgetVisible(AlertmanagerUrlEdit);
+        AlertmanagerUrlEdit->setFocus();
         return;
     }
     if (const DaysListSetting days = DaysList(CertWarnDays->text()); !days.notice.isEmpty()) {

@@ -39,6 +39,9 @@ public:
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
     MailSettingsBox *MailBox;  // port, TLS and login of the alert mail
+    QGroupBox *AlertmanagerGroup;
+    QLineEdit *AlertmanagerUrlEdit;   // "AlertmanagerUrl": empty, off
+    QLineEdit *MonitorNameEdit;       // "MonitorName": empty, the host name
     QGroupBox *TlsGroup;
     QLabel *CertWarnLabel;
     QLineEdit *CertWarnDays;   // "21, 14, 7": days before a certificate's end that are told
@@ -61,6 +64,8 @@ private:
     QScrollArea *scrolledSections();
     QGroupBox *alertSection();
     QGroupBox *tlsSection();
+    QGroupBox *alertmanagerSection();
+    QString alertmanagerProblem() const;
     void saveCertificateWarnDays();
     QGroupBox *reportSection();
     QGroupBox *walkSection();

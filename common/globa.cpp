@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -303,6 +304,30 @@ SecondsSetting MailWait(const QString &keyName)
     return secondsIn(QStringLiteral("MailWaitSec"), 1, 3600, 30, keyName);
 }
 
+DaysListSetting DaysList(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
+    QList<int> days;
+    for (const QString &item : text.split(u',')) {
+        const QString day = item.trimmed();
+        const int value = day.toInt();
+        if (!whole.match(day).hasMatch() || value < 1 || value > 3650)
+            return {{}, QStringLiteral("„%1“ nie je zoznam celých dní 1 až 3650").arg(shown(text))};
+        if (!days.contains(value))
+            days << value;
+    }
+    std::sort(days.begin(), days.end(), std::greater<int>());
+    return {days, QString()};
+}
+
+QString DaysListText(const QList<int> &days)
+{
+    QStringList items;
+    for (int day : days)
+        items << QString::number(day);
+    return items.join(QStringLiteral(", "));
+}
+
 DaysListSetting CertificateWarnDays(const QString &keyName)
 {
     const QList<int> fallback{21, 14, 7};
@@ -310,19 +335,44 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
     const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
     if (stored.isEmpty())
         return {fallback, QString()};
-    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
-    QList<int> days;
-    for (const QString &item : stored.split(u',')) {
-        const QString day = item.trimmed();
-        const int value = day.toInt();
-        if (!whole.match(day).hasMatch() || value < 1 || value > 3650)
-            return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
-                                  .arg(ident, shown(stored))};
-        if (!days.contains(value))
-            days << value;
+    const DaysListSetting read = DaysList(stored);
+    if (!read.notice.isEmpty())
+        return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
+                              .arg(ident, shown(stored))};
+    return read;
+}
+
+MailConnectionSetting MailConnection(const QString &keyName)
+{
+    MailConnectionSetting setting;
+    QStringList notices;
+    const QString port = ReadSetting(SetsSection(), QStringLiteral("SMTPPort"), keyName).trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int value = port.toInt(&ok);
+        if (ok && value >= 1 && value <= 65535)
+            setting.port = value;
+        else
+            notices << QStringLiteral("Nastavenie SMTPPort = %1 nie je port 1 až 65535, platí 25.").arg(shown(port));
     }
-    std::sort(days.begin(), days.end(), std::greater<int>());
-    return {days, QString()};
+    const QString tls = ReadSetting(SetsSection(), QStringLiteral("SMTPTls"), keyName).trimmed().toUpper();
+    if (tls.isEmpty() || tls == u"O" || tls == u"R" || tls == u"I")
+        setting.tls = tls;
+    else
+        notices << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
+    setting.user = ReadSetting(SetsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
+    setting.notice = notices.join(u' ');
+    return setting;
+}
+
+QString AlertmanagerUrl(const QString &keyName)
+{
+    return ReadSetting(SetsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();
+}
+
+QString MonitorName(const QString &keyName)
+{
+    return textOr(QStringLiteral("MonitorName"), QSysInfo::machineHostName(), keyName).trimmed();
 }
 
 int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }

@@ -20,6 +20,7 @@ packages=(
     libclang-rt-14-dev
     prometheus-cpp-dev      # the metrics endpoint: its text format (the core library only)
     prometheus              # promtool and a real server for the metrics tests (its service is never used)
+    prometheus-alertmanager # a real Alertmanager and amtool for the alert channel's tests (its service is never used)
 )
 
 sudo_cmd=()

@@ -17,7 +17,9 @@ for path in /usr/lib/sentinex/sentinex /usr/lib/sentinex/sentiview /usr/lib/sent
             /usr/share/man/man1/sentinex.1.gz /usr/share/man/man1/sentiview.1.gz /usr/share/man/man1/alarmbox.1.gz \
             /usr/share/applications/sentinex.desktop \
             /usr/share/icons/hicolor/48x48/apps/sentinex.png /usr/share/icons/hicolor/scalable/apps/sentinex.svg \
-            /usr/share/doc/sentinex/copyright /usr/share/doc/sentinex/changelog.Debian.gz; do
+            /usr/share/doc/sentinex/copyright /usr/share/doc/sentinex/changelog.Debian.gz \
+            /usr/share/doc/sentinex/examples/sentinex-rules.yml /usr/share/doc/sentinex/examples/sentinex-rules-test.yml \
+            /usr/share/doc/sentinex/examples/alertmanager-inhibit.yml; do
     grep -qxF "$path" <<<"$files" || { echo "missing in the package: $path"; status=1; }
 done
 depends=$(sed -n 's/^Depends: //p' <<<"$control")

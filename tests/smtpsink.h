@@ -24,10 +24,11 @@ public:
         }
     }
 
-    bool start()
+    // options: see smtp_sink.py (TLS, a login).
+    bool start(const QStringList &options = {})
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/smtp_sink.py")});
+        m_process.setArguments(QStringList{QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/smtp_sink.py")} + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))

@@ -2,6 +2,7 @@
 #include "alertcontrol.h"
 #include "alertgate.h"
 #include "freedesktopnotices.h"
+#include "alertmanagerchannel.h"
 #include "alertsound.h"
 #include "codepage.h"
 #include "alertstatefile.h"
@@ -13,9 +14,15 @@
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
 #include "sessionbus.h"
+#include "servicepeers.h"
 #include "smtpsink.h"
+#include "tfndsrv.h"
 
 #include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <clocale>
 #include <ctime>
@@ -83,6 +90,7 @@ struct Rig
     ServerTable table;
     std::unique_ptr<Monitor> monitor;
     ScriptedChecks checks;   // HTTP and FTP fail while down, answer otherwise
+    CheckRunner *runner = nullptr;   // in place of the scripted checks
     bool down = false;
     QDateTime now = T0;
 
@@ -133,7 +141,7 @@ struct Rig
         checks.answers = [this](const ServiceCheck &, const CheckRequest &) { return !down; };
         monitor->walk().setAlerts(pingAlert, serviceAlert);
         monitor->walk().setMail(dispatch.get());
-        monitor->walk().setServiceChecks(&checks);
+        monitor->walk().setServiceChecks(runner ? runner : &checks);
     }
 
     // One walk a minute after the last: the server down (echo silenced, services failing) or up.
@@ -185,6 +193,9 @@ private slots:
     void acknowledgedThenBackStillSaysSo();
     void noNotificationServiceSaidOnce();   // before a service is on the bus
     void desktopNoticeReplacedAndAcknowledged();
+    void certificateExpiryOfARealServer();
+    void alertmanagerToldWhatTheGateAlerts();
+    void mutedOutageReachesNoAlertmanager();
 
 private:
     PrivateSessionBus m_bus;   // the one session bus of this process
@@ -709,6 +720,121 @@ void TestAlertGate::noNotificationServiceSaidOnce()
     QCOMPARE(said, QStringList{AlertDispatch::noNoticesNotice().arg(
                        QStringLiteral("na zbernici relácie nie je služba org.freedesktop.Notifications"))});
     QCOMPARE(rig.events.filter("alarmbox").size(), 2);
+}
+
+// HTTPS of a server with its own certificate, trusted by its fingerprint in the server's
+// entry, ten days before it expires: warned of once at 14 days, once more at 7.
+void TestAlertGate::certificateExpiryOfARealServer()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    const QString peers = QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py");
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"), {peers, QStringLiteral("certs"), folder});
+    QVERIFY(maker.waitForFinished(60000));
+    if (maker.exitCode() != 0)
+        QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
+    const QList<QSslCertificate> soon = QSslCertificate::fromPath(folder + "/soon.pem");
+    QCOMPARE(soon.size(), 1);
+    PythonServer https;
+    if (!https.start(QStringLiteral("exec(open('%1').read())").arg(peers), {"https", folder, "soon"}))
+        QSKIP("the TLS peer does not run here");
+
+    Rig rig;
+    rig.table.setFolder(folder);
+    rig.table.setFileName(QStringLiteral("tabip.dbf"));
+    rig.table.open();
+    rig.table.addTlsFields();
+    rig.table.insert();
+    const QList<QPair<QString, QString>> entry{
+        {"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"}, {"HTTPTLS", "I"},
+        {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}};
+    for (const auto &[field, value] : entry)
+        rig.table.setValue(field, value);
+    rig.table.post();
+    rig.table.close();
+    TFndSrv network;
+    network.setPort(QStringLiteral("HTTP"), https.port());
+    rig.runner = &network;
+    const QDateTime expiry = soon.first().expiryDate();
+    rig.now = expiry.addDays(-10);
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    rig.build(folder, sink.port(), AlertPolicySettings());
+
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.rpt.mid(rig.rpt.indexOf("++++++++++HTTP++++++++++"), 3),
+             QStringList({"++++++++++HTTP++++++++++", "HTTP - pripojenie OK", "HTTP - certifikát platí ešte 10 dní"}));
+    QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]"}));
+    rig.now = expiry.addDays(-9);
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.events.size(), 1);
+    rig.now = expiry.addDays(-6);
+    QVERIFY(rig.walk(false));
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]",
+                                      "start alarmbox [127.0.0.1][HTTP certifikát vyprší o 6 dní !!!]"}));
+    QCOMPARE(rig.rpt.filter("HTTP - nie je odpoved").size(), 0);
+
+    // The e-mail says what the window says, not that the server is down.
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QString subject;
+    for (const QJsonValue &pair : mails[0].value("headers").toArray())
+        if (pair.toArray().at(0).toString() == "Subject")
+            subject = pair.toArray().at(1).toString();
+    QCOMPARE(subject, QStringLiteral("IP: 127.0.0.1 - HTTP certifikát vyprší o 10 dní !!!"));
+    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
+    QCOMPARE(body.mid(0, 3), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
+    QVERIFY2(body.at(3).startsWith("====== cas: "), qPrintable(body.join('|')));
+}
+
+// Confirmed after two failures, no reminders: the Alertmanager is told from the second failed
+// walk on, at every walk, and the end once the server answers, whatever the recovery setting.
+void TestAlertGate::alertmanagerToldWhatTheGateAlerts()
+{
+    Rig rig;
+    rig.build(m_tmp->path(), 1, AlertPolicySettings{2, 0, false, false}, true, false);
+    AlertmanagerChannel channel([&rig] { return rig.now; });
+    channel.setTarget({QUrl("http://127.0.0.1:1"), "mon", 60, 1000});
+    rig.gate->setAlertmanager(&channel);
+    const auto told = [&] { return QJsonDocument::fromJson(channel.payload(rig.now)).array(); };
+
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 0);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 1);
+    const QJsonObject alert = told().first().toObject();
+    QCOMPARE(alert["labels"].toObject()["server"].toString(), "127.0.0.9");
+    QCOMPARE(alert["labels"].toObject()["check"].toString(), "ping");
+    QCOMPARE(alert["labels"].toObject()["monitor"].toString(), "mon");
+    QCOMPARE(alert["startsAt"].toString(), T0.toUTC().toString(Qt::ISODateWithMs));   // the outage's start
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 1);   // no reminder at M = 0, still firing there
+    QCOMPARE(told().first()["endsAt"].toString(), rig.now.addSecs(180).toUTC().toString(Qt::ISODateWithMs));
+    const QDateTime back = rig.now;
+    QVERIFY(rig.walk(false));
+    QCOMPARE(told().size(), 1);
+    QCOMPARE(told().first()["endsAt"].toString(), back.toUTC().toString(Qt::ISODateWithMs));
+}
+
+// The Alertmanager channel is one more channel: an outage under way while muted is sent only
+// once the mute has ended.
+void TestAlertGate::mutedOutageReachesNoAlertmanager()
+{
+    Rig rig;
+    rig.build(m_tmp->path(), 1, AlertPolicySettings{}, true, false);
+    AlertmanagerChannel channel([&rig] { return rig.now; });
+    channel.setTarget({QUrl("http://127.0.0.1:1"), "mon", 60, 1000});
+    rig.gate->setAlertmanager(&channel);
+    const auto told = [&] { return QJsonDocument::fromJson(channel.payload(rig.now)).array(); };
+    QVERIFY(rig.gate->setMutedUntil(T0.addSecs(2 * 60 - 1)));
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 0);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(told().size(), 1);
+    QCOMPARE(told().first()["startsAt"].toString(), T0.toUTC().toString(Qt::ISODateWithMs));   // the outage's start
 }
 
 int main(int argc, char **argv)

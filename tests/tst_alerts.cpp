@@ -1,4 +1,5 @@
 #include "alertdispatch.h"
+#include "mailpassword.h"
 #include "alertsound.h"
 #include "codepage.h"
 #include "reportsink.h"
@@ -134,6 +135,8 @@ private slots:
     void noSocketNamesLocalCauseAndRaisesNoAlert();
     void alertCallRunsNoEventLoop_data();
     void alertCallRunsNoEventLoop();
+    void mailWithALoginOverTls_data();
+    void mailWithALoginOverTls();
 
 private:
     void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
@@ -839,6 +842,66 @@ void TestAlerts::alertCallRunsNoEventLoop()
     QTRY_COMPARE_WITH_TIMEOUT(m_rpt, lines, 10000);
     QCOMPARE(order, QStringList({"returned", "posted"}));
     QVERIFY(silent.hasPendingConnections());   // the mail did reach the server
+}
+
+void TestAlerts::mailWithALoginOverTls_data()
+{
+    QTest::addColumn<QStringList>("server");   // the mail server's options (smtp_sink.py)
+    QTest::addColumn<QString>("tls");          // SMTPTls
+    QTest::addColumn<QString>("password");     // kept for the login "anna"
+    QTest::addColumn<bool>("sent");
+    const QStringList login{"--login", "anna:tajné heslo"};
+    QTest::newRow("STARTTLS required, a login (587)") << QStringList{"--starttls"} + login << "R" << "tajné heslo" << true;
+    QTest::newRow("SMTPS, a login (465)") << QStringList{"--implicit"} + login << "I" << "tajné heslo" << true;
+    QTest::newRow("STARTTLS required, wrong password") << QStringList{"--starttls"} + login << "R" << "zlé" << false;
+    QTest::newRow("SMTPS, wrong password") << QStringList{"--implicit"} + login << "I" << "zlé" << false;
+    QTest::newRow("STARTTLS when offered: no login sent") << QStringList{"--starttls"} + login << "O" << "tajné heslo" << false;
+    QTest::newRow("STARTTLS required, no login asked") << QStringList{"--starttls"} << "R" << "" << true;
+}
+
+// The mail server of a mail provider: TLS and a login required. A failed login is the failure
+// line of any failed send; a login is never offered where TLS is only tried.
+void TestAlerts::mailWithALoginOverTls()
+{
+    QFETCH(QStringList, server);
+    QFETCH(QString, tls);
+    QFETCH(QString, password);
+    QFETCH(bool, sent);
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"), {SENTINEX_TEST_SOURCE_DIR "/tls_peers.py", "certs", m_tmp->path()});
+    QVERIFY(maker.waitForFinished(60000));
+    if (maker.exitCode() != 0)
+        QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
+    SmtpSink sink;
+    QVERIFY(sink.start(QStringList{"--tls", m_tmp->filePath("good.pem"), m_tmp->filePath("good.key")} + server));
+    m_dispatch->setMailPort(sink.port());
+    m_dispatch->setMailAuthorities(m_tmp->filePath("ca.pem"));
+    setSetting("SMTPMeno", "127.0.0.1");
+    setSetting("SMTPTls", tls);
+    if (!password.isEmpty()) {
+        setSetting("SMTPUser", "anna");
+        QCOMPARE(MailPassword::write(password), QString());
+    }
+    AlertMailValues values = AlertMailValues::fromStore();
+    values.wait = {5, {}};
+    m_dispatch->setMailValues(values);
+    m_settings.mailTo = {"anna@example.test"};
+
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
+    QVERIFY(waitSettled(1));
+    const QList<QJsonObject> messages = sink.messages(1, sent ? 10000 : 500);
+    QCOMPARE(messages.size(), sent ? 1 : 0);
+    QCOMPARE(m_counted.last(), sent ? QStringLiteral("email sent") : QStringLiteral("email failed"));
+    if (sent) {
+        QCOMPARE(messages.first().value("login").toString(), password.isEmpty() ? QString() : QStringLiteral("anna"));
+        QVERIFY(messages.first().value("tls").toBool());
+        QVERIFY(m_rpt.isEmpty());
+    } else {
+        QCOMPARE(m_rpt.last(), ShortLine);
+    }
+    // A login kept for a connection that may stay plain is said, once, and not used.
+    const QString unused = QStringLiteral("Prihlásenie k poštovému serveru (SMTPUser) sa použije len so šifrovaním");
+    QCOMPARE(m_rpt.filter(unused).size(), tls == "O" ? 1 : 0);
 }
 
 int main(int argc, char **argv)

@@ -1,4 +1,5 @@
 #include "advancedpage.h"
+#include "mailsettingsbox.h"
 #include "metricssettingsbox.h"
 #include "globa.h"
 #include "mainwindow.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QAction>
@@ -65,12 +67,18 @@ QByteArray fileBytes(const QString &path)
 
 // What a user reads or operates on the page: labels, buttons, spin boxes and line edits (not the
 // line edit inside a spin box).
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QList<QWidget *> controlsOf(QWidget *page)
 {
     QList<QWidget *> controls;
     for (QWidget *w : page->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w);
+            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
         if (control && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && w->isVisibleTo(page))
             controls << w;
     }
@@ -144,6 +152,11 @@ private slots:
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
+    void mailLoginKeptOutOfTheSettingsFile();
+    void alertmanagerAddressCheckedOnSave_data();
+    void alertmanagerAddressCheckedOnSave();
+    void certificateWarnDaysCheckedOnSave_data();
+    void certificateWarnDaysCheckedOnSave();
     void advancedNothingClipped_data();
     void advancedNothingClipped();
     void advancedTabOrder();
@@ -666,6 +679,115 @@ void TestSettingsPage::refusedAddressBroughtIntoSight()
     QCOMPARE(page.focusWidget(), address);
 }
 
+// The page saved at its defaults adds none of the mail's keys; a login's password goes to an
+// owner-only file of its own, is never shown again, and goes with the login.
+void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
+{
+    writeStore("[Sets]\nKeepDays=3\n");
+    const QString passwordFile = m_home->filePath("config/tst_settingspage.mailpassword");
+    {
+        AdvancedPage page;
+        page.LoadSettings();
+        page.SaveButton->click();
+    }
+    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName"})
+        QVERIFY2(!readAll(storeFile()).contains(key), key);
+    QVERIFY(!QFile::exists(passwordFile));
+
+    AdvancedPage page;
+    page.LoadSettings();
+    QVERIFY(!page.MailBox->user->isEnabled());   // no login over a connection that may stay plain
+    page.MailBox->tls->setCurrentIndex(page.MailBox->tls->findData("I"));
+    QCOMPARE(page.MailBox->port->value(), 465);
+    page.MailBox->tls->setCurrentIndex(page.MailBox->tls->findData("R"));
+    page.MailBox->port->setValue(587);
+    QVERIFY(page.MailBox->user->isEnabled());
+    page.MailBox->user->setText("anna");
+    page.MailBox->password->setText(QStringLiteral("tajné heslo"));
+    page.SaveButton->click();
+    QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPPort"), "587");
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPTls"), "R");
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser"), "anna");
+    QVERIFY(!readAll(storeFile()).contains("tajn"));
+    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    QCOMPARE(QFile::permissions(passwordFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(page.MailBox->password->text(), QString());
+    QCOMPARE(page.MailBox->password->placeholderText(), QStringLiteral("(uložené)"));
+
+    page.SaveButton->click();   // an empty field keeps the password
+    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    page.MailBox->user->clear();
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser").trimmed(), QString());
+    QVERIFY(!QFile::exists(passwordFile));
+}
+
+void TestSettingsPage::alertmanagerAddressCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // "absent": not in the file
+    QTest::newRow("http") << "http://127.0.0.1:9093" << "http://127.0.0.1:9093";
+    QTest::newRow("https with a path") << " https://am.example.sk/alertmanager " << "https://am.example.sk/alertmanager";
+    QTest::newRow("off") << "" << "absent";
+    QTest::newRow("no scheme") << "127.0.0.1:9093" << "absent";
+    QTest::newRow("another scheme") << "ftp://am.example.sk" << "absent";
+}
+
+void TestSettingsPage::alertmanagerAddressCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    writeStore("[Sets]\nKeepDays=3\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    page.AlertmanagerUrlEdit->setText(typed);
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "AlertmanagerUrl"), stored == "absent" ? QString() : stored);
+    const bool refused = stored == "absent" && !typed.isEmpty();
+    QCOMPARE(m_boxes.errors.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_boxes.errors.first().contains("nie je adresa http:// ani https://"), qPrintable(m_boxes.errors.first()));
+}
+
+void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // the key after the click; "absent": not in the file
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the default as shown") << "21, 14, 7" << "absent" << "";
+    QTest::newRow("the default in another order") << "7,21 ,14" << "absent" << "";
+    QTest::newRow("other days") << "30,10" << "30, 10" << "";
+    QTest::newRow("zero") << "14, 0" << "absent" << "„14, 0“ nie je zoznam celých dní 1 až 3650";
+    QTest::newRow("a word") << "týždeň" << "absent" << "„týždeň“ nie je zoznam";
+    QTest::newRow("nothing") << "" << "absent" << "„“ nie je zoznam";
+}
+
+// The days are saved only when they differ from those in force; a list that is none is
+// refused, and then nothing of the page is saved.
+void TestSettingsPage::certificateWarnDaysCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    writeStore("[Sets]\nKeepDays=3\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    QCOMPARE(page.CertWarnDays->text(), QStringLiteral("21, 14, 7"));
+    page.KeepSpin->setValue(7);
+    page.CertWarnDays->setText(typed);
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "CertWarnDays"), stored == "absent" ? QString() : stored);
+    if (error.isEmpty()) {
+        QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
+    } else {
+        QCOMPARE(m_boxes.errors.size(), 1);
+        QVERIFY2(m_boxes.errors.first().contains(error), qPrintable(m_boxes.errors.first()));
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("3"));
+    }
+}
+
 void TestSettingsPage::advancedNothingClipped_data()
 {
     QTest::addColumn<bool>("inWindow");        // false: the page alone at its smallest size
@@ -752,8 +874,11 @@ void TestSettingsPage::advancedTabOrder()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
                                     page->Recovery,       page->Acknowledge,        page->Notifications,
-                                    page->KeepSpin,       page->MetricsBox->port,   page->MetricsBox->address,
-                                    page->ConcurrentWalk, page->SaveButton};
+                                    page->MailBox->port,  page->MailBox->tls,
+                                    page->AlertmanagerUrlEdit, page->MonitorNameEdit, page->CertWarnDays,
+                                    page->KeepSpin,
+                                    page->MetricsBox->port,
+                                    page->MetricsBox->address, page->ConcurrentWalk, page->SaveButton};
     QList<QWidget *> visited;
     page->ConfirmSpin->setFocus(Qt::TabFocusReason);
     for (int step = 0; step < expected.size(); ++step) {

@@ -8,6 +8,7 @@
 #include "globa.h"
 #include "livesettings.h"
 #include "recoverymail.h"
+#include "warningmail.h"
 #include "smtptransfer.h"
 
 #include <QDir>
@@ -127,25 +128,28 @@ void AlertDispatch::raise(ReportLines &worker, const QString &address, const QSt
 
 void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service)
 {
-    raiseChannels(worker, host, service + QStringLiteral(" nedostupný !!!"), service + QStringLiteral(" nedostupná !!!"),
-                  Kind::Failure);
+    raiseChannels(worker, host, service + QStringLiteral(" nedostupný !!!"),
+                  alertMail(host, service + QStringLiteral(" nedostupná !!!")), Kind::Failure);
 }
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    raiseChannels(worker, host, text, text, Kind::Warning);
+    const ComposeMail warning = [this, host, text](const QString &sender, const QStringList &listed) {
+        return std::make_unique<WarningMail>(sender, listed, host, text, m_now());
+    };
+    raiseChannels(worker, host, text, warning, Kind::Warning);
 }
 
 // The four channels of an alert about host; a mail that failed leaves its short line.
 void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
-                                  const QString &mailText, Kind kind)
+                                  const ComposeMail &mail, Kind kind)
 {
     startAlertWindow(host, windowText, kind);
     notify(worker, host, windowText, kind);
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    mailChannel(worker, alertMail(host, mailText), [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, mail, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
@@ -244,9 +248,13 @@ AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compos
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
     if (AlertMail::hasControls(m_values.sender) || mail->recipients().isEmpty())
         return {std::nullopt, true, {}};
-    return {Outgoing{server.host, m_mailPort, m_values.sender, mail->recipients(), mail->message(),
-                     m_values.wait.seconds * 1000},
-            false, m_values.wait.notice};
+    SmtpTransfer::Access access = m_values.access;
+    access.authorities = m_mailAuthorities;
+    QStringList notices{m_values.wait.notice, m_values.notice};
+    notices.removeAll(QString());
+    return {Outgoing{server.host, m_mailPort.value_or(m_values.port), access, m_values.sender, mail->recipients(),
+                     mail->message(), m_values.wait.seconds * 1000},
+            false, notices.join(u' ')};
 }
 
 QString AlertDispatch::mailServerKey(const QString &host, int port)
@@ -290,7 +298,7 @@ void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const Prepared
         return;
     }
     m_onTheWire = true;
-    SmtpTransfer::start(mail->host, mail->port, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+    SmtpTransfer::start(mail->host, mail->port, mail->access, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
                         [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
                             m_onTheWire = false;
                             m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));

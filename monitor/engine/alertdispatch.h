@@ -3,6 +3,7 @@
 #include "alertmailvalues.h"
 #include "oncenotices.h"
 #include "pingalert.h"
+#include "smtptransfer.h"
 #include "servicealert.h"
 #include "timesource.h"
 
@@ -52,7 +53,9 @@ public:
     // What the external program is told of the alert under way; empty: nothing added.
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
-    void setMailPort(int port) { m_mailPort = port; }
+    void setMailPort(int port) { m_mailPort = port; }   // in place of the stored port
+    // A PEM file of authorities the mail server's certificate may come from, beside the system's.
+    void setMailAuthorities(const QString &pemFile) { m_mailAuthorities = pemFile; }
     // The sender and the bound of a send, for the mails of the alerts from now on (once per
     // walk). A bound out of range is said once, at the first mail that goes out with it.
     void setMailValues(const AlertMailValues &values) { m_values = values; }
@@ -110,17 +113,18 @@ public:
 
 private:
     enum class Kind { Failure, Warning, Recovery };
-    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const QString &mailText,
+    using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
+    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const ComposeMail &mail,
                        Kind kind);
     void startAlertWindow(const QString &server, const QString &message, Kind kind = Kind::Failure);
     void notify(ReportLines &worker, const QString &host, const QString &text, Kind kind);
     void playSound();
-    using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
     struct Outgoing
     {
         QString host;
         int port = 25;
+        SmtpTransfer::Access access;
         QString sender;
         QStringList recipients;
         QByteArray message;
@@ -154,7 +158,8 @@ private:
     EnvironmentStarter m_start;
     Environment m_programEnvironment;
     QString m_storeKey;
-    int m_mailPort = 25;
+    std::optional<int> m_mailPort;
+    QString m_mailAuthorities;
     OnceNotices m_notices;
     AlertCounter m_count = [](const QString &, const QString &) {};
     AlertMailValues m_values;

@@ -1,5 +1,7 @@
 #include "alertgate.h"
 
+#include "alertmanagerchannel.h"
+
 #include "certificateexpiry.h"
 #include "checktable.h"
 #include "reportlines.h"
@@ -154,6 +156,8 @@ void AlertGate::failed(ReportLines &worker, const QString &check, const QString 
     }
     if (decision.kind == AlertDecision::None)
         return;
+    if (m_alertmanager)
+        m_alertmanager->firing(server, check, detail, decision.since);
     const QString state = decision.kind == AlertDecision::Down ? QStringLiteral("down") : QStringLiteral("still-down");
     raiseFor(server, check, environment(server, address, check, state, detail, decision.since), raiseChannels);
 }
@@ -164,6 +168,8 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
     const QString server = worker.HostEdit();
     const QDateTime now = m_now();
     writeAcknowledgement(worker, server, check);   // before the answer ends it
+    if (m_alertmanager)
+        m_alertmanager->answered(server, check);
     const AlertDecision decision = m_policy.answered(server, check, now);
     if (decision.kind != AlertDecision::Back)
         return;

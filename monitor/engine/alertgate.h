@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class AlertmanagerChannel;
 class ServerTable;
 
 // Stands in front of the alert channels: every outcome of a check goes through the alert
@@ -28,6 +29,9 @@ public:
 
     // The policy's settings for the outcomes from now on (once per walk); the defaults until then.
     void setSettings(const AlertPolicySettings &settings);
+
+    // The Alertmanager told of what is alerted and of what answers again; nullptr: none.
+    void setAlertmanager(AlertmanagerChannel *channel) { m_alertmanager = channel; }
 
     // Where the state is kept between runs; empty (the default): only while this runs.
     void setStateFile(const QString &path);
@@ -84,6 +88,7 @@ private:
                                            const QString &state, const QString &detail, const QDateTime &since) const;
 
     AlertDispatch &m_dispatch;
+    AlertmanagerChannel *m_alertmanager = nullptr;
     TimeSource m_now;
     AlertPolicy m_policy;
     std::optional<AlertStateFile> m_file;

@@ -3,7 +3,9 @@
 #include "alertcontrol.h"
 #include "alertdispatch.h"
 #include "alertgate.h"
+#include "alertmanagerchannel.h"
 #include "freedesktopnotices.h"
+#include "livesettings.h"
 #include "monitor.h"
 #include "tfndsrv.h"
 
@@ -11,6 +13,7 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
                              const QString &stateFile)
     : m_checks(std::make_unique<TFndSrv>())
     , m_alerts(std::make_unique<AlertDispatch>(settings, sound))
+    , m_alertmanager(std::make_unique<AlertmanagerChannel>())
     , m_gate(std::make_unique<AlertGate>(*m_alerts))
     , m_monitor(std::make_unique<Monitor>(table, settings))
     , m_notices(std::make_unique<FreedesktopNotices>())
@@ -21,13 +24,17 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     walk.setServiceChecks(m_checks.get());
     walk.setAlerts(m_gate.get(), m_gate.get());
     walk.setMail(m_alerts.get());
+    m_gate->setAlertmanager(m_alertmanager.get());
     AlertGate *gate = m_gate.get();
     AlertDispatch *alerts = m_alerts.get();
+    AlertmanagerChannel *alertmanager = m_alertmanager.get();
     QObject::connect(m_monitor.get(), &Monitor::walkSettingsRead, m_monitor.get(),
-                     [gate, alerts, policy = std::move(policy)](const WalkSnapshot &snapshot) {
+                     [gate, alerts, alertmanager, &settings, policy = std::move(policy)](const WalkSnapshot &snapshot) {
         gate->setSettings(policy ? policy() : snapshot.policy);
         gate->setCertificateWarnDays(snapshot.certWarn.days);
         alerts->setMailValues(snapshot.mail);
+        alertmanager->setTarget({QUrl(snapshot.alertmanagerUrl), snapshot.monitorName,
+                                 60 * qBound(1, settings.intervalText().toInt(), 720), snapshot.netWait.seconds * 1000});
     });
     m_alerts->setDesktopNotices(m_notices.get());
     AlertControl *control = m_control.get();
@@ -38,8 +45,16 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
         return until.isValid() ? AlertControl::mutedLine(until) : QString();
     });
     ReportSink *sink = &walk.sink();
-    QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(),
-                     [gate, sink, &table] { gate->walkEnded(AlertGate::tableServers(table), *sink); });
+    QObject::connect(m_monitor.get(), &Monitor::walkEnded, m_monitor.get(), [gate, alertmanager, sink, &table] {
+        gate->walkEnded(AlertGate::tableServers(table), *sink);
+        alertmanager->walkEnded(*sink);
+    });
 }
 
 MonitorEngine::~MonitorEngine() = default;
+
+void MonitorEngine::setAlertCounter(const std::function<void(const QString &, const QString &)> &counter)
+{
+    m_alerts->setAlertCounter(counter);
+    m_alertmanager->setCounter([counter](const QString &outcome) { counter(QStringLiteral("alertmanager"), outcome); });
+}

@@ -10,8 +10,9 @@
 class AlertControl;
 class AlertDispatch;
 class AlertGate;
-class FreedesktopNotices;
+class AlertmanagerChannel;
 class AlertSound;
+class FreedesktopNotices;
 class LiveSettings;
 class Monitor;
 class ServerTable;
@@ -39,10 +40,14 @@ public:
     TFndSrv &serviceChecks() const { return *m_checks; }
     // Acknowledge and mute: the menus, the local socket and the desktop's notices reach it.
     AlertControl &alertControl() const { return *m_control; }
+    AlertmanagerChannel &alertmanager() const { return *m_alertmanager; }
+    // Told of every alert that went out, per channel and outcome, for the figures.
+    void setAlertCounter(const std::function<void(const QString &channel, const QString &outcome)> &counter);
 
 private:
     std::unique_ptr<TFndSrv> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
+    std::unique_ptr<AlertmanagerChannel> m_alertmanager;
     std::unique_ptr<AlertGate> m_gate;         // the same, in front of it
     std::unique_ptr<Monitor> m_monitor;
     std::unique_ptr<FreedesktopNotices> m_notices;

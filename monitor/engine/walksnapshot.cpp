@@ -29,5 +29,6 @@ WalkSnapshot WalkSnapshot::fromStore()
 {
     const SettingsStore::OneReading once;
     return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
-            ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays()};
+            ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
+            MonitorName()};
 }

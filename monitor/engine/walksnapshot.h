@@ -22,6 +22,8 @@ struct WalkSnapshot
     int keepDays = 0;                  // "KeepDays": 0 keeps every day
     bool allAtOnce = false;            // "ConcurrentWalk"
     DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
+    QString alertmanagerUrl;           // "AlertmanagerUrl": empty, no Alertmanager
+    QString monitorName;               // "MonitorName": the label of this monitor's alerts there
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

@@ -2,6 +2,7 @@
 
 #include "alertpolicystore.h"
 #include "globa.h"
+#include "mailsettingsbox.h"
 #include "metricssettingsbox.h"
 #include "reportretention.h"
 #include "messageboxes.h"
@@ -9,6 +10,8 @@
 #include "walksettings.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
+#include <QUrl>
 #include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,6 +46,10 @@ QScrollArea *AdvancedPage::scrolledSections()
     auto *sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->addWidget(alertSection());
+    MailBox = new MailSettingsBox;
+    sections->addWidget(MailBox);
+    sections->addWidget(alertmanagerSection());
+    sections->addWidget(tlsSection());
     sections->addWidget(reportSection());
     MetricsBox = new MetricsSettingsBox;
     sections->addWidget(MetricsBox);
@@ -94,6 +101,49 @@ QGroupBox *AdvancedPage::alertSection()
     return AlertGroup;
 }
 
+QGroupBox *AdvancedPage::alertmanagerSection()
+{
+    AlertmanagerGroup = new QGroupBox(QStringLiteral("Alertmanager"));
+    AlertmanagerUrlEdit = new QLineEdit;
+    AlertmanagerUrlEdit->setPlaceholderText(QStringLiteral("vypnuté, napr. http://127.0.0.1:9093"));
+    MonitorNameEdit = new QLineEdit;
+    MonitorNameEdit->setPlaceholderText(MonitorName());
+    auto *form = new QFormLayout(AlertmanagerGroup);
+    form->addRow(QStringLiteral("Adresa:"), AlertmanagerUrlEdit);
+    form->addRow(QStringLiteral("Meno monitora:"), MonitorNameEdit);
+    return AlertmanagerGroup;
+}
+
+// Why the Alertmanager's address is none, in words; empty when it is one or empty (off).
+QString AdvancedPage::alertmanagerProblem() const
+{
+    const QString text = AlertmanagerUrlEdit->text().trimmed();
+    if (text.isEmpty())
+        return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+        return QStringLiteral("„%1“ nie je adresa http:// ani https://").arg(text);
+    return {};
+}
+
+QGroupBox *AdvancedPage::tlsSection()
+{
+    TlsGroup = new QGroupBox(QStringLiteral("Certifikáty (TLS)"));
+    CertWarnLabel = new QLabel(QStringLiteral("Upozorniť dní pred koncom certifikátu:"));
+    CertWarnDays = new QLineEdit(DaysListText(CertificateWarnDays().days));
+    CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
+    CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
+    CertWarnLabel->setBuddy(CertWarnDays);
+    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Šifrovanie servera (TLS)..."));
+    where->setWordWrap(true);
+    auto *grid = new QGridLayout(TlsGroup);
+    grid->addWidget(CertWarnLabel, 0, 0);
+    grid->addWidget(CertWarnDays, 0, 1);
+    grid->addWidget(where, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    return TlsGroup;
+}
+
 QGroupBox *AdvancedPage::reportSection()
 {
     ReportGroup = new QGroupBox(QStringLiteral("Reporty"));
@@ -142,7 +192,12 @@ void AdvancedPage::LoadSettings()
     Notifications->setChecked(stored.notifications);
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
+    MailBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
+    CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
+    AlertmanagerUrlEdit->setText(AlertmanagerUrl());
+    const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
+    MonitorNameEdit->setText(name);
 }
 
 void AdvancedPage::SaveSettings()
@@ -150,7 +205,25 @@ void AdvancedPage::SaveSettings()
     AlertPolicyStore::write(policySettings());
     WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
     MetricsBox->save();
+    MailBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
+    saveCertificateWarnDays();
+    // Blank clears a stored value (an empty one would not be written); nothing stored stays so.
+    const auto keep = [](const QString &ident, const QString &typed) {
+        if (typed != ReadSetting(SetsSection(), ident).trimmed())
+            WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, SetsSection(), ident);
+    };
+    keep(QStringLiteral("AlertmanagerUrl"), AlertmanagerUrlEdit->text().trimmed());
+    keep(QStringLiteral("MonitorName"), MonitorNameEdit->text().trimmed());
+}
+
+// Written only when it differs from what is in force, so that saving the page leaves a
+// settings file without the key as it was.
+void AdvancedPage::saveCertificateWarnDays()
+{
+    const DaysListSetting typed = DaysList(CertWarnDays->text());
+    if (typed.notice.isEmpty() && typed.days != CertificateWarnDays().days)
+        WriteSetting(DaysListText(typed.days), SetsSection(), QStringLiteral("CertWarnDays"));
 }
 
 void AdvancedPage::SaveButtonClick()
@@ -159,6 +232,18 @@ void AdvancedPage::SaveButtonClick()
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
         Sections->ensureWidgetVisible(MetricsBox->address);
         MetricsBox->address->setFocus();
+        return;
+    }
+    if (const QString problem = alertmanagerProblem(); !problem.isEmpty()) {
+        MessageBoxes::current().error(this, QStringLiteral("Alertmanager: %1. Nastavenia sa neuložili.").arg(problem));
+        Sections->ensureWidgetVisible(AlertmanagerUrlEdit);
+        AlertmanagerUrlEdit->setFocus();
+        return;
+    }
+    if (const DaysListSetting days = DaysList(CertWarnDays->text()); !days.notice.isEmpty()) {
+        MessageBoxes::current().error(this, QStringLiteral("Upozornenie na certifikát: %1. Nastavenia sa neuložili.").arg(days.notice));
+        Sections->ensureWidgetVisible(CertWarnDays);
+        CertWarnDays->setFocus();
         return;
     }
     try {

@@ -7,6 +7,8 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class MailSettingsBox;
 class MetricsSettingsBox;
 class QPushButton;
 class QScrollArea;
@@ -14,6 +16,7 @@ class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
 // whether an alert can be acknowledged and the desktop's notifications are a channel,
+// how long before a certificate's end it is told,
 // how many days of reports are kept, the metrics endpoint and whether a walk checks all servers
 // at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
 // The sections scroll above the save button, which stays in sight.
@@ -38,6 +41,13 @@ public:
     QCheckBox *Recovery;
     QCheckBox *Acknowledge;     // a click on the bar or the notice's "Potvrdiť" holds reminders off
     QCheckBox *Notifications;   // the desktop's notifications as an alert channel
+    MailSettingsBox *MailBox;  // port, TLS and login of the alert mail
+    QGroupBox *AlertmanagerGroup;
+    QLineEdit *AlertmanagerUrlEdit;   // "AlertmanagerUrl": empty, off
+    QLineEdit *MonitorNameEdit;       // "MonitorName": empty, the host name
+    QGroupBox *TlsGroup;
+    QLabel *CertWarnLabel;
+    QLineEdit *CertWarnDays;   // "21, 14, 7": days before a certificate's end that are told
     QGroupBox *ReportGroup;
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all
@@ -56,6 +66,10 @@ public slots:
 private:
     QScrollArea *scrolledSections();
     QGroupBox *alertSection();
+    QGroupBox *tlsSection();
+    QGroupBox *alertmanagerSection();
+    QString alertmanagerProblem() const;
+    void saveCertificateWarnDays();
     QGroupBox *reportSection();
     QGroupBox *walkSection();
 };

@@ -69,7 +69,7 @@ HeadlessMonitor::HeadlessMonitor()
     connect(&monitor, &Monitor::reportLine, this, [](const QString &line) { printLine(stdout, line); });
     connect(&monitor, &Monitor::errorRaised, this, [](const QString &message) { printLine(stderr, message); });
     m_metrics.watch(monitor);
-    m_engine.alerts().setAlertCounter(
+    m_engine.setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
     AlertControl &control = m_engine.alertControl();
     connect(&control, &AlertControl::muteChanged, this, [this](const QDateTime &until) { m_metrics.alertsMutedUntil(until); });

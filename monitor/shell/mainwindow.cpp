@@ -23,6 +23,8 @@
 #include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "servertlsdialog.h"
+#include "tfndsrv.h"
 #include "settingspage.h"
 #include "warningsound.h"
 #include "trayicon.h"
@@ -67,7 +69,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
     m_metrics = new MetricsService(this);
     m_metrics->watch(*m_monitor);
-    m_engine->alerts().setAlertCounter(
+    m_engine->setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics->alertRaised(channel, outcome); });
 
     auto *central = new QWidget;
@@ -161,6 +163,11 @@ void MainWindow::buildMenus()
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
     ServerListMenu::addTo(tools, this, m_table);
+    connect(MenuEntries::add(tools, "Sifrovanieservera1", "Šifrovanie servera (TLS)..."), &QAction::triggered, this, [this] {
+        if (!m_certificateRunner)
+            m_certificateRunner = std::make_unique<TFndSrv>();
+        ServerTlsDialog::editCurrent(this, m_table, *m_certificateRunner);
+    });
     MenuEntries::addSeparator(tools, "N7");
     new MuteMenu(tools, alertControl(), this);
 

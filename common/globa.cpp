@@ -365,6 +365,27 @@ MailConnectionSetting MailConnection(const QString &keyName)
     return setting;
 }
 
+SlowEchoSetting SlowEchoLimit(const QString &keyName)
+{
+    const auto whole = [&keyName](const char *ident, int lowest, int highest, int fallback, QString &notice) {
+        const QString stored = ReadSetting(SetsSection(), QLatin1String(ident), keyName).trimmed();
+        if (stored.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int value = stored.toInt(&ok);
+        if (ok && value >= lowest && value <= highest)
+            return value;
+        notice += QStringLiteral("Nastavenie %1 = %2 nie je celé číslo %3 až %4, platí %5. ")
+                      .arg(QLatin1String(ident), shown(stored)).arg(lowest).arg(highest).arg(fallback);
+        return fallback;
+    };
+    SlowEchoSetting setting;
+    setting.limitMs = whole("SlowEchoMs", 0, 60000, 0, setting.notice);
+    setting.walks = whole("SlowEchoWalks", 1, 100, 3, setting.notice);
+    setting.notice = setting.notice.trimmed();
+    return setting;
+}
+
 QString AlertmanagerUrl(const QString &keyName)
 {
     return ReadSetting(SetsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();

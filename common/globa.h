@@ -135,6 +135,16 @@ struct MailConnectionSetting
 };
 MailConnectionSetting MailConnection(const QString &keyName = QString());
 
+// Echo round trips above "SlowEchoMs" milliseconds (0 to 60000; 0, the default: off) at
+// "SlowEchoWalks" walks in a row (1 to 100, default 3) are told as a slow answer.
+struct SlowEchoSetting
+{
+    int limitMs = 0;
+    int walks = 3;
+    QString notice;
+};
+SlowEchoSetting SlowEchoLimit(const QString &keyName = QString());
+
 QString AlertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
 QString MonitorName(const QString &keyName = QString());       // "MonitorName", default the host name
 

@@ -183,6 +183,7 @@ private slots:
     void certificateExpiryAlertedOncePerThreshold();
     void certificateExpiryOfARealServer();
     void alertmanagerToldWhatTheGateAlerts();
+    void slowAnswersToldOncePerEpisode();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -548,6 +549,73 @@ void TestAlertGate::alertmanagerToldWhatTheGateAlerts()
     QVERIFY(rig.walk(false));
     QCOMPARE(told().size(), 1);
     QCOMPARE(told().first()["endsAt"].toString(), back.toUTC().toString(Qt::ISODateWithMs));
+}
+
+// An echo answered 300 ms late at a limit of 100 ms for three walks in a row: one alert through
+// every channel at the third, none at the fourth, one notice when it is quick again, then nothing.
+// Every echo line stays as it was; a line of its own says the limit was passed.
+void TestAlertGate::slowAnswersToldOncePerEpisode()
+{
+    const QString folder = m_tmp->path();
+    const QString delay = folder + "/delay";
+    const auto setDelay = [&](const char *ms) {
+        QFile file(delay);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ms);
+    };
+    setDelay("300");
+    PythonServer responder;   // in this test's network namespace, as every walk here
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+        QSKIP("no raw socket for the late echo here");
+    for (const char *file : {"alarmbox", "notify.sh", "warning.wav"})
+        QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    Rig rig;
+    rig.settings.external = folder + "/notify.sh";
+    rig.build(folder, sink.port(), AlertPolicySettings(), true, false);
+    rig.gate->setSlowEcho({100, 3});
+    rig.dispatch->setProcessStarter(
+        [&rig](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
+            rig.events << QFileInfo(program).fileName() + " [" + arguments.join("][") + "]"
+                              + (added.isEmpty() ? QString() : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
+        });
+    rig.monitor->walk().setEchoTimeout(2000);
+    const auto walk = [&] { return rig.walk(true); };   // the kernel is silent, the responder answers
+
+    QVERIFY(walk());
+    QVERIFY(walk());
+    QVERIFY2(rig.events.isEmpty(), qPrintable(rig.events.join('\n') + '\n' + rig.rpt.join('\n')));
+    QVERIFY(walk());
+    const QStringList slow = rig.rpt.filter("Pomalá odpoveď: ");
+    QCOMPARE(slow.size(), 3);
+    QVERIFY2(slow.first().endsWith(" ms (limit 100 ms)"), qPrintable(slow.first()));
+    QCOMPARE(rig.rpt.filter(QRegularExpression("^Prijaté: 56 bytov z 127\\.0\\.0\\.9 za \\d+ ms$")).size(), 3);
+    QCOMPARE(rig.events.size(), 3);   // window, sound, program
+    QVERIFY2(rig.events[0].startsWith("alarmbox [127.0.0.9][PING pomalá odpoveď "), qPrintable(rig.events[0]));
+    QCOMPARE(rig.events[1], QStringLiteral("sound warning.wav"));
+    QCOMPARE(rig.events[2], QStringLiteral("notify.sh [] PING slow"));
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 3);   // once an episode
+
+    setDelay("0");
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 5);   // the green bar and the program; no sound
+    QCOMPARE(rig.events[3], QStringLiteral("alarmbox [127.0.0.9][PING odpoveď opäť v limite][back]"));
+    QCOMPARE(rig.events[4], QStringLiteral("notify.sh [] PING normal"));
+    QCOMPARE(rig.rpt.filter("Odpoveď opäť v limite: ").size(), 1);
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 5);
+
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QStringList subjects;
+    for (const QJsonObject &mail : mails)
+        for (const QJsonValue &pair : mail.value("headers").toArray())
+            if (pair.toArray().at(0).toString() == "Subject")
+                subjects << pair.toArray().at(1).toString();
+    QVERIFY2(subjects[0].startsWith("IP: 127.0.0.9 - PING pomalá odpoveď "), qPrintable(subjects[0]));
+    QCOMPARE(subjects[1], QStringLiteral("IP: 127.0.0.9 - PING odpoveď opäť v limite"));
 }
 
 int main(int argc, char **argv)

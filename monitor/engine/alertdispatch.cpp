@@ -106,10 +106,15 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    const ComposeMail warning = [this, host, text](const QString &sender, const QStringList &listed) {
-        return std::make_unique<WarningMail>(sender, listed, host, text, m_now());
-    };
-    raiseChannels(worker, host, text, warning);
+    raiseChannels(worker, host, text, warningMail(host, text));
+}
+
+void AlertDispatch::RaiseNotice(ReportLines &worker, const QString &host, const QString &text)
+{
+    startAlertWindow(host, text, QStringLiteral("back"));
+    if (!m_settings.externalProgram().isEmpty())
+        RunExternalProgram();
+    mailChannel(worker, warningMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
@@ -176,6 +181,13 @@ void AlertDispatch::tellOnce(ReportLines &worker, const QString &notice)
 {
     if (m_notices.first(notice))
         worker.appendToRpt(notice);
+}
+
+AlertDispatch::ComposeMail AlertDispatch::warningMail(const QString &serverText, const QString &text) const
+{
+    return [this, serverText, text](const QString &sender, const QStringList &listed) {
+        return std::make_unique<WarningMail>(sender, listed, serverText, text, m_now());
+    };
 }
 
 AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, const QString &detail) const

@@ -107,6 +107,51 @@ void AlertGate::answered(ReportLines &worker, const QString &address)
     succeeded(worker, AlertPolicy::pingCheck(), address);
 }
 
+QString AlertGate::slowLine(int roundTripMs, int limitMs)
+{
+    return QStringLiteral("Pomalá odpoveď: %1 ms (limit %2 ms)").arg(roundTripMs).arg(limitMs);
+}
+
+QString AlertGate::slowText(int roundTripMs)
+{
+    return QStringLiteral("PING pomalá odpoveď %1 ms !!!").arg(roundTripMs);
+}
+
+QString AlertGate::withinLine(int roundTripMs)
+{
+    return QStringLiteral("Odpoveď opäť v limite: %1 ms").arg(roundTripMs);
+}
+
+QString AlertGate::withinText()
+{
+    return QStringLiteral("PING odpoveď opäť v limite");
+}
+
+void AlertGate::echoTimed(ReportLines &worker, const QString &address, int roundTripMs)
+{
+    if (!m_slow.on())
+        return;
+    const QString server = worker.HostEdit();
+    const SlowEcho::Verdict verdict = m_slow.echoed(server, roundTripMs);
+    if (verdict == SlowEcho::Verdict::Within)
+        return;
+    if (verdict == SlowEcho::Verdict::Back) {
+        worker.WriteLine(withinLine(roundTripMs));
+        m_dispatch.setProgramEnvironment(environment(server, address, AlertPolicy::pingCheck(), QStringLiteral("normal"),
+                                                     withinText(), m_now()));
+        m_dispatch.RaiseNotice(worker, address, withinText());
+        m_dispatch.setProgramEnvironment({});
+        return;
+    }
+    worker.WriteLine(slowLine(roundTripMs, m_slow.limitMs()));
+    if (verdict != SlowEcho::Verdict::Alert)
+        return;
+    m_dispatch.setProgramEnvironment(environment(server, address, AlertPolicy::pingCheck(), QStringLiteral("slow"),
+                                                 slowText(roundTripMs), m_now()));
+    m_dispatch.RaiseWarning(worker, address, slowText(roundTripMs));
+    m_dispatch.setProgramEnvironment({});
+}
+
 void AlertGate::unresolved(ReportLines &worker, const QString &host)
 {
     prepare(worker);

@@ -42,6 +42,12 @@ void HeldLines::answered(ReportLines &, const QString &address)
         hold([this, address](ReportLines &out) { m_pingAlert->answered(out, address); }, true);
 }
 
+void HeldLines::echoTimed(ReportLines &, const QString &address, int roundTripMs)
+{
+    if (m_pingAlert)
+        hold([this, address, roundTripMs](ReportLines &out) { m_pingAlert->echoTimed(out, address, roundTripMs); }, true);
+}
+
 void HeldLines::unresolved(ReportLines &, const QString &host)
 {
     if (m_pingAlert)

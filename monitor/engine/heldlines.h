@@ -38,6 +38,7 @@ public:
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
     void answered(ReportLines &worker, const QString &address) override;
     void unresolved(ReportLines &worker, const QString &host) override;
+    void echoTimed(ReportLines &worker, const QString &address, int roundTripMs) override;
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,

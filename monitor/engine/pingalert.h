@@ -14,4 +14,6 @@ public:
     // The echo was answered; the host name could not be looked up. Nothing follows by default.
     virtual void answered(ReportLines &, const QString &) {}
     virtual void unresolved(ReportLines &, const QString &) {}
+    // After answered(): how long the echo took.
+    virtual void echoTimed(ReportLines &, const QString &, int /*roundTripMs*/) {}
 };

@@ -18,7 +18,7 @@ CheckRequest WalkSnapshot::checkBounds() const
 QStringList WalkSnapshot::notices() const
 {
     QStringList told;
-    for (const QString &notice : {netWait.notice, netCheck.notice, certWarn.notice}) {
+    for (const QString &notice : {netWait.notice, netCheck.notice, certWarn.notice, slowEcho.notice}) {
         if (!notice.isEmpty())
             told << notice;
     }
@@ -30,5 +30,5 @@ WalkSnapshot WalkSnapshot::fromStore()
     const SettingsStore::OneReading once;
     return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
             ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName()};
+            MonitorName(), SlowEchoLimit()};
 }

@@ -24,6 +24,7 @@ struct WalkSnapshot
     DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
     QString alertmanagerUrl;           // "AlertmanagerUrl": empty, no Alertmanager
     QString monitorName;               // "MonitorName": the label of this monitor's alerts there
+    SlowEchoSetting slowEcho;          // "SlowEchoMs", "SlowEchoWalks"
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

@@ -652,7 +652,7 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
         page.LoadSettings();
         page.SaveButton->click();
     }
-    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName"})
+    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName", "SlowEchoMs", "SlowEchoWalks"})
         QVERIFY2(!readAll(storeFile()).contains(key), key);
     QVERIFY(!QFile::exists(passwordFile));
 
@@ -834,7 +834,8 @@ void TestSettingsPage::advancedTabOrder()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->MailBox->port,      page->MailBox->tls,
+                                    page->Recovery,       page->SlowSpin,           page->SlowWalksSpin,
+                                    page->MailBox->port,  page->MailBox->tls,
                                     page->AlertmanagerUrlEdit, page->MonitorNameEdit, page->CertWarnDays,
                                     page->KeepSpin,
                                     page->MetricsBox->port,

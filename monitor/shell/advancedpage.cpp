@@ -81,6 +81,16 @@ QGroupBox *AdvancedPage::alertSection()
     RemindSpin->setValue(defaults.remindEvery);
     RemindLabel->setBuddy(RemindSpin);
 
+    SlowLabel = new QLabel(QStringLiteral("Pomalá odpoveď na ping nad ms (0 = nie):"));
+    SlowSpin = new QSpinBox;
+    SlowSpin->setRange(0, 60000);
+    SlowLabel->setBuddy(SlowSpin);
+    SlowWalksLabel = new QLabel(QStringLiteral("… pri toľkých kontrolách za sebou:"));
+    SlowWalksSpin = new QSpinBox;
+    SlowWalksSpin->setRange(1, 100);
+    SlowWalksSpin->setValue(3);
+    SlowWalksLabel->setBuddy(SlowWalksSpin);
+
     OnePerOutage = new QCheckBox(QStringLiteral("Jedna výstraha pri výpadku servera (bez výstrah služieb)"));
     Recovery = new QCheckBox(QStringLiteral("Oznámiť, keď je server opäť dostupný"));
 
@@ -91,6 +101,10 @@ QGroupBox *AdvancedPage::alertSection()
     grid->addWidget(RemindSpin, 1, 1);
     grid->addWidget(OnePerOutage, 2, 0, 1, 2);
     grid->addWidget(Recovery, 3, 0, 1, 2);
+    grid->addWidget(SlowLabel, 4, 0);
+    grid->addWidget(SlowSpin, 4, 1);
+    grid->addWidget(SlowWalksLabel, 5, 0);
+    grid->addWidget(SlowWalksSpin, 5, 1);
     grid->setColumnStretch(0, 1);
     return AlertGroup;
 }
@@ -187,6 +201,9 @@ void AdvancedPage::LoadSettings()
     MailBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
     CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
+    const SlowEchoSetting slow = SlowEchoLimit();
+    SlowSpin->setValue(slow.limitMs);
+    SlowWalksSpin->setValue(slow.walks);
     AlertmanagerUrlEdit->setText(AlertmanagerUrl());
     const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
     MonitorNameEdit->setText(name);
@@ -206,6 +223,11 @@ void AdvancedPage::SaveSettings()
             WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, SetsSection(), ident);
     };
     keep(QStringLiteral("AlertmanagerUrl"), AlertmanagerUrlEdit->text().trimmed());
+    const SlowEchoSetting slow = SlowEchoLimit();
+    if (SlowSpin->value() != slow.limitMs)
+        WriteSetting(QString::number(SlowSpin->value()), SetsSection(), QStringLiteral("SlowEchoMs"));
+    if (SlowWalksSpin->value() != slow.walks)
+        WriteSetting(QString::number(SlowWalksSpin->value()), SetsSection(), QStringLiteral("SlowEchoWalks"));
     keep(QStringLiteral("MonitorName"), MonitorNameEdit->text().trimmed());
 }
 

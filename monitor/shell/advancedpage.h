@@ -36,6 +36,10 @@ public:
     QSpinBox *ConfirmSpin;
     QLabel *RemindLabel;
     QSpinBox *RemindSpin;
+    QLabel *SlowLabel;
+    QSpinBox *SlowSpin;         // "SlowEchoMs": 0, off
+    QLabel *SlowWalksLabel;
+    QSpinBox *SlowWalksSpin;    // "SlowEchoWalks"
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
     MailSettingsBox *MailBox;  // port, TLS and login of the alert mail

@@ -3,6 +3,8 @@
 #include "echobatch.h"
 #include "icmpsocket.h"
 #include "ipv4.h"
+#include "ipv6.h"
+#include "namelookup.h"
 
 #include <cstring>
 #include <utility>
@@ -70,6 +72,14 @@ void Icmp::setBatch(EchoBatch *batch)
     m_batch = batch;
 }
 
+void Icmp::setIpv6(bool on)
+{
+    if (on == m_ipv6)
+        return;
+    m_ipv6 = on;
+    m_targetResolved = false;
+}
+
 void Icmp::setAddress(const QString &address)
 {
     if (address == m_address)
@@ -78,14 +88,32 @@ void Icmp::setAddress(const QString &address)
     m_targetResolved = false;
 }
 
+const IcmpSocket &Icmp::targetSocket() const
+{
+    if (!m_target6)
+        return m_batch ? m_batch->socket() : socket();
+    if (!m_batch) {
+        // The part's own batch, on its own IPv4 socket, opens the ICMPv6 one beside it.
+        auto *self = const_cast<Icmp *>(this);
+        self->m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
+        self->m_batch = m_ownBatch.get();
+    }
+    return m_batch->socket(IcmpSocket::Family::V6);
+}
+
 Icmp::SocketKind Icmp::socketKind() const
 {
-    return m_batch ? m_batch->socket().kind() : socket().kind();
+    return targetSocket().kind();
 }
 
 QString Icmp::socketProblem() const
 {
-    return m_batch ? m_batch->socket().problem() : socket().problem();
+    return targetSocket().problem();
+}
+
+EchoTarget Icmp::target() const
+{
+    return {m_target6 ? 0 : m_targetIp, m_target6};
 }
 
 QString Icmp::errorText(quint32 code)
@@ -115,19 +143,25 @@ void Icmp::ResolveTarget()
 {
     const std::optional<quint32> numeric = Ipv4::fromText(m_address);
     m_targetIp = numeric.value_or(NoAddress);
-    if (m_targetIp != NoAddress) {
+    m_target6.reset();
+    const std::optional<EchoTarget> v6 = m_ipv6 && !numeric ? NameLookup::numericV6(m_address) : std::nullopt;
+    if (m_targetIp != NoAddress || v6) {
         m_targetName = m_address;
+        if (v6) {
+            m_targetIp = v6->v4;
+            m_target6 = v6->v6;
+        }
     } else {
-        const Ipv4::HostEntry entry = Ipv4::lookup(m_address);
+        const Ipv4::HostEntry entry = m_ipv6 ? NameLookup::lookupEither(m_address, &m_target6) : Ipv4::lookup(m_address);
         if (entry.error != 0) {
             m_lastErrorCode = entry.error;
             display(QStringLiteral("Unable to resolve ") + m_address);
             return;
         }
-        m_targetIp = entry.address;
+        m_targetIp = m_target6 ? 0 : entry.address;
         m_targetName = entry.officialName;
     }
-    m_targetAddress = Ipv4::toText(m_targetIp);
+    m_targetAddress = target().text();
     m_targetResolved = true;
 }
 
@@ -137,7 +171,7 @@ bool Icmp::prepareEcho()
     m_lastErrorCode = 0;
     if (!m_targetResolved)
         ResolveTarget();
-    if (m_targetIp == NoAddress) {
+    if (!m_target6 && m_targetIp == NoAddress) {
         m_lastErrorCode = BadDestination;
         display(QStringLiteral("Invalid host address"));
         return false;
@@ -169,7 +203,7 @@ bool Icmp::StartEcho()
         m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
         m_batch = m_ownBatch.get();
     }
-    m_batchTicket = m_batch->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
+    m_batchTicket = m_batch->start(target(), requestData(m_size), m_ttl, m_flags, m_timeout, finish);
     return true;
 }
 

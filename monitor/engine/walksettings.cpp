@@ -5,6 +5,7 @@
 namespace {
 
 const QString ConcurrentWalkKey = QStringLiteral("ConcurrentWalk");
+const QString Ipv6Key = QStringLiteral("Ipv6");
 
 } // namespace
 
@@ -16,4 +17,14 @@ bool ConcurrentWalkSetting()
 void WriteConcurrentWalkSetting(bool on)
 {
     WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), SetsSection(), ConcurrentWalkKey);
+}
+
+bool Ipv6Setting()
+{
+    return ReadSetting(SetsSection(), Ipv6Key).trimmed() == u"1";
+}
+
+void WriteIpv6Setting(bool on)
+{
+    WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), SetsSection(), Ipv6Key);
 }

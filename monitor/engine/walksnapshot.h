@@ -22,6 +22,7 @@ struct WalkSnapshot
     int keepDays = 0;                  // "KeepDays": 0 keeps every day
     bool allAtOnce = false;            // "ConcurrentWalk"
     DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
+    bool ipv6 = false;                 // "Ipv6"
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

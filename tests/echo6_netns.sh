@@ -4,7 +4,8 @@
 #   - a link to a second namespace, a host there at 2001:db8:6::2, fe80::2 and 192.0.2.2, which
 #     answers echo unless told to be silent; nobody at 2001:db8:6::7 (neighbour discovery fails);
 #   - names of our own, in a hosts file of this mount namespace only: six.test (IPv6 only),
-#     dual.test (both families), four.test (IPv4 only).
+#     dual.test (both families), four.test (IPv4 only) for that host; self6.test (IPv6 only)
+#     and selfdual.test (both) for our own side 2001:db8:6::1 and 192.0.2.1.
 #   echo6_netns.sh <ping group low> <ping group high> <raw capability keep|drop>
 #                  <host silent 0|1> <command...>
 # Exit code 97: the namespaces could not be set up (the caller skips).
@@ -15,6 +16,7 @@ sysctl -qw net.ipv4.ping_group_range="$low $high" || exit 97
 
 hosts=$(mktemp) || exit 97
 printf '%s\n' '2001:db8:6::2 six.test' '2001:db8:6::2 dual.test' '192.0.2.2 dual.test' '192.0.2.2 four.test' \
+    '2001:db8:6::1 self6.test' '2001:db8:6::1 selfdual.test' '192.0.2.1 selfdual.test' \
     '127.0.0.1 localhost' '::1 localhost' > "$hosts"
 mount --bind "$hosts" /etc/hosts || exit 97
 

@@ -24,7 +24,10 @@ bool Ipv6Setting()
     return ReadSetting(SetsSection(), Ipv6Key).trimmed() == u"1";
 }
 
+// Off and never on: the store stays as it was, without the key.
 void WriteIpv6Setting(bool on)
 {
+    if (!on && ReadSetting(SetsSection(), Ipv6Key).isEmpty())
+        return;
     WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), SetsSection(), Ipv6Key);
 }

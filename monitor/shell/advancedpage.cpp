@@ -108,8 +108,13 @@ QGroupBox *AdvancedPage::walkSection()
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
+    Ipv6 = new QCheckBox(QStringLiteral("Servery aj cez IPv6"));
+    Ipv6->setToolTip(QStringLiteral(
+        "Server môže byť adresa IPv6 alebo meno s adresou IPv6. Meno s oboma adresami sa kontroluje na tej, "
+        "ktorú systém dá prvú; keď neodpovedá, druhá sa neskúša a report povie, ktorá adresa sa kontrolovala."));
     auto *walkRows = new QVBoxLayout(WalkGroup);
     walkRows->addWidget(ConcurrentWalk);
+    walkRows->addWidget(Ipv6);
     return WalkGroup;
 }
 
@@ -135,6 +140,7 @@ void AdvancedPage::LoadSettings()
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
+    Ipv6->setChecked(Ipv6Setting());
 }
 
 void AdvancedPage::SaveSettings()
@@ -143,6 +149,7 @@ void AdvancedPage::SaveSettings()
     WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
     MetricsBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
+    WriteIpv6Setting(Ipv6->isChecked());
 }
 
 void AdvancedPage::SaveButtonClick()

@@ -2,9 +2,11 @@
 
 #include "codepage.h"
 #include "ipv4.h"
+#include "ipv6.h"
 #include "recordrules.h"
 #include "safefilewrite.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -220,6 +222,15 @@ bool isAddress(const QString &text)
     return text.contains(hostName);
 }
 
+// Why an address is refused once IPv6 servers are allowed: an IPv6 literal without the zone it
+// needs, or no address at all.
+QString ipv6AddressProblem(const QString &address)
+{
+    const QString refusal = Ipv6::refusal(address);
+    return refusal.isEmpty() ? QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača").arg(address)
+                             : QStringLiteral("IP: ") + refusal;
+}
+
 QString checkValue(const QString &field, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -241,7 +252,8 @@ QString checkValue(const QString &field, const QString &value)
 
 // The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
 // and is not held to the checks of passwords.
-QString rowToRecord(const QStringList &values, bool withPasswords, const QString &anonymousPassword, ServerRecord &record)
+QString rowToRecord(const QStringList &values, bool withPasswords, const QString &anonymousPassword, bool ipv6,
+                    ServerRecord &record)
 {
     const QList<int> fields = columns(withPasswords);
     if (values.size() != fields.size())
@@ -258,8 +270,8 @@ QString rowToRecord(const QStringList &values, bool withPasswords, const QString
         record.*members[i] = value;
     }
     const QString address = record.IP.trimmed();
-    if (!address.isEmpty() && !isAddress(address))
-        return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
+    if (!address.isEmpty() && !isAddress(address) && !(ipv6 && Ipv6::fromText(address)))
+        return ipv6 ? ipv6AddressProblem(address) : QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
     if (!withPasswords) {
         record.POPPASS.clear();
@@ -321,6 +333,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     const QString text = decodeUtf8(bytes);
     const QList<Row> rows = Reader(text).rows();
     const bool withPasswords = checkHeader(rows);
+    const bool ipv6 = Ipv6Setting();
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
     int firstLine = 0;
@@ -328,7 +341,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, withPasswords, anonymousPassword, record);
+        const QString reason = rowToRecord(rows.at(i).values, withPasswords, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
             const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())

@@ -99,6 +99,9 @@ private slots:
     void reportLines_data();
     void reportLines();
     void servicesOverIpv6();
+    void allAtOnceOverBothFamilies();
+    void greetingName_data();
+    void greetingName();
 
 private:
     void addServer(const QString &ip, bool services);
@@ -270,6 +273,57 @@ void TestIpv6Walk::servicesOverIpv6()
     QCOMPARE(ftp.received.mid(0, 4), QByteArrayList({"user anna", "pass tajne", "type I", "syst"}));
     QTRY_COMPARE(pop.received.mid(0, 3), QByteArrayList({"USER marek", "PASS heslo", "Quit"}));
     QCOMPARE(http.connections, 2);
+}
+
+// Servers of both families at once share one walk: each answer finds its own server, though
+// the two sockets number their echoes alike.
+void TestIpv6Walk::allAtOnceOverBothFamilies()
+{
+    m_settings.snapshot->ipv6 = true;
+    m_settings.snapshot->allAtOnce = true;
+    m_monitor->walk().setEchoTimeout(10000);
+    const QStringList entries{"::1", "127.0.0.1", "2001:db8:6::2", "192.0.2.2", "2001:db8:6::7", "six.test", "four.test"};
+    for (const QString &entry : entries)
+        addServer(entry, false);
+    runWalk();
+    const auto file = [this](const QString &entry) {
+        return fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, entry));
+    };
+    QCOMPARE(file("::1"), answered("::1", "::1"));
+    QCOMPARE(file("127.0.0.1"), answered("127.0.0.1", "127.0.0.1"));
+    QCOMPARE(file("2001:db8:6::2"), answered("2001:db8:6::2", "2001:db8:6::2"));
+    QCOMPARE(file("192.0.2.2"), answered("192.0.2.2", "192.0.2.2"));
+    QCOMPARE(file("2001:db8:6::7").value(4), "Adresa nedostupná: (2001:db8:6::7) : Destination host unreachable");
+    QCOMPARE(file("six.test"), answered("six.test", "2001:db8:6::2"));
+    QCOMPARE(file("four.test"), answered("four.test", "192.0.2.2"));
+}
+
+// The name a mail check greets with: an IPv6 address becomes its literal once IPv6 is on; off,
+// it goes as written, as ever.
+void TestIpv6Walk::greetingName_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("helo");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("off: IPv6 address") << false << "2001:DB8::1" << "2001:DB8::1";
+    QTest::newRow("off: name") << false << "localhost" << "localhost";
+    QTest::newRow("on: IPv6 address") << true << "2001:DB8::1" << "[IPv6:2001:db8::1]";
+    QTest::newRow("on: loopback") << true << "::1" << "[IPv6:::1]";
+    QTest::newRow("on: zone left out") << true << "fe80::1%sx6a" << "[IPv6:fe80::1]";
+    QTest::newRow("on: IPv4 address") << true << "192.0.2.1" << "192.0.2.1";
+    QTest::newRow("on: name") << true << "mail.example" << "mail.example";
+    QTest::newRow("on: already a literal") << true << "[IPv6:::1]" << "[IPv6:::1]";
+}
+
+void TestIpv6Walk::greetingName()
+{
+    QFETCH(bool, ipv6);
+    QFETCH(QString, helo);
+    QFETCH(QString, sent);
+    WalkSnapshot snapshot;
+    snapshot.ipv6 = ipv6;
+    snapshot.heloName = helo;
+    QCOMPARE(snapshot.checkBounds().heloName, sent);
 }
 
 int main(int argc, char **argv)

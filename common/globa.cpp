@@ -345,6 +345,30 @@ SecondsSetting MailWait(const QString &keyName)
     return secondsIn(QStringLiteral("MailWaitSec"), 1, 3600, 30, keyName);
 }
 
+DaysListSetting DaysList(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
+    QList<int> days;
+    for (const QString &item : text.split(u',')) {
+        const QString day = item.trimmed();
+        const int value = day.toInt();
+        if (!whole.match(day).hasMatch() || value < 1 || value > 3650)
+            return {{}, QStringLiteral("„%1“ nie je zoznam celých dní 1 až 3650").arg(shown(text))};
+        if (!days.contains(value))
+            days << value;
+    }
+    std::sort(days.begin(), days.end(), std::greater<int>());
+    return {days, QString()};
+}
+
+QString DaysListText(const QList<int> &days)
+{
+    QStringList items;
+    for (int day : days)
+        items << QString::number(day);
+    return items.join(QStringLiteral(", "));
+}
+
 DaysListSetting CertificateWarnDays(const QString &keyName)
 {
     const QList<int> fallback{21, 14, 7};
@@ -352,19 +376,11 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
     const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
     if (stored.isEmpty())
         return {fallback, QString()};
-    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
-    QList<int> days;
-    for (const QString &item : stored.split(u',')) {
-        const QString day = item.trimmed();
-        const int value = day.toInt();
-        if (!whole.match(day).hasMatch() || value < 1 || value > 3650)
-            return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
-                                  .arg(ident, shown(stored))};
-        if (!days.contains(value))
-            days << value;
-    }
-    std::sort(days.begin(), days.end(), std::greater<int>());
-    return {days, QString()};
+    const DaysListSetting read = DaysList(stored);
+    if (!read.notice.isEmpty())
+        return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
+                              .arg(ident, shown(stored))};
+    return read;
 }
 
 int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }

@@ -120,6 +120,9 @@ struct DaysListSetting
     QString notice;
 };
 DaysListSetting CertificateWarnDays(const QString &keyName = QString());
+// Such a list as typed: the days largest first, or none and a notice that says why.
+DaysListSetting DaysList(const QString &text);
+QString DaysListText(const QList<int> &days);   // "21, 14, 7"
 
 int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
 QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

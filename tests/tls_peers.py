@@ -52,6 +52,7 @@ def make_certificates(directory):
     make("notyet", "localhost", here, now + 10 * day, now + 90 * day, ca)
     make("wrongname", "other.invalid", [x509.DNSName("other.invalid")], now - day, now + 90 * day, ca)
     make("self", "localhost", here, now - day, now + 90 * day)
+    make("soon", "localhost", here, now - day, now + 10 * day)
 
 
 def serve(port, handle):

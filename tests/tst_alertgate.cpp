@@ -9,7 +9,9 @@
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
+#include "servicepeers.h"
 #include "smtpsink.h"
+#include "tfndsrv.h"
 
 #include <QtTest>
 
@@ -79,6 +81,7 @@ struct Rig
     ServerTable table;
     std::unique_ptr<Monitor> monitor;
     ScriptedChecks checks;   // HTTP and FTP fail while down, answer otherwise
+    CheckRunner *runner = nullptr;   // in place of the scripted checks
     bool down = false;
     QDateTime now = T0;
 
@@ -129,7 +132,7 @@ struct Rig
         checks.answers = [this](const ServiceCheck &, const CheckRequest &) { return !down; };
         monitor->walk().setAlerts(pingAlert, serviceAlert);
         monitor->walk().setMail(dispatch.get());
-        monitor->walk().setServiceChecks(&checks);
+        monitor->walk().setServiceChecks(runner ? runner : &checks);
     }
 
     // One walk a minute after the last: the server down (echo silenced, services failing) or up.
@@ -173,6 +176,7 @@ private slots:
     void failedSaveIsSaidOnceUntilItWorksAgain();
     void removedServerLeavesTheFile();
     void certificateExpiryAlertedOncePerThreshold();
+    void certificateExpiryOfARealServer();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -442,6 +446,73 @@ void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
     QCOMPARE(second.events.size(), 4);
     QCOMPARE(second.events.filter("expiring").size(), 2);
     QCOMPARE(second.events.filter(QStringLiteral("vyprší o 6 dní !!!]")).size(), 2);
+}
+
+// HTTPS of a server with its own certificate, trusted by its fingerprint in the server's
+// entry, ten days before it expires: warned of once at 14 days, once more at 7.
+void TestAlertGate::certificateExpiryOfARealServer()
+{
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    const QString peers = QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py");
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"), {peers, QStringLiteral("certs"), folder});
+    QVERIFY(maker.waitForFinished(60000));
+    if (maker.exitCode() != 0)
+        QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
+    const QList<QSslCertificate> soon = QSslCertificate::fromPath(folder + "/soon.pem");
+    QCOMPARE(soon.size(), 1);
+    PythonServer https;
+    if (!https.start(QStringLiteral("exec(open('%1').read())").arg(peers), {"https", folder, "soon"}))
+        QSKIP("the TLS peer does not run here");
+
+    Rig rig;
+    rig.table.setFolder(folder);
+    rig.table.setFileName(QStringLiteral("tabip.dbf"));
+    rig.table.open();
+    rig.table.addTlsFields();
+    rig.table.insert();
+    const QList<QPair<QString, QString>> entry{
+        {"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"}, {"HTTPTLS", "I"},
+        {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}};
+    for (const auto &[field, value] : entry)
+        rig.table.setValue(field, value);
+    rig.table.post();
+    rig.table.close();
+    TFndSrv network;
+    network.setPort(QStringLiteral("HTTP"), https.port());
+    rig.runner = &network;
+    const QDateTime expiry = soon.first().expiryDate();
+    rig.now = expiry.addDays(-10);
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    rig.build(folder, sink.port(), AlertPolicySettings());
+
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.rpt.mid(rig.rpt.indexOf("++++++++++HTTP++++++++++"), 3),
+             QStringList({"++++++++++HTTP++++++++++", "HTTP - pripojenie OK", "HTTP - certifikát platí ešte 10 dní"}));
+    QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]"}));
+    rig.now = expiry.addDays(-9);
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.events.size(), 1);
+    rig.now = expiry.addDays(-6);
+    QVERIFY(rig.walk(false));
+    QVERIFY(rig.walk(false));
+    QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]",
+                                      "start alarmbox [127.0.0.1][HTTP certifikát vyprší o 6 dní !!!]"}));
+    QCOMPARE(rig.rpt.filter("HTTP - nie je odpoved").size(), 0);
+
+    // The e-mail says what the window says, not that the server is down.
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QString subject;
+    for (const QJsonValue &pair : mails[0].value("headers").toArray())
+        if (pair.toArray().at(0).toString() == "Subject")
+            subject = pair.toArray().at(1).toString();
+    QCOMPARE(subject, QStringLiteral("IP: 127.0.0.1 - HTTP certifikát vyprší o 10 dní !!!"));
+    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
+    QCOMPARE(body.mid(0, 3), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
+    QVERIFY2(body.at(3).startsWith("====== cas: "), qPrintable(body.join('|')));
 }
 
 int main(int argc, char **argv)

@@ -157,6 +157,13 @@ private slots:
     void readOnlyOpenWritesNothing();
     void appendOnAFullDiskKeepsTheFile_data();
     void appendOnAFullDiskKeepsTheFile();
+    void tlsFieldsAreAddedWithACopyKept();
+    void tlsFieldsKeepTheirRecordThroughEdits();
+    void tlsCopyNeverTakesAnotherFilesName();
+    void tlsFieldsFailedLeaveTheTable_data();
+    void tlsFieldsFailedLeaveTheTable();
+    void tlsOptionsNeedTheFields();
+    void emptyTableGetsTlsFieldsWithoutACopy();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -923,6 +930,170 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
     QCOMPARE(table->liveCount(), 1002);
     table->close();
     QCOMPARE(readAll(dir.filePath(FileName)).size(), HeaderLength + 1002 * RecordLength + 1);
+}
+
+namespace {
+
+constexpr int TlsHeaderLength = HeaderLength + 8 * 32;
+constexpr int TlsRecordLength = RecordLength + 4 + 4 * 64;
+const QString CopyName = QStringLiteral("tabip-pred-tls.dbf");
+
+} // namespace
+
+// The first TLS option: the file as it was is kept beside it byte for byte, and the table
+// is the same table with eight more fields, every record (a deleted one too) in its place.
+void TestDbf::tlsFieldsAreAddedWithACopyKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1", "mail.example.net", "10.0.0.3"}));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto table = makeTable(dir.path());
+    table->open();
+    table->moveToRecord(1);
+    table->deleteCurrent();
+    const QByteArray before = readAll(path);
+    QVERIFY(!table->hasTlsFields());
+
+    QCOMPARE(table->addTlsFields(), dir.filePath(CopyName));
+    QCOMPARE(readAll(dir.filePath(CopyName)), before);
+    QCOMPARE(modeOf(dir.filePath(CopyName)), 0600);
+    QCOMPARE(modeOf(path), 0600);
+    QVERIFY(table->hasTlsFields());
+    QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.3"}));
+    const ServerRecord third = table->storedRecord(2);
+    QCOMPARE(third.IP, "10.0.0.3");
+    QCOMPARE(third.STAV, "Y");
+    QVERIFY(!third.hasTlsOptions());
+    QCOMPARE(table->addTlsFields(), QString());   // once only
+    table->close();
+
+    const QByteArray after = readAll(path);
+    QCOMPARE(after.size(), TlsHeaderLength + 3 * TlsRecordLength + 1);
+    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 8), TlsHeaderLength);
+    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 10), TlsRecordLength);
+    QCOMPARE(after.mid(32, 320), before.mid(32, 320));   // the ten fields as they were
+    QCOMPARE(after.mid(352, 32), descriptor("HTTPTLS", 1));
+    QCOMPARE(after.mid(352 + 7 * 32, 32), descriptor("POPCERT", 64));
+    for (int recNo = 0; recNo < 3; ++recNo) {
+        const QByteArray old = before.mid(HeaderLength + recNo * RecordLength, RecordLength);
+        QCOMPARE(after.mid(TlsHeaderLength + recNo * TlsRecordLength, TlsRecordLength), old + QByteArray(260, ' '));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporary left
+}
+
+// Options belong to their record: an edit of the page's fields, the IP included, keeps
+// them, and two entries of the same address keep their own.
+void TestDbf::tlsFieldsKeepTheirRecordThroughEdits()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    addServer(*table, "10.0.0.1");
+    addServer(*table, "10.0.0.1");
+    table->addTlsFields();
+    table->moveToRecord(1);
+    table->edit();
+    table->setValue("HTTPTLS", "I");
+    table->setValue("HTTPCERT", QString(64, u'A'));
+    table->post();
+
+    table->moveToRecord(1);
+    table->edit();
+    table->setValue("IP", "www.example.net");
+    table->setValue("HTTP", "Y");
+    table->post();
+    table->close();
+    table->open();
+    const ServerRecord edited = table->storedRecord(1);
+    QCOMPARE(edited.IP, "www.example.net");
+    QCOMPARE(edited.HTTPTLS, "I");
+    QCOMPARE(edited.HTTPCERT, QString(64, u'A'));
+    QVERIFY(!table->storedRecord(0).hasTlsOptions());
+}
+
+void TestDbf::tlsCopyNeverTakesAnotherFilesName()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
+    writeAll(dir.filePath(CopyName), "the user's own file");
+    auto table = makeTable(dir.path());
+    table->open();
+    QCOMPARE(table->addTlsFields(), dir.filePath("tabip-pred-tls-2.dbf"));
+    QCOMPARE(readAll(dir.filePath(CopyName)), QByteArray("the user's own file"));
+}
+
+void TestDbf::tlsFieldsFailedLeaveTheTable_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("changed by another program") << "changed";
+    QTest::newRow("disk full for the new table") << "full";
+    QTest::newRow("folder not writable") << "readonly folder";
+}
+
+void TestDbf::tlsFieldsFailedLeaveTheTable()
+{
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1", "10.0.0.2"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    if (failure == "changed")
+        writeAll(path, tableBytes({"10.0.0.7"}));
+    if (failure == "readonly folder")
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray before = readAll(path);
+
+    rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 100);   // room for the copy, none for the wider table
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (failure == "full")
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString said;
+    try {
+        table->addTlsFields();
+    } catch (const TableError &error) {
+        said = error.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (failure == "readonly folder" && QFileInfo(dir.path()).isWritable() && ::geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    QVERIFY2(!said.isEmpty(), "the failure was not reported");
+    QCOMPARE(readAll(path), before);
+    QVERIFY(!table->hasTlsFields());
+    if (failure == "changed")
+        QVERIFY(!QFile::exists(dir.filePath(CopyName)));   // nothing made beside a table not ours to change
+    QVERIFY(table->isOpen());
+}
+
+void TestDbf::tlsOptionsNeedTheFields()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
+    const QByteArray before = readAll(dir.filePath(FileName));
+    auto table = makeTable(dir.path());
+    table->open();
+    ServerRecord withTls{"10.0.0.2", "Y", "Y", "N", "", "", "N", "N", "", ""};
+    withTls.HTTPTLS = "I";
+    QVERIFY_THROWS_EXCEPTION(TableError, table->appendRecords({withTls}));
+    QCOMPARE(table->liveCount(), 1);
+    table->abandon();
+    QCOMPARE(readAll(dir.filePath(FileName)), before);
+}
+
+void TestDbf::emptyTableGetsTlsFieldsWithoutACopy()
+{
+    QTemporaryDir dir;
+    auto table = makeTable(dir.path());
+    table->open();
+    QCOMPARE(table->addTlsFields(), QString());
+    QVERIFY(table->hasTlsFields());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FileName});
 }
 
 QTEST_GUILESS_MAIN(TestDbf)

@@ -79,6 +79,7 @@ private slots:
     void formulasAreNeutralised();
     void fileTooLargeOrEndlessIsRefused_data();
     void fileTooLargeOrEndlessIsRefused();
+    void tlsOptionsTravelOnlyWhenThereAreSome();
 };
 
 void TestServerCsv::roundTripGivesTheSameRecords()
@@ -252,6 +253,15 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
     QTest::newRow("wrong header") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP3,POPNAME,POPPASS\r\n") + good << 1
                                   << QStringLiteral("prvý riadok musí byť IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS");
     QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("súbor je prázdny");
+    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n";
+    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,\r\n" << 2
+                                                << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
+    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,\r\n" << 2
+                                      << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
+    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,\r\n" << 2
+                                   << QStringLiteral("HTTPCERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic");
+    QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n" << 2
+                                           << QStringLiteral("riadok má 11 hodnôt, treba 18");
     QTest::newRow("not UTF-8") << Header + good + "10.0.0.6,Y,N,Y,j\xE1n,x,N,N,,\r\n" << 3 << QStringLiteral("UTF-8");
 }
 
@@ -418,6 +428,52 @@ void TestServerCsv::fileTooLargeOrEndlessIsRefused()
         QVERIFY2(!said.isEmpty() && error.message().contains(said), qPrintable(error.message()));
     }
     QCOMPARE(readAll(table->filePath()), before);
+}
+
+// A list without TLS options is the ten-column file it always was; with one, the TLS columns
+// follow, the import gives the table its TLS fields (keeping a copy) and the options come back.
+void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
+{
+    QTemporaryDir from, to;
+    auto source = openTable(from.path());
+    addServer(*source, {{"IP", "10.0.0.7"}});
+    const QByteArray plain = ServerCsv::exportText(ServerCsv::liveRecords(*source), true);
+    QCOMPARE(plain, Header + "10.0.0.7,Y,N,N,,,N,N,,\r\n");
+    source->addTlsFields();
+    QCOMPARE(ServerCsv::exportText(ServerCsv::liveRecords(*source), true), plain);   // fields alone add nothing
+
+    const QString pin = QStringLiteral("0123456789abcdef").repeated(4);
+    addServer(*source, {{"IP", "mail.example.sk"}, {"SMTP", "Y"}, {"POP", "Y"}, {"POPNAME", "anna"}, {"POPPASS", "x"},
+                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}});
+    const QByteArray withTls = ServerCsv::exportText(ServerCsv::liveRecords(*source), false);
+    QCOMPARE(withTls.left(withTls.indexOf('\n') + 1),
+             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n");
+    QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + "\r\n"));
+
+    auto target = openTable(to.path());
+    addServer(*target, {{"IP", "10.0.0.1"}});
+    const QByteArray before = readAll(target->filePath());
+    // The pin may come as tools print it: with colons, in either case.
+    QStringList pairs;
+    for (int at = 0; at < pin.size(); at += 2)
+        pairs << pin.mid(at, 2);
+    const QByteArray colons = QByteArray(withTls).replace(pin.toUpper().toLatin1(), pairs.join(':').toLatin1());
+    ServerCsv::ImportSummary summary;
+    try {
+        summary = ServerCsv::importText(*target, colons, Anonymous);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    QCOMPARE(summary.imported, 2);
+    QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-tls.dbf"));
+    QCOMPARE(readAll(summary.tableCopy), before);
+    QVERIFY(ServerCsv::summaryText(summary).contains(summary.tableCopy));
+    const ServerRecord mail = target->storedRecord(target->recordAt(2));
+    QCOMPARE(mail.IP, "mail.example.sk");
+    QCOMPARE(mail.SMTPTLS, "O");
+    QCOMPARE(mail.POPTLS, "I");
+    QCOMPARE(mail.POPCERT, pin.toUpper());
+    QVERIFY(!target->storedRecord(target->recordAt(0)).hasTlsOptions());
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

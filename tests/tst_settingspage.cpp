@@ -144,6 +144,8 @@ private slots:
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
+    void certificateWarnDaysCheckedOnSave_data();
+    void certificateWarnDaysCheckedOnSave();
     void advancedNothingClipped_data();
     void advancedNothingClipped();
     void advancedTabOrder();
@@ -656,6 +658,44 @@ void TestSettingsPage::refusedAddressBroughtIntoSight()
     QCOMPARE(page.focusWidget(), address);
 }
 
+void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // the key after the click; "absent": not in the file
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the default as shown") << "21, 14, 7" << "absent" << "";
+    QTest::newRow("the default in another order") << "7,21 ,14" << "absent" << "";
+    QTest::newRow("other days") << "30,10" << "30, 10" << "";
+    QTest::newRow("zero") << "14, 0" << "absent" << "„14, 0“ nie je zoznam celých dní 1 až 3650";
+    QTest::newRow("a word") << "týždeň" << "absent" << "„týždeň“ nie je zoznam";
+    QTest::newRow("nothing") << "" << "absent" << "„“ nie je zoznam";
+}
+
+// The days are saved only when they differ from those in force; a list that is none is
+// refused, and then nothing of the page is saved.
+void TestSettingsPage::certificateWarnDaysCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    writeStore("[Sets]\nKeepDays=3\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    QCOMPARE(page.CertWarnDays->text(), QStringLiteral("21, 14, 7"));
+    page.KeepSpin->setValue(7);
+    page.CertWarnDays->setText(typed);
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "CertWarnDays"), stored == "absent" ? QString() : stored);
+    if (error.isEmpty()) {
+        QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
+    } else {
+        QCOMPARE(m_boxes.errors.size(), 1);
+        QVERIFY2(m_boxes.errors.first().contains(error), qPrintable(m_boxes.errors.first()));
+        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("3"));
+    }
+}
+
 void TestSettingsPage::advancedNothingClipped_data()
 {
     QTest::addColumn<bool>("inWindow");        // false: the page alone at its smallest size
@@ -740,7 +780,8 @@ void TestSettingsPage::advancedTabOrder()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->KeepSpin,           page->MetricsBox->port,
+                                    page->Recovery,       page->CertWarnDays,       page->KeepSpin,
+                                    page->MetricsBox->port,
                                     page->MetricsBox->address, page->ConcurrentWalk, page->Ipv6,
                                     page->SaveButton};
     QList<QWidget *> visited;

@@ -1,5 +1,6 @@
 #include "checkrun.h"
 #include "checktable.h"
+#include "serverrecord.h"
 #include "servicepeers.h"
 #include "smtpidentity.h"
 
@@ -61,6 +62,8 @@ private slots:
     void overRealPeers();
     void nameIsSentAsSni_data();
     void nameIsSentAsSni();
+    void entryOptionsMakeTheRequest_data();
+    void entryOptionsMakeTheRequest();
 
 private:
     QSslCertificate certificate(const QString &name) const;
@@ -78,6 +81,49 @@ void TestTlsChecks::initTestCase()
     if (maker.exitCode() != 0)
         QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
     QVERIFY(!certificate("good").isNull());
+}
+
+void TestTlsChecks::entryOptionsMakeTheRequest_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<Tls>("tls");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("http plain") << "http" << "" << Tls::Plain << 80;
+    QTest::newRow("https") << "http" << "I" << Tls::Implicit << 443;
+    QTest::newRow("http with a code it lacks") << "http" << "R" << Tls::Plain << 80;
+    QTest::newRow("ftp auth tls offered") << "ftp" << "O" << Tls::StartTlsOffered << 21;
+    QTest::newRow("ftp auth tls required") << "ftp" << "R" << Tls::StartTlsRequired << 21;
+    QTest::newRow("smtp starttls offered") << "smtp" << "O" << Tls::StartTlsOffered << 25;
+    QTest::newRow("smtp starttls required") << "smtp" << "R" << Tls::StartTlsRequired << 25;
+    QTest::newRow("smtps") << "smtp" << "I" << Tls::Implicit << 465;
+    QTest::newRow("pop3 stls") << "pop" << "R" << Tls::StartTlsRequired << 110;
+    QTest::newRow("pop3s") << "pop" << "I" << Tls::Implicit << 995;
+}
+
+// The entry's options become the request: the mode, its port, the entry's name to verify and
+// send as SNI, the pin; a plain check is asked exactly as before.
+void TestTlsChecks::entryOptionsMakeTheRequest()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, code);
+    QFETCH(Tls, tls);
+    QFETCH(int, port);
+    const ServiceCheck &service = checkOf(check);
+    ServerRecord entry{" mail.example.sk", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "anna", "tajne"};
+    entry.*service.tlsField = code;
+    entry.*service.trustedField = QString(64, u'A');
+    CheckRequest given;
+    given.heloName = QStringLiteral("monitor");
+    const CheckRequest request = service.requestFor(entry, QStringLiteral("192.0.2.5"), given);
+    QCOMPARE(request.host, QStringLiteral("192.0.2.5"));
+    QCOMPARE(request.tls, tls);
+    QCOMPARE(int(request.port), port);
+    QCOMPARE(request.heloName, QStringLiteral("monitor"));
+    const bool plain = tls == Tls::Plain;
+    QCOMPARE(request.peerName, plain ? QString() : QStringLiteral("mail.example.sk"));
+    QCOMPARE(request.trustedFingerprint, plain ? QByteArray() : QByteArray(32, char(0xAA)));
 }
 
 QSslCertificate TestTlsChecks::certificate(const QString &name) const

@@ -67,7 +67,10 @@ bool isBlankOrControl(char c) { return quint8(c) <= 0x20; }
 
 } // namespace
 
-void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate date)
+namespace {
+
+// Header, descriptors and the header's end mark of a table with these fields and records.
+QByteArray headerBytes(const QList<DbfField> &fields, QDate date, int recordCount)
 {
     const int headerLength = MainHeaderSize + DescriptorSize * int(fields.size()) + 1;
     int recordLength = 1;
@@ -77,7 +80,7 @@ void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate d
     QByteArray bytes(MainHeaderSize, '\0');
     bytes[0] = 0x03;
     putDate(bytes, date);
-    putU32(bytes, 4, 0);
+    putU32(bytes, 4, quint32(recordCount));
     putU16(bytes, 8, quint16(headerLength));
     putU16(bytes, 10, quint16(recordLength));
     for (DbfField f : fields) {
@@ -85,12 +88,47 @@ void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate d
         bytes += descriptor(f);
     }
     bytes += HeaderEnd;
-    bytes += FileEnd;
+    return bytes;
+}
 
+} // namespace
+
+void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate date)
+{
+    const QByteArray bytes = headerBytes(fields, date, 0) + FileEnd;
     // Written aside and renamed into place: a half-written table never appears.
     SafeFileWrite out(path);
     if (!out.ownerOnly().write(bytes))   // its records will hold passwords
         throw TableError(QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()));
+}
+
+QByteArray DbfFile::wholeFile() const
+{
+    if (!m_file.isOpen())
+        throw TableError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    return readAt(0, m_file.size());
+}
+
+QByteArray DbfFile::widened(const QList<DbfField> &extra, QDate date) const
+{
+    int extraWidth = 0;
+    for (const DbfField &f : extra)
+        extraWidth += f.width;
+    if (m_recordLength + extraWidth > MaxRecordLength)
+        throw TableError(fail(QStringLiteral("no room for %1 more bytes in a record").arg(extraWidth)));
+    QList<DbfField> fields = m_fields;
+    fields += extra;
+    QByteArray bytes = headerBytes(fields, date, m_recordCount);
+    bytes.reserve(bytes.size() + qsizetype(m_recordCount) * (m_recordLength + extraWidth) + 1);
+    const QByteArray blanks(extraWidth, ' ');
+    for (int first = 0; first < m_recordCount; first += ScanChunkRecords) {
+        const int n = std::min(ScanChunkRecords, m_recordCount - first);
+        const QByteArray chunk = readAt(recordPos(first), qint64(n) * m_recordLength);
+        for (int i = 0; i < n; ++i)
+            bytes += chunk.mid(qsizetype(i) * m_recordLength, m_recordLength) + blanks;
+    }
+    bytes += FileEnd;
+    return bytes;
 }
 
 DbfFile::DbfFile() = default;

@@ -55,6 +55,12 @@ public:
     // size, another modification or change time.
     bool changedOnDisk() const;
 
+    // The file's bytes as they are now.
+    QByteArray wholeFile() const;
+    // The bytes of this table with more fields after its own: every record, deleted ones
+    // included, keeps its place and its values and has the new fields blank.
+    QByteArray widened(const QList<DbfField> &extra, QDate date) const;
+
     const QList<DbfField> &fields() const { return m_fields; }
     int fieldIndex(const QByteArray &upperName) const;   // -1 when missing
     int headerLength() const { return m_headerLength; }

@@ -1,8 +1,11 @@
 #include "servertable.h"
 
 #include "dbffile.h"
+#include "safefilewrite.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -11,23 +14,34 @@ namespace {
 
 const QString ClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 
-struct FieldDef
+QList<DbfField> dbfFields(const auto &fields)
 {
-    const char *name;
-    int width;
-};
+    QList<DbfField> dbf;
+    for (const RecordField &f : fields)
+        dbf.append(DbfField{f.name, 'C', f.width, 0});
+    return dbf;
+}
 
-constexpr FieldDef Layout[] = {
-    {"IP", 40},      {"STAV", 1}, {"HTTP", 1},    {"FTP", 1},  {"FTPNAME", 20},
-    {"FTPPASS", 20}, {"SMTP", 1}, {"POP", 1}, {"POPNAME", 20}, {"POPPASS", 20},
-};
-
-QList<DbfField> layoutFields()
+const RecordField *recordField(const QString &name)
 {
-    QList<DbfField> fields;
-    for (const FieldDef &d : Layout)
-        fields.append(DbfField{d.name, 'C', d.width, 0});
-    return fields;
+    for (const RecordField &f : BaseFields)
+        if (name == QLatin1String(f.name))
+            return &f;
+    for (const RecordField &f : TlsFields)
+        if (name == QLatin1String(f.name))
+            return &f;
+    return nullptr;
+}
+
+// A name beside the table's that no file has: "tabip-pred-tls.dbf", then "-2", "-3", ...
+QString freeCopyName(const QFileInfo &table)
+{
+    const QString stem = table.dir().filePath(table.completeBaseName() + QStringLiteral("-pred-tls"));
+    const QString suffix = QLatin1Char('.') + table.suffix();
+    QString name = stem + suffix;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return name;
 }
 
 } // namespace
@@ -49,19 +63,27 @@ ServerTable::~ServerTable()
 
 int ServerTable::fieldWidth(const QString &field)
 {
-    for (const FieldDef &d : Layout) {
-        if (field == QLatin1String(d.name))
-            return d.width;
-    }
-    return 0;
+    const RecordField *f = recordField(field);
+    return f ? f->width : 0;
 }
 
 const QStringList &ServerTable::fieldNames()
 {
     static const QStringList names = [] {
         QStringList n;
-        for (const FieldDef &d : Layout)
-            n << QString::fromLatin1(d.name);
+        for (const RecordField &f : BaseFields)
+            n << QString::fromLatin1(f.name);
+        return n;
+    }();
+    return names;
+}
+
+const QStringList &ServerTable::tlsFieldNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const RecordField &f : TlsFields)
+            n << QString::fromLatin1(f.name);
         return n;
     }();
     return names;
@@ -84,7 +106,7 @@ void ServerTable::open(Access access)
         return;
     const QString path = filePath();
     if (!QFile::exists(path))
-        DbfFile::create(path, layoutFields(), m_today());
+        DbfFile::create(path, dbfFields(BaseFields), m_today());
 
     auto file = std::make_unique<DbfFile>();
     const QStringList notices = file->open(path, access == Access::ReadOnly);
@@ -296,9 +318,72 @@ ServerRecord ServerTable::storedRecord(int recNo) const
     if (rowOf(recNo) < 0)
         throw TableError(QStringLiteral("Record %1 is not in the table").arg(recNo));
     const QByteArray raw = m_file->readRecord(recNo);
-    const auto text = [&](const char *field) { return m_file->text(raw, fieldIndex(QLatin1String(field))); };
-    return {text("IP"),  text("STAV"),    text("HTTP"),    text("FTP"),     text("FTPNAME"),
-            text("FTPPASS"), text("SMTP"), text("POP"), text("POPNAME"), text("POPPASS")};
+    ServerRecord record;
+    for (size_t i = 0; i < BaseFields.size(); ++i)
+        record.*BaseFields[i].member = m_file->text(raw, m_fieldOfName[i]);
+    for (const RecordField &f : TlsFields)
+        if (const int index = m_file->fieldIndex(f.name); index >= 0)
+            record.*f.member = m_file->text(raw, index);
+    return record;
+}
+
+bool ServerTable::hasTlsFields() const
+{
+    if (!isOpen())
+        return false;
+    for (const RecordField &f : TlsFields)
+        if (m_file->fieldIndex(f.name) < 0)
+            return false;
+    return true;
+}
+
+QString ServerTable::addTlsFields()
+{
+    checkOpen();
+    if (m_access == Access::ReadOnly)
+        throw TableError(QStringLiteral("Tabuľka %1 je otvorená len na čítanie.").arg(filePath()));
+    if (hasTlsFields())
+        return {};
+    leaveRecord();
+    checkUnchanged();
+    QList<DbfField> missing;
+    for (const DbfField &f : dbfFields(TlsFields))
+        if (m_file->fieldIndex(f.name) < 0)
+            missing.append(f);
+    const QByteArray widened = m_file->widened(missing, m_today());
+    const QString copy = m_file->recordCount() > 0 ? keepCopy() : QString();   // an empty table holds nothing to lose
+    checkUnchanged();
+    SafeFileWrite tableWrite(filePath());
+    if (!tableWrite.ownerOnly().write(widened))
+        throw TableError(QStringLiteral("Tabuľka %1 sa nedá rozšíriť: %2; zostala, ako bola.")
+                             .arg(filePath(), tableWrite.errorString()));
+    reopen();
+    return copy;
+}
+
+QString ServerTable::keepCopy()
+{
+    const QString copy = freeCopyName(QFileInfo(filePath()));
+    SafeFileWrite copyWrite(copy);
+    if (!copyWrite.ownerOnly().write(m_file->wholeFile()))
+        throw TableError(QStringLiteral("Kópia tabuľky %1 sa nedá zapísať: %2; tabuľka zostala, ako bola.")
+                             .arg(copy, copyWrite.errorString()));
+    return copy;
+}
+
+// Reads the table again after our own replacement of the file, keeping the current record.
+void ServerTable::reopen()
+{
+    const int current = m_current;
+    m_file.reset();   // the old file is gone: nothing is written into it
+    m_live.clear();
+    m_current = -1;
+    m_eof = true;
+    open(m_access);
+    if (current >= 0 && rowOf(current) >= 0) {
+        setCurrent(current);
+        m_eof = false;
+    }
 }
 
 QString ServerTable::value(const QString &field) const
@@ -463,14 +548,18 @@ void ServerTable::appendRecords(const QList<ServerRecord> &records)
     if (records.isEmpty())
         return;
     checkUnchanged();
+    const bool withTls = hasTlsFields();
     QByteArray all;
     all.reserve(records.size() * m_file->recordLength());
     for (const ServerRecord &record : records) {
-        const QString *values[] = {&record.IP,      &record.STAV, &record.HTTP, &record.FTP,     &record.FTPNAME,
-                                   &record.FTPPASS, &record.SMTP, &record.POP,  &record.POPNAME, &record.POPPASS};
+        if (!withTls && record.hasTlsOptions())
+            throw TableError(QStringLiteral("Tabuľka %1 nemá polia pre TLS; nič sa nepridalo.").arg(filePath()));
         QByteArray raw = m_file->blankRecord();
-        for (int i = 0; i < int(std::size(values)); ++i)
-            m_file->setText(raw, m_fieldOfName[i], *values[i]);
+        for (size_t i = 0; i < BaseFields.size(); ++i)
+            m_file->setText(raw, m_fieldOfName[i], record.*BaseFields[i].member);
+        for (const RecordField &f : TlsFields)
+            if (withTls)
+                m_file->setText(raw, m_file->fieldIndex(f.name), record.*f.member);
         all += raw;
     }
     const int first = m_file->appendAll(all);

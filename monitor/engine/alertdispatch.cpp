@@ -7,6 +7,7 @@
 #include "globa.h"
 #include "livesettings.h"
 #include "recoverymail.h"
+#include "warningmail.h"
 #include "smtptransfer.h"
 
 #include <QDir>
@@ -105,18 +106,27 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    raiseChannels(worker, host, text, text);
+    const ComposeMail warning = [this, host, text](const QString &sender, const QStringList &listed) {
+        return std::make_unique<WarningMail>(sender, listed, host, text, m_now());
+    };
+    raiseChannels(worker, host, text, warning);
+}
+
+void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
+                                  const QString &mailText)
+{
+    raiseChannels(worker, host, windowText, alertMail(host, mailText));
 }
 
 // The four channels of an alert about host; a mail that failed leaves its short line.
 void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
-                                  const QString &mailText)
+                                  const ComposeMail &mail)
 {
     startAlertWindow(host, windowText);
     playSound();
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
-    mailChannel(worker, alertMail(host, mailText), [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, mail, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)

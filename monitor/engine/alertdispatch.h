@@ -93,10 +93,11 @@ public:
     static QString mailFailedLong();
 
 private:
+    using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const QString &mailText);
+    void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const ComposeMail &mail);
     void startAlertWindow(const QString &server, const QString &message, const QString &colour = QString());
     void playSound();
-    using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
     struct Outgoing
     {

@@ -1,5 +1,7 @@
 #include "servercsv.h"
 
+#include "certificatepin.h"
+#include "checktable.h"
 #include "codepage.h"
 #include "ipv4.h"
 #include "ipv6.h"
@@ -15,35 +17,44 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
-using Member = QString ServerRecord::*;
-// In the order of ServerTable::fieldNames().
-constexpr Member members[] = {&ServerRecord::IP,      &ServerRecord::STAV, &ServerRecord::HTTP, &ServerRecord::FTP,
-                              &ServerRecord::FTPNAME, &ServerRecord::FTPPASS, &ServerRecord::SMTP, &ServerRecord::POP,
-                              &ServerRecord::POPNAME, &ServerRecord::POPPASS};
-constexpr int fieldCount = int(std::size(members));
 constexpr int maxListedLines = 20;
 
-bool isSwitch(int field) { return ServerTable::fieldWidth(ServerTable::fieldNames().at(field)) == 1; }
-bool isPassword(Member m) { return m == &ServerRecord::FTPPASS || m == &ServerRecord::POPPASS; }
-
-// The fields a file holds, as indexes into members.
-QList<int> columns(bool withPasswords)
+// What a file's header says it holds.
+struct Layout
 {
-    QList<int> fields;
-    for (int i = 0; i < fieldCount; ++i) {
-        if (withPasswords || !isPassword(members[i]))
-            fields << i;
-    }
+    bool withPasswords = false;
+    bool withTls = false;
+};
+
+bool isPassword(const RecordField &f)
+{
+    return f.member == &ServerRecord::FTPPASS || f.member == &ServerRecord::POPPASS;
+}
+
+bool isSwitch(const RecordField &f) { return f.width == 1; }
+
+// The fields a file holds, in its column order.
+QList<const RecordField *> columns(Layout layout)
+{
+    QList<const RecordField *> fields;
+    for (const RecordField &f : BaseFields)
+        if (layout.withPasswords || !isPassword(f))
+            fields << &f;
+    if (layout.withTls)
+        for (const RecordField &f : TlsFields)
+            fields << &f;
     return fields;
 }
 
-QStringList headerNames(bool withPasswords)
+QStringList headerNames(Layout layout)
 {
     QStringList names;
-    for (int i : columns(withPasswords))
-        names << ServerTable::fieldNames().at(i);
+    for (const RecordField *f : columns(layout))
+        names << QString::fromLatin1(f->name);
     return names;
 }
 
@@ -187,21 +198,22 @@ QString decodeUtf8(QByteArray bytes)
     throw CsvError(1, QStringLiteral("text nie je v kódovaní UTF-8"));
 }
 
-// Whether the file holds the passwords.
-bool checkHeader(const QList<Row> &rows)
+// What the file holds, from its header row.
+Layout checkHeader(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         throw CsvError(1, QStringLiteral("súbor je prázdny, chýba riadok s názvami polí"));
     QStringList names;
     for (const QString &name : rows.first().values)
         names << name.trimmed().toUpper();
-    if (names == headerNames(true))
-        return true;
-    if (names == headerNames(false))
-        return false;
-    throw CsvError(rows.first().line, QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2)")
-                                          .arg(headerNames(true).join(QLatin1Char(',')),
-                                               headerNames(false).join(QLatin1Char(','))));
+    for (const Layout layout : {Layout{true, false}, Layout{false, false}, Layout{true, true}, Layout{false, true}})
+        if (names == headerNames(layout))
+            return layout;
+    throw CsvError(rows.first().line,
+                   QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2), prípadne s poľami TLS %3 na konci")
+                       .arg(headerNames({true, false}).join(QLatin1Char(',')),
+                            headerNames({false, false}).join(QLatin1Char(',')),
+                            ServerTable::tlsFieldNames().join(QLatin1Char(','))));
 }
 
 // A dotted IPv4 address in any form the resolver takes, or a host name. Nothing may follow
@@ -250,36 +262,58 @@ QString checkValue(const QString &field, const QString &value)
     return {};
 }
 
+// Each check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty.
+QString checkTls(ServerRecord &record)
+{
+    for (const ServiceCheck *check : CheckTable::all()) {
+        QString &mode = record.*check->tlsField;
+        mode = mode.trimmed().toUpper();
+        if (!check->tlsModeOf(mode))
+            return QStringLiteral("%1TLS: hodnota musí byť prázdna alebo jedna z %2")
+                .arg(check->alertName, QString(check->tlsCodes).split(QString(), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
+        QString &pin = record.*check->trustedField;
+        const std::optional<QString> stored = CertificatePin::stored(pin);
+        if (!stored)
+            return QStringLiteral("%1CERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic").arg(check->alertName);
+        pin = *stored;
+    }
+    return {};
+}
+
 // The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
 // and is not held to the checks of passwords.
-QString rowToRecord(const QStringList &values, bool withPasswords, const QString &anonymousPassword, bool ipv6,
+QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, bool ipv6,
                     ServerRecord &record)
 {
-    const QList<int> fields = columns(withPasswords);
+    const QList<const RecordField *> fields = columns(layout);
     if (values.size() != fields.size())
         return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fields.size());
     for (qsizetype at = 0; at < fields.size(); ++at) {
-        const int i = fields.at(at);
-        const QString &field = ServerTable::fieldNames().at(i);
+        const RecordField &f = *fields.at(at);
+        const QString field = QString::fromLatin1(f.name);
         const QString value = withoutNeutraliser(values.at(at));
+        record.*f.member = value;
+        if (!ServerTable::fieldNames().contains(field))
+            continue;   // the TLS fields are checked as a whole below
         if (const QString problem = checkValue(field, value); !problem.isEmpty())
             return problem;
-        if (isSwitch(i) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
+        if (isSwitch(f) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
             && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
             return QStringLiteral("%1: hodnota musí byť Y alebo N").arg(field);
-        record.*members[i] = value;
     }
+    if (const QString problem = checkTls(record); !problem.isEmpty())
+        return problem;
     const QString address = record.IP.trimmed();
     if (!address.isEmpty() && !isAddress(address) && !(ipv6 && Ipv6::fromText(address)))
         return ipv6 ? ipv6AddressProblem(address) : QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
-    if (!withPasswords) {
+    if (!layout.withPasswords) {
         record.POPPASS.clear();
         // The anonymous login's password is the program's own setting, not a secret of the list.
         if (!RecordRules::checked(record.FTP) || record.FTPNAME != QLatin1String("anonymous"))
             record.FTPPASS.clear();
     }
-    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record, withPasswords))
+    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record, layout.withPasswords))
         return QString::fromUtf8(failed->message);
     return {};
 }
@@ -294,13 +328,14 @@ CsvError::CsvError(int line, const QString &reason)
 
 QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
 {
-    const QList<int> fields = columns(withPasswords);
-    QByteArray text = headerNames(withPasswords).join(QLatin1Char(',')).toUtf8() + "\r\n";
+    const bool withTls = std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasTlsOptions(); });
+    const QList<const RecordField *> fields = columns({withPasswords, withTls});
+    QByteArray text = headerNames({withPasswords, withTls}).join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
         for (qsizetype at = 0; at < fields.size(); ++at) {
             if (at > 0)
                 text += ',';
-            text += csvValue(neutralised(record.*members[fields.at(at)]));
+            text += csvValue(neutralised(record.*fields.at(at)->member));
         }
         text += "\r\n";
     }
@@ -332,7 +367,8 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
 {
     const QString text = decodeUtf8(bytes);
     const QList<Row> rows = Reader(text).rows();
-    const bool withPasswords = checkHeader(rows);
+    const Layout layout = checkHeader(rows);
+    const bool withPasswords = layout.withPasswords;
     const bool ipv6 = Ipv6Setting();
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
@@ -341,7 +377,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, withPasswords, anonymousPassword, ipv6, record);
+        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
             const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())
@@ -388,6 +424,9 @@ ServerCsv::ImportSummary ServerCsv::append(ServerTable &table, const QList<Serve
             ++summary.alreadyPresent;
         known.insert(address);
     }
+    if (!table.hasTlsFields()
+        && std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasTlsOptions(); }))
+        summary.tableCopy = table.addTlsFields();
     table.appendRecords(records);
     summary.imported = int(records.size());
     summary.withoutPasswords = withoutPasswords;
@@ -422,6 +461,8 @@ QString ServerCsv::summaryText(const ImportSummary &summary)
     QString text = QStringLiteral("Pridané záznamy: %1, z toho s adresou, ktorá už v tabuľke bola: %2")
                        .arg(summary.imported)
                        .arg(summary.alreadyPresent);
+    if (!summary.tableCopy.isEmpty())
+        text += QStringLiteral("\nTabuľka dostala polia pre TLS; jej pôvodná podoba je v súbore %1").arg(summary.tableCopy);
     if (!summary.withoutPasswords.isEmpty()) {
         QStringList listed = summary.withoutPasswords.mid(0, maxListedLines);
         if (summary.withoutPasswords.size() > maxListedLines)

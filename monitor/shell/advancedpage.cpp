@@ -43,6 +43,7 @@ QScrollArea *AdvancedPage::scrolledSections()
     auto *sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->addWidget(alertSection());
+    sections->addWidget(tlsSection());
     sections->addWidget(reportSection());
     MetricsBox = new MetricsSettingsBox;
     sections->addWidget(MetricsBox);
@@ -86,6 +87,24 @@ QGroupBox *AdvancedPage::alertSection()
     grid->addWidget(Recovery, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     return AlertGroup;
+}
+
+QGroupBox *AdvancedPage::tlsSection()
+{
+    TlsGroup = new QGroupBox(QStringLiteral("Certifikáty (TLS)"));
+    CertWarnLabel = new QLabel(QStringLiteral("Upozorniť dní pred koncom certifikátu:"));
+    CertWarnDays = new QLineEdit(DaysListText(CertificateWarnDays().days));
+    CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
+    CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
+    CertWarnLabel->setBuddy(CertWarnDays);
+    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Šifrovanie servera (TLS)..."));
+    where->setWordWrap(true);
+    auto *grid = new QGridLayout(TlsGroup);
+    grid->addWidget(CertWarnLabel, 0, 0);
+    grid->addWidget(CertWarnDays, 0, 1);
+    grid->addWidget(where, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    return TlsGroup;
 }
 
 QGroupBox *AdvancedPage::reportSection()
@@ -140,6 +159,7 @@ void AdvancedPage::LoadSettings()
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
+    CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
     Ipv6->setChecked(Ipv6Setting());
 }
 
@@ -150,6 +170,16 @@ void AdvancedPage::SaveSettings()
     MetricsBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
     WriteIpv6Setting(Ipv6->isChecked());
+    saveCertificateWarnDays();
+}
+
+// Written only when it differs from what is in force, so that saving the page leaves a
+// settings file without the key as it was.
+void AdvancedPage::saveCertificateWarnDays()
+{
+    const DaysListSetting typed = DaysList(CertWarnDays->text());
+    if (typed.notice.isEmpty() && typed.days != CertificateWarnDays().days)
+        WriteSetting(DaysListText(typed.days), SetsSection(), QStringLiteral("CertWarnDays"));
 }
 
 void AdvancedPage::SaveButtonClick()
@@ -158,6 +188,12 @@ void AdvancedPage::SaveButtonClick()
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
         Sections->ensureWidgetVisible(MetricsBox->address);
         MetricsBox->address->setFocus();
+        return;
+    }
+    if (const DaysListSetting days = DaysList(CertWarnDays->text()); !days.notice.isEmpty()) {
+        MessageBoxes::current().error(this, QStringLiteral("Upozornenie na certifikát: %1. Nastavenia sa neuložili.").arg(days.notice));
+        Sections->ensureWidgetVisible(CertWarnDays);
+        CertWarnDays->setFocus();
         return;
     }
     try {

@@ -7,14 +7,17 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class MetricsSettingsBox;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
+// how long before a certificate's end it is told,
 // how many days of reports are kept, the metrics endpoint, whether a walk checks all servers
-// at once and whether servers may be IPv6 ones. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// at once and whether servers may be IPv6 ones. The engine reads what the page shows right now,
+// saved or not, as for "Nastavenia".
 // The sections scroll above the save button, which stays in sight.
 class AdvancedPage : public QWidget
 {
@@ -35,6 +38,9 @@ public:
     QSpinBox *RemindSpin;
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
+    QGroupBox *TlsGroup;
+    QLabel *CertWarnLabel;
+    QLineEdit *CertWarnDays;   // "21, 14, 7": days before a certificate's end that are told
     QGroupBox *ReportGroup;
     QLabel *KeepLabel;
     QSpinBox *KeepSpin;        // days of reports kept, 0: all
@@ -54,6 +60,8 @@ public slots:
 private:
     QScrollArea *scrolledSections();
     QGroupBox *alertSection();
+    QGroupBox *tlsSection();
+    void saveCertificateWarnDays();
     QGroupBox *reportSection();
     QGroupBox *walkSection();
 };

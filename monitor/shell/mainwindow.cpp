@@ -19,6 +19,8 @@
 #include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "servertlsdialog.h"
+#include "tfndsrv.h"
 #include "settingspage.h"
 #include "warningsound.h"
 #include "trayicon.h"
@@ -155,6 +157,11 @@ void MainWindow::buildMenus()
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
     ServerListMenu::addTo(tools, this, m_table);
+    connect(MenuEntries::add(tools, "Sifrovanieservera1", "Šifrovanie servera (TLS)..."), &QAction::triggered, this, [this] {
+        if (!m_certificateRunner)
+            m_certificateRunner = std::make_unique<TFndSrv>();
+        ServerTlsDialog::editCurrent(this, m_table, *m_certificateRunner);
+    });
 
     QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
     connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);

@@ -19,6 +19,7 @@ class QPushButton;
 class QTabWidget;
 class ServerPage;
 class ServerTable;
+class CheckRunner;
 class SettingsPage;
 class WarningSound;
 class TrayIcon;
@@ -112,6 +113,7 @@ private:
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
     std::unique_ptr<WarningSound> m_sound;
+    std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
     AdvancedPage *m_advancedPage = nullptr;
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
     Monitor *m_monitor = nullptr;            // the engine's

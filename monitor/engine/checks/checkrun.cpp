@@ -41,6 +41,7 @@ void CheckRun::end(bool answered)
         m_result.certificateExpiry = certificate->expiryDate();
         m_result.certificateFingerprint = certificate->digest(QCryptographicHash::Sha256);
     }
+    m_result.presented = m_exchange->presentedCertificate();
     if (!answered && m_exchange->certificateFault() != CertificateFault::None)
         say(m_check.certificateLine(m_exchange->certificateFault()));
     if (!answered)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QSslCertificate>
 #include <QStringList>
 
 #include <memory>
@@ -21,6 +22,7 @@ struct CheckResult
     QStringList lines;   // the start line, the connected line, the failure line, as they came
     QDateTime certificateExpiry;        // of the server's certificate; invalid without TLS
     QByteArray certificateFingerprint;  // its SHA-256 (32 bytes); empty without TLS
+    QSslCertificate presented;          // what the server presented, also when it failed verification
 };
 
 // One service check under way: connects, runs the protocol's dialogue as events and ends. Its

@@ -47,6 +47,10 @@ const ServiceCheck &ftpCheck()
         .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.FTP); },
         .credentials = [](const ServerRecord &entry) { return CheckCredentials{entry.FTPNAME, entry.FTPPASS}; },
         .dialogue = &ftpDialogue,
+        .tlsField = &ServerRecord::FTPTLS,
+        .trustedField = &ServerRecord::FTPCERT,
+        .implicitTlsPort = 0,
+        .tlsCodes = QLatin1StringView("OR"),
     };
     return check;
 }

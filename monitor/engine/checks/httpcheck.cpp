@@ -11,6 +11,10 @@ const ServiceCheck &httpCheck()
         .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.HTTP); },
         .credentials = nullptr,
         .dialogue = [](const CheckRequest &) { return Dialogue{}; },
+        .tlsField = &ServerRecord::HTTPTLS,
+        .trustedField = &ServerRecord::HTTPCERT,
+        .implicitTlsPort = 443,
+        .tlsCodes = QLatin1StringView("I"),
     };
     return check;
 }

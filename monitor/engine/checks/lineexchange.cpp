@@ -136,6 +136,7 @@ void LineExchange::startTls()
 void LineExchange::onSslErrors(const QList<QSslError> &errors)
 {
     const QSslCertificate presented = m_tls->peerCertificate();
+    m_presented = presented;
     if (!m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted
         && onlyIssuerUnknown(errors)) {
         m_tls->ignoreSslErrors(errors);
@@ -149,6 +150,7 @@ void LineExchange::onEncrypted()
     if (m_state != State::Securing)
         return;
     m_certificate = m_tls->peerCertificate();
+    m_presented = *m_certificate;
     if (m_step == 0 && m_implicitTls)
         return onConnected();   // the connection stands once it is secured
     // The step that asked for the switch was accepted before it.

@@ -52,6 +52,8 @@ public:
     CertificateFault certificateFault() const { return m_certificateFault; }
     // The server's certificate once a handshake succeeded; none before (nor a TLS library loaded).
     const std::optional<QSslCertificate> &peerCertificate() const { return m_certificate; }
+    // What the server presented, verified or not (null when it presented nothing).
+    const QSslCertificate &presentedCertificate() const { return m_presented; }
 
 signals:
     // The TCP connection stands, before the first step.
@@ -109,4 +111,5 @@ private:
     QByteArray m_trusted;        // the pinned certificate's SHA-256
     CertificateFault m_certificateFault = CertificateFault::None;
     std::optional<QSslCertificate> m_certificate;
+    QSslCertificate m_presented;
 };

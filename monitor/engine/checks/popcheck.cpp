@@ -60,6 +60,10 @@ const ServiceCheck &popCheck()
         .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.POP); },
         .credentials = [](const ServerRecord &entry) { return CheckCredentials{entry.POPNAME, entry.POPPASS}; },
         .dialogue = &popDialogue,
+        .tlsField = &ServerRecord::POPTLS,
+        .trustedField = &ServerRecord::POPCERT,
+        .implicitTlsPort = 995,
+        .tlsCodes = QLatin1StringView("ORI"),
     };
     return check;
 }

@@ -44,6 +44,40 @@ QString ServiceCheck::certificateLine(CertificateFault fault) const
     return QStringLiteral("%1 - certifikát: %2").arg(label, what);
 }
 
+namespace {
+
+constexpr struct
+{
+    char code;
+    CheckRequest::Tls mode;
+} TlsCodes[] = {
+    {'I', CheckRequest::Tls::Implicit},
+    {'O', CheckRequest::Tls::StartTlsOffered},
+    {'R', CheckRequest::Tls::StartTlsRequired},
+};
+
+} // namespace
+
+std::optional<CheckRequest::Tls> ServiceCheck::tlsModeOf(const QString &code) const
+{
+    if (code.isEmpty())
+        return CheckRequest::Tls::Plain;
+    if (code.size() != 1 || !tlsCodes.contains(code.front().toLatin1()))
+        return std::nullopt;
+    for (const auto &known : TlsCodes)
+        if (known.code == code.front())
+            return known.mode;
+    return std::nullopt;
+}
+
+QString ServiceCheck::codeOf(CheckRequest::Tls mode)
+{
+    for (const auto &known : TlsCodes)
+        if (known.mode == mode)
+            return QString(QLatin1Char(known.code));
+    return {};
+}
+
 CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const
 {
     request.host = address;
@@ -51,5 +85,14 @@ CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &
     const CheckCredentials login = credentials ? credentials(entry) : CheckCredentials{};
     request.user = login.user;
     request.password = login.password;
+    // Only another program writes a code this check does not take; the import and the entry's
+    // dialog refuse one.
+    request.tls = tlsModeOf(entry.*tlsField).value_or(CheckRequest::Tls::Plain);
+    if (request.tls == CheckRequest::Tls::Plain)
+        return request;
+    if (request.tls == CheckRequest::Tls::Implicit)
+        request.port = implicitTlsPort;
+    request.peerName = entry.IP.trimmed();
+    request.trustedFingerprint = QByteArray::fromHex((entry.*trustedField).toLatin1());
     return request;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 struct ServerRecord;
 
@@ -51,11 +52,22 @@ struct ServiceCheck
     // nullptr: the check logs in as nobody.
     CheckCredentials (*credentials)(const ServerRecord &entry);
     Dialogue (*dialogue)(const CheckRequest &request);
+    // The entry's fields that say how this service speaks TLS and which certificate it trusts.
+    QString ServerRecord::*tlsField;
+    QString ServerRecord::*trustedField;
+    quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
+    QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
+
+    // The TLS mode a stored code stands for: "" plain, "I" from the start, "O" switched to when
+    // offered, "R" switched to or failed. nullopt: a code this service does not take.
+    std::optional<CheckRequest::Tls> tlsModeOf(const QString &code) const;
+    static QString codeOf(CheckRequest::Tls mode);
 
     QString startLine() const;       // "++++++++++POP3++++++++++"
     QString connectedLine() const;   // "POP3 - pripojenie OK"
     QString failureLine() const;     // "POP3 - nie je odpoved !!!"
     QString certificateLine(CertificateFault fault) const;   // "POP3 - certifikát: vypršala platnosť"
-    // The request for entry at address, credentials filled in; bounds and names left as given.
+    // The request for entry at address, credentials and TLS filled in; bounds and the HELO name
+    // left as given. A TLS mode verifies the entry's name (or address) and sends it as SNI.
     CheckRequest requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const;
 };

@@ -60,6 +60,10 @@ const ServiceCheck &smtpCheck()
         .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.SMTP); },
         .credentials = nullptr,
         .dialogue = &smtpDialogue,
+        .tlsField = &ServerRecord::SMTPTLS,
+        .trustedField = &ServerRecord::SMTPCERT,
+        .implicitTlsPort = 465,
+        .tlsCodes = QLatin1StringView("ORI"),
     };
     return check;
 }

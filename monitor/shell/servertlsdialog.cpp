@@ -1,0 +1,226 @@
+#include "servertlsdialog.h"
+
+#include "apptitle.h"
+#include "certificatepin.h"
+#include "checkrun.h"
+#include "checkrunner.h"
+#include "checktable.h"
+#include "globa.h"
+#include "messageboxes.h"
+#include "servertable.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What each service's modes are called; the order of the codes is the order in the list.
+QString modeText(const ServiceCheck &check, QChar code)
+{
+    const QString label = QString(check.label);
+    const QString command = label == QLatin1String("SMTP") ? QStringLiteral("STARTTLS")
+                            : label == QLatin1String("POP3") ? QStringLiteral("STLS")
+                                                             : QStringLiteral("AUTH TLS");
+    if (code == u'I')
+        return QStringLiteral("%1S (port %2)").arg(label).arg(check.implicitTlsPort);
+    if (code == u'O')
+        return QStringLiteral("%1, ak ho server ponúka").arg(command);
+    return QStringLiteral("%1 povinne").arg(command);
+}
+
+QString certificateText(const QSslCertificate &certificate)
+{
+    const auto names = [](const QStringList &parts) { return parts.isEmpty() ? QStringLiteral("-") : parts.join(", "); };
+    return QStringLiteral("Vydaný pre: %1\nVydavateľ: %2\nPlatí od %3 do %4\nSHA-256: %5")
+        .arg(names(certificate.subjectInfo(QSslCertificate::CommonName)),
+             names(certificate.issuerInfo(QSslCertificate::CommonName)),
+             certificate.effectiveDate().toLocalTime().toString(QStringLiteral("d.M.yyyy")),
+             certificate.expiryDate().toLocalTime().toString(QStringLiteral("d.M.yyyy")),
+             CertificatePin::shown(CertificatePin::ofDigest(certificate.digest(QCryptographicHash::Sha256))));
+}
+
+} // namespace
+
+struct ServerTlsDialog::Row
+{
+    const ServiceCheck *check = nullptr;
+    QComboBox *mode = nullptr;
+    QLineEdit *pin = nullptr;
+    QPushButton *fetch = nullptr;
+    std::unique_ptr<QObject> run;   // the certificate being asked for
+};
+
+ServerTlsDialog::ServerTlsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent)
+    : QDialog(parent), m_entry(entry), m_runner(runner)
+{
+    setObjectName(QStringLiteral("ServerTls"));
+    setWindowTitle(QStringLiteral("Šifrovanie služieb servera %1").arg(entry.IP.trimmed()));
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Služba")), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("TLS")), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Dôverovať certifikátu s odtlačkom SHA-256 (len vlastnému certifikátu servera)")), 0, 2, 1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    for (const ServiceCheck *check : CheckTable::all())
+        addRow(*check);
+    auto *note = new QLabel(QStringLiteral("Certifikát sa overuje voči systémovým certifikačným autoritám a menu servera %1.")
+                                .arg(entry.IP.trimmed()));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &ServerTlsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ServerTlsDialog::reject);
+    layout->addWidget(buttons);
+}
+
+ServerTlsDialog::~ServerTlsDialog() = default;
+
+void ServerTlsDialog::addRow(const ServiceCheck &check)
+{
+    auto row = std::make_unique<Row>();
+    row->check = &check;
+    auto *grid = static_cast<QGridLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(0)->layout());
+    const int at = grid->rowCount();
+    const QString label = QString(check.label);
+    row->mode = new QComboBox;
+    row->mode->setObjectName(label + QStringLiteral("Tls"));
+    row->mode->addItem(QStringLiteral("bez šifrovania"), QString());
+    for (QChar code : QString(check.tlsCodes))
+        row->mode->addItem(modeText(check, code), QString(code));
+    const int stored = row->mode->findData(m_entry.*check.tlsField);
+    row->mode->setCurrentIndex(stored < 0 ? 0 : stored);
+    row->pin = new QLineEdit(CertificatePin::shown(m_entry.*check.trustedField));
+    row->pin->setObjectName(label + QStringLiteral("Pin"));
+    row->pin->setMinimumWidth(row->pin->fontMetrics().horizontalAdvance(QString(95, u'F')) / 2);
+    row->fetch = new QPushButton(QStringLiteral("Načítať"));
+    row->fetch->setObjectName(label + QStringLiteral("Fetch"));
+    grid->addWidget(new QLabel(label), at, 0);
+    grid->addWidget(row->mode, at, 1);
+    grid->addWidget(row->pin, at, 2);
+    grid->addWidget(row->fetch, at, 3);
+    Row &added = *row;
+    m_rows.push_back(std::move(row));
+    connect(added.mode, &QComboBox::currentIndexChanged, this, [this, &added] { modeChanged(added); });
+    connect(added.fetch, &QPushButton::clicked, this, [this, &added] { fetch(added); });
+    modeChanged(added);
+}
+
+void ServerTlsDialog::modeChanged(Row &row)
+{
+    const bool tls = !row.mode->currentData().toString().isEmpty();
+    row.pin->setEnabled(tls);
+    row.fetch->setEnabled(tls && !row.run);
+}
+
+// The check as the walk would run it, without the pin, so that the certificate is seen as the
+// server presents it; it ends within the check's own bounds.
+void ServerTlsDialog::fetch(Row &row)
+{
+    ServerRecord asked = entry();
+    asked.*row.check->trustedField = QString();
+    CheckRequest bounds;
+    bounds.heloName = HeloIdentity();
+    bounds.waitEach = 10s;
+    bounds.whole = 20s;
+    const CheckRequest request = row.check->requestFor(asked, asked.IP.trimmed(), bounds);
+    row.fetch->setEnabled(false);
+    row.fetch->setText(QStringLiteral("Načítava sa…"));
+    row.run = m_runner.start(*row.check, request, [](const QString &) {},
+                             [this, &row](const CheckResult &result) { fetched(row, result); });
+}
+
+void ServerTlsDialog::fetched(Row &row, const CheckResult &result)
+{
+    row.run.release()->deleteLater();   // its finished() is still under way
+    row.fetch->setText(QStringLiteral("Načítať"));
+    modeChanged(row);
+    const QString server = m_entry.IP.trimmed();
+    if (result.presented.isNull()) {
+        MessageBoxes::current().openError(this, QStringLiteral("Server %1 neposlal certifikát pre %2.\n%3")
+                                                    .arg(server, QString(row.check->label), result.lines.join("\n")));
+        return;
+    }
+    const QString pin = CertificatePin::ofDigest(result.presented.digest(QCryptographicHash::Sha256));
+    const QString verdict = result.answered ? QStringLiteral("Certifikát je overený, odtlačok netreba.")
+                                            : result.lines.join("\n");
+    MessageBoxes::current().openYesNo(
+        this, applicationTitle(),
+        QStringLiteral("Certifikát servera %1 pre %2:\n%3\n\n%4\n\nDôverovať tomuto certifikátu?")
+            .arg(server, QString(row.check->label), certificateText(result.presented), verdict),
+        this, [&row, pin](bool yes) {
+            if (yes)
+                row.pin->setText(CertificatePin::shown(pin));
+        });
+}
+
+ServerRecord ServerTlsDialog::entry() const
+{
+    ServerRecord result = m_entry;
+    for (const auto &row : m_rows) {
+        const QString mode = row->mode->currentData().toString();
+        result.*row->check->tlsField = mode;
+        result.*row->check->trustedField = mode.isEmpty() ? QString() : CertificatePin::stored(row->pin->text()).value_or(QString());
+    }
+    return result;
+}
+
+void ServerTlsDialog::accept()
+{
+    for (const auto &row : m_rows) {
+        if (row->pin->isEnabled() && !CertificatePin::stored(row->pin->text())) {
+            MessageBoxes::current().error(this, QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic.")
+                                                    .arg(QString(row->check->label)));
+            row->pin->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+QString ServerTlsDialog::save(ServerTable &table, int recNo, const ServerRecord &entry)
+{
+    QString copy;
+    if (!table.hasTlsFields()) {
+        if (!entry.hasTlsOptions())
+            return {};   // nothing to keep: the table stays in its first layout
+        copy = table.addTlsFields();
+    }
+    if (!table.moveToRecord(recNo))
+        throw TableError(QStringLiteral("Záznam servera %1 už v tabuľke nie je.").arg(entry.IP.trimmed()));
+    table.edit();
+    for (const RecordField &field : TlsFields)
+        table.setValue(QString::fromLatin1(field.name), entry.*field.member);
+    table.post();
+    return copy;
+}
+
+void ServerTlsDialog::editCurrent(QWidget *window, ServerTable &table, CheckRunner &runner)
+{
+    try {
+        table.reloadIfChanged();
+        const int recNo = table.currentRecord();
+        if (!table.isOpen() || recNo < 0) {
+            MessageBoxes::current().plain(window, QStringLiteral("Najprv uložte záznam servera."));
+            return;
+        }
+        ServerTlsDialog dialog(table.storedRecord(recNo), runner, window);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QString copy = save(table, recNo, dialog.entry());
+        if (!copy.isEmpty())
+            MessageBoxes::current().plain(
+                window, QStringLiteral("Tabuľka serverov dostala polia pre TLS; jej pôvodná podoba je v súbore %1").arg(copy));
+    } catch (const TableError &error) {
+        MessageBoxes::current().error(window, error.message());
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "serverrecord.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class CheckRunner;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ServerTable;
+struct CheckResult;
+struct ServiceCheck;
+
+// How one server's services speak TLS: a mode per service and the one certificate each may
+// trust by its SHA-256 though no authority vouches for it. "Načítať" asks the server for its
+// certificate and shows it for the user to confirm before its fingerprint is taken.
+class ServerTlsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ServerTlsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent = nullptr);
+    ~ServerTlsDialog() override;
+
+    // The entry with its TLS fields as the dialog holds them.
+    ServerRecord entry() const;
+
+    void accept() override;   // refuses a fingerprint that is not one, saying which
+
+    // The dialog for the table's current record; what was confirmed is saved into it (the
+    // table gets its TLS fields the first time a server has an option).
+    static void editCurrent(QWidget *window, ServerTable &table, CheckRunner &runner);
+    // Stores the entry's TLS fields in record recNo; returns the copy of the table kept
+    // before its fields were added, empty when none was needed. Throws TableError.
+    static QString save(ServerTable &table, int recNo, const ServerRecord &entry);
+
+private:
+    struct Row;
+    void addRow(const ServiceCheck &check);
+    void fetch(Row &row);
+    void fetched(Row &row, const CheckResult &result);
+    void modeChanged(Row &row);
+
+    ServerRecord m_entry;
+    CheckRunner &m_runner;
+    std::vector<std::unique_ptr<Row>> m_rows;
+};

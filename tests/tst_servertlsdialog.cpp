@@ -1,0 +1,217 @@
+#include "checktable.h"
+#include "scriptedboxes.h"
+#include "servertable.h"
+#include "servertlsdialog.h"
+#include "servicepeers.h"
+#include "tfndsrv.h"
+
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+
+// The entry's TLS dialog: what it asks a real server for, what it saves into the table.
+namespace {
+
+const QString PeersScript = QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString shownPin(const QSslCertificate &certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+} // namespace
+
+class TestServerTlsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fetchShowsTheCertificateFirst_data();
+    void fetchShowsTheCertificateFirst();
+    void tableGetsFieldsOnlyForAnOption_data();
+    void tableGetsFieldsOnlyForAnOption();
+    void badPinIsRefused();
+
+private:
+    std::unique_ptr<ServerTable> openTable(const QStringList &servers);
+
+    QTemporaryDir m_certificates;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedBoxes m_boxes;
+};
+
+void TestServerTlsDialog::initTestCase()
+{
+    QVERIFY(m_certificates.isValid());
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"), {PeersScript, QStringLiteral("certs"), m_certificates.path()});
+    QVERIFY(maker.waitForFinished(60000));
+    if (maker.exitCode() != 0)
+        QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
+}
+
+void TestServerTlsDialog::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+    m_boxes = ScriptedBoxes();
+    MessageBoxes::install(&m_boxes);
+}
+
+void TestServerTlsDialog::cleanup()
+{
+    MessageBoxes::install(nullptr);
+    m_dir.reset();
+}
+
+std::unique_ptr<ServerTable> TestServerTlsDialog::openTable(const QStringList &servers)
+{
+    auto table = std::make_unique<ServerTable>();
+    table->setFolder(m_dir->path());
+    table->setFileName(QStringLiteral("tabip.dbf"));
+    table->open();
+    for (const QString &ip : servers) {
+        table->insert();
+        table->setValue("IP", ip);
+        for (const char *f : {"STAV", "HTTP", "SMTP"})
+            table->setValue(f, "Y");
+        for (const char *f : {"FTP", "POP"})
+            table->setValue(f, "N");
+        table->post();
+    }
+    return table;
+}
+
+void TestServerTlsDialog::fetchShowsTheCertificateFirst_data()
+{
+    QTest::addColumn<QString>("service");   // the row asked
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("mode");      // the row's mode, as stored
+    QTest::addColumn<bool>("yes");          // the user's answer
+    QTest::addColumn<QString>("said");      // in the box shown
+    QTest::addColumn<bool>("pinned");
+
+    QTest::newRow("https self-signed, trusted") << "HTTP" << "https" << "I" << true << "podpísaný sám sebou" << true;
+    QTest::newRow("https self-signed, not trusted") << "HTTP" << "https" << "I" << false << "podpísaný sám sebou" << false;
+    QTest::newRow("smtps self-signed, trusted") << "SMTP" << "smtps" << "I" << true << "Vydaný pre: localhost" << true;
+    QTest::newRow("smtp without starttls") << "SMTP" << "smtp" << "R" << true << "error: Server 127.0.0.1 neposlal certifikát" << false;
+}
+
+// "Načítať" runs the check without the pin; the certificate the server presented is shown and
+// its fingerprint taken only on the user's yes.
+void TestServerTlsDialog::fetchShowsTheCertificateFirst()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, peer);
+    QFETCH(QString, mode);
+    QFETCH(bool, yes);
+    QFETCH(QString, said);
+    QFETCH(bool, pinned);
+    PythonServer server;
+    if (!server.start(QStringLiteral("exec(open('%1').read())").arg(PeersScript), {peer, m_certificates.path(), "self"}))
+        QSKIP("the TLS peers do not run here");
+    TFndSrv runner;
+    runner.setPort(service == "SMTP" ? "SMTP" : "HTTP", server.port());
+    m_boxes.answer = yes;
+
+    ServerRecord entry{"127.0.0.1", "Y", "Y", "N", "", "", "Y", "N", "", ""};
+    ServerTlsDialog dialog(entry, runner);
+    auto *modes = dialog.findChild<QComboBox *>(service + "Tls");
+    QVERIFY(modes);
+    modes->setCurrentIndex(modes->findData(mode));
+    auto *fetch = dialog.findChild<QPushButton *>(service + "Fetch");
+    QVERIFY(fetch->isEnabled());
+    fetch->click();
+    QVERIFY(!fetch->isEnabled());   // one question at a time
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), 1, 30000);
+    QVERIFY2(m_boxes.shown.first().contains(said), qPrintable(m_boxes.shown.first()));
+    const QSslCertificate self = QSslCertificate::fromPath(m_certificates.filePath("self.pem")).first();
+    if (!said.startsWith("error"))
+        QVERIFY2(m_boxes.shown.first().contains(shownPin(self)), qPrintable(m_boxes.shown.first()));
+    auto *pin = dialog.findChild<QLineEdit *>(service + "Pin");
+    QCOMPARE(pin->text(), pinned ? shownPin(self) : QString());
+    QTRY_VERIFY(fetch->isEnabled());
+    const ServerRecord chosen = dialog.entry();
+    const QString stored = pinned ? QString::fromLatin1(self.digest(QCryptographicHash::Sha256).toHex().toUpper()) : QString();
+    QCOMPARE(service == "SMTP" ? chosen.SMTPCERT : chosen.HTTPCERT, stored);
+}
+
+void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption_data()
+{
+    QTest::addColumn<QString>("mode");   // HTTP's, chosen in the dialog
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("nothing chosen") << "" << true;
+    QTest::newRow("https, cancelled") << "I" << false;
+    QTest::newRow("https") << "I" << true;
+}
+
+// The dialog of the menu for the current record: the table keeps its first layout, byte for
+// byte, until an option is saved; then the copy is named and the option is in that record only.
+void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, accept);
+    auto table = openTable({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+    table->moveToRecord(1);
+    const QByteArray before = readAll(table->filePath());
+    TFndSrv runner;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<ServerTlsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *modes = dialog->findChild<QComboBox *>("HTTPTls");
+        modes->setCurrentIndex(modes->findData(mode));
+        accept ? dialog->accept() : dialog->reject();
+    });
+    ServerTlsDialog::editCurrent(nullptr, *table, runner);
+
+    const QString copy = m_dir->filePath("tabip-pred-tls.dbf");
+    if (mode.isEmpty() || !accept) {
+        QCOMPARE(m_boxes.shown, QStringList());
+        QVERIFY(!table->hasTlsFields());
+        QVERIFY(!QFile::exists(copy));
+        table->close();
+        QCOMPARE(readAll(table->filePath()).mid(32), before.mid(32));
+        return;
+    }
+    QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre TLS; jej pôvodná podoba je v súbore " + copy));
+    QCOMPARE(readAll(copy), before);
+    QCOMPARE(table->storedRecord(1).HTTPTLS, QStringLiteral("I"));
+    QVERIFY(!table->storedRecord(0).hasTlsOptions());
+    QVERIFY(!table->storedRecord(2).hasTlsOptions());
+    QCOMPARE(table->currentRecord(), 1);
+}
+
+void TestServerTlsDialog::badPinIsRefused()
+{
+    TFndSrv runner;
+    ServerRecord entry{"10.0.0.1", "Y", "Y", "N", "", "", "N", "N", "", ""};
+    ServerTlsDialog dialog(entry, runner);
+    auto *modes = dialog.findChild<QComboBox *>("HTTPTls");
+    modes->setCurrentIndex(modes->findData("I"));
+    dialog.findChild<QLineEdit *>("HTTPPin")->setText("AB:CD");
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(m_boxes.shown, QStringList("error: HTTP: odtlačok SHA-256 musí mať 64 šestnástkových číslic."));
+    // A pin of a plain service is dropped, not refused.
+    modes->setCurrentIndex(0);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.entry().HTTPCERT, QString());
+}
+
+QTEST_MAIN(TestServerTlsDialog)
+#include "tst_servertlsdialog.moc"

@@ -69,15 +69,7 @@ struct Walker
         if (services)
             monitor.walk().setServiceChecks(&checks);
     }
-    double walkSeconds(bool concurrent)
-    {
-        settings.snapshot.allAtOnce = concurrent;
-        QElapsedTimer clock;
-        clock.start();
-        walkOnce(monitor);
-        monitor.Stop1Click();
-        return double(clock.elapsed()) / 1000;
-    }
+    double walkSeconds(bool concurrent) { return timedWalk(monitor, settings, concurrent); }
 };
 
 // The four services on every loopback address, on a thread of their own; the addresses in

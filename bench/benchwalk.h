@@ -68,6 +68,17 @@ inline void walkOnce(Monitor &monitor)
         loop.exec();
 }
 
+// One walk at the pace asked for, stopped after it; its seconds.
+inline double timedWalk(Monitor &monitor, BenchSettings &settings, bool allAtOnce)
+{
+    settings.snapshot.allAtOnce = allAtOnce;
+    QElapsedTimer clock;
+    clock.start();
+    walkOnce(monitor);
+    monitor.Stop1Click();
+    return double(clock.elapsed()) / 1000;
+}
+
 // A figure of /proc/self/<file>, e.g. ("status", "VmRSS:") or ("io", "wchar:"); -1 when unknown.
 inline long long procFigure(const char *file, const char *name)
 {

@@ -106,6 +106,28 @@ QByteArray tableBytes(const QStringList &ips)
     return readAll(dir.filePath(FileName));
 }
 
+// Runs change with the file size limit at limit bytes, standing in for a full disk: writes past
+// it fail part-way, as on a full file system (SIGXFSZ ignored, so the write returns short
+// instead of killing us). The TableError it threw, if any.
+std::optional<TableError> onFullDisk(qint64 limit, const std::function<void()> &change)
+{
+    rlimit old = {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(limit);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::optional<TableError> thrown;
+    try {
+        change();
+    } catch (const TableError &error) {
+        thrown = error;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return thrown;
+}
+
 bool haveProgram(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 // Standard output of a program that ran to a clean end; nothing otherwise.
@@ -890,8 +912,6 @@ void TestDbf::appendOnAFullDiskKeepsTheFile_data()
     QTest::newRow("room for five records") << 5 * RecordLength;
 }
 
-// The file size limit stands in for a full disk: writes past it fail part-way, as on a full
-// file system (SIGXFSZ ignored, so the write returns short instead of killing us).
 void TestDbf::appendOnAFullDiskKeepsTheFile()
 {
     QFETCH(int, room);
@@ -906,21 +926,7 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
     for (int i = 0; i < 1000; ++i)
         records << ServerRecord{QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""};
 
-    rlimit old = {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(bytes.size() + room);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool thrown = false;
-    try {
-        table->appendRecords(records);
-    } catch (const TableError &) {
-        thrown = true;
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    QVERIFY(thrown);
+    QVERIFY(onFullDisk(bytes.size() + room, [&] { table->appendRecords(records); }));
     QCOMPARE(readAll(dir.filePath(FileName)), bytes);
     QCOMPARE(table->liveCount(), 2);
     QCOMPARE(table->recordCount(), 2);
@@ -1045,21 +1051,10 @@ void TestDbf::tlsFieldsFailedLeaveTheTable()
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const QByteArray before = readAll(path);
 
-    rlimit old = {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(before.size() + 100);   // room for the copy, none for the wider table
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (failure == "full")
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString said;
-    try {
-        table->addTlsFields();
-    } catch (const TableError &error) {
-        said = error.message();
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // With a full disk: room for the copy, none for the wider table.
+    const qint64 limit = failure == "full" ? before.size() + 100 : RLIM_INFINITY;
+    const std::optional<TableError> thrown = onFullDisk(limit, [&] { table->addTlsFields(); });
+    const QString said = thrown ? thrown->message() : QString();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (failure == "readonly folder" && QFileInfo(dir.path()).isWritable() && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");

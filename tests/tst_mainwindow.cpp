@@ -6,8 +6,11 @@
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "servertlsdialog.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTabWidget>
@@ -32,6 +35,7 @@ private slots:
     void applicationErrorNamesTheError();
     void closingAsksEveryTime_data();
     void closingAsksEveryTime();
+    void toolsMenuOpensTheRowsTlsDialog();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -254,6 +258,49 @@ void TestMainWindow::closingAsksEveryTime()
     QVERIFY(MainWindow::closeQuestion().contains(QStringLiteral("(PING)!!!\r\n                      Má sa")));
     QCOMPARE(window.isVisible(), !answer);
     QCOMPARE(table.isOpen(), !answer);
+}
+
+// "Nástroje – Šifrovanie servera (TLS)..." opens the dialog of the row shown on the server page;
+// what is chosen there reaches that record, and the walk's copy of it.
+void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
+{
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    window.FormCreate();
+    window.show();
+    for (const char *ip : {"10.0.0.1", "www.example.net"}) {
+        table.insert();
+        table.setValue("IP", ip);
+        for (const char *f : {"STAV", "HTTP"})
+            table.setValue(f, "Y");
+        for (const char *f : {"FTP", "SMTP", "POP"})
+            table.setValue(f, "N");
+        table.post();
+    }
+    table.moveToRecord(1);
+    QAction *entry = nullptr;
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("Nástroje"))
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Šifrovanie servera (TLS)..."))
+                    entry = action;
+    QVERIFY2(entry, "no such entry in the menu Nástroje");
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<ServerTlsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        auto *modes = dialog->findChild<QComboBox *>("HTTPTls");
+        modes->setCurrentIndex(modes->findData("I"));
+        dialog->accept();
+    });
+    entry->trigger();
+    QCOMPARE(title, QStringLiteral("Šifrovanie služieb servera www.example.net"));
+    QCOMPARE(table.storedRecord(1).HTTPTLS, QStringLiteral("I"));
+    QCOMPARE(table.storedRecord(0).HTTPTLS, QString());
+    QCOMPARE(m_boxes.shown.size(), 1);   // the copy of the table is named
+    QVERIFY(m_boxes.shown.first().contains(QStringLiteral("tabip-pred-tls.dbf")));
 }
 
 QTEST_MAIN(TestMainWindow)

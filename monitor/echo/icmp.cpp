@@ -92,13 +92,18 @@ const IcmpSocket &Icmp::targetSocket() const
 {
     if (!m_target6)
         return m_batch ? m_batch->socket() : socket();
+    return batch().socket(IcmpSocket::Family::V6);
+}
+
+// Where the echoes go: a walk's batch, or one of the part's own on its own socket (which opens
+// the ICMPv6 socket beside it when an IPv6 target needs one).
+EchoBatch &Icmp::batch() const
+{
     if (!m_batch) {
-        // The part's own batch, on its own IPv4 socket, opens the ICMPv6 one beside it.
-        auto *self = const_cast<Icmp *>(this);
-        self->m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
-        self->m_batch = m_ownBatch.get();
+        m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
+        m_batch = m_ownBatch.get();
     }
-    return m_batch->socket(IcmpSocket::Family::V6);
+    return *m_batch;
 }
 
 Icmp::SocketKind Icmp::socketKind() const
@@ -199,11 +204,7 @@ bool Icmp::StartEcho()
         m_batchTicket = 0;
         finishEcho(outcome.replies, outcome.code, outcome.reply);
     };
-    if (!m_batch) {
-        m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
-        m_batch = m_ownBatch.get();
-    }
-    m_batchTicket = m_batch->start(target(), requestData(m_size), m_ttl, m_flags, m_timeout, finish);
+    m_batchTicket = batch().start(target(), requestData(m_size), m_ttl, m_flags, m_timeout, finish);
     return true;
 }
 

@@ -100,12 +100,13 @@ private:
     int finishEcho(int replies, quint32 code, const EchoReply &reply);
 
     IcmpSocket &socket() const;
+    EchoBatch &batch() const;
     const IcmpSocket &targetSocket() const;
     EchoTarget target() const;
 
     mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
-    std::unique_ptr<EchoBatch> m_ownBatch;          // this part's echoes, on its own socket
-    EchoBatch *m_batch = nullptr;                   // where StartEcho sends: its own or a walk's
+    mutable std::unique_ptr<EchoBatch> m_ownBatch;  // this part's echoes, on its own socket
+    mutable EchoBatch *m_batch = nullptr;           // where StartEcho sends: its own or a walk's
     quint64 m_batchTicket = 0;                      // the echo under way there
     QString m_address;
     int m_size = 56;

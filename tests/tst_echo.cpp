@@ -106,6 +106,44 @@ static int runProbe(const QStringList &args)
             }
         }
         ::close(capture);
+    } else if (args.value(0) == "wire6") {
+        // The same over ICMPv6: a raw ICMPv6 socket of our own sees the request on lo, with its
+        // hop limit.
+        const int capture = ::socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_ICMPV6);
+        const int on = 1;
+        if (capture < 0 || ::setsockopt(capture, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on) != 0)
+            return 3;
+        ping.setIpv6(true);
+        ping.setAddress("::1");
+        ping.setTTL(args.value(1).toInt());
+        ping.setSize(args.value(2).toInt());
+        out["result"] = echoOnce(ping);
+        out["kind"] = kinds[int(ping.icmp()->socketKind())];
+        QByteArray packet(70000, '\0');
+        alignas(cmsghdr) char control[256];
+        for (;;) {
+            iovec io { packet.data(), size_t(packet.size()) };
+            msghdr message {};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(capture, &message, 0);
+            if (n < 0)
+                break;
+            if (n < 8 || quint8(packet.at(0)) != 128)
+                continue;
+            for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT) {
+                    int hops = 0;
+                    memcpy(&hops, CMSG_DATA(c), sizeof hops);
+                    out["hopLimit"] = hops;
+                }
+            }
+            out["data"] = QString::fromLatin1(packet.mid(8, int(n) - 8));
+            break;
+        }
+        ::close(capture);
     } else if (args.value(0) == "resolve-echo") {
         // As the walk does it: the look-up, then one echo to the address it gave.
         ping.setIpv6(args.value(1) == "on");
@@ -162,6 +200,8 @@ private slots:
     void lookupFails();
     void ipv6Namespace_data();
     void ipv6Namespace();
+    void ipv6RequestOnTheWire_data();
+    void ipv6RequestOnTheWire();
 
     void requestData_data();
     void requestData();
@@ -679,6 +719,41 @@ void TestEcho::ipv6Namespace()
         QVERIFY2(problem.contains("ICMPv6") && problem.contains("ping_group_range"), qPrintable(problem));
     else
         QCOMPARE(problem, QString());
+}
+
+void TestEcho::ipv6RequestOnTheWire_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("ttl");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("hopLimit");
+
+    const QStringList datagram { "0", "2147483647", "keep", "0" };
+    const QStringList raw { "1", "0", "keep", "0" };
+    QTest::newRow("datagram, defaults") << datagram << "datagram" << 64 << 56 << 64;
+    QTest::newRow("datagram, hop limit 7, 100 bytes") << datagram << "datagram" << 7 << 100 << 7;
+    QTest::newRow("raw, TTL's low 8 bits, 10 bytes") << raw << "raw" << 300 << 10 << 44;
+}
+
+// The request as it leaves: our identification text and size, the TTL as the hop limit.
+void TestEcho::ipv6RequestOnTheWire()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, socket);
+    QFETCH(int, ttl);
+    QFETCH(int, size);
+    QFETCH(int, hopLimit);
+
+    const QJsonObject out = probeInNamespace6(setup, { "wire6", QString::number(ttl), QString::number(size) });
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+    QCOMPARE(out["kind"].toString(), socket);
+    QCOMPARE(out["result"].toInt(), 1);
+    QVERIFY2(out.contains("data"), "the request was not seen on the wire");
+    QCOMPARE(out["data"].toString().toLatin1(), Icmp::requestData(size));
+    QCOMPARE(out["hopLimit"].toInt(), hopLimit);
 }
 
 // ---- request data and texts -----------------------------------------------------------------

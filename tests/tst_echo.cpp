@@ -71,7 +71,8 @@ static int runProbe(const QStringList &args)
     const char *kinds[] = { "none", "datagram", "raw" };
     out["kind"] = kinds[int(ping.icmp()->socketKind())];
     out["problem"] = ping.socketProblem();
-    if (args.value(0) == "echo") {
+    if (args.value(0) == "echo" || args.value(0) == "echo6") {
+        ping.setIpv6(args.value(0) == "echo6");
         ping.setAddress(args.value(1));
         ping.setTimeout(args.value(2).toInt());
         QElapsedTimer clock;
@@ -81,6 +82,8 @@ static int runProbe(const QStringList &args)
         out["errorText"] = ping.ErrorText();
         out["dataSize"] = ping.LastReply().DataSize;
         out["rtt"] = qint64(ping.LastReply().RoundTripTime);
+        out["kind"] = kinds[int(ping.icmp()->socketKind())];   // of the target's family
+        out["problem"] = ping.socketProblem();
     } else if (args.value(0) == "wire") {
         // Our request as the target's side sees it: a raw socket of our own picks it up on lo.
         const int capture = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_ICMP);
@@ -683,6 +686,13 @@ void TestEcho::ipv6Namespace_data()
                                                 << "No error";
     QTest::newRow("name with IPv4 only") << datagram << on("four.test") << "datagram" << echoed("192.0.2.2", 1) << 1
                                          << "No error";
+    // The echo part alone, given the text: it looks a name up itself.
+    QTest::newRow("echo part, name with IPv6 only") << datagram << QStringList { "echo6", "six.test", "2000" } << "datagram"
+                                                    << QStringList { "request:56:six.test:2001:db8:6::2", "reply:1" } << 1
+                                                    << "No error";
+    QTest::newRow("echo part, link-local without a zone")
+        << datagram << QStringList { "echo6", "fe80::2", "2000" } << "datagram"
+        << QStringList { "display:Unable to resolve fe80::2", "display:Invalid host address" } << 0 << "Bad Destination";
     // Off: IPv4 only, as ever.
     QTest::newRow("off: name with both goes to IPv4") << datagram << off("dual.test") << "datagram"
                                                       << echoed("192.0.2.2", 1) << 1 << "No error";

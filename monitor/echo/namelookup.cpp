@@ -49,6 +49,11 @@ Ipv4::HostEntry lookupEither(const QString &name, std::optional<Ipv6::Address> *
         Ipv6::Address address;
         std::memcpy(address.bytes.data(), &in6->sin6_addr, address.bytes.size());
         address.scopeId = in6->sin6_scope_id;
+        if (address.isLinkLocal() && address.scopeId == 0) {
+            ::freeaddrinfo(found);   // no link to send it on
+            entry.error = Ipv4::HostNotFound;
+            return entry;
+        }
         const EchoTarget target = targetOf(address);
         entry.address = target.v4;
         *v6 = target.v6;

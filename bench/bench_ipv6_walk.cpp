@@ -7,6 +7,7 @@
 #include "benchwalk.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 
 #include <cstdio>
 
@@ -39,6 +40,15 @@ struct Walker
     }
 };
 
+// Report files the walks wrote: each server has one, or the walk ended early.
+int reports(const QString &root)
+{
+    int count = 0;
+    for (QDirIterator it(root, {QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
 QStringList addresses(int count, QString (*of)(int))
 {
     QStringList list;
@@ -57,7 +67,8 @@ int main(int argc, char **argv)
         Walker walker(addresses(Servers, of));
         const double one = timedWalk(walker.monitor, walker.settings, false);
         const double all = timedWalk(walker.monitor, walker.settings, true);
-        std::printf("%d answering %s entries: one at a time %.2f s, all at once %.2f s\n", Servers, name, one, all);
+        std::printf("%d answering %s entries: one at a time %.2f s, all at once %.2f s (%d reports)\n", Servers, name, one,
+                    all, reports(walker.settings.root));
     }
     QStringList both;
     for (int i = 0; i < Servers / 2; ++i)

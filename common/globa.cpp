@@ -383,6 +383,29 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
     return read;
 }
 
+MailConnectionSetting MailConnection(const QString &keyName)
+{
+    MailConnectionSetting setting;
+    QStringList notices;
+    const QString port = ReadSetting(SetsSection(), QStringLiteral("SMTPPort"), keyName).trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int value = port.toInt(&ok);
+        if (ok && value >= 1 && value <= 65535)
+            setting.port = value;
+        else
+            notices << QStringLiteral("Nastavenie SMTPPort = %1 nie je port 1 až 65535, platí 25.").arg(shown(port));
+    }
+    const QString tls = ReadSetting(SetsSection(), QStringLiteral("SMTPTls"), keyName).trimmed().toUpper();
+    if (tls.isEmpty() || tls == u"O" || tls == u"R" || tls == u"I")
+        setting.tls = tls;
+    else
+        notices << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
+    setting.user = ReadSetting(SetsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
+    setting.notice = notices.join(u' ');
+    return setting;
+}
+
 int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }
 int NetworkCheckSeconds(const QString &keyName) { return NetworkCheck(keyName).seconds; }
 int MailWaitSeconds(const QString &keyName) { return MailWait(keyName).seconds; }

@@ -124,5 +124,17 @@ DaysListSetting CertificateWarnDays(const QString &keyName = QString());
 DaysListSetting DaysList(const QString &text);
 QString DaysListText(const QList<int> &days);   // "21, 14, 7"
 
+// How the alert mail reaches its server: "SMTPPort" 1 to 65535 (default 25), "SMTPTls" empty
+// (plain, default), O (STARTTLS when offered), R (STARTTLS required) or I (SMTPS), and the
+// login "SMTPUser" (default none). A value out of range gives its default; notice says so.
+struct MailConnectionSetting
+{
+    int port = 25;
+    QString tls;
+    QString user;
+    QString notice;
+};
+MailConnectionSetting MailConnection(const QString &keyName = QString());
+
 int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
 QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

@@ -1,4 +1,5 @@
 #include "advancedpage.h"
+#include "mailsettingsbox.h"
 #include "metricssettingsbox.h"
 #include "globa.h"
 #include "mainwindow.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QAction>
@@ -65,12 +67,18 @@ QByteArray fileBytes(const QString &path)
 
 // What a user reads or operates on the page: labels, buttons, spin boxes and line edits (not the
 // line edit inside a spin box).
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QList<QWidget *> controlsOf(QWidget *page)
 {
     QList<QWidget *> controls;
     for (QWidget *w : page->findChildren<QWidget *>()) {
         const bool control = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w);
+            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
         if (control && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && w->isVisibleTo(page))
             controls << w;
     }
@@ -144,6 +152,7 @@ private slots:
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
+    void mailLoginKeptOutOfTheSettingsFile();
     void certificateWarnDaysCheckedOnSave_data();
     void certificateWarnDaysCheckedOnSave();
     void advancedNothingClipped_data();
@@ -658,6 +667,50 @@ void TestSettingsPage::refusedAddressBroughtIntoSight()
     QCOMPARE(page.focusWidget(), address);
 }
 
+// The page saved at its defaults adds none of the mail's keys; a login's password goes to an
+// owner-only file of its own, is never shown again, and goes with the login.
+void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
+{
+    writeStore("[Sets]\nKeepDays=3\n");
+    const QString passwordFile = m_home->filePath("config/tst_settingspage.mailpassword");
+    {
+        AdvancedPage page;
+        page.LoadSettings();
+        page.SaveButton->click();
+    }
+    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser"})
+        QVERIFY2(!readAll(storeFile()).contains(key), key);
+    QVERIFY(!QFile::exists(passwordFile));
+
+    AdvancedPage page;
+    page.LoadSettings();
+    QVERIFY(!page.MailBox->user->isEnabled());   // no login over a connection that may stay plain
+    page.MailBox->tls->setCurrentIndex(page.MailBox->tls->findData("I"));
+    QCOMPARE(page.MailBox->port->value(), 465);
+    page.MailBox->tls->setCurrentIndex(page.MailBox->tls->findData("R"));
+    page.MailBox->port->setValue(587);
+    QVERIFY(page.MailBox->user->isEnabled());
+    page.MailBox->user->setText("anna");
+    page.MailBox->password->setText(QStringLiteral("tajné heslo"));
+    page.SaveButton->click();
+    QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPPort"), "587");
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPTls"), "R");
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser"), "anna");
+    QVERIFY(!readAll(storeFile()).contains("tajn"));
+    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    QCOMPARE(QFile::permissions(passwordFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(page.MailBox->password->text(), QString());
+    QCOMPARE(page.MailBox->password->placeholderText(), QStringLiteral("(uložené)"));
+
+    page.SaveButton->click();   // an empty field keeps the password
+    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    page.MailBox->user->clear();
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser").trimmed(), QString());
+    QVERIFY(!QFile::exists(passwordFile));
+}
+
 void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
 {
     QTest::addColumn<QString>("typed");
@@ -780,7 +833,8 @@ void TestSettingsPage::advancedTabOrder()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->CertWarnDays,       page->KeepSpin,
+                                    page->Recovery,       page->MailBox->port,      page->MailBox->tls,
+                                    page->CertWarnDays,   page->KeepSpin,
                                     page->MetricsBox->port,
                                     page->MetricsBox->address, page->ConcurrentWalk, page->Ipv6,
                                     page->SaveButton};

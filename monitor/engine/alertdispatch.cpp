@@ -200,9 +200,13 @@ AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compos
     // A sender or every recipient unusable on the wire: nothing can go out, which is a failure.
     if (AlertMail::hasControls(m_values.sender) || mail->recipients().isEmpty())
         return {std::nullopt, true, {}};
-    return {Outgoing{server.host, m_mailPort, m_values.sender, mail->recipients(), mail->message(),
-                     m_values.wait.seconds * 1000},
-            false, m_values.wait.notice};
+    SmtpTransfer::Access access = m_values.access;
+    access.authorities = m_mailAuthorities;
+    QStringList notices{m_values.wait.notice, m_values.notice};
+    notices.removeAll(QString());
+    return {Outgoing{server.host, m_mailPort.value_or(m_values.port), access, m_values.sender, mail->recipients(),
+                     mail->message(), m_values.wait.seconds * 1000},
+            false, notices.join(u' ')};
 }
 
 QString AlertDispatch::mailServerKey(const QString &host, int port)
@@ -246,7 +250,7 @@ void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const Prepared
         return;
     }
     m_onTheWire = true;
-    SmtpTransfer::start(mail->host, mail->port, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+    SmtpTransfer::start(mail->host, mail->port, mail->access, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
                         [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
                             m_onTheWire = false;
                             m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));

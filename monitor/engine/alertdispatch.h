@@ -3,6 +3,7 @@
 #include "alertmailvalues.h"
 #include "oncenotices.h"
 #include "pingalert.h"
+#include "smtptransfer.h"
 #include "servicealert.h"
 #include "timesource.h"
 
@@ -50,7 +51,9 @@ public:
     // What the external program is told of the alert under way; empty: nothing added.
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
-    void setMailPort(int port) { m_mailPort = port; }
+    void setMailPort(int port) { m_mailPort = port; }   // in place of the stored port
+    // A PEM file of authorities the mail server's certificate may come from, beside the system's.
+    void setMailAuthorities(const QString &pemFile) { m_mailAuthorities = pemFile; }
     // The sender and the bound of a send, for the mails of the alerts from now on (once per
     // walk). A bound out of range is said once, at the first mail that goes out with it.
     void setMailValues(const AlertMailValues &values) { m_values = values; }
@@ -103,6 +106,7 @@ private:
     {
         QString host;
         int port = 25;
+        SmtpTransfer::Access access;
         QString sender;
         QStringList recipients;
         QByteArray message;
@@ -136,7 +140,8 @@ private:
     EnvironmentStarter m_start;
     Environment m_programEnvironment;
     QString m_storeKey;
-    int m_mailPort = 25;
+    std::optional<int> m_mailPort;
+    QString m_mailAuthorities;
     OnceNotices m_notices;
     AlertCounter m_count = [](const QString &, const QString &) {};
     AlertMailValues m_values;

@@ -1,20 +1,46 @@
 #pragma once
 
 #include "globa.h"
+#include "mailpassword.h"
+#include "smtptransfer.h"
 
 #include <QString>
+#include <QStringList>
 
-// What every alert e-mail of a walk shares and only the settings store holds: the sender and
-// the bound of one send. Read once per walk; the mail server is not among them, it is read
-// at the moment of each alert.
+// What every alert e-mail of a walk shares and only the settings store holds: the sender, the
+// bound of one send and how the mail server is reached (its port, TLS, login). Read once per
+// walk; the mail server's name is not among them, it is read at the moment of each alert.
 struct AlertMailValues
 {
     QString sender = QStringLiteral("sentinex@localhost");
     SecondsSetting wait{30, {}};
+    int port = 25;
+    SmtpTransfer::Access access;
+    QString notice;   // a mistake in these settings, for the report box; empty when none
 
     // From the store of this program (storeKey empty) or of the given key.
     static AlertMailValues fromStore(const QString &storeKey = {})
     {
-        return {AlertSenderAddress(storeKey), MailWait(storeKey)};
+        AlertMailValues values{AlertSenderAddress(storeKey), MailWait(storeKey)};
+        const MailConnectionSetting connection = MailConnection(storeKey);
+        values.port = connection.port;
+        using Tls = SmtpTransfer::Access::Tls;
+        values.access.tls = connection.tls == u"O"   ? Tls::StartTlsOffered
+                            : connection.tls == u"R" ? Tls::StartTlsRequired
+                            : connection.tls == u"I" ? Tls::Implicit
+                                                     : Tls::Plain;
+        values.access.user = connection.user;
+        QStringList notices{connection.notice};
+        if (!connection.user.isEmpty() && !values.access.logsIn())
+            notices << QStringLiteral("Prihlásenie k poštovému serveru (SMTPUser) sa použije len so šifrovaním "
+                                      "STARTTLS povinne alebo SMTPS; e-mail ide bez prihlásenia.");
+        if (values.access.logsIn()) {
+            const MailPassword::Reading password = MailPassword::read(storeKey);
+            values.access.password = password.password;
+            notices << password.notice;
+        }
+        notices.removeAll(QString());
+        values.notice = notices.join(u' ');
+        return values;
     }
 };

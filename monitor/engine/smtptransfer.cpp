@@ -65,6 +65,8 @@ class Finisher;
 struct Job
 {
     std::string url;
+    SmtpTransfer::Access::Tls tls = SmtpTransfer::Access::Tls::Plain;
+    std::string user, password, authorities;   // user empty: no login
     std::string sender;
     std::vector<std::string> recipients;
     QByteArray message;
@@ -129,6 +131,22 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
     return n;
 }
 
+// TLS and the login as the job asks; nothing of it for a plain job, which goes as it always did.
+void secure(const Curl &api, CURL *handle, const Job &job)
+{
+    using Tls = SmtpTransfer::Access::Tls;
+    if (job.tls == Tls::StartTlsOffered)
+        api.setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    else if (job.tls == Tls::StartTlsRequired)
+        api.setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!job.authorities.empty())
+        api.setopt(handle, CURLOPT_CAINFO, job.authorities.c_str());
+    if (!job.user.empty()) {
+        api.setopt(handle, CURLOPT_USERNAME, job.user.c_str());
+        api.setopt(handle, CURLOPT_PASSWORD, job.password.c_str());
+    }
+}
+
 void transfer(const std::shared_ptr<Job> &job)
 {
     const Curl &api = curl();
@@ -139,7 +157,8 @@ void transfer(const std::shared_ptr<Job> &job)
         for (const std::string &r : job->recipients)
             recipients = api.slist_append(recipients, r.c_str());
         api.setopt(handle, CURLOPT_URL, job->url.c_str());
-        api.setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
+        api.setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        secure(api, handle, *job);
         api.setopt(handle, CURLOPT_MAIL_FROM, job->sender.c_str());
         api.setopt(handle, CURLOPT_MAIL_RCPT, recipients);
         // One refused recipient (a mistyped address) must not keep the alert from the others.
@@ -165,11 +184,12 @@ void transfer(const std::shared_ptr<Job> &job)
 }
 
 // The job of a send, or nullptr with the reason it cannot start in refused.
-std::shared_ptr<Job> prepare(const QString &host, int port, const QString &sender, const QStringList &recipients,
-                             const QByteArray &message, int waitMs, SmtpTransfer::Outcome &refused)
+std::shared_ptr<Job> prepare(const QString &host, int port, const SmtpTransfer::Access &access, const QString &sender,
+                             const QStringList &recipients, const QByteArray &message, int waitMs,
+                             SmtpTransfer::Outcome &refused)
 {
     QUrl url;
-    url.setScheme(QStringLiteral("smtp"));
+    url.setScheme(access.tls == SmtpTransfer::Access::Tls::Implicit ? QStringLiteral("smtps") : QStringLiteral("smtp"));
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty()) {
@@ -182,6 +202,12 @@ std::shared_ptr<Job> prepare(const QString &host, int port, const QString &sende
     }
     auto job = std::make_shared<Job>();
     job->url = url.toString(QUrl::FullyEncoded).toStdString();
+    job->tls = access.tls;
+    job->authorities = access.authorities.toStdString();
+    if (access.logsIn()) {
+        job->user = access.user.toStdString();
+        job->password = access.password.toStdString();
+    }
     job->sender = sender.toStdString();
     for (const QString &r : recipients)
         job->recipients.push_back(r.toStdString());
@@ -207,11 +233,11 @@ void launch(const std::shared_ptr<Job> &job, int waitMs, QObject *context,
 
 namespace SmtpTransfer {
 
-void start(const QString &host, int port, const QString &sender, const QStringList &recipients,
+void start(const QString &host, int port, const Access &access, const QString &sender, const QStringList &recipients,
            const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done)
 {
     Outcome refused;
-    if (const auto job = prepare(host, port, sender, recipients, message, waitMs, refused)) {
+    if (const auto job = prepare(host, port, access, sender, recipients, message, waitMs, refused)) {
         launch(job, waitMs, context, std::move(done));
         return;
     }

@@ -13,6 +13,18 @@ class QObject;
 // its thread ends by itself within curl's own bound and owns everything it still touches.
 namespace SmtpTransfer {
 
+// How the connection to the mail server is made. A login goes only over TLS that is required
+// (STARTTLS required, or SMTPS): never where the server could keep the connection in plain text.
+struct Access
+{
+    enum class Tls { Plain, StartTlsOffered, StartTlsRequired, Implicit } tls = Tls::Plain;
+    QString user;                // empty: no login
+    QString password;
+    QString authorities;         // a PEM file trusted beside the system's store (tests); empty: none
+
+    bool logsIn() const { return !user.isEmpty() && (tls == Tls::StartTlsRequired || tls == Tls::Implicit); }
+};
+
 struct Outcome
 {
     bool sent = false;
@@ -22,7 +34,7 @@ struct Outcome
 // Starts the send and returns at once; done(outcome) is called on context's thread from its
 // event loop, unless context is gone by then. context lives on the calling thread. A send that
 // cannot start (bad server name, no libcurl) is told the same way, never from inside this call.
-void start(const QString &host, int port, const QString &sender, const QStringList &recipients,
+void start(const QString &host, int port, const Access &access, const QString &sender, const QStringList &recipients,
            const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done);
 
 } // namespace SmtpTransfer

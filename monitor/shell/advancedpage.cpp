@@ -2,6 +2,7 @@
 
 #include "alertpolicystore.h"
 #include "globa.h"
+#include "mailsettingsbox.h"
 #include "metricssettingsbox.h"
 #include "reportretention.h"
 #include "messageboxes.h"
@@ -43,6 +44,8 @@ QScrollArea *AdvancedPage::scrolledSections()
     auto *sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->addWidget(alertSection());
+    MailBox = new MailSettingsBox;
+    sections->addWidget(MailBox);
     sections->addWidget(tlsSection());
     sections->addWidget(reportSection());
     MetricsBox = new MetricsSettingsBox;
@@ -158,6 +161,7 @@ void AdvancedPage::LoadSettings()
     Recovery->setChecked(stored.recovery);
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
+    MailBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
     CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
     Ipv6->setChecked(Ipv6Setting());
@@ -168,6 +172,7 @@ void AdvancedPage::SaveSettings()
     AlertPolicyStore::write(policySettings());
     WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
     MetricsBox->save();
+    MailBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
     WriteIpv6Setting(Ipv6->isChecked());
     saveCertificateWarnDays();

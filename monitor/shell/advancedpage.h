@@ -8,6 +8,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class MailSettingsBox;
 class MetricsSettingsBox;
 class QPushButton;
 class QScrollArea;
@@ -38,6 +39,7 @@ public:
     QSpinBox *RemindSpin;
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
+    MailSettingsBox *MailBox;  // port, TLS and login of the alert mail
     QGroupBox *TlsGroup;
     QLabel *CertWarnLabel;
     QLineEdit *CertWarnDays;   // "21, 14, 7": days before a certificate's end that are told

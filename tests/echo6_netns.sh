@@ -3,6 +3,7 @@
 # for one IPv6 probe, then runs the probe in it:
 #   - a link to a second namespace, a host there at 2001:db8:6::2, fe80::2 and 192.0.2.2, which
 #     answers echo unless told to be silent; nobody at 2001:db8:6::7 (neighbour discovery fails);
+#   - a link to a third namespace, a host there at 2001:db8:5::2 that never answers echo;
 #   - names of our own, in a hosts file of this mount namespace only: six.test (IPv6 only),
 #     dual.test (both families), four.test (IPv4 only) for that host; self6.test (IPv6 only)
 #     and selfdual.test (both) for our own side 2001:db8:6::1 and 192.0.2.1.
@@ -22,6 +23,8 @@ mount --bind "$hosts" /etc/hosts || exit 97
 
 unshare -n sleep 600 &
 peer=$!
+unshare -n sleep 600 &
+silentPeer=$!
 sleep 0.1
 ip link add sx6a type veth peer name sx6b \
     && ip link set sx6b netns "$peer" \
@@ -36,7 +39,16 @@ ip link add sx6a type veth peer name sx6b \
         ip link set sx6b up &&
         sysctl -qw net.ipv6.icmp.echo_ignore_all=$silent &&
         sysctl -qw net.ipv4.icmp_echo_ignore_all=$silent" \
-    || { kill "$peer"; exit 97; }
+    && ip link add sx5a type veth peer name sx5b \
+    && ip link set sx5b netns "$silentPeer" \
+    && ip addr add 2001:db8:5::1/64 dev sx5a nodad \
+    && ip link set sx5a up \
+    && nsenter -t "$silentPeer" -n sh -c "
+        ip link set lo up &&
+        ip addr add 2001:db8:5::2/64 dev sx5b nodad &&
+        ip link set sx5b up &&
+        sysctl -qw net.ipv6.icmp.echo_ignore_all=1" \
+    || { kill "$peer" "$silentPeer"; exit 97; }
 
 if [ "$raw" = drop ]; then
     setpriv --inh-caps=-net_raw --bounding-set=-net_raw "$@"
@@ -44,6 +56,6 @@ else
     "$@"
 fi
 status=$?
-kill "$peer"
+kill "$peer" "$silentPeer"
 rm -f "$hosts"
 exit $status

@@ -17,8 +17,9 @@
 #include <clocale>
 
 // The walk over IPv6 servers, inside the network of echo6_netns.sh (see main): a host at
-// 2001:db8:6::2 on a link of ours, nobody at 2001:db8:6::7, our own side 2001:db8:6::1 where the
-// services listen, and names of our own (six.test, dual.test, self6.test, selfdual.test).
+// 2001:db8:6::2 on a link of ours, nobody at 2001:db8:6::7, a silent host at 2001:db8:5::2, our
+// own side 2001:db8:6::1 where the services listen, and names of our own (six.test, dual.test,
+// self6.test, selfdual.test).
 static bool g_isolated = false;
 
 namespace {
@@ -205,6 +206,10 @@ void TestIpv6Walk::reportLines_data()
     QTest::newRow("on: link-local with its zone") << true << "fe80::2%sx6a" << 300
                                                   << answered("fe80::2%sx6a", "fe80::2%sx6a")
                                                   << QStringList{"answered fe80::2%sx6a"};
+    QStringList silent = answered("2001:db8:5::2", "2001:db8:5::2").mid(0, 4);
+    silent << "Adresa nedostupná: (2001:db8:5::2) : Request timed out";
+    QTest::newRow("on: silent host") << true << "2001:db8:5::2" << 300 << silent
+                                     << QStringList{"raise 2001:db8:5::2 | Request timed out"};
     QStringList nobody = answered("2001:db8:6::7", "2001:db8:6::7").mid(0, 4);
     nobody << "Adresa nedostupná: (2001:db8:6::7) : Destination host unreachable";
     QTest::newRow("on: nobody there") << true << "2001:db8:6::7" << 10000 << nobody
@@ -281,8 +286,9 @@ void TestIpv6Walk::allAtOnceOverBothFamilies()
 {
     m_settings.snapshot->ipv6 = true;
     m_settings.snapshot->allAtOnce = true;
-    m_monitor->walk().setEchoTimeout(10000);
-    const QStringList entries{"::1", "127.0.0.1", "2001:db8:6::2", "192.0.2.2", "2001:db8:6::7", "six.test", "four.test"};
+    m_monitor->walk().setEchoTimeout(6000);   // beyond neighbour discovery's end
+    const QStringList entries{"::1",           "127.0.0.1", "2001:db8:6::2", "192.0.2.2",
+                              "2001:db8:6::7", "six.test",  "four.test",     "2001:db8:5::2"};
     for (const QString &entry : entries)
         addServer(entry, false);
     runWalk();
@@ -296,6 +302,7 @@ void TestIpv6Walk::allAtOnceOverBothFamilies()
     QCOMPARE(file("2001:db8:6::7").value(4), "Adresa nedostupná: (2001:db8:6::7) : Destination host unreachable");
     QCOMPARE(file("six.test"), answered("six.test", "2001:db8:6::2"));
     QCOMPARE(file("four.test"), answered("four.test", "192.0.2.2"));
+    QCOMPARE(file("2001:db8:5::2").value(4), "Adresa nedostupná: (2001:db8:5::2) : Request timed out");
 }
 
 // The name a mail check greets with: an IPv6 address becomes its literal once IPv6 is on; off,

@@ -1,6 +1,7 @@
 #include "codepage.h"
 #include "servercsv.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void badRowIsRefusedAndNothingWritten_data();
     void badRowIsRefusedAndNothingWritten();
     void otherFailingRowsAreNamed();
+    void ipv6AddressesFollowTheSetting_data();
+    void ipv6AddressesFollowTheSetting();
     void formulasAreNeutralised_data();
     void formulasAreNeutralised();
     void fileTooLargeOrEndlessIsRefused_data();
@@ -299,6 +302,52 @@ void TestServerCsv::otherFailingRowsAreNamed()
         QVERIFY2(error.message().endsWith(QStringLiteral("Chybné sú aj riadky 5, 6.")), qPrintable(error.message()));
     }
     QCOMPARE(table->liveCount(), 0);
+}
+
+// Off, an IPv6 address is refused as it always was; on, it is taken as written, as long as it
+// fits the field and names the link of a link-local address.
+void TestServerCsv::ipv6AddressesFollowTheSetting_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");   // empty: imported
+
+    const QString notAddress = QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača");
+    const QString notAddress6 = QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača");
+    QTest::newRow("off: loopback") << false << "::1" << notAddress.arg("::1");
+    QTest::newRow("off: global") << false << "2001:db8::1" << notAddress.arg("2001:db8::1");
+    QTest::newRow("on: loopback") << true << "::1" << "";
+    QTest::newRow("on: global, as written") << true << "2001:DB8:0::1" << "";
+    QTest::newRow("on: link-local with a zone") << true << "fe80::1%lo" << "";
+    QTest::newRow("on: link-local without a zone") << true << "fe80::1" << "je lokálna pre linku";
+    QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0" << "zónu, ktorú tento počítač nepozná";
+    QTest::newRow("on: two gaps") << true << "2001:db8::1::2" << notAddress6.arg("2001:db8::1::2");
+    QTest::newRow("on: long IPv4-mapped form") << true << "0000:0000:0000:0000:0000:ffff:192.168.100.200"
+                                               << "IP: hodnota má 45 znakov, pole ich pojme najviac 40";
+    QTest::newRow("on: names and IPv4 as ever") << true << "10.0.0.300" << notAddress6.arg("10.0.0.300");
+}
+
+void TestServerCsv::ipv6AddressesFollowTheSetting()
+{
+    QFETCH(bool, ipv6);
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    WriteIpv6Setting(ipv6);
+    auto table = openTable(dir.path());
+    const QByteArray before = readAll(table->filePath());
+    try {
+        ServerCsv::importText(*table, Header + address.toUtf8() + ",Y,N,N,,,N,N,,\r\n", Anonymous);
+        QVERIFY2(reason.isEmpty(), "the file was imported");
+        QCOMPARE(table->liveCount(), 1);
+        QCOMPARE(ServerCsv::liveRecords(*table).constFirst().IP, address);
+    } catch (const CsvError &error) {
+        QVERIFY2(!reason.isEmpty() && error.message().contains(reason), qPrintable(error.message()));
+        QCOMPARE(readAll(table->filePath()), before);
+    }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestServerCsv::formulasAreNeutralised_data()

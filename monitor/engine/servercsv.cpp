@@ -4,9 +4,11 @@
 #include "checktable.h"
 #include "codepage.h"
 #include "ipv4.h"
+#include "ipv6.h"
 #include "recordrules.h"
 #include "safefilewrite.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +234,15 @@ bool isAddress(const QString &text)
     return text.contains(hostName);
 }
 
+// Why an address is refused once IPv6 servers are allowed: an IPv6 literal without the zone it
+// needs, or no address at all.
+QString ipv6AddressProblem(const QString &address)
+{
+    const QString refusal = Ipv6::refusal(address);
+    return refusal.isEmpty() ? QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača").arg(address)
+                             : QStringLiteral("IP: ") + refusal;
+}
+
 QString checkValue(const QString &field, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -271,7 +282,8 @@ QString checkTls(ServerRecord &record)
 
 // The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
 // and is not held to the checks of passwords.
-QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, ServerRecord &record)
+QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, bool ipv6,
+                    ServerRecord &record)
 {
     const QList<const RecordField *> fields = columns(layout);
     if (values.size() != fields.size())
@@ -292,8 +304,8 @@ QString rowToRecord(const QStringList &values, Layout layout, const QString &ano
     if (const QString problem = checkTls(record); !problem.isEmpty())
         return problem;
     const QString address = record.IP.trimmed();
-    if (!address.isEmpty() && !isAddress(address))
-        return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
+    if (!address.isEmpty() && !isAddress(address) && !(ipv6 && Ipv6::fromText(address)))
+        return ipv6 ? ipv6AddressProblem(address) : QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
     if (!layout.withPasswords) {
         record.POPPASS.clear();
@@ -357,6 +369,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     const QList<Row> rows = Reader(text).rows();
     const Layout layout = checkHeader(rows);
     const bool withPasswords = layout.withPasswords;
+    const bool ipv6 = Ipv6Setting();
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
     int firstLine = 0;
@@ -364,7 +377,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, record);
+        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
             const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "alertpolicystore.h"
 #include "reportretention.h"
+#include "smtpidentity.h"
 #include "walksettings.h"
 
 #include <chrono>
@@ -9,7 +10,7 @@
 CheckRequest WalkSnapshot::checkBounds() const
 {
     CheckRequest bounds;
-    bounds.heloName = heloName;
+    bounds.heloName = ipv6 ? SmtpIdentity::literal(heloName) : heloName;
     bounds.waitEach = std::chrono::seconds(netWait.seconds);
     bounds.whole = std::chrono::seconds(netCheck.seconds);
     return bounds;
@@ -30,5 +31,5 @@ WalkSnapshot WalkSnapshot::fromStore()
     const SettingsStore::OneReading once;
     return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
             ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName(), SlowEchoLimit()};
+            MonitorName(), SlowEchoLimit(), Ipv6Setting()};
 }

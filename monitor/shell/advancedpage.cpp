@@ -172,8 +172,13 @@ QGroupBox *AdvancedPage::walkSection()
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
+    Ipv6 = new QCheckBox(QStringLiteral("Servery aj cez IPv6"));
+    Ipv6->setToolTip(QStringLiteral(
+        "Server môže byť adresa IPv6 alebo meno s adresou IPv6. Meno s oboma adresami sa kontroluje na tej, "
+        "ktorú systém dá prvú; keď neodpovedá, druhá sa neskúša a report povie, ktorá adresa sa kontrolovala."));
     auto *walkRows = new QVBoxLayout(WalkGroup);
     walkRows->addWidget(ConcurrentWalk);
+    walkRows->addWidget(Ipv6);
     return WalkGroup;
 }
 
@@ -207,6 +212,7 @@ void AdvancedPage::LoadSettings()
     AlertmanagerUrlEdit->setText(AlertmanagerUrl());
     const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
     MonitorNameEdit->setText(name);
+    Ipv6->setChecked(Ipv6Setting());
 }
 
 void AdvancedPage::SaveSettings()
@@ -216,6 +222,7 @@ void AdvancedPage::SaveSettings()
     MetricsBox->save();
     MailBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
+    WriteIpv6Setting(Ipv6->isChecked());
     saveCertificateWarnDays();
     // Blank clears a stored value (an empty one would not be written); nothing stored stays so.
     const auto keep = [](const QString &ident, const QString &typed) {

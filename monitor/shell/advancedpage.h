@@ -16,8 +16,9 @@ class QSpinBox;
 
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
 // how long before a certificate's end it is told,
-// how many days of reports are kept, the metrics endpoint and whether a walk checks all servers
-// at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// how many days of reports are kept, the metrics endpoint, whether a walk checks all servers
+// at once and whether servers may be IPv6 ones. The engine reads what the page shows right now,
+// saved or not, as for "Nastavenia".
 // The sections scroll above the save button, which stays in sight.
 class AdvancedPage : public QWidget
 {
@@ -55,6 +56,7 @@ public:
     MetricsSettingsBox *MetricsBox;
     QGroupBox *WalkGroup;
     QCheckBox *ConcurrentWalk;   // "Kontrolovať servery súbežne"; read from the store at each walk
+    QCheckBox *Ipv6;             // "Servery aj cez IPv6"; read from the store at each walk
     QScrollArea *Sections;     // the groups above, top to bottom
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 

@@ -184,6 +184,7 @@ private slots:
     void certificateExpiryOfARealServer();
     void alertmanagerToldWhatTheGateAlerts();
     void slowAnswersToldOncePerEpisode();
+    void serversOwnSlowLimit();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -477,7 +478,7 @@ void TestAlertGate::certificateExpiryOfARealServer()
     rig.table.setFolder(folder);
     rig.table.setFileName(QStringLiteral("tabip.dbf"));
     rig.table.open();
-    rig.table.addTlsFields();
+    rig.table.addOptionFields();
     rig.table.insert();
     const QList<QPair<QString, QString>> entry{
         {"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"}, {"HTTPTLS", "I"},
@@ -616,6 +617,40 @@ void TestAlertGate::slowAnswersToldOncePerEpisode()
                 subjects << pair.toArray().at(1).toString();
     QVERIFY2(subjects[0].startsWith("IP: 127.0.0.9 - PING pomalá odpoveď "), qPrintable(subjects[0]));
     QCOMPARE(subjects[1], QStringLiteral("IP: 127.0.0.9 - PING odpoveď opäť v limite"));
+}
+
+// No limit for all servers, one of the server's own in its entry: its echo is held to that one.
+void TestAlertGate::serversOwnSlowLimit()
+{
+    const QString folder = m_tmp->path();
+    const QString delay = folder + "/delay";
+    QFile file(delay);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("300");
+    file.close();
+    PythonServer responder;
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+        QSKIP("no raw socket for the late echo here");
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.table.setFolder(folder);
+    rig.table.setFileName(QStringLiteral("tabip.dbf"));
+    rig.table.open();
+    rig.table.addOptionFields();
+    rig.table.insert();
+    const QList<QPair<QString, QString>> entry{{"IP", "127.0.0.9"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "N"},
+                                               {"SMTP", "N"}, {"POP", "N"}, {"SLOWMS", "100"}};
+    for (const auto &[field, value] : entry)
+        rig.table.setValue(field, value);
+    rig.table.post();
+    rig.table.close();
+    rig.build(folder, 1, AlertPolicySettings(), true, false);
+    rig.gate->setSlowEcho({0, 1});
+    rig.monitor->walk().setEchoTimeout(2000);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(rig.rpt.filter("Pomalá odpoveď: ").size(), 1);
+    QVERIFY2(rig.rpt.filter("Pomalá odpoveď: ").first().endsWith(" ms (limit 100 ms)"), qPrintable(rig.rpt.join('\n')));
+    QCOMPARE(rig.events.filter("PING pomalá odpoveď").size(), 1);
 }
 
 int main(int argc, char **argv)

@@ -253,15 +253,17 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
     QTest::newRow("wrong header") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP3,POPNAME,POPPASS\r\n") + good << 1
                                   << QStringLiteral("prvý riadok musí byť IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS");
     QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("súbor je prázdny");
-    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n";
-    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,\r\n" << 2
+    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n";
+    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,,\r\n" << 2
                                                 << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
-    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,\r\n" << 2
+    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,,\r\n" << 2
                                       << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
-    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,\r\n" << 2
+    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,,\r\n" << 2
                                    << QStringLiteral("HTTPCERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic");
     QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n" << 2
-                                           << QStringLiteral("riadok má 11 hodnôt, treba 18");
+                                           << QStringLiteral("riadok má 11 hodnôt, treba 19");
+    QTest::newRow("slow limit not a number") << tlsHeader + "10.0.0.6,Y,N,N,,,N,N,,,,,,,,,,,pol\r\n" << 2
+                                             << QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
     QTest::newRow("not UTF-8") << Header + good + "10.0.0.6,Y,N,Y,j\xE1n,x,N,N,,\r\n" << 3 << QStringLiteral("UTF-8");
 }
 
@@ -439,16 +441,16 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     addServer(*source, {{"IP", "10.0.0.7"}});
     const QByteArray plain = ServerCsv::exportText(ServerCsv::liveRecords(*source), true);
     QCOMPARE(plain, Header + "10.0.0.7,Y,N,N,,,N,N,,\r\n");
-    source->addTlsFields();
+    source->addOptionFields();
     QCOMPARE(ServerCsv::exportText(ServerCsv::liveRecords(*source), true), plain);   // fields alone add nothing
 
     const QString pin = QStringLiteral("0123456789abcdef").repeated(4);
     addServer(*source, {{"IP", "mail.example.sk"}, {"SMTP", "Y"}, {"POP", "Y"}, {"POPNAME", "anna"}, {"POPPASS", "x"},
-                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}});
+                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}, {"SLOWMS", "250"}});
     const QByteArray withTls = ServerCsv::exportText(ServerCsv::liveRecords(*source), false);
     QCOMPARE(withTls.left(withTls.indexOf('\n') + 1),
-             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n");
-    QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + "\r\n"));
+             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n");
+    QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + ",250\r\n"));
 
     auto target = openTable(to.path());
     addServer(*target, {{"IP", "10.0.0.1"}});
@@ -465,7 +467,7 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
         QFAIL(qPrintable(error.message()));
     }
     QCOMPARE(summary.imported, 2);
-    QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-tls.dbf"));
+    QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-volbami.dbf"));
     QCOMPARE(readAll(summary.tableCopy), before);
     QVERIFY(ServerCsv::summaryText(summary).contains(summary.tableCopy));
     const ServerRecord mail = target->storedRecord(target->recordAt(2));
@@ -473,7 +475,8 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     QCOMPARE(mail.SMTPTLS, "O");
     QCOMPARE(mail.POPTLS, "I");
     QCOMPARE(mail.POPCERT, pin.toUpper());
-    QVERIFY(!target->storedRecord(target->recordAt(0)).hasTlsOptions());
+    QCOMPARE(mail.SLOWMS, QStringLiteral("250"));
+    QVERIFY(!target->storedRecord(target->recordAt(0)).hasOptions());
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

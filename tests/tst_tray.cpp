@@ -177,7 +177,7 @@ void TestTray::menusAsListed()
         QStringLiteral("  N6|-"),
         QStringLiteral("  Exportovaservery1|Exportovať zoznam serverov..."),
         QStringLiteral("  Importovaservery1|Importovať zoznam serverov..."),
-        QStringLiteral("  Sifrovanieservera1|Šifrovanie servera (TLS)..."),
+        QStringLiteral("  Nastaveniaservera1|Nastavenia servera (TLS, odozva)..."),
         QStringLiteral("Pomoc1|Pomoc"),
         QStringLiteral("  Prruka1|Príručka"),
         QStringLiteral("  Oprograme1|O programe"),

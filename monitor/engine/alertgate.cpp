@@ -127,12 +127,10 @@ QString AlertGate::withinText()
     return QStringLiteral("PING odpoveď opäť v limite");
 }
 
-void AlertGate::echoTimed(ReportLines &worker, const QString &address, int roundTripMs)
+void AlertGate::echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs)
 {
-    if (!m_slow.on())
-        return;
     const QString server = worker.HostEdit();
-    const SlowEcho::Verdict verdict = m_slow.echoed(server, roundTripMs);
+    const SlowEcho::Verdict verdict = m_slow.echoed(server, roundTripMs, limitMs);
     if (verdict == SlowEcho::Verdict::Within)
         return;
     if (verdict == SlowEcho::Verdict::Back) {
@@ -143,7 +141,7 @@ void AlertGate::echoTimed(ReportLines &worker, const QString &address, int round
         m_dispatch.setProgramEnvironment({});
         return;
     }
-    worker.WriteLine(slowLine(roundTripMs, m_slow.limitMs()));
+    worker.WriteLine(slowLine(roundTripMs, m_slow.limitOf(limitMs)));
     if (verdict != SlowEcho::Verdict::Alert)
         return;
     m_dispatch.setProgramEnvironment(environment(server, address, AlertPolicy::pingCheck(), QStringLiteral("slow"),

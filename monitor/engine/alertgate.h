@@ -42,7 +42,7 @@ public:
     void unresolved(ReportLines &worker, const QString &host) override;
     // Past the slow-answer limit: a line each time, the channels once an episode, and a notice
     // when it is within again.
-    void echoTimed(ReportLines &worker, const QString &address, int roundTripMs) override;
+    void echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs) override;
     void setSlowEcho(const SlowEcho::Settings &settings) { m_slow.setSettings(settings); }
     static QString slowLine(int roundTripMs, int limitMs);      // "Pomalá odpoveď: 850 ms (limit 500 ms)"
     static QString slowText(int roundTripMs);                   // "PING pomalá odpoveď 850 ms !!!"

@@ -3,16 +3,17 @@
 void SlowEcho::setSettings(const Settings &settings)
 {
     m_settings = settings;
-    if (!on())
-        m_servers.clear();
 }
 
-SlowEcho::Verdict SlowEcho::echoed(const QString &server, int roundTripMs)
+SlowEcho::Verdict SlowEcho::echoed(const QString &server, int roundTripMs, int ownMs)
 {
-    if (!on())
+    const int limit = limitOf(ownMs);
+    if (limit <= 0) {
+        m_servers.remove(server);   // off for this server: an episode ends without a word
         return Verdict::Within;
+    }
     State &state = m_servers[server];
-    if (roundTripMs <= m_settings.limitMs) {
+    if (roundTripMs <= limit) {
         state.inRow = 0;
         return std::exchange(state.told, false) ? Verdict::Back : Verdict::Within;
     }

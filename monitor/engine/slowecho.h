@@ -15,12 +15,12 @@ public:
         int walks = 3;     // "SlowEchoWalks": in a row before it is told
     };
     void setSettings(const Settings &settings);
-    bool on() const { return m_settings.limitMs > 0; }
-    int limitMs() const { return m_settings.limitMs; }
+    // The limit in force: the server's own (ownMs > 0) or the one of all servers (0: off).
+    int limitOf(int ownMs) const { return ownMs > 0 ? ownMs : m_settings.limitMs; }
 
     enum class Verdict { Within, Over, Alert, Back };
-    // One answered echo of the server's walk.
-    Verdict echoed(const QString &server, int roundTripMs);
+    // One answered echo of the server's walk; ownMs: the server's own limit, 0 for none.
+    Verdict echoed(const QString &server, int roundTripMs, int ownMs = 0);
 
 private:
     struct State

@@ -142,7 +142,7 @@ QGroupBox *AdvancedPage::tlsSection()
     CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
     CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
     CertWarnLabel->setBuddy(CertWarnDays);
-    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Šifrovanie servera (TLS)..."));
+    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Nastavenia servera (TLS, odozva)..."));
     where->setWordWrap(true);
     auto *grid = new QGridLayout(TlsGroup);
     grid->addWidget(CertWarnLabel, 0, 0);

@@ -74,6 +74,20 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
+// A table of one entry with the servers' option fields, closed; the rig opens it.
+void addEntryWithOptions(ServerTable &table, const QString &folder, const QList<QPair<QString, QString>> &values)
+{
+    table.setFolder(folder);
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    table.addOptionFields();
+    table.insert();
+    for (const auto &[field, value] : values)
+        table.setValue(field, value);
+    table.post();
+    table.close();
+}
+
 // One monitor over one server, its report folder and its channels, for one run of a scenario.
 struct Rig
 {
@@ -475,18 +489,10 @@ void TestAlertGate::certificateExpiryOfARealServer()
         QSKIP("the TLS peer does not run here");
 
     Rig rig;
-    rig.table.setFolder(folder);
-    rig.table.setFileName(QStringLiteral("tabip.dbf"));
-    rig.table.open();
-    rig.table.addOptionFields();
-    rig.table.insert();
-    const QList<QPair<QString, QString>> entry{
-        {"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"}, {"HTTPTLS", "I"},
-        {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}};
-    for (const auto &[field, value] : entry)
-        rig.table.setValue(field, value);
-    rig.table.post();
-    rig.table.close();
+    addEntryWithOptions(rig.table, folder,
+                        {{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                         {"HTTPTLS", "I"},
+                         {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}});
     TFndSrv network;
     network.setPort(QStringLiteral("HTTP"), https.port());
     rig.runner = &network;
@@ -633,17 +639,9 @@ void TestAlertGate::serversOwnSlowLimit()
         QSKIP("no raw socket for the late echo here");
     QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
     Rig rig;
-    rig.table.setFolder(folder);
-    rig.table.setFileName(QStringLiteral("tabip.dbf"));
-    rig.table.open();
-    rig.table.addOptionFields();
-    rig.table.insert();
-    const QList<QPair<QString, QString>> entry{{"IP", "127.0.0.9"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "N"},
-                                               {"SMTP", "N"}, {"POP", "N"}, {"SLOWMS", "100"}};
-    for (const auto &[field, value] : entry)
-        rig.table.setValue(field, value);
-    rig.table.post();
-    rig.table.close();
+    addEntryWithOptions(rig.table, folder,
+                        {{"IP", "127.0.0.9"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                         {"SLOWMS", "100"}});
     rig.build(folder, 1, AlertPolicySettings(), true, false);
     rig.gate->setSlowEcho({0, 1});
     rig.monitor->walk().setEchoTimeout(2000);

@@ -67,6 +67,25 @@ quint32 roundTripMs(Clock::duration elapsed)
     return quint32((us + 999) / 1000);  // a reply that took any time is never reported as 0 ms
 }
 
+// Binds a datagram socket to the family's any-address: the kernel picks the identifier then, and
+// replies carry it. When that fails the socket is closed, errno kept.
+bool bindForIdentifier(int fd, int family, quint16 &id)
+{
+    sockaddr_storage address {};
+    address.ss_family = sa_family_t(family);
+    socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    id = family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port)
+                            : ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
+    return true;
+}
+
 } // namespace
 
 struct IcmpSocket::Received
@@ -108,18 +127,8 @@ bool IcmpSocket::open(int type)
         return false;
     const int on = 1;
     if (type == SOCK_DGRAM) {
-        // The kernel picks the identifier when the socket is bound; replies carry it.
-        sockaddr_in any {};
-        any.sin_family = AF_INET;
-        socklen_t length = sizeof any;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0
-            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&any), &length) != 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
+        if (!bindForIdentifier(fd, AF_INET, m_id))
             return false;
-        }
-        m_id = ntohs(any.sin_port);
         ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
     } else {
         m_id = quint16(QRandomGenerator::global()->bounded(1, 0x10000));
@@ -143,17 +152,8 @@ bool IcmpSocket::open6(int type)
         return false;
     const int on = 1;
     if (type == SOCK_DGRAM) {
-        sockaddr_in6 any {};
-        any.sin6_family = AF_INET6;
-        socklen_t length = sizeof any;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0
-            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&any), &length) != 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
+        if (!bindForIdentifier(fd, AF_INET6, m_id))
             return false;
-        }
-        m_id = ntohs(any.sin6_port);
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
     } else {
         m_id = quint16(QRandomGenerator::global()->bounded(1, 0x10000));

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+
 namespace {
 
 const QColor Red(255, 0, 0);
@@ -53,6 +55,22 @@ QLabel *barLabel(QWidget *parent, int left, int top, int pixelHeight, const QCol
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->move(left, top);
     return label;
+}
+
+// An IPv6 address (with its zone, if any): unlike a name, it is drawn whole.
+bool isIpv6Address(const QString &text)
+{
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET6, text.section(QLatin1Char('%'), 0, 0).toLatin1().constData(), bytes) == 1;
+}
+
+// The font as much smaller than pixelHeight as text needs to fit room.
+QFont fitting(QFont font, const QString &text, int pixelHeight, int room)
+{
+    font.setPixelSize(pixelHeight);
+    while (font.pixelSize() > 1 && textWidth(font, text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 int screenHeight()
@@ -123,6 +141,8 @@ void AlertWindow::FormShow()
     Timer1.start();
 
     Label3->setText(m_arguments.server);
+    if (isIpv6Address(m_arguments.server))
+        Label3->setFont(fitting(Label3->font(), m_arguments.server, TextPixels, Label3->width()));
     const QDateTime now = QDateTime::currentDateTime();
     showWhole(Label4, RegionalTime::shortDate(now) + QLatin1Char(' ') + RegionalTime::longTime(now), StampPixels,
               Width);
@@ -137,9 +157,7 @@ void AlertWindow::showWhole(QLabel *label, const QString &text, int pixelHeight,
     QFont font = label->font();
     font.setPixelSize(pixelHeight);
     const int lineHeight = QFontMetrics(font).height();
-    while (font.pixelSize() > 1 && textWidth(font, text) > room)
-        font.setPixelSize(font.pixelSize() - 1);
-    label->setFont(font);
+    label->setFont(fitting(font, text, pixelHeight, room));
     label->setText(text);
     label->adjustSize();
     label->resize(label->width(), std::max(label->height(), lineHeight));

@@ -122,7 +122,7 @@ int walk(bool tls, const QString &dir)
     table.setFileName(QStringLiteral("tabip.dbf"));
     table.open();
     if (tls)
-        table.addTlsFields();
+        table.addOptionFields();
     for (int i = 1; i <= Servers; ++i) {
         table.insert();
         table.setValue("IP", QStringLiteral("127.0.0.%1").arg(i));

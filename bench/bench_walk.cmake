@@ -1,5 +1,5 @@
 if(TARGET sentinex_engine)
-    foreach(name bench_walk bench_report_writes bench_silent_walk bench_concurrent_walk bench_tls_walk)
+    foreach(name bench_walk bench_report_writes bench_silent_walk bench_concurrent_walk bench_tls_walk bench_ipv6_walk)
         add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/benchwalk.h ${CMAKE_CURRENT_LIST_DIR}/keyprobe.h)
         target_link_libraries(${name} PRIVATE sentinex_engine)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -16,6 +16,8 @@
 #include <functional>
 #include <limits>
 
+#include <arpa/inet.h>
+
 namespace {
 
 // A value is written only when there is something to write and somewhere to put it.
@@ -164,8 +166,48 @@ QString ToFileName(const QString &text)
     return name;
 }
 
+namespace {
+
+bool parsesAsIpv6(const QString &text, bool *mapped = nullptr)
+{
+    unsigned char bytes[16];
+    if (::inet_pton(AF_INET6, text.section(u'%', 0, 0).toLatin1().constData(), bytes) != 1)
+        return false;
+    if (mapped) {
+        static constexpr unsigned char prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        *mapped = std::equal(std::begin(prefix), std::end(prefix), bytes);
+    }
+    return true;
+}
+
+// The IPv6 address a file name was made from: its "_" were ":", or, for an IPv4-mapped
+// address, the last three were ".". None for the names of anything else (a name or an IPv4
+// address never has "::" nor eight groups).
+QString ipv6FromFileName(const QString &name)
+{
+    QString colons = name;
+    colons.replace(u'_', u':');
+    QString mappedForm = colons;
+    for (int dots = 0, at = int(mappedForm.size()) - 1; dots < 3 && at >= 0; --at) {
+        if (mappedForm.at(at) == u':')
+            mappedForm[at] = u'.', ++dots;
+    }
+    bool mapped = false;
+    if (parsesAsIpv6(mappedForm, &mapped) && mapped)
+        return mappedForm;
+    return parsesAsIpv6(colons) ? colons : QString();
+}
+
+} // namespace
+
 QString FromFileName(const QString &text)
 {
+    const qsizetype dot = text.lastIndexOf(u'.');
+    const QString base = dot < 0 ? text : text.left(dot);
+    if (base.contains(u'_') && !base.contains(u':')) {
+        if (const QString address = ipv6FromFileName(base); !address.isEmpty())
+            return address + text.mid(base.size());
+    }
     QString shown = text;
     shown.replace(u'_', u'.');
     return shown;
@@ -362,6 +404,27 @@ MailConnectionSetting MailConnection(const QString &keyName)
         notices << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
     setting.user = ReadSetting(SetsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
     setting.notice = notices.join(u' ');
+    return setting;
+}
+
+SlowEchoSetting SlowEchoLimit(const QString &keyName)
+{
+    const auto whole = [&keyName](const char *ident, int lowest, int highest, int fallback, QString &notice) {
+        const QString stored = ReadSetting(SetsSection(), QLatin1String(ident), keyName).trimmed();
+        if (stored.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int value = stored.toInt(&ok);
+        if (ok && value >= lowest && value <= highest)
+            return value;
+        notice += QStringLiteral("Nastavenie %1 = %2 nie je celé číslo %3 až %4, platí %5. ")
+                      .arg(QLatin1String(ident), shown(stored)).arg(lowest).arg(highest).arg(fallback);
+        return fallback;
+    };
+    SlowEchoSetting setting;
+    setting.limitMs = whole("SlowEchoMs", 0, 60000, 0, setting.notice);
+    setting.walks = whole("SlowEchoWalks", 1, 100, 3, setting.notice);
+    setting.notice = setting.notice.trimmed();
     return setting;
 }
 

@@ -67,7 +67,8 @@ void WriteSetting(const QString &value, const QString &section, const QString &i
                   const QString &keyName = QString());   // throws StoreError
 
 // Every "," "." and ":" becomes "_" (a host or date made into a file name), and the display
-// inverse: every "_" becomes ".".
+// inverse: every "_" becomes ".", except in a name that is an IPv6 address made into a file
+// name ("2001_db8__1"), which is shown as that address ("2001:db8::1"), a file's extension kept.
 QString ToFileName(const QString &text);
 QString FromFileName(const QString &text);
 
@@ -134,6 +135,16 @@ struct MailConnectionSetting
     QString notice;
 };
 MailConnectionSetting MailConnection(const QString &keyName = QString());
+
+// Echo round trips above "SlowEchoMs" milliseconds (0 to 60000; 0, the default: off) at
+// "SlowEchoWalks" walks in a row (1 to 100, default 3) are told as a slow answer.
+struct SlowEchoSetting
+{
+    int limitMs = 0;
+    int walks = 3;
+    QString notice;
+};
+SlowEchoSetting SlowEchoLimit(const QString &keyName = QString());
 
 QString AlertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
 QString MonitorName(const QString &keyName = QString());       // "MonitorName", default the host name

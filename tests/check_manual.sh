@@ -20,7 +20,7 @@ needed = [
     "Rozšírené", "AlertConfirm", "AlertRemind", "AlertOnePerOutage", "AlertRecovery", "alertstate.json",
     "SENTINEX_SERVER", "SENTINEX_CHECK", "SENTINEX_STATE", "SENTINEX_DETAIL", "SENTINEX_SINCE",
     "je opat dostupna", "opäť dostupný, výpadok trval",
-    "MetricsPort", "MetricsAddress", "ConcurrentWalk", "Kontrolovať servery súbežne", "autentifikáciu", "--export-servers", "--import-servers", "--with-passwords",
+    "MetricsPort", "MetricsAddress", "ConcurrentWalk", "Kontrolovať servery súbežne", "Ipv6", "Servery aj cez IPv6", "[IPv6:…]", "autentifikáciu", "--export-servers", "--import-servers", "--with-passwords",
 ]
 missing = [word for word in needed if word not in text]
 if missing:

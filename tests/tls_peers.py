@@ -1,12 +1,15 @@
 # TLS peers for the service checks' tests, on loopback only.
 #   tls_peers.py certs DIR              makes a test CA and the server certificates in DIR
 #   tls_peers.py PORT KIND DIR CERT     serves KIND with DIR/CERT.pem, prints "ready" once it listens
+# The peers listen on 127.0.0.1, or on the loopback address SENTINEX_PEER_HOST names (::1).
 import datetime
 import ipaddress
 import os
 import socket
 import ssl
 import sys
+
+HOST = os.environ.get("SENTINEX_PEER_HOST", "127.0.0.1")
 
 
 def make_certificates(directory):
@@ -17,7 +20,8 @@ def make_certificates(directory):
 
     now = datetime.datetime.utcnow()
     day = datetime.timedelta(days=1)
-    here = [x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]
+    here = [x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1")),
+            x509.IPAddress(ipaddress.ip_address("::1"))]
 
     def name(common):
         return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, common)])
@@ -52,9 +56,9 @@ def make_certificates(directory):
 
 
 def serve(port, handle):
-    listener = socket.socket()
+    listener = socket.socket(socket.AF_INET6 if ":" in HOST else socket.AF_INET)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
+    listener.bind((HOST, port))
     listener.listen(8)
     print("ready", flush=True)
     while True:
@@ -143,7 +147,7 @@ def aiosmtpd_peer(port, context, kind):
     options = {"starttls": {"tls_context": context, "require_starttls": True},
                "smtps": {"ssl_context": context},
                "smtp": {}}[kind]
-    controller = Controller(Sink(), hostname="127.0.0.1", port=port, **options)
+    controller = Controller(Sink(), hostname=HOST, port=port, **options)
     controller.start()
     print("ready", flush=True)
     sys.stdin.read()
@@ -163,7 +167,7 @@ def ftp_peer(port, certificate, key, kind):
     if kind == "ftptls":
         handler.certfile = certificate
         handler.keyfile = key
-    server = FTPServer(("127.0.0.1", port), handler)
+    server = FTPServer((HOST, port), handler)
     print("ready", flush=True)
     server.serve_forever()
 

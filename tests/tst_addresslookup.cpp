@@ -1,6 +1,7 @@
 #include "addresslookup.h"
 #include "mainwindow.h"
 #include "ping.h"
+#include "privatenetwork.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
@@ -12,6 +13,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include "walksettings.h"
+
+// The names of the look-ups come from the hosts file of a namespace of our own (see main):
+// six.test has an IPv6 address only, dual.test both.
+static bool g_isolated = false;
 
 namespace {
 
@@ -133,13 +140,22 @@ void TestAddressLookup::answers_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("atOnce");
     QTest::addColumn<QString>("found"); // empty: the look-up fails
+    QTest::addColumn<bool>("ipv6");     // the setting of the page Rozšírené
 
-    QTest::newRow("host name, Yes") << QStringLiteral("localhost") << true << false << QStringLiteral("127.0.0.1");
-    QTest::newRow("host name, No") << QStringLiteral("localhost") << false << false << QStringLiteral("127.0.0.1");
-    QTest::newRow("short numeric, Yes") << QStringLiteral("10.1") << true << true << QStringLiteral("10.0.0.1");
-    QTest::newRow("dotted, No") << QStringLiteral("127.0.0.1") << false << true << QStringLiteral("127.0.0.1");
+    QTest::newRow("host name, Yes") << QStringLiteral("localhost") << true << false << QStringLiteral("127.0.0.1") << false;
+    QTest::newRow("host name, No") << QStringLiteral("localhost") << false << false << QStringLiteral("127.0.0.1") << false;
+    QTest::newRow("short numeric, Yes") << QStringLiteral("10.1") << true << true << QStringLiteral("10.0.0.1") << false;
+    QTest::newRow("dotted, No") << QStringLiteral("127.0.0.1") << false << true << QStringLiteral("127.0.0.1") << false;
     // Under .invalid and not a valid host name, so it fails before any resolver is asked.
-    QTest::newRow("unresolvable") << QStringLiteral("nie je server.invalid") << true << false << QString();
+    QTest::newRow("unresolvable") << QStringLiteral("nie je server.invalid") << true << false << QString() << false;
+    // IPv6 only when the page says so.
+    QTest::newRow("IPv6 only, off") << QStringLiteral("six.test") << true << false << QString() << false;
+    QTest::newRow("IPv6 only, on") << QStringLiteral("six.test") << true << false << QStringLiteral("2001:db8:6::2") << true;
+    QTest::newRow("both, off") << QStringLiteral("dual.test") << true << false << QStringLiteral("192.0.2.2") << false;
+    QTest::newRow("both, on: the system's first") << QStringLiteral("dual.test") << true << false
+                                                  << QStringLiteral("2001:db8:6::2") << true;
+    QTest::newRow("IPv6 literal, on") << QStringLiteral("2001:DB8:6::2") << false << true << QStringLiteral("2001:db8:6::2")
+                                      << true;
 }
 
 void TestAddressLookup::answers()
@@ -148,7 +164,11 @@ void TestAddressLookup::answers()
     QFETCH(bool, yes);
     QFETCH(bool, atOnce);
     QFETCH(QString, found);
+    QFETCH(bool, ipv6);
+    if (ip.endsWith(QLatin1String(".test")) && !g_isolated)
+        QSKIP("no namespace of our own here: the names of the test are nobody's");
     startWith(ip);
+    WriteIpv6Setting(ipv6);
     const QByteArray before = fileBytes();
     m_boxes.answer = yes;
 
@@ -319,5 +339,12 @@ void TestAddressLookup::questionDoesNotHoldAWait()
     QCOMPARE(fileBytes(), before); // not saved
 }
 
-QTEST_MAIN(TestAddressLookup)
+int main(int argc, char **argv)
+{
+    g_isolated = enterIpv6Network(argc, argv, "SENTINEX_ADDRESSLOOKUP_NETNS");
+    QApplication app(argc, argv);
+    TestAddressLookup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_addresslookup.moc"

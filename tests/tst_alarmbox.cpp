@@ -37,6 +37,8 @@ private slots:
     void textsShowWhole_data();
     void textsShowWhole();
     void longServerNameIsCutAtBothEnds();
+    void ipv6AddressIsDrawnSmallerUntilItFits_data();
+    void ipv6AddressIsDrawnSmallerUntilItFits();
     void windowSlidesFromItsStart();
     void clickOnAnyPartEndsIt_data();
     void clickOnAnyPartEndsIt();
@@ -399,6 +401,41 @@ void TestAlarmbox::longServerNameIsCutAtBothEnds()
     }
     QVERIFY(leftInk);
     QVERIFY(rightInk);
+}
+
+// An IPv6 address is drawn whole in the server's place, as much smaller as it takes; a short one
+// keeps the bar's size.
+void TestAlarmbox::ipv6AddressIsDrawnSmallerUntilItFits_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("loopback") << "::1" << false;
+    QTest::newRow("short global") << "2001:db8:6::2" << false;
+    QTest::newRow("longest form") << "2001:0db8:0000:1111:2222:3333:4444:5555" << true;
+    QTest::newRow("link-local with its zone") << "fe80::1234:5678:9abc:def0%enp0s31f6" << true;
+}
+
+void TestAlarmbox::ipv6AddressIsDrawnSmallerUntilItFits()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, smaller);
+    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", server, "Request timed out"}));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.Label3->text(), server);
+    QCOMPARE(window.Label3->size(), QSize(191, 24));   // its place stays
+    const auto width = [](const QFont &font, const QString &text) {
+        const QFontMetrics metrics(font);
+        return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+    };
+    const QFont font = window.Label3->font();
+    QVERIFY2(width(font, server) <= 191, qPrintable(QString::number(width(font, server))));
+    QCOMPARE(font.pixelSize() < AlertWindow::TextPixels, smaller);
+    if (smaller) {   // no smaller than it takes
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        QVERIFY(width(larger, server) > 191);
+    }
 }
 
 void TestAlarmbox::windowSlidesFromItsStart()

@@ -78,6 +78,20 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
+// A table of one entry with the servers' option fields, closed; the rig opens it.
+void addEntryWithOptions(ServerTable &table, const QString &folder, const QList<QPair<QString, QString>> &values)
+{
+    table.setFolder(folder);
+    table.setFileName(QStringLiteral("tabip.dbf"));
+    table.open();
+    table.addOptionFields();
+    table.insert();
+    for (const auto &[field, value] : values)
+        table.setValue(field, value);
+    table.post();
+    table.close();
+}
+
 // One monitor over one server, its report folder and its channels, for one run of a scenario.
 struct Rig
 {
@@ -196,6 +210,8 @@ private slots:
     void certificateExpiryOfARealServer();
     void alertmanagerToldWhatTheGateAlerts();
     void mutedOutageReachesNoAlertmanager();
+    void slowAnswersToldOncePerEpisode();
+    void serversOwnSlowLimit();
 
 private:
     PrivateSessionBus m_bus;   // the one session bus of this process
@@ -741,18 +757,10 @@ void TestAlertGate::certificateExpiryOfARealServer()
         QSKIP("the TLS peer does not run here");
 
     Rig rig;
-    rig.table.setFolder(folder);
-    rig.table.setFileName(QStringLiteral("tabip.dbf"));
-    rig.table.open();
-    rig.table.addTlsFields();
-    rig.table.insert();
-    const QList<QPair<QString, QString>> entry{
-        {"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"}, {"HTTPTLS", "I"},
-        {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}};
-    for (const auto &[field, value] : entry)
-        rig.table.setValue(field, value);
-    rig.table.post();
-    rig.table.close();
+    addEntryWithOptions(rig.table, folder,
+                        {{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                         {"HTTPTLS", "I"},
+                         {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}});
     TFndSrv network;
     network.setPort(QStringLiteral("HTTP"), https.port());
     rig.runner = &network;
@@ -835,6 +843,99 @@ void TestAlertGate::mutedOutageReachesNoAlertmanager()
     QVERIFY(rig.walk(true));
     QCOMPARE(told().size(), 1);
     QCOMPARE(told().first()["startsAt"].toString(), T0.toUTC().toString(Qt::ISODateWithMs));   // the outage's start
+}
+
+// An echo answered 300 ms late at a limit of 100 ms for three walks in a row: one alert through
+// every channel at the third, none at the fourth, one notice when it is quick again, then nothing.
+// Every echo line stays as it was; a line of its own says the limit was passed.
+void TestAlertGate::slowAnswersToldOncePerEpisode()
+{
+    const QString folder = m_tmp->path();
+    const QString delay = folder + "/delay";
+    const auto setDelay = [&](const char *ms) {
+        QFile file(delay);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ms);
+    };
+    setDelay("300");
+    PythonServer responder;   // in this test's network namespace, as every walk here
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+        QSKIP("no raw socket for the late echo here");
+    for (const char *file : {"alarmbox", "notify.sh", "warning.wav"})
+        QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    Rig rig;
+    rig.settings.external = folder + "/notify.sh";
+    rig.build(folder, sink.port(), AlertPolicySettings(), true, false);
+    rig.gate->setSlowEcho({100, 3});
+    rig.dispatch->setProcessStarter(
+        [&rig](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
+            rig.events << QFileInfo(program).fileName() + " [" + arguments.join("][") + "]"
+                              + (added.isEmpty() ? QString() : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
+        });
+    rig.monitor->walk().setEchoTimeout(2000);
+    const auto walk = [&] { return rig.walk(true); };   // the kernel is silent, the responder answers
+
+    QVERIFY(walk());
+    QVERIFY(walk());
+    QVERIFY2(rig.events.isEmpty(), qPrintable(rig.events.join('\n') + '\n' + rig.rpt.join('\n')));
+    QVERIFY(walk());
+    const QStringList slow = rig.rpt.filter("Pomalá odpoveď: ");
+    QCOMPARE(slow.size(), 3);
+    QVERIFY2(slow.first().endsWith(" ms (limit 100 ms)"), qPrintable(slow.first()));
+    QCOMPARE(rig.rpt.filter(QRegularExpression("^Prijaté: 56 bytov z 127\\.0\\.0\\.9 za \\d+ ms$")).size(), 3);
+    QCOMPARE(rig.events.size(), 3);   // window, sound, program
+    QVERIFY2(rig.events[0].startsWith("alarmbox [127.0.0.9][PING pomalá odpoveď "), qPrintable(rig.events[0]));
+    QCOMPARE(rig.events[1], QStringLiteral("sound warning.wav"));
+    QCOMPARE(rig.events[2], QStringLiteral("notify.sh [] PING slow"));
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 3);   // once an episode
+
+    setDelay("0");
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 5);   // the green bar and the program; no sound
+    QCOMPARE(rig.events[3], QStringLiteral("alarmbox [127.0.0.9][PING odpoveď opäť v limite][back]"));
+    QCOMPARE(rig.events[4], QStringLiteral("notify.sh [] PING normal"));
+    QCOMPARE(rig.rpt.filter("Odpoveď opäť v limite: ").size(), 1);
+    QVERIFY(walk());
+    QCOMPARE(rig.events.size(), 5);
+
+    const QList<QJsonObject> mails = sink.messages(2, 10000);
+    QCOMPARE(mails.size(), 2);
+    QStringList subjects;
+    for (const QJsonObject &mail : mails)
+        for (const QJsonValue &pair : mail.value("headers").toArray())
+            if (pair.toArray().at(0).toString() == "Subject")
+                subjects << pair.toArray().at(1).toString();
+    QVERIFY2(subjects[0].startsWith("IP: 127.0.0.9 - PING pomalá odpoveď "), qPrintable(subjects[0]));
+    QCOMPARE(subjects[1], QStringLiteral("IP: 127.0.0.9 - PING odpoveď opäť v limite"));
+}
+
+// No limit for all servers, one of the server's own in its entry: its echo is held to that one.
+void TestAlertGate::serversOwnSlowLimit()
+{
+    const QString folder = m_tmp->path();
+    const QString delay = folder + "/delay";
+    QFile file(delay);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("300");
+    file.close();
+    PythonServer responder;
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+        QSKIP("no raw socket for the late echo here");
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    addEntryWithOptions(rig.table, folder,
+                        {{"IP", "127.0.0.9"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                         {"SLOWMS", "100"}});
+    rig.build(folder, 1, AlertPolicySettings(), true, false);
+    rig.gate->setSlowEcho({0, 1});
+    rig.monitor->walk().setEchoTimeout(2000);
+    QVERIFY(rig.walk(true));
+    QCOMPARE(rig.rpt.filter("Pomalá odpoveď: ").size(), 1);
+    QVERIFY2(rig.rpt.filter("Pomalá odpoveď: ").first().endsWith(" ms (limit 100 ms)"), qPrintable(rig.rpt.join('\n')));
+    QCOMPARE(rig.events.filter("PING pomalá odpoveď").size(), 1);
 }
 
 int main(int argc, char **argv)

@@ -179,13 +179,13 @@ private slots:
     void readOnlyOpenWritesNothing();
     void appendOnAFullDiskKeepsTheFile_data();
     void appendOnAFullDiskKeepsTheFile();
-    void tlsFieldsAreAddedWithACopyKept();
-    void tlsFieldsKeepTheirRecordThroughEdits();
+    void optionFieldsAreAddedWithACopyKept();
+    void optionFieldsKeepTheirRecordThroughEdits();
     void tlsCopyNeverTakesAnotherFilesName();
-    void tlsFieldsFailedLeaveTheTable_data();
-    void tlsFieldsFailedLeaveTheTable();
+    void optionFieldsFailedLeaveTheTable_data();
+    void optionFieldsFailedLeaveTheTable();
     void tlsOptionsNeedTheFields();
-    void emptyTableGetsTlsFieldsWithoutACopy();
+    void emptyTableGetsOptionFieldsWithoutACopy();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -940,15 +940,15 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
 
 namespace {
 
-constexpr int TlsHeaderLength = HeaderLength + 8 * 32;
-constexpr int TlsRecordLength = RecordLength + 4 + 4 * 64;
-const QString CopyName = QStringLiteral("tabip-pred-tls.dbf");
+constexpr int OptionsHeaderLength = HeaderLength + 9 * 32;
+constexpr int OptionsRecordLength = RecordLength + 4 + 4 * 64 + 5;
+const QString CopyName = QStringLiteral("tabip-pred-volbami.dbf");
 
 } // namespace
 
-// The first TLS option: the file as it was is kept beside it byte for byte, and the table
-// is the same table with eight more fields, every record (a deleted one too) in its place.
-void TestDbf::tlsFieldsAreAddedWithACopyKept()
+// The first option of a server: the file as it was is kept beside it byte for byte, and the
+// table is the same table with nine more fields, every record (a deleted one too) in its place.
+void TestDbf::optionFieldsAreAddedWithACopyKept()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(FileName);
@@ -959,45 +959,46 @@ void TestDbf::tlsFieldsAreAddedWithACopyKept()
     table->moveToRecord(1);
     table->deleteCurrent();
     const QByteArray before = readAll(path);
-    QVERIFY(!table->hasTlsFields());
+    QVERIFY(!table->hasOptionFields());
 
-    QCOMPARE(table->addTlsFields(), dir.filePath(CopyName));
+    QCOMPARE(table->addOptionFields(), dir.filePath(CopyName));
     QCOMPARE(readAll(dir.filePath(CopyName)), before);
     QCOMPARE(modeOf(dir.filePath(CopyName)), 0600);
     QCOMPARE(modeOf(path), 0600);
-    QVERIFY(table->hasTlsFields());
+    QVERIFY(table->hasOptionFields());
     QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.3"}));
     const ServerRecord third = table->storedRecord(2);
     QCOMPARE(third.IP, "10.0.0.3");
     QCOMPARE(third.STAV, "Y");
-    QVERIFY(!third.hasTlsOptions());
-    QCOMPARE(table->addTlsFields(), QString());   // once only
+    QVERIFY(!third.hasOptions());
+    QCOMPARE(table->addOptionFields(), QString());   // once only
     table->close();
 
     const QByteArray after = readAll(path);
-    QCOMPARE(after.size(), TlsHeaderLength + 3 * TlsRecordLength + 1);
-    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 8), TlsHeaderLength);
-    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 10), TlsRecordLength);
+    QCOMPARE(after.size(), OptionsHeaderLength + 3 * OptionsRecordLength + 1);
+    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 8), OptionsHeaderLength);
+    QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 10), OptionsRecordLength);
     QCOMPARE(after.mid(32, 320), before.mid(32, 320));   // the ten fields as they were
     QCOMPARE(after.mid(352, 32), descriptor("HTTPTLS", 1));
     QCOMPARE(after.mid(352 + 7 * 32, 32), descriptor("POPCERT", 64));
+    QCOMPARE(after.mid(352 + 8 * 32, 32), descriptor("SLOWMS", 5));
     for (int recNo = 0; recNo < 3; ++recNo) {
         const QByteArray old = before.mid(HeaderLength + recNo * RecordLength, RecordLength);
-        QCOMPARE(after.mid(TlsHeaderLength + recNo * TlsRecordLength, TlsRecordLength), old + QByteArray(260, ' '));
+        QCOMPARE(after.mid(OptionsHeaderLength + recNo * OptionsRecordLength, OptionsRecordLength), old + QByteArray(265, ' '));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporary left
 }
 
 // Options belong to their record: an edit of the page's fields, the IP included, keeps
 // them, and two entries of the same address keep their own.
-void TestDbf::tlsFieldsKeepTheirRecordThroughEdits()
+void TestDbf::optionFieldsKeepTheirRecordThroughEdits()
 {
     QTemporaryDir dir;
     auto table = makeTable(dir.path());
     table->open();
     addServer(*table, "10.0.0.1");
     addServer(*table, "10.0.0.1");
-    table->addTlsFields();
+    table->addOptionFields();
     table->moveToRecord(1);
     table->edit();
     table->setValue("HTTPTLS", "I");
@@ -1015,7 +1016,7 @@ void TestDbf::tlsFieldsKeepTheirRecordThroughEdits()
     QCOMPARE(edited.IP, "www.example.net");
     QCOMPARE(edited.HTTPTLS, "I");
     QCOMPARE(edited.HTTPCERT, QString(64, u'A'));
-    QVERIFY(!table->storedRecord(0).hasTlsOptions());
+    QVERIFY(!table->storedRecord(0).hasOptions());
 }
 
 void TestDbf::tlsCopyNeverTakesAnotherFilesName()
@@ -1025,11 +1026,11 @@ void TestDbf::tlsCopyNeverTakesAnotherFilesName()
     writeAll(dir.filePath(CopyName), "the user's own file");
     auto table = makeTable(dir.path());
     table->open();
-    QCOMPARE(table->addTlsFields(), dir.filePath("tabip-pred-tls-2.dbf"));
+    QCOMPARE(table->addOptionFields(), dir.filePath("tabip-pred-volbami-2.dbf"));
     QCOMPARE(readAll(dir.filePath(CopyName)), QByteArray("the user's own file"));
 }
 
-void TestDbf::tlsFieldsFailedLeaveTheTable_data()
+void TestDbf::optionFieldsFailedLeaveTheTable_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("changed by another program") << "changed";
@@ -1037,7 +1038,7 @@ void TestDbf::tlsFieldsFailedLeaveTheTable_data()
     QTest::newRow("folder not writable") << "readonly folder";
 }
 
-void TestDbf::tlsFieldsFailedLeaveTheTable()
+void TestDbf::optionFieldsFailedLeaveTheTable()
 {
     QFETCH(QString, failure);
     QTemporaryDir dir;
@@ -1053,14 +1054,14 @@ void TestDbf::tlsFieldsFailedLeaveTheTable()
 
     // With a full disk: room for the copy, none for the wider table.
     const qint64 limit = failure == "full" ? before.size() + 100 : RLIM_INFINITY;
-    const std::optional<TableError> thrown = onFullDisk(limit, [&] { table->addTlsFields(); });
+    const std::optional<TableError> thrown = onFullDisk(limit, [&] { table->addOptionFields(); });
     const QString said = thrown ? thrown->message() : QString();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (failure == "readonly folder" && QFileInfo(dir.path()).isWritable() && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");
     QVERIFY2(!said.isEmpty(), "the failure was not reported");
     QCOMPARE(readAll(path), before);
-    QVERIFY(!table->hasTlsFields());
+    QVERIFY(!table->hasOptionFields());
     if (failure == "changed")
         QVERIFY(!QFile::exists(dir.filePath(CopyName)));   // nothing made beside a table not ours to change
     QVERIFY(table->isOpen());
@@ -1081,13 +1082,13 @@ void TestDbf::tlsOptionsNeedTheFields()
     QCOMPARE(readAll(dir.filePath(FileName)), before);
 }
 
-void TestDbf::emptyTableGetsTlsFieldsWithoutACopy()
+void TestDbf::emptyTableGetsOptionFieldsWithoutACopy()
 {
     QTemporaryDir dir;
     auto table = makeTable(dir.path());
     table->open();
-    QCOMPARE(table->addTlsFields(), QString());
-    QVERIFY(table->hasTlsFields());
+    QCOMPARE(table->addOptionFields(), QString());
+    QVERIFY(table->hasOptionFields());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FileName});
 }
 

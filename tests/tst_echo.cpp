@@ -1,3 +1,4 @@
+#include "icmp6packet.h"
 #include "icmppacket.h"
 #include "ping.h"
 
@@ -70,7 +71,8 @@ static int runProbe(const QStringList &args)
     const char *kinds[] = { "none", "datagram", "raw" };
     out["kind"] = kinds[int(ping.icmp()->socketKind())];
     out["problem"] = ping.socketProblem();
-    if (args.value(0) == "echo") {
+    if (args.value(0) == "echo" || args.value(0) == "echo6") {
+        ping.setIpv6(args.value(0) == "echo6");
         ping.setAddress(args.value(1));
         ping.setTimeout(args.value(2).toInt());
         QElapsedTimer clock;
@@ -80,6 +82,8 @@ static int runProbe(const QStringList &args)
         out["errorText"] = ping.ErrorText();
         out["dataSize"] = ping.LastReply().DataSize;
         out["rtt"] = qint64(ping.LastReply().RoundTripTime);
+        out["kind"] = kinds[int(ping.icmp()->socketKind())];   // of the target's family
+        out["problem"] = ping.socketProblem();
     } else if (args.value(0) == "wire") {
         // Our request as the target's side sees it: a raw socket of our own picks it up on lo.
         const int capture = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_ICMP);
@@ -105,6 +109,59 @@ static int runProbe(const QStringList &args)
             }
         }
         ::close(capture);
+    } else if (args.value(0) == "wire6") {
+        // The same over ICMPv6: a raw ICMPv6 socket of our own sees the request on lo, with its
+        // hop limit.
+        const int capture = ::socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK, IPPROTO_ICMPV6);
+        const int on = 1;
+        if (capture < 0 || ::setsockopt(capture, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on) != 0)
+            return 3;
+        ping.setIpv6(true);
+        ping.setAddress("::1");
+        ping.setTTL(args.value(1).toInt());
+        ping.setSize(args.value(2).toInt());
+        out["result"] = echoOnce(ping);
+        out["kind"] = kinds[int(ping.icmp()->socketKind())];
+        QByteArray packet(70000, '\0');
+        alignas(cmsghdr) char control[256];
+        for (;;) {
+            iovec io { packet.data(), size_t(packet.size()) };
+            msghdr message {};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(capture, &message, 0);
+            if (n < 0)
+                break;
+            if (n < 8 || quint8(packet.at(0)) != 128)
+                continue;
+            for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT) {
+                    int hops = 0;
+                    memcpy(&hops, CMSG_DATA(c), sizeof hops);
+                    out["hopLimit"] = hops;
+                }
+            }
+            out["data"] = QString::fromLatin1(packet.mid(8, int(n) - 8));
+            break;
+        }
+        ::close(capture);
+    } else if (args.value(0) == "resolve-echo") {
+        // As the walk does it: the look-up, then one echo to the address it gave.
+        ping.setIpv6(args.value(1) == "on");
+        ping.ResolveHost(args.value(2));
+        QTest::qWaitFor([&] { return !ping.lookupPending(); }, 20000);
+        out["result"] = -2;   // no echo: the look-up failed
+        if (!ping.ResolvedAddress().isEmpty()) {
+            ping.setAddress(ping.ResolvedAddress());
+            ping.setTimeout(args.value(3).toInt());
+            out["result"] = echoOnce(ping);
+            out["kind"] = kinds[int(ping.icmp()->socketKind())];   // of the target's family
+            out["problem"] = ping.socketProblem();
+            out["dataSize"] = ping.LastReply().DataSize;
+        }
+        out["errorText"] = ping.ErrorText();
     } else if (args.value(0) == "lookup") {
         ping.ResolveHost(args.value(1));
         out["finished"] = QTest::qWaitFor([&] { return !ping.lookupPending(); }, 20000);
@@ -144,6 +201,10 @@ private slots:
     void destroyWhilePending();
     void handlerErrorStaysOutOfEventLoop();
     void lookupFails();
+    void ipv6Namespace_data();
+    void ipv6Namespace();
+    void ipv6RequestOnTheWire_data();
+    void ipv6RequestOnTheWire();
 
     void requestData_data();
     void requestData();
@@ -154,8 +215,12 @@ private slots:
     void answer_data();
     void answer();
     void errorQueueAnswer();
+    void answer6_data();
+    void answer6();
 
 private:
+    QJsonObject probeInNamespace6(const QStringList &setup, const QStringList &probe);
+    QJsonObject probeThrough(const QStringList &unshare, const QStringList &setup, const QStringList &probe);
     QJsonObject probeInNamespace(const QStringList &setup, const QStringList &probe);
 };
 
@@ -277,9 +342,19 @@ void TestEcho::invalidTarget()
 
 QJsonObject TestEcho::probeInNamespace(const QStringList &setup, const QStringList &probe)
 {
+    return probeThrough({ "-n", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo_netns.sh" }, setup, probe);
+}
+
+// In a mount namespace too: the names of the probe come from a hosts file of its own.
+QJsonObject TestEcho::probeInNamespace6(const QStringList &setup, const QStringList &probe)
+{
+    return probeThrough({ "-n", "-m", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo6_netns.sh" }, setup, probe);
+}
+
+QJsonObject TestEcho::probeThrough(const QStringList &unshare, const QStringList &setup, const QStringList &probe)
+{
     QProcess process;
-    process.start("unshare", QStringList { "-n", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo_netns.sh" } + setup
-                                 + QStringList { QCoreApplication::applicationFilePath(), "--probe" } + probe);
+    process.start("unshare", unshare + setup + QStringList { QCoreApplication::applicationFilePath(), "--probe" } + probe);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -555,6 +630,142 @@ void TestEcho::lookupFails()
     QCOMPARE(parts.value(2), QString());   // no address after a failed look-up
 }
 
+// IPv6 in a namespace of its own (echo6_netns.sh): our side 2001:db8:6::1 on a link to a host at
+// 2001:db8:6::2 (fe80::2 and 192.0.2.2 as well), nobody at 2001:db8:6::7.
+void TestEcho::ipv6Namespace_data()
+{
+    QTest::addColumn<QStringList>("setup");     // ping group range, raw capability, host silent
+    QTest::addColumn<QStringList>("probe");     // resolve-echo: IPv6 on/off, host, time-out
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("errorText");
+
+    const QStringList datagram { "0", "2147483647", "keep", "0" };
+    const QStringList raw { "1", "0", "keep", "0" };
+    const QStringList silentDatagram { "0", "2147483647", "keep", "1" };
+    const QStringList silentRaw { "1", "0", "keep", "1" };
+    const auto on = [](const QString &host, const QString &timeout = "2000") {
+        return QStringList { "resolve-echo", "on", host, timeout };
+    };
+    const auto off = [](const QString &host) { return QStringList { "resolve-echo", "off", host, "2000" }; };
+    // lookup, request and reply events of an echo to address after host was looked up.
+    const auto echoed = [](const QString &address, int replies) {
+        return QStringList { "lookup:0:" + address, QStringLiteral("request:56:%1:%1").arg(address),
+                             QStringLiteral("reply:%1").arg(replies) };
+    };
+    const QString host = "2001:db8:6::2";
+
+    QTest::newRow("loopback, datagram socket") << datagram << on("::1") << "datagram" << echoed("::1", 1) << 1 << "No error";
+    QTest::newRow("loopback, raw socket") << raw << on("::1") << "raw" << echoed("::1", 1) << 1 << "No error";
+    QTest::newRow("host on the link, datagram") << datagram << on(host) << "datagram" << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("host on the link, raw") << raw << on(host) << "raw" << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("long form is written short") << datagram << on("2001:0DB8:0006:0000:0000:0000:0000:0002") << "datagram"
+                                                << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("silent host, datagram") << silentDatagram << on(host, "700") << "datagram" << echoed(host, 0) << 0
+                                           << "Request timed out";
+    QTest::newRow("silent host, raw") << silentRaw << on(host, "700") << "raw" << echoed(host, 0) << 0 << "Request timed out";
+    // Nobody answers neighbour discovery for it: the kernel's "address unreachable" ends the echo.
+    QTest::newRow("nobody there, datagram") << datagram << on("2001:db8:6::7", "10000") << "datagram"
+                                            << echoed("2001:db8:6::7", 0) << 0 << "Destination host unreachable";
+    QTest::newRow("nobody there, raw") << raw << on("2001:db8:6::7", "10000") << "raw" << echoed("2001:db8:6::7", 0) << 0
+                                       << "Destination host unreachable";
+    QTest::newRow("no ICMPv6 socket at all") << QStringList { "1", "0", "drop", "0" } << on(host) << "none"
+                                             << echoed(host, 0) << 0 << "General failure";
+    QTest::newRow("link-local with its zone") << datagram << on("fe80::2%sx6a") << "datagram"
+                                              << echoed("fe80::2%sx6a", 1) << 1 << "No error";
+    QTest::newRow("link-local without a zone") << datagram << on("fe80::2") << ""
+                                               << QStringList { "lookup:11001:" } << -2 << "No error";
+    QTest::newRow("link-local, unknown zone") << datagram << on("fe80::2%nosuch0") << ""
+                                              << QStringList { "lookup:11001:" } << -2 << "No error";
+    QTest::newRow("IPv4-mapped goes over IPv4") << datagram << on("::ffff:192.0.2.2") << "datagram"
+                                                << echoed("192.0.2.2", 1) << 1 << "No error";
+    // Names from the namespace's own hosts file; a name with both goes the system's way (RFC 6724).
+    QTest::newRow("name with IPv6 only") << datagram << on("six.test") << "datagram" << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("name with both, IPv6 first") << datagram << on("dual.test") << "datagram" << echoed(host, 1) << 1
+                                                << "No error";
+    QTest::newRow("name with IPv4 only") << datagram << on("four.test") << "datagram" << echoed("192.0.2.2", 1) << 1
+                                         << "No error";
+    // The echo part alone, given the text: it looks a name up itself.
+    QTest::newRow("echo part, name with IPv6 only") << datagram << QStringList { "echo6", "six.test", "2000" } << "datagram"
+                                                    << QStringList { "request:56:six.test:2001:db8:6::2", "reply:1" } << 1
+                                                    << "No error";
+    QTest::newRow("echo part, link-local without a zone")
+        << datagram << QStringList { "echo6", "fe80::2", "2000" } << "datagram"
+        << QStringList { "display:Unable to resolve fe80::2", "display:Invalid host address" } << 0 << "Bad Destination";
+    // Off: IPv4 only, as ever.
+    QTest::newRow("off: name with both goes to IPv4") << datagram << off("dual.test") << "datagram"
+                                                      << echoed("192.0.2.2", 1) << 1 << "No error";
+    QTest::newRow("off: name with IPv6 only is no host") << datagram << off("six.test") << ""
+                                                         << QStringList { "lookup:11004:" } << -2 << "No error";
+    QTest::newRow("off: IPv6 literal is no host") << datagram << off("::1") << "" << QStringList { "lookup:11004:" } << -2
+                                                  << "No error";
+}
+
+void TestEcho::ipv6Namespace()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, probe);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, events);
+    QFETCH(int, result);
+    QFETCH(QString, errorText);
+
+    const QJsonObject out = probeInNamespace6(setup, probe);
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+
+    QCOMPARE(out["events"].toVariant().toStringList(), events);
+    QCOMPARE(out["result"].toInt(), result);
+    QCOMPARE(out["errorText"].toString(), errorText);
+    if (result < 0)
+        return;
+    QCOMPARE(out["kind"].toString(), kind);
+    if (result == 1)
+        QCOMPARE(out["dataSize"].toInt(), 56);
+    const QString problem = out["problem"].toString();
+    if (kind == "none")
+        QVERIFY2(problem.contains("ICMPv6") && problem.contains("ping_group_range"), qPrintable(problem));
+    else
+        QCOMPARE(problem, QString());
+}
+
+void TestEcho::ipv6RequestOnTheWire_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("ttl");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("hopLimit");
+
+    const QStringList datagram { "0", "2147483647", "keep", "0" };
+    const QStringList raw { "1", "0", "keep", "0" };
+    QTest::newRow("datagram, defaults") << datagram << "datagram" << 64 << 56 << 64;
+    QTest::newRow("datagram, hop limit 7, 100 bytes") << datagram << "datagram" << 7 << 100 << 7;
+    QTest::newRow("raw, TTL's low 8 bits, 10 bytes") << raw << "raw" << 300 << 10 << 44;
+}
+
+// The request as it leaves: our identification text and size, the TTL as the hop limit.
+void TestEcho::ipv6RequestOnTheWire()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, socket);
+    QFETCH(int, ttl);
+    QFETCH(int, size);
+    QFETCH(int, hopLimit);
+
+    const QJsonObject out = probeInNamespace6(setup, { "wire6", QString::number(ttl), QString::number(size) });
+    if (out.contains("skip"))
+        QSKIP(qPrintable(out["skip"].toString()));
+    QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
+    QCOMPARE(out["kind"].toString(), socket);
+    QCOMPARE(out["result"].toInt(), 1);
+    QVERIFY2(out.contains("data"), "the request was not seen on the wire");
+    QCOMPARE(out["data"].toString().toLatin1(), Icmp::requestData(size));
+    QCOMPARE(out["hopLimit"].toInt(), hopLimit);
+}
+
 // ---- request data and texts -----------------------------------------------------------------
 
 void TestEcho::requestData_data()
@@ -752,6 +963,108 @@ void TestEcho::errorQueueAnswer()
              int(IcmpPacket::Answer::Unrelated));   // went elsewhere
     QCOMPARE(int(IcmpPacket::fromErrorQueue(5, 0, router, key.target, ours, key).kind),
              int(IcmpPacket::Answer::Unrelated));   // a redirect
+}
+
+namespace {
+
+Icmp6Packet::Bytes ip6(const char *text)
+{
+    Icmp6Packet::Bytes bytes {};
+    ::inet_pton(AF_INET6, text, bytes.data());
+    return bytes;
+}
+
+// An ICMPv6 error about the request (id, seq) that went from us to target: the quoted IPv6
+// header (next header 58) and our request behind it.
+QByteArray error6About(quint8 type, quint8 code, const char *target, quint16 id, quint16 seq, quint8 nextHeader = 58)
+{
+    QByteArray header(40, '\0');
+    header[0] = char(0x60);
+    header[6] = char(nextHeader);
+    header[7] = char(64);
+    const Icmp6Packet::Bytes from = ip6("2001:db8:6::1"), to = ip6(target);
+    memcpy(header.data() + 8, from.data(), 16);
+    memcpy(header.data() + 24, to.data(), 16);
+    return icmpMessage(type, code, 0, 0, header + icmpMessage(128, 0, id, seq, "0123456789"));
+}
+
+} // namespace
+
+// Both kinds of ICMPv6 socket hand over the message without its IPv6 header; a raw socket gets
+// the errors among its packets, a datagram socket only replies.
+void TestEcho::answer6_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("status");
+
+    const QString target = "2001:db8:6::2", router = "2001:db8:6::fe";
+    const QByteArray data(56, ' ');
+    using A = IcmpPacket::Answer;
+
+    QTest::newRow("our reply") << icmpMessage(129, 0, 0x4242, 9, data) << target << int(A::Reply) << 0u;
+    QTest::newRow("reply to an earlier request") << icmpMessage(129, 0, 0x4242, 8, data) << target << int(A::Unrelated) << 0u;
+    QTest::newRow("reply to another program") << icmpMessage(129, 0, 0x4343, 9, data) << target << int(A::Unrelated) << 0u;
+    QTest::newRow("reply from another host") << icmpMessage(129, 0, 0x4242, 9, data) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("our own request seen on loopback") << icmpMessage(128, 0, 0x4242, 9, data) << target
+                                                      << int(A::Unrelated) << 0u;
+    QTest::newRow("cut short") << icmpMessage(129, 0, 0x4242, 9, data).left(6) << target << int(A::Unrelated) << 0u;
+
+    QTest::newRow("address unreachable") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11003u;
+    QTest::newRow("no route") << error6About(1, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11002u;
+    QTest::newRow("administratively prohibited") << error6About(1, 1, "2001:db8:6::2", 0x4242, 9) << router
+                                                 << int(A::Error) << 11003u;
+    QTest::newRow("reject route") << error6About(1, 6, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11002u;
+    QTest::newRow("port unreachable") << error6About(1, 4, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11005u;
+    QTest::newRow("packet too big") << error6About(2, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11009u;
+    QTest::newRow("hop limit exceeded") << error6About(3, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11013u;
+    QTest::newRow("reassembly time exceeded") << error6About(3, 1, "2001:db8:6::2", 0x4242, 9) << router
+                                              << int(A::Error) << 11014u;
+    QTest::newRow("parameter problem") << error6About(4, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11015u;
+    QTest::newRow("about another program's request") << error6About(1, 3, "2001:db8:6::2", 0x4343, 9) << router
+                                                     << int(A::Unrelated) << 0u;
+    QTest::newRow("about our earlier request") << error6About(1, 3, "2001:db8:6::2", 0x4242, 8) << router
+                                               << int(A::Unrelated) << 0u;
+    QTest::newRow("about a request to another host") << error6About(1, 3, "2001:db8:6::3", 0x4242, 9) << router
+                                                     << int(A::Unrelated) << 0u;
+    QTest::newRow("quoting something else than ICMPv6") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9, 17) << router
+                                                        << int(A::Unrelated) << 0u;
+    QTest::newRow("redirect is no failure") << error6About(137, 0, "2001:db8:6::2", 0x4242, 9) << router
+                                            << int(A::Unrelated) << 0u;
+    QTest::newRow("error with the request cut off") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9).left(8 + 40 + 4)
+                                                    << router << int(A::Unrelated) << 0u;
+}
+
+void TestEcho::answer6()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, from);
+    QFETCH(int, kind);
+    QFETCH(quint32, status);
+
+    const Icmp6Packet::EchoKey key { ip6("2001:db8:6::2"), 0x4242, 9 };
+    const Icmp6Packet::Bytes sender = ip6(from.toLatin1().constData());
+    const IcmpPacket::Answer raw = Icmp6Packet::fromMessage(message, sender, key, true);
+    QCOMPARE(int(raw.kind), kind);
+    QCOMPARE(raw.status, status);
+    if (kind == IcmpPacket::Answer::Reply)
+        QCOMPARE(int(raw.dataSize), 56);
+    if (kind != IcmpPacket::Answer::Unrelated)
+        QCOMPARE(Icmp6Packet::sequence(message), std::optional<quint16>(9));
+    const IcmpPacket::Answer datagram = Icmp6Packet::fromMessage(message, sender, key, false);
+    QCOMPARE(int(datagram.kind), kind == IcmpPacket::Answer::Reply ? kind : int(IcmpPacket::Answer::Unrelated));
+
+    // The same error from a datagram socket's error queue: type, code, where it went, our request
+    // (the kernel puts only errors about its ICMPv6 requests there).
+    if (message.size() >= 8 + 40 + 8 && quint8(message.at(0)) < 128 && message.at(8 + 6) == 58) {
+        Icmp6Packet::Bytes destination;
+        memcpy(destination.data(), message.constData() + 8 + 24, 16);
+        const IcmpPacket::Answer queued = Icmp6Packet::fromErrorQueue(quint8(message.at(0)), quint8(message.at(1)),
+                                                                      destination, message.mid(8 + 40), key);
+        QCOMPARE(int(queued.kind), kind);
+        QCOMPARE(queued.status, status);
+    }
 }
 
 int main(int argc, char **argv)

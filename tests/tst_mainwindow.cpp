@@ -6,7 +6,7 @@
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
-#include "servertlsdialog.h"
+#include "serveroptionsdialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -260,7 +260,7 @@ void TestMainWindow::closingAsksEveryTime()
     QCOMPARE(table.isOpen(), !answer);
 }
 
-// "Nástroje – Šifrovanie servera (TLS)..." opens the dialog of the row shown on the server page;
+// "Nástroje – Nastavenia servera (TLS, odozva)..." opens the dialog of the row shown on the server page;
 // what is chosen there reaches that record, and the walk's copy of it.
 void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
 {
@@ -283,12 +283,12 @@ void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
     for (QMenu *menu : window.findChildren<QMenu *>())
         if (menu->title() == QStringLiteral("Nástroje"))
             for (QAction *action : menu->actions())
-                if (action->text() == QStringLiteral("Šifrovanie servera (TLS)..."))
+                if (action->text() == QStringLiteral("Nastavenia servera (TLS, odozva)..."))
                     entry = action;
     QVERIFY2(entry, "no such entry in the menu Nástroje");
     QString title;
     QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<ServerTlsDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<ServerOptionsDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         title = dialog->windowTitle();
         auto *modes = dialog->findChild<QComboBox *>("HTTPTls");
@@ -296,11 +296,11 @@ void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
         dialog->accept();
     });
     entry->trigger();
-    QCOMPARE(title, QStringLiteral("Šifrovanie služieb servera www.example.net"));
+    QCOMPARE(title, QStringLiteral("Nastavenia servera www.example.net"));
     QCOMPARE(table.storedRecord(1).HTTPTLS, QStringLiteral("I"));
     QCOMPARE(table.storedRecord(0).HTTPTLS, QString());
     QCOMPARE(m_boxes.shown.size(), 1);   // the copy of the table is named
-    QVERIFY(m_boxes.shown.first().contains(QStringLiteral("tabip-pred-tls.dbf")));
+    QVERIFY(m_boxes.shown.first().contains(QStringLiteral("tabip-pred-volbami.dbf")));
 }
 
 QTEST_MAIN(TestMainWindow)

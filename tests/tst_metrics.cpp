@@ -107,6 +107,7 @@ private slots:
     void switchedOffServerIsDown();
     void certificateExpiryOnlyForChecksOverTls();
     void muteEndOnlyOnceAlertsWereMuted();
+    void ipv6ServersAreLabelledAsWritten();
     void startFromSettingsSaysWhatTheUserMustKnow_data();
     void startFromSettingsSaysWhatTheUserMustKnow();
 
@@ -478,6 +479,33 @@ void TestMetrics::certificateExpiryOnlyForChecksOverTls()
     QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find(line) != std::string::npos);
     registry.checkDone({"h", "smtp", true, 10, -1, at.addSecs(120)});
     QVERIFY(MetricsEndpoint::exposition(registry.snapshot()).find("certificate") == std::string::npos);
+}
+
+// An IPv6 server is labelled with its entry as written, zone and all, as any other; the text stays
+// valid for the scraper.
+void TestMetrics::ipv6ServersAreLabelledAsWritten()
+{
+    MetricsRegistry registry;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    registry.checkDone({"2001:db8:6::2", "ping", true, 10, 3, at});
+    registry.checkDone({"fe80::2%sx6a", "http", false, 10, -1, at});
+    registry.checkDone({"six.test", "ping", true, 10, 2, at});
+    const std::string text = MetricsEndpoint::exposition(registry.snapshot());
+    for (const char *line : {"sentinex_check_up{check=\"ping\",server=\"2001:db8:6::2\"} 1\n",
+                             "sentinex_echo_round_trip_seconds{server=\"2001:db8:6::2\"} 0.003\n",
+                             "sentinex_check_up{check=\"http\",server=\"fe80::2%sx6a\"} 0\n",
+                             "sentinex_check_up{check=\"ping\",server=\"six.test\"} 1\n"})
+        QVERIFY2(text.find(line) != std::string::npos, text.c_str());
+    if (QStandardPaths::findExecutable("promtool").isEmpty())
+        return;
+    QProcess promtool;
+    promtool.start("promtool", {"check", "metrics"});
+    QVERIFY(promtool.waitForStarted());
+    promtool.write(text.c_str());
+    promtool.closeWriteChannel();
+    QVERIFY(promtool.waitForFinished(30000));
+    const QByteArray said = promtool.readAllStandardOutput() + promtool.readAllStandardError();
+    QVERIFY2(promtool.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
 }
 
 // A switched-off server on the local network, a silent one and an answering one: the kernel's

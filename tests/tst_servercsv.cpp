@@ -1,6 +1,7 @@
 #include "codepage.h"
 #include "servercsv.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void badRowIsRefusedAndNothingWritten_data();
     void badRowIsRefusedAndNothingWritten();
     void otherFailingRowsAreNamed();
+    void ipv6AddressesFollowTheSetting_data();
+    void ipv6AddressesFollowTheSetting();
     void formulasAreNeutralised_data();
     void formulasAreNeutralised();
     void fileTooLargeOrEndlessIsRefused_data();
@@ -250,15 +253,17 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
     QTest::newRow("wrong header") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP3,POPNAME,POPPASS\r\n") + good << 1
                                   << QStringLiteral("prvý riadok musí byť IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS");
     QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("súbor je prázdny");
-    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n";
-    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,\r\n" << 2
+    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n";
+    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,,\r\n" << 2
                                                 << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
-    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,\r\n" << 2
+    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,,\r\n" << 2
                                       << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
-    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,\r\n" << 2
+    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,,\r\n" << 2
                                    << QStringLiteral("HTTPCERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic");
     QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n" << 2
-                                           << QStringLiteral("riadok má 11 hodnôt, treba 18");
+                                           << QStringLiteral("riadok má 11 hodnôt, treba 19");
+    QTest::newRow("slow limit not a number") << tlsHeader + "10.0.0.6,Y,N,N,,,N,N,,,,,,,,,,,pol\r\n" << 2
+                                             << QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
     QTest::newRow("not UTF-8") << Header + good + "10.0.0.6,Y,N,Y,j\xE1n,x,N,N,,\r\n" << 3 << QStringLiteral("UTF-8");
 }
 
@@ -299,6 +304,52 @@ void TestServerCsv::otherFailingRowsAreNamed()
         QVERIFY2(error.message().endsWith(QStringLiteral("Chybné sú aj riadky 5, 6.")), qPrintable(error.message()));
     }
     QCOMPARE(table->liveCount(), 0);
+}
+
+// Off, an IPv6 address is refused as it always was; on, it is taken as written, as long as it
+// fits the field and names the link of a link-local address.
+void TestServerCsv::ipv6AddressesFollowTheSetting_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");   // empty: imported
+
+    const QString notAddress = QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača");
+    const QString notAddress6 = QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača");
+    QTest::newRow("off: loopback") << false << "::1" << notAddress.arg("::1");
+    QTest::newRow("off: global") << false << "2001:db8::1" << notAddress.arg("2001:db8::1");
+    QTest::newRow("on: loopback") << true << "::1" << "";
+    QTest::newRow("on: global, as written") << true << "2001:DB8:0::1" << "";
+    QTest::newRow("on: link-local with a zone") << true << "fe80::1%lo" << "";
+    QTest::newRow("on: link-local without a zone") << true << "fe80::1" << "je lokálna pre linku";
+    QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0" << "zónu, ktorú tento počítač nepozná";
+    QTest::newRow("on: two gaps") << true << "2001:db8::1::2" << notAddress6.arg("2001:db8::1::2");
+    QTest::newRow("on: long IPv4-mapped form") << true << "0000:0000:0000:0000:0000:ffff:192.168.100.200"
+                                               << "IP: hodnota má 45 znakov, pole ich pojme najviac 40";
+    QTest::newRow("on: names and IPv4 as ever") << true << "10.0.0.300" << notAddress6.arg("10.0.0.300");
+}
+
+void TestServerCsv::ipv6AddressesFollowTheSetting()
+{
+    QFETCH(bool, ipv6);
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    WriteIpv6Setting(ipv6);
+    auto table = openTable(dir.path());
+    const QByteArray before = readAll(table->filePath());
+    try {
+        ServerCsv::importText(*table, Header + address.toUtf8() + ",Y,N,N,,,N,N,,\r\n", Anonymous);
+        QVERIFY2(reason.isEmpty(), "the file was imported");
+        QCOMPARE(table->liveCount(), 1);
+        QCOMPARE(ServerCsv::liveRecords(*table).constFirst().IP, address);
+    } catch (const CsvError &error) {
+        QVERIFY2(!reason.isEmpty() && error.message().contains(reason), qPrintable(error.message()));
+        QCOMPARE(readAll(table->filePath()), before);
+    }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestServerCsv::formulasAreNeutralised_data()
@@ -390,16 +441,16 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     addServer(*source, {{"IP", "10.0.0.7"}});
     const QByteArray plain = ServerCsv::exportText(ServerCsv::liveRecords(*source), true);
     QCOMPARE(plain, Header + "10.0.0.7,Y,N,N,,,N,N,,\r\n");
-    source->addTlsFields();
+    source->addOptionFields();
     QCOMPARE(ServerCsv::exportText(ServerCsv::liveRecords(*source), true), plain);   // fields alone add nothing
 
     const QString pin = QStringLiteral("0123456789abcdef").repeated(4);
     addServer(*source, {{"IP", "mail.example.sk"}, {"SMTP", "Y"}, {"POP", "Y"}, {"POPNAME", "anna"}, {"POPPASS", "x"},
-                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}});
+                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}, {"SLOWMS", "250"}});
     const QByteArray withTls = ServerCsv::exportText(ServerCsv::liveRecords(*source), false);
     QCOMPARE(withTls.left(withTls.indexOf('\n') + 1),
-             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT\r\n");
-    QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + "\r\n"));
+             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n");
+    QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + ",250\r\n"));
 
     auto target = openTable(to.path());
     addServer(*target, {{"IP", "10.0.0.1"}});
@@ -416,7 +467,7 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
         QFAIL(qPrintable(error.message()));
     }
     QCOMPARE(summary.imported, 2);
-    QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-tls.dbf"));
+    QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-volbami.dbf"));
     QCOMPARE(readAll(summary.tableCopy), before);
     QVERIFY(ServerCsv::summaryText(summary).contains(summary.tableCopy));
     const ServerRecord mail = target->storedRecord(target->recordAt(2));
@@ -424,7 +475,8 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     QCOMPARE(mail.SMTPTLS, "O");
     QCOMPARE(mail.POPTLS, "I");
     QCOMPARE(mail.POPCERT, pin.toUpper());
-    QVERIFY(!target->storedRecord(target->recordAt(0)).hasTlsOptions());
+    QCOMPARE(mail.SLOWMS, QStringLiteral("250"));
+    QVERIFY(!target->storedRecord(target->recordAt(0)).hasOptions());
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

@@ -1,14 +1,18 @@
 #include "globa.h"
+#include "ipaddressfield.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "switchbox.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include "walksettings.h"
 
 namespace {
 
@@ -55,6 +59,10 @@ private slots:
     void ctrlDeleteInListAsks();
     void listClickSavesChangedRecord();
     void closedTableShowsErrorOnFirstShow();
+    void ipv6AddressChecks_data();
+    void ipv6AddressChecks();
+    void addressBeyondTheFieldIsSaid_data();
+    void addressBeyondTheFieldIsSaid();
 
 private:
     void fillAndSave(const QString &ip);
@@ -390,6 +398,81 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
 
     m_table->open();
     QVERIFY(m_page->DBEdit5->isEnabled());
+}
+
+// With IPv6 servers allowed, an address the walk could not use is refused with a word on what
+// to change; off, the page saves what it always saved.
+void TestServerPage::ipv6AddressChecks_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("message");   // empty: saved
+
+    QTest::newRow("off: link-local without a zone") << false << "fe80::1" << "";
+    QTest::newRow("on: link-local without a zone") << true << "fe80::1"
+        << "Adresa 'fe80::1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide (napr. fe80::1%eth0).";
+    QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0"
+        << "Adresa 'fe80::1%nosuch0' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového rozhrania "
+           "(napr. fe80::1%eth0).";
+    QTest::newRow("on: link-local with its zone") << true << "fe80::1%lo" << "";
+    QTest::newRow("on: global") << true << "2001:db8::1" << "";
+    QTest::newRow("on: names as ever") << true << "mail.example" << "";
+}
+
+void TestServerPage::ipv6AddressChecks()
+{
+    QFETCH(bool, ipv6);
+    QFETCH(QString, ip);
+    QFETCH(QString, message);
+    WriteIpv6Setting(ipv6);
+
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    type(m_page->DBEdit5, ip);
+    const QByteArray before = fileBytes();
+    const bool saved = m_page->pressNavigator(ServerPage::NavigateButton::Post);
+    QCOMPARE(saved, message.isEmpty());
+    QCOMPARE(m_boxes.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    if (saved) {
+        QCOMPARE(fileBytes().mid(353 + 1, 40), ip.toLatin1().leftJustified(40, ' '));
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), m_page->DBEdit5);
+    QCOMPARE(m_table->state(), ServerTable::State::Insert);
+    QCOMPARE(fileBytes(), before);
+}
+
+// The field holds 40 characters. What goes beyond is cut as ever; with IPv6 on, the page says so.
+void TestServerPage::addressBeyondTheFieldIsSaid_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList said{IpAddressField::tooLongMessage()};
+    QTest::newRow("off, typed") << false << false << QStringList();
+    QTest::newRow("off, pasted") << false << true << QStringList();
+    QTest::newRow("on, typed") << true << false << said;   // five keys beyond the end
+    QTest::newRow("on, pasted") << true << true << said;
+}
+
+void TestServerPage::addressBeyondTheFieldIsSaid()
+{
+    QFETCH(bool, ipv6);
+    QFETCH(bool, paste);
+    QFETCH(QStringList, shown);
+    WriteIpv6Setting(ipv6);
+
+    const QString longForm = QStringLiteral("0000:0000:0000:0000:0000:ffff:192.168.100.200");
+    QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
+    if (paste) {
+        QApplication::clipboard()->setText(longForm);
+        m_page->DBEdit5->paste();
+    } else {
+        type(m_page->DBEdit5, longForm);
+    }
+    QCOMPARE(m_page->DBEdit5->text(), longForm.left(40));
+    QCOMPARE(m_boxes.shown, shown);   // once, however many keys went beyond
+    QVERIFY(IpAddressField::tooLongMessage().contains(QStringLiteral("najviac 40 znakov")));
 }
 
 QTEST_MAIN(TestServerPage)

@@ -185,6 +185,14 @@ void TestSettings::fileNames_data()
                                  << QStringLiteral("host-name/Ž x");
     QTest::newRow("own underscore") << "my_host.sk" << "my_host_sk" << "my.host.sk";
     QTest::newRow("empty") << "" << "" << "";
+    // An IPv6 address is shown as itself.
+    QTest::newRow("IPv6 loopback") << "::1" << "__1" << "::1";
+    QTest::newRow("IPv6 global") << "2001:db8:6::2" << "2001_db8_6__2" << "2001:db8:6::2";
+    QTest::newRow("IPv6 all eight groups") << "2001:db8:1:2:3:4:5:6" << "2001_db8_1_2_3_4_5_6" << "2001:db8:1:2:3:4:5:6";
+    QTest::newRow("IPv6 with a zone") << "fe80::1%eth0" << "fe80__1%eth0" << "fe80::1%eth0";
+    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.2" << "__ffff_192_0_2_2" << "::ffff:192.0.2.2";
+    QTest::newRow("IPv4 at the end, not mapped") << "64:ff9b::1:2:3:4" << "64_ff9b__1_2_3_4" << "64:ff9b::1:2:3:4";
+    QTest::newRow("hexadecimal labels of a name") << "dead.beef.cafe" << "dead_beef_cafe" << "dead.beef.cafe";
 }
 
 void TestSettings::fileNames()
@@ -194,6 +202,7 @@ void TestSettings::fileNames()
     QFETCH(QString, shown);
     QCOMPARE(ToFileName(text), fileName);
     QCOMPARE(FromFileName(ToFileName(text)), shown);
+    QCOMPARE(FromFileName(ToFileName(text) + ".TXT"), shown + ".TXT");   // as the viewer lists a report
 }
 
 void TestSettings::extraSettings_data()

@@ -149,6 +149,7 @@ private slots:
     void advancedLoad();
     void advancedSaveRoundTrip();
     void desktopAlertSettingsWrittenOnlyOnceOn();
+    void ipv6SettingIsWrittenOnlyOnceTurnedOn();
     void metricsAddressCheckedOnSave_data();
     void metricsAddressCheckedOnSave();
     void refusedAddressBroughtIntoSight();
@@ -622,6 +623,33 @@ void TestSettingsPage::desktopAlertSettingsWrittenOnlyOnceOn()
     QVERIFY(m_boxes.errors.isEmpty());
 }
 
+// Off by default; saved off while it was never on, the key stays out of the store.
+void TestSettingsPage::ipv6SettingIsWrittenOnlyOnceTurnedOn()
+{
+    writeStore("[Sets]\nInterval=5\n");
+    AdvancedPage page;
+    page.LoadSettings();
+    QVERIFY(!page.Ipv6->isChecked());
+    QVERIFY(!Ipv6Setting());
+    page.SaveButton->click();
+    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QString());
+    QVERIFY(!fileBytes(storeFile()).contains("Ipv6"));
+
+    page.Ipv6->setChecked(true);
+    QVERIFY(!Ipv6Setting());   // not saved yet
+    page.SaveButton->click();
+    QVERIFY(Ipv6Setting());
+    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QStringLiteral("1"));
+    AdvancedPage again;
+    again.LoadSettings();
+    QVERIFY(again.Ipv6->isChecked());
+    again.Ipv6->setChecked(false);
+    again.SaveButton->click();
+    QVERIFY(!Ipv6Setting());
+    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QStringLiteral("0"));   // once on, off is said
+    QVERIFY(m_boxes.errors.isEmpty());
+}
+
 void TestSettingsPage::metricsAddressCheckedOnSave_data()
 {
     QTest::addColumn<QString>("typed");
@@ -690,7 +718,7 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
         page.LoadSettings();
         page.SaveButton->click();
     }
-    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName"})
+    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName", "SlowEchoMs", "SlowEchoWalks"})
         QVERIFY2(!readAll(storeFile()).contains(key), key);
     QVERIFY(!QFile::exists(passwordFile));
 
@@ -873,12 +901,14 @@ void TestSettingsPage::advancedTabOrder()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->Acknowledge,        page->Notifications,
+                                    page->Recovery,       page->SlowSpin,           page->SlowWalksSpin,
+                                    page->Acknowledge,    page->Notifications,
                                     page->MailBox->port,  page->MailBox->tls,
                                     page->AlertmanagerUrlEdit, page->MonitorNameEdit, page->CertWarnDays,
                                     page->KeepSpin,
                                     page->MetricsBox->port,
-                                    page->MetricsBox->address, page->ConcurrentWalk, page->SaveButton};
+                                    page->MetricsBox->address, page->ConcurrentWalk, page->Ipv6,
+                                    page->SaveButton};
     QList<QWidget *> visited;
     page->ConfirmSpin->setFocus(Qt::TabFocusReason);
     for (int step = 0; step < expected.size(); ++step) {

@@ -2,6 +2,7 @@
 #include "checktable.h"
 #include "serverrecord.h"
 #include "servicepeers.h"
+#include "smtpidentity.h"
 
 #include <QtTest>
 
@@ -194,6 +195,21 @@ void TestTlsChecks::overRealPeers_data()
     QTest::newRow("ftp auth tls self-signed pinned") << "ftp" << "ftptls" << "self" << Tls::StartTlsOffered << ip << "" << "self" << true << "c" << "" << true;
     QTest::newRow("ftp not offered, offered mode") << "ftp" << "ftp" << "good" << Tls::StartTlsOffered << ip << "" << "" << true << "c" << "" << false;
     QTest::newRow("ftp not offered, required") << "ftp" << "ftp" << "good" << Tls::StartTlsRequired << ip << "" << "" << true << "cf" << "" << false;
+
+    // The same peers on ::1: the four services over IPv6, plain and over TLS; the certificate
+    // names ::1 among its addresses, the one of the wrong name does not.
+    const QString ip6 = QStringLiteral("::1");
+    QTest::newRow("IPv6: http plain") << "http" << "https" << "good" << Tls::Plain << ip6 << "" << "" << true << "c" << "" << false;
+    QTest::newRow("IPv6: https") << "http" << "https" << "good" << Tls::Implicit << ip6 << "" << "" << true << "c" << "" << true;
+    QTest::newRow("IPv6: https wrong name") << "http" << "https" << "wrongname" << Tls::Implicit << ip6 << "" << "" << true << "xf" << name << false;
+    QTest::newRow("IPv6: smtp plain") << "smtp" << "smtp" << "good" << Tls::Plain << ip6 << "" << "" << true << "c" << "" << false;
+    QTest::newRow("IPv6: smtp starttls") << "smtp" << "starttls" << "good" << Tls::StartTlsRequired << ip6 << "" << "" << true << "c" << "" << true;
+    QTest::newRow("IPv6: smtps") << "smtp" << "smtps" << "good" << Tls::Implicit << ip6 << "" << "" << true << "c" << "" << true;
+    QTest::newRow("IPv6: pop3 plain") << "pop" << "nostls" << "good" << Tls::Plain << ip6 << "" << "" << true << "c" << "" << false;
+    QTest::newRow("IPv6: pop3 stls") << "pop" << "stls" << "good" << Tls::StartTlsRequired << ip6 << "" << "" << true << "c" << "" << true;
+    QTest::newRow("IPv6: pop3s") << "pop" << "pop3s" << "good" << Tls::Implicit << ip6 << "" << "" << true << "c" << "" << true;
+    QTest::newRow("IPv6: ftp plain") << "ftp" << "ftp" << "good" << Tls::Plain << ip6 << "" << "" << true << "c" << "" << false;
+    QTest::newRow("IPv6: ftp auth tls") << "ftp" << "ftptls" << "good" << Tls::StartTlsRequired << ip6 << "" << "" << true << "c" << "" << true;
 }
 
 void TestTlsChecks::overRealPeers()
@@ -212,7 +228,11 @@ void TestTlsChecks::overRealPeers()
 
     PythonServer server;
     const QString script = QStringLiteral("exec(open('%1').read())").arg(PeersScript);
-    if (!server.start(script, {peer, m_certificates.path(), cert}))
+    const bool v6 = host.contains(':');
+    qputenv("SENTINEX_PEER_HOST", v6 ? "::1" : "127.0.0.1");
+    const bool started = server.start(script, {peer, m_certificates.path(), cert});
+    qunsetenv("SENTINEX_PEER_HOST");
+    if (!started)
         QSKIP("the TLS peers do not run here (scripts/install-deps.sh installs python3-aiosmtpd, python3-pyftpdlib, python3-openssl)");
 
     CheckRequest request;
@@ -220,7 +240,8 @@ void TestTlsChecks::overRealPeers()
     request.port = server.port();
     request.user = QStringLiteral("anna");
     request.password = QStringLiteral("tajne");
-    request.heloName = QStringLiteral("localhost");
+    // Greeted from an address, a mail server is told it as its literal.
+    request.heloName = v6 ? SmtpIdentity::literal(host) : QStringLiteral("localhost");
     request.waitEach = 5s;
     request.whole = 20s;
     request.tls = tls;

@@ -184,7 +184,7 @@ void TestTray::menusAsListed()
         QStringLiteral("  N6|-"),
         QStringLiteral("  Exportovaservery1|Exportovať zoznam serverov..."),
         QStringLiteral("  Importovaservery1|Importovať zoznam serverov..."),
-        QStringLiteral("  Sifrovanieservera1|Šifrovanie servera (TLS)..."),
+        QStringLiteral("  Nastaveniaservera1|Nastavenia servera (TLS, odozva)..."),
         QStringLiteral("  N7|-"),
         QStringLiteral("  Stlmi1|Stlmiť upozornenia"),
         QStringLiteral("Pomoc1|Pomoc"),

@@ -35,6 +35,7 @@ private slots:
     void nativeNames();
     void namesThatAreNotUtf8();
     void listsFromReportRoot();
+    void ipv6ReportsAreListedByTheirAddress();
     void noRootSaysSoTwice();
     void missingRootGivesEmptyList();
     void windowLooksAsItShould();
@@ -268,6 +269,23 @@ void TestViewerLists::namesThatAreNotUtf8()
     QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + dayBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
     QVERIFY(infoText.contains("/16_12_2026_%FF\n"));
     QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+}
+
+// A report file of an IPv6 server is named with its ":" folded; the list shows the address.
+void TestViewerLists::ipv6ReportsAreListedByTheirAddress()
+{
+    const QString ipv6Day = root() + QStringLiteral("/14_12_2026");
+    for (const char *name : {"__1.TXT", "2001_db8_6__2.TXT", "fe80__2%sx6a.TXT", "10_0_0_1.TXT"})
+        makeFile(ipv6Day + u'/' + QLatin1String(name));
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("14.12.2026"));
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"),
+                                                      QStringLiteral("::1"), QStringLiteral("fe80::2%sx6a")}));
+    const auto found = window.ListView2->findItems(QStringLiteral("::1"), Qt::MatchExactly);
+    QCOMPARE(TForm1::keptPath(found.value(0)), ipv6Day + QStringLiteral("/__1.TXT"));
 }
 
 void TestViewerLists::listsFromReportRoot()

@@ -10,17 +10,20 @@ struct ServerRecord
 {
     QString IP, STAV, HTTP, FTP, FTPNAME, FTPPASS, SMTP, POP, POPNAME, POPPASS;
 
-    // How each service speaks TLS (empty: plain; I: from the start; O: switched to when
+    // The options of the server, kept in fields a table gets only when the user first sets one
+    // of them. How each service speaks TLS (empty: plain; I: from the start; O: switched to when
     // offered; R: switched to or failed) and the SHA-256 (hex) of the one certificate trusted
-    // for it though no authority vouches for it. Kept in fields a table gets only when the
-    // user first sets one of them.
+    // for it though no authority vouches for it.
     QString HTTPTLS, FTPTLS, SMTPTLS, POPTLS;
     QString HTTPCERT, FTPCERT, SMTPCERT, POPCERT;
+    // The echo round trip in ms above which this server's answer counts as slow; empty: the
+    // limit of all servers.
+    QString SLOWMS;
 
     // A switch is off only when it holds exactly "N".
     static bool on(const QString &field) { return field != QLatin1String("N"); }
 
-    bool hasTlsOptions() const;
+    bool hasOptions() const;
 };
 
 // A field of the table and the member of the entry that holds it.
@@ -45,8 +48,8 @@ inline constexpr std::array<RecordField, 10> BaseFields{{
     {"POPPASS", 20, &ServerRecord::POPPASS},
 }};
 
-// The fields appended to a table when the user first sets a TLS option.
-inline constexpr std::array<RecordField, 8> TlsFields{{
+// The fields appended to a table when the user first sets an option of a server.
+inline constexpr std::array<RecordField, 9> OptionFields{{
     {"HTTPTLS", 1, &ServerRecord::HTTPTLS},
     {"FTPTLS", 1, &ServerRecord::FTPTLS},
     {"SMTPTLS", 1, &ServerRecord::SMTPTLS},
@@ -55,11 +58,12 @@ inline constexpr std::array<RecordField, 8> TlsFields{{
     {"FTPCERT", 64, &ServerRecord::FTPCERT},
     {"SMTPCERT", 64, &ServerRecord::SMTPCERT},
     {"POPCERT", 64, &ServerRecord::POPCERT},
+    {"SLOWMS", 5, &ServerRecord::SLOWMS},
 }};
 
-inline bool ServerRecord::hasTlsOptions() const
+inline bool ServerRecord::hasOptions() const
 {
-    for (const RecordField &field : TlsFields)
+    for (const RecordField &field : OptionFields)
         if (!(this->*field.member).isEmpty())
             return true;
     return false;

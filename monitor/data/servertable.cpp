@@ -27,16 +27,16 @@ const RecordField *recordField(const QString &name)
     for (const RecordField &f : BaseFields)
         if (name == QLatin1String(f.name))
             return &f;
-    for (const RecordField &f : TlsFields)
+    for (const RecordField &f : OptionFields)
         if (name == QLatin1String(f.name))
             return &f;
     return nullptr;
 }
 
-// A name beside the table's that no file has: "tabip-pred-tls.dbf", then "-2", "-3", ...
+// A name beside the table's that no file has: "tabip-pred-volbami.dbf", then "-2", "-3", ...
 QString freeCopyName(const QFileInfo &table)
 {
-    const QString stem = table.dir().filePath(table.completeBaseName() + QStringLiteral("-pred-tls"));
+    const QString stem = table.dir().filePath(table.completeBaseName() + QStringLiteral("-pred-volbami"));
     const QString suffix = QLatin1Char('.') + table.suffix();
     QString name = stem + suffix;
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
@@ -78,11 +78,11 @@ const QStringList &ServerTable::fieldNames()
     return names;
 }
 
-const QStringList &ServerTable::tlsFieldNames()
+const QStringList &ServerTable::optionFieldNames()
 {
     static const QStringList names = [] {
         QStringList n;
-        for (const RecordField &f : TlsFields)
+        for (const RecordField &f : OptionFields)
             n << QString::fromLatin1(f.name);
         return n;
     }();
@@ -321,33 +321,33 @@ ServerRecord ServerTable::storedRecord(int recNo) const
     ServerRecord record;
     for (size_t i = 0; i < BaseFields.size(); ++i)
         record.*BaseFields[i].member = m_file->text(raw, m_fieldOfName[i]);
-    for (const RecordField &f : TlsFields)
+    for (const RecordField &f : OptionFields)
         if (const int index = m_file->fieldIndex(f.name); index >= 0)
             record.*f.member = m_file->text(raw, index);
     return record;
 }
 
-bool ServerTable::hasTlsFields() const
+bool ServerTable::hasOptionFields() const
 {
     if (!isOpen())
         return false;
-    for (const RecordField &f : TlsFields)
+    for (const RecordField &f : OptionFields)
         if (m_file->fieldIndex(f.name) < 0)
             return false;
     return true;
 }
 
-QString ServerTable::addTlsFields()
+QString ServerTable::addOptionFields()
 {
     checkOpen();
     if (m_access == Access::ReadOnly)
         throw TableError(QStringLiteral("Tabuľka %1 je otvorená len na čítanie.").arg(filePath()));
-    if (hasTlsFields())
+    if (hasOptionFields())
         return {};
     leaveRecord();
     checkUnchanged();
     QList<DbfField> missing;
-    for (const DbfField &f : dbfFields(TlsFields))
+    for (const DbfField &f : dbfFields(OptionFields))
         if (m_file->fieldIndex(f.name) < 0)
             missing.append(f);
     const QByteArray widened = m_file->widened(missing, m_today());
@@ -548,16 +548,16 @@ void ServerTable::appendRecords(const QList<ServerRecord> &records)
     if (records.isEmpty())
         return;
     checkUnchanged();
-    const bool withTls = hasTlsFields();
+    const bool withTls = hasOptionFields();
     QByteArray all;
     all.reserve(records.size() * m_file->recordLength());
     for (const ServerRecord &record : records) {
-        if (!withTls && record.hasTlsOptions())
-            throw TableError(QStringLiteral("Tabuľka %1 nemá polia pre TLS; nič sa nepridalo.").arg(filePath()));
+        if (!withTls && record.hasOptions())
+            throw TableError(QStringLiteral("Tabuľka %1 nemá polia pre voľby serverov; nič sa nepridalo.").arg(filePath()));
         QByteArray raw = m_file->blankRecord();
         for (size_t i = 0; i < BaseFields.size(); ++i)
             m_file->setText(raw, m_fieldOfName[i], record.*BaseFields[i].member);
-        for (const RecordField &f : TlsFields)
+        for (const RecordField &f : OptionFields)
             if (withTls)
                 m_file->setText(raw, m_file->fieldIndex(f.name), record.*f.member);
         all += raw;

@@ -31,7 +31,7 @@ public:
     ~ServerTable() override;
 
     static const QStringList &fieldNames();     // IP STAV HTTP FTP FTPNAME FTPPASS SMTP POP POPNAME POPPASS
-    static const QStringList &tlsFieldNames();  // HTTPTLS FTPTLS SMTPTLS POPTLS HTTPCERT FTPCERT SMTPCERT POPCERT
+    static const QStringList &optionFieldNames();  // HTTPTLS FTPTLS SMTPTLS POPTLS HTTPCERT FTPCERT SMTPCERT POPCERT SLOWMS
     static int fieldWidth(const QString &field); // in bytes of the file's code page; 0 for no such field
 
     void setFolder(const QString &folder);
@@ -93,17 +93,17 @@ public:
     void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
     // Adds whole records at the end of the file, one write each, without moving the cursor or
     // touching a record being edited; values go in as given (longer ones are cut to the width).
-    // Records with TLS options need the table's TLS fields (throws TableError without them).
+    // Records with options need the option fields (throws TableError without them).
     void appendRecords(const QList<ServerRecord> &records);
 
-    // Whether the table has the fields of the TLS options; a table made here has them only
-    // after addTlsFields().
-    bool hasTlsFields() const;
+    // Whether the table has the fields of the servers' options; a table made here has them only
+    // after addOptionFields().
+    bool hasOptionFields() const;
     // Saves a record being edited, keeps a byte-for-byte copy of a file with records beside it, then
-    // replaces the table by one with the TLS fields appended (every record in its place, the
+    // replaces the table by one with the option fields appended (every record in its place, the
     // new fields blank). Returns the copy's path; empty when none was made. Throws
     // TableError, the table as it was.
-    QString addTlsFields();
+    QString addOptionFields();
     bool isModified() const;
 
 signals:

@@ -3,6 +3,21 @@
 #include <algorithm>
 
 using Clock = IcmpSocket::Clock;
+using Family = IcmpSocket::Family;
+
+namespace {
+
+quint32 slotOf(Family family, quint16 seq)
+{
+    return (family == Family::V6 ? 0x10000u : 0u) | seq;
+}
+
+Family familyOf(const EchoTarget &target)
+{
+    return target.isV6() ? Family::V6 : Family::V4;
+}
+
+} // namespace
 
 EchoBatch::EchoBatch(std::chrono::milliseconds pace, QObject *parent)
     : EchoBatch(*new IcmpSocket, pace, parent)
@@ -28,7 +43,32 @@ EchoBatch::EchoBatch(IcmpSocket &socket, std::chrono::milliseconds pace, QObject
 
 EchoBatch::~EchoBatch() = default;
 
-EchoBatch::Ticket EchoBatch::start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done)
+IcmpSocket &EchoBatch::socketFor(Family family) const
+{
+    if (family == Family::V4)
+        return m_socket;
+    if (!m_socket6) {
+        m_socket6 = std::make_unique<IcmpSocket>(Family::V6);
+        if (m_socket6->descriptor() >= 0) {
+            m_readable6 = std::make_unique<QSocketNotifier>(qintptr(m_socket6->descriptor()), QSocketNotifier::Read);
+            m_readable6->setEnabled(false);
+            connect(m_readable6.get(), &QSocketNotifier::activated, this, &EchoBatch::readAnswers);
+        }
+    }
+    return *m_socket6;
+}
+
+const IcmpSocket &EchoBatch::socket(Family family) const
+{
+    return socketFor(family);
+}
+
+QSocketNotifier *EchoBatch::notifierFor(Family family) const
+{
+    return family == Family::V4 ? m_readable.get() : m_readable6.get();
+}
+
+EchoBatch::Ticket EchoBatch::start(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done)
 {
     const Ticket ticket = m_nextTicket++;
     m_waiting.push_back({ticket, target, data, ttl, flags, timeoutMs, std::move(done)});
@@ -78,33 +118,42 @@ void EchoBatch::sendDue()
 void EchoBatch::sendOne(Request request)
 {
     Sent sent{request.ticket, {}, std::move(request.done)};
+    const Family family = familyOf(request.target);
     if (const std::optional<IcmpSocket::Outcome> failed =
-            m_socket.send(request.target, request.data, request.ttl, request.flags, request.timeoutMs, sent.sent)) {
+            socketFor(family).send(request.target, request.data, request.ttl, request.flags, request.timeoutMs, sent.sent)) {
         // Handed over from the event loop, as every outcome is.
         m_failed.insert(sent.ticket, {std::move(sent.done), *failed});
         QMetaObject::invokeMethod(this, [this, ticket = sent.ticket] { deliverFailed(ticket); }, Qt::QueuedConnection);
         return;
     }
-    m_sent.insert(sent.sent.key.seq, std::move(sent));
-    if (m_readable)
-        m_readable->setEnabled(true);
+    m_sent.insert(slotOf(family, sent.sent.key.seq), std::move(sent));
+    if (QSocketNotifier *readable = notifierFor(family))
+        readable->setEnabled(true);
     armDeadline();
 }
 
 void EchoBatch::readAnswers()
 {
-    const auto lookup = [this](quint16 seq) -> const IcmpSocket::Sent * {
-        const auto it = m_sent.constFind(seq);
+    readAnswersOf(Family::V4);
+    if (m_socket6)
+        readAnswersOf(Family::V6);
+    armDeadline();
+}
+
+void EchoBatch::readAnswersOf(Family family)
+{
+    const auto lookup = [this, family](quint16 seq) -> const IcmpSocket::Sent * {
+        const auto it = m_sent.constFind(slotOf(family, seq));
         return it == m_sent.cend() ? nullptr : &it->sent;
     };
-    while (const std::optional<IcmpSocket::Answered> answered = m_socket.collectAny(lookup)) {
-        const quint16 seq = answered->sent->key.seq;
-        const Done done = m_sent.take(seq).done;
+    while (const std::optional<IcmpSocket::Answered> answered = socketFor(family).collectAny(lookup)) {
+        const Done done = m_sent.take(slotOf(family, answered->sent->key.seq)).done;
         done(answered->outcome);
     }
-    if (m_sent.isEmpty() && m_readable)
-        m_readable->setEnabled(false);
-    armDeadline();
+    const bool waiting = std::any_of(m_sent.keyBegin(), m_sent.keyEnd(),
+                                     [family](quint32 slot) { return (slot > 0xFFFF) == (family == Family::V6); });
+    if (QSocketNotifier *readable = notifierFor(family); readable && !waiting)
+        readable->setEnabled(false);
 }
 
 // Answers already queued count before the time-outs: the reader has had no turn yet.
@@ -112,7 +161,7 @@ void EchoBatch::expire()
 {
     readAnswers();
     const Clock::time_point now = Clock::now();
-    QList<std::pair<quint16, Ticket>> expired;
+    QList<std::pair<quint32, Ticket>> expired;
     for (auto it = m_sent.cbegin(); it != m_sent.cend(); ++it) {
         if (it->sent.deadline <= now)
             expired.append({it.key(), it->ticket});

@@ -34,10 +34,16 @@ public:
     EchoBatch(IcmpSocket &socket, std::chrono::milliseconds pace, QObject *parent = nullptr);
     ~EchoBatch() override;
 
-    Ticket start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done);
+    Ticket start(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done);
+    Ticket start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done)
+    {
+        return start(EchoTarget {target, {}}, data, ttl, flags, timeoutMs, std::move(done));
+    }
     // The echo is forgotten, sent or not: its outcome is never handed over.
     void cancel(Ticket ticket);
     const IcmpSocket &socket() const { return m_socket; }
+    // The ICMPv6 socket is opened at its first need: a walk over IPv4 servers never has one.
+    const IcmpSocket &socket(IcmpSocket::Family family) const;
     int underWay() const { return int(m_waiting.size() + m_sent.size()); }
     // Started and not sent yet: waiting for their turn of the pace.
     int waitingToLeave() const { return int(m_waiting.size()); }
@@ -46,7 +52,7 @@ private:
     struct Request
     {
         Ticket ticket;
-        quint32 target;
+        EchoTarget target;
         QByteArray data;
         int ttl;
         int flags;
@@ -62,7 +68,10 @@ private:
 
     void sendDue();
     void sendOne(Request request);
+    IcmpSocket &socketFor(IcmpSocket::Family family) const;
+    QSocketNotifier *notifierFor(IcmpSocket::Family family) const;
     void readAnswers();
+    void readAnswersOf(IcmpSocket::Family family);
     void expire();
     void armDeadline();
     void deliverFailed(Ticket ticket);
@@ -71,10 +80,12 @@ private:
     std::unique_ptr<IcmpSocket> m_ownSocket;
     IcmpSocket &m_socket;
     std::unique_ptr<QSocketNotifier> m_readable;
+    mutable std::unique_ptr<IcmpSocket> m_socket6;
+    mutable std::unique_ptr<QSocketNotifier> m_readable6;
     QTimer m_paceTimer;
     QTimer m_deadline;
     std::deque<Request> m_waiting;   // not sent yet, in the order started
-    QHash<quint16, Sent> m_sent;     // by sequence number
+    QHash<quint32, Sent> m_sent;     // by family (the ICMPv6 socket's above 0xFFFF) and sequence number
     QHash<Ticket, std::pair<Done, IcmpSocket::Outcome>> m_failed;   // could not leave; told next turn
     IcmpSocket::Clock::time_point m_lastSend;
     Ticket m_nextTicket = 1;

@@ -3,6 +3,8 @@
 #include "echobatch.h"
 #include "icmpsocket.h"
 #include "ipv4.h"
+#include "ipv6.h"
+#include "namelookup.h"
 
 #include <cstring>
 #include <utility>
@@ -70,6 +72,14 @@ void Icmp::setBatch(EchoBatch *batch)
     m_batch = batch;
 }
 
+void Icmp::setIpv6(bool on)
+{
+    if (on == m_ipv6)
+        return;
+    m_ipv6 = on;
+    m_targetResolved = false;
+}
+
 void Icmp::setAddress(const QString &address)
 {
     if (address == m_address)
@@ -78,14 +88,37 @@ void Icmp::setAddress(const QString &address)
     m_targetResolved = false;
 }
 
+const IcmpSocket &Icmp::targetSocket() const
+{
+    if (!m_target6)
+        return m_batch ? m_batch->socket() : socket();
+    return batch().socket(IcmpSocket::Family::V6);
+}
+
+// Where the echoes go: a walk's batch, or one of the part's own on its own socket (which opens
+// the ICMPv6 socket beside it when an IPv6 target needs one).
+EchoBatch &Icmp::batch() const
+{
+    if (!m_batch) {
+        m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
+        m_batch = m_ownBatch.get();
+    }
+    return *m_batch;
+}
+
 Icmp::SocketKind Icmp::socketKind() const
 {
-    return m_batch ? m_batch->socket().kind() : socket().kind();
+    return targetSocket().kind();
 }
 
 QString Icmp::socketProblem() const
 {
-    return m_batch ? m_batch->socket().problem() : socket().problem();
+    return targetSocket().problem();
+}
+
+EchoTarget Icmp::target() const
+{
+    return {m_target6 ? 0 : m_targetIp, m_target6};
 }
 
 QString Icmp::errorText(quint32 code)
@@ -115,19 +148,25 @@ void Icmp::ResolveTarget()
 {
     const std::optional<quint32> numeric = Ipv4::fromText(m_address);
     m_targetIp = numeric.value_or(NoAddress);
-    if (m_targetIp != NoAddress) {
+    m_target6.reset();
+    const std::optional<EchoTarget> v6 = m_ipv6 && !numeric ? NameLookup::numericV6(m_address) : std::nullopt;
+    if (m_targetIp != NoAddress || v6) {
         m_targetName = m_address;
+        if (v6) {
+            m_targetIp = v6->v4;
+            m_target6 = v6->v6;
+        }
     } else {
-        const Ipv4::HostEntry entry = Ipv4::lookup(m_address);
+        const Ipv4::HostEntry entry = m_ipv6 ? NameLookup::lookupEither(m_address, &m_target6) : Ipv4::lookup(m_address);
         if (entry.error != 0) {
             m_lastErrorCode = entry.error;
             display(QStringLiteral("Unable to resolve ") + m_address);
             return;
         }
-        m_targetIp = entry.address;
+        m_targetIp = m_target6 ? 0 : entry.address;
         m_targetName = entry.officialName;
     }
-    m_targetAddress = Ipv4::toText(m_targetIp);
+    m_targetAddress = target().text();
     m_targetResolved = true;
 }
 
@@ -137,7 +176,7 @@ bool Icmp::prepareEcho()
     m_lastErrorCode = 0;
     if (!m_targetResolved)
         ResolveTarget();
-    if (m_targetIp == NoAddress) {
+    if (!m_target6 && m_targetIp == NoAddress) {
         m_lastErrorCode = BadDestination;
         display(QStringLiteral("Invalid host address"));
         return false;
@@ -165,11 +204,7 @@ bool Icmp::StartEcho()
         m_batchTicket = 0;
         finishEcho(outcome.replies, outcome.code, outcome.reply);
     };
-    if (!m_batch) {
-        m_ownBatch = std::make_unique<EchoBatch>(socket(), std::chrono::milliseconds(0));
-        m_batch = m_ownBatch.get();
-    }
-    m_batchTicket = m_batch->start(m_targetIp, requestData(m_size), m_ttl, m_flags, m_timeout, finish);
+    m_batchTicket = batch().start(target(), requestData(m_size), m_ttl, m_flags, m_timeout, finish);
     return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ipv6.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EchoBatch;
 class IcmpSocket;
@@ -49,6 +52,10 @@ public:
     void setTTL(int ttl) { m_ttl = ttl; }
     int Flags() const { return m_flags; }
     void setFlags(int flags) { m_flags = flags; }
+    // Off (the default): IPv4 only, as ever. On: an IPv6 address is a target too, and a name
+    // goes to its first address of either family in the system's order.
+    bool ipv6() const { return m_ipv6; }
+    void setIpv6(bool on);
 
     quint32 TargetIP() const { return m_targetIp; }
     bool TargetResolved() const { return m_targetResolved; }
@@ -70,9 +77,11 @@ public:
     // this part opens no socket of its own for them. Not owned; it outlives this part.
     void setBatch(EchoBatch *batch);
 
-    // Which ICMP socket the part got; None means every echo ends without reply.
+    // Which ICMP socket the part got for its target's family; None means every echo ends
+    // without reply.
     SocketKind socketKind() const;
-    // Empty when an ICMP socket could be opened; otherwise what the user must change.
+    // Empty when an ICMP socket of the target's family could be opened; otherwise what the user
+    // must change.
     QString socketProblem() const;
 
     static QString errorText(quint32 code);
@@ -91,17 +100,22 @@ private:
     int finishEcho(int replies, quint32 code, const EchoReply &reply);
 
     IcmpSocket &socket() const;
+    EchoBatch &batch() const;
+    const IcmpSocket &targetSocket() const;
+    EchoTarget target() const;
 
     mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
-    std::unique_ptr<EchoBatch> m_ownBatch;          // this part's echoes, on its own socket
-    EchoBatch *m_batch = nullptr;                   // where StartEcho sends: its own or a walk's
+    mutable std::unique_ptr<EchoBatch> m_ownBatch;  // this part's echoes, on its own socket
+    mutable EchoBatch *m_batch = nullptr;           // where StartEcho sends: its own or a walk's
     quint64 m_batchTicket = 0;                      // the echo under way there
     QString m_address;
     int m_size = 56;
     int m_timeout = 4000;
     int m_ttl = 64;
     int m_flags = 0;
+    bool m_ipv6 = false;
     quint32 m_targetIp = NoAddress;
+    std::optional<Ipv6::Address> m_target6;   // an IPv6 target instead of m_targetIp
     bool m_targetResolved = false;
     QString m_targetName;
     QString m_targetAddress;

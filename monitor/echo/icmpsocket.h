@@ -2,6 +2,7 @@
 
 #include "icmp.h"
 #include "icmppacket.h"
+#include "ipv6.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,10 +13,13 @@
 #include <optional>
 
 // The one ICMP socket of an ICMP part: a datagram ("ping") socket where net.ipv4.ping_group_range
-// lets us have one, else a raw socket (CAP_NET_RAW), else none at all.
+// lets us have one, else a raw socket (CAP_NET_RAW), else none at all. The same for ICMPv6: the
+// ping group and the capability govern both families.
 class IcmpSocket
 {
 public:
+    enum class Family { V4, V6 };
+
     struct Outcome
     {
         int replies = 0;
@@ -23,28 +27,30 @@ public:
         EchoReply reply;
     };
 
-    IcmpSocket();
+    explicit IcmpSocket(Family family = Family::V4);
     ~IcmpSocket();
     IcmpSocket(const IcmpSocket &) = delete;
     IcmpSocket &operator=(const IcmpSocket &) = delete;
 
     Icmp::SocketKind kind() const { return m_kind; }
     QString problem() const { return m_problem; }
+    Family family() const { return m_family; }
 
     using Clock = std::chrono::steady_clock;
 
     // An echo request on its way: what its answer must match, and how long it is waited for.
     struct Sent
     {
-        IcmpPacket::EchoKey key;
+        IcmpPacket::EchoKey key;          // the target of an IPv4 echo, id and sequence of both
+        Ipv6::Address target6;            // the target of an IPv6 echo
         Clock::time_point at;
         Clock::time_point deadline;
     };
 
-    // Sends one echo request to target (network byte order): the outcome at once only when the
-    // request could not leave; otherwise sent says what its answer must match and its deadline,
-    // and collectAny() picks the answer up once the socket is readable.
-    std::optional<Outcome> send(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
+    // Sends one echo request to target, of this socket's family: the outcome at once only when
+    // the request could not leave; otherwise sent says what its answer must match and its
+    // deadline, and collectAny() picks the answer up once the socket is readable.
+    std::optional<Outcome> send(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
 
     // For many echoes under way on this socket at once: which request a sequence number belongs
     // to (nullptr: none of ours any more).
@@ -63,13 +69,18 @@ public:
 
 private:
     bool open(int type);
+    bool open6(int type);
     void applyOptions(int ttl, int flags);
     struct Received;
     bool receive(Received &received, bool errorQueue);
     short pendingEvents() const;
+    std::optional<quint16> sequenceOf(const Received &received) const;
+    IcmpPacket::Answer judgeQueuedError(const Received &received, const Sent &sent) const;
+    IcmpPacket::Answer judgeMessage(const Received &received, const Sent &sent) const;
     IcmpPacket::Answer readAnswer(const Lookup &lookup, Received &received, const Sent **matched);
     Outcome outcomeOf(const IcmpPacket::Answer &answer, const Sent &sent) const;
 
+    Family m_family;
     int m_fd = -1;
     Icmp::SocketKind m_kind = Icmp::SocketKind::None;
     QString m_problem;

@@ -1,5 +1,7 @@
 #include "ping.h"
 
+#include "namelookup.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMetaMethod>
@@ -15,15 +17,6 @@ quint16 lookupError(const QHostInfo &info)
     case QHostInfo::HostNotFound: return Ping::HostNotFound;
     default: return Ping::NoRecovery;
     }
-}
-
-QString firstIpv4(const QHostInfo &info)
-{
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString();
-    }
-    return {};
 }
 
 QString describe(std::exception_ptr error)
@@ -74,7 +67,23 @@ void Ping::ResolveHost(const QString &host)
         emit OnDnsLookupDone(this, 0);
         return;
     }
+    if (m_icmp.ipv6() && resolveV6Literal(host))
+        return;
     m_pendingLookup = QHostInfo::lookupHost(host, this, SLOT(lookupFinished(QHostInfo)));
+}
+
+// An IPv6 literal completes here; one whose zone is missing or unknown is no host at all.
+bool Ping::resolveV6Literal(const QString &host)
+{
+    if (const std::optional<EchoTarget> target = NameLookup::numericV6(host)) {
+        m_resolvedAddress = target->text();
+        emit OnDnsLookupDone(this, 0);
+        return true;
+    }
+    if (Ipv6::refusal(host).isEmpty())
+        return false;
+    emit OnDnsLookupDone(this, HostNotFound);
+    return true;
 }
 
 void Ping::CancelResolve()
@@ -92,7 +101,7 @@ void Ping::lookupFinished(const QHostInfo &info)
     m_pendingLookup = NoLookup;
     quint16 error = lookupError(info);
     if (error == 0) {
-        m_resolvedAddress = firstIpv4(info);
+        m_resolvedAddress = NameLookup::firstAddress(info.addresses(), m_icmp.ipv6());
         if (m_resolvedAddress.isEmpty())
             error = NoData;
     }

@@ -54,6 +54,10 @@ public:
     void setTTL(int ttl) { m_icmp.setTTL(ttl); }
     int Flags() const { return m_icmp.Flags(); }
     void setFlags(int flags) { m_icmp.setFlags(flags); }
+    // Off (the default): names lead to IPv4 addresses only and an IPv6 literal is no host.
+    // On: IPv6 literals and the first address of a name in the system's order, either family.
+    bool ipv6() const { return m_icmp.ipv6(); }
+    void setIpv6(bool on) { m_icmp.setIpv6(on); }
 
     QString ResolvedAddress() const { return m_resolvedAddress; }
     QString TargetName() const { return m_icmp.TargetName(); }
@@ -95,6 +99,7 @@ private:
     static constexpr int NoLookup = -1;
 
     void dropPendingLookup();
+    bool resolveV6Literal(const QString &host);
 
     Icmp m_icmp;
     QString m_resolvedAddress;

@@ -134,10 +134,18 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
 
 void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
-    const ComposeMail warning = [this, host, text](const QString &sender, const QStringList &listed) {
-        return std::make_unique<WarningMail>(sender, listed, host, text, m_now());
-    };
-    raiseChannels(worker, host, text, warning, Kind::Warning);
+    raiseChannels(worker, host, text, warningMail(host, text), Kind::Warning);
+}
+
+// Good news of its own text (an echo fast again): the green bar, the external program and the
+// e-mail, as a recovery.
+void AlertDispatch::RaiseNotice(ReportLines &worker, const QString &host, const QString &text)
+{
+    startAlertWindow(host, text, Kind::Recovery);
+    notify(worker, host, text, Kind::Recovery);
+    if (!m_settings.externalProgram().isEmpty())
+        RunExternalProgram();
+    mailChannel(worker, warningMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 // The four channels of an alert about host; a mail that failed leaves its short line.
@@ -224,6 +232,13 @@ void AlertDispatch::tellOnce(ReportLines &worker, const QString &notice)
 {
     if (m_notices.first(notice))
         worker.appendToRpt(notice);
+}
+
+AlertDispatch::ComposeMail AlertDispatch::warningMail(const QString &serverText, const QString &text) const
+{
+    return [this, serverText, text](const QString &sender, const QStringList &listed) {
+        return std::make_unique<WarningMail>(sender, listed, serverText, text, m_now());
+    };
 }
 
 AlertDispatch::ComposeMail AlertDispatch::alertMail(const QString &serverText, const QString &detail) const

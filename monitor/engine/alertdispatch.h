@@ -84,6 +84,9 @@ public:
     // A warning of its own text (a certificate soon to expire): window, sound, external program
     // and e-mail, as a failure.
     void RaiseWarning(ReportLines &worker, const QString &host, const QString &text);
+    // A warning's good news (an echo within its limit again): the green alert bar, the external
+    // program and the e-mail of that text; no sound.
+    void RaiseNotice(ReportLines &worker, const QString &host, const QString &text);
     // A check alerted as down answers again: the report line, the green alert bar, the
     // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
     void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
@@ -120,6 +123,7 @@ private:
     void notify(ReportLines &worker, const QString &host, const QString &text, Kind kind);
     void playSound();
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
+    ComposeMail warningMail(const QString &serverText, const QString &text) const;
     struct Outgoing
     {
         QString host;

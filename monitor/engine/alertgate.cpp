@@ -194,6 +194,48 @@ void AlertGate::answered(ReportLines &worker, const QString &address)
     succeeded(worker, AlertPolicy::pingCheck(), address);
 }
 
+QString AlertGate::slowLine(int roundTripMs, int limitMs)
+{
+    return QStringLiteral("Pomalá odpoveď: %1 ms (limit %2 ms)").arg(roundTripMs).arg(limitMs);
+}
+
+QString AlertGate::slowText(int roundTripMs)
+{
+    return QStringLiteral("PING pomalá odpoveď %1 ms !!!").arg(roundTripMs);
+}
+
+QString AlertGate::withinLine(int roundTripMs)
+{
+    return QStringLiteral("Odpoveď opäť v limite: %1 ms").arg(roundTripMs);
+}
+
+QString AlertGate::withinText()
+{
+    return QStringLiteral("PING odpoveď opäť v limite");
+}
+
+void AlertGate::echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs)
+{
+    const QString server = worker.HostEdit();
+    const SlowEcho::Verdict verdict = m_slow.echoed(server, roundTripMs, limitMs);
+    if (verdict == SlowEcho::Verdict::Within)
+        return;
+    const QString check = AlertPolicy::pingCheck();
+    if (verdict == SlowEcho::Verdict::Back) {
+        worker.WriteLine(withinLine(roundTripMs));
+        if (!muted())
+            raiseFor(server, check, environment(server, address, check, QStringLiteral("normal"), withinText(), m_now()),
+                     [&] { m_dispatch.RaiseNotice(worker, address, withinText()); });
+        return;
+    }
+    worker.WriteLine(slowLine(roundTripMs, m_slow.limitOf(limitMs)));
+    if (verdict != SlowEcho::Verdict::Alert || muted())
+        return;
+    raiseFor(server, check,
+             environment(server, address, check, QStringLiteral("slow"), slowText(roundTripMs), m_now()),
+             [&] { m_dispatch.RaiseWarning(worker, address, slowText(roundTripMs)); });
+}
+
 void AlertGate::unresolved(ReportLines &worker, const QString &host)
 {
     prepare(worker);

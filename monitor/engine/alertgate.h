@@ -4,6 +4,7 @@
 #include "alertpolicy.h"
 #include "alertstatefile.h"
 #include "pingalert.h"
+#include "slowecho.h"
 #include "servicealert.h"
 #include "timesource.h"
 
@@ -39,6 +40,14 @@ public:
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
     void answered(ReportLines &worker, const QString &address) override;
     void unresolved(ReportLines &worker, const QString &host) override;
+    // Past the slow-answer limit: a line each time, the channels once an episode, and a notice
+    // when it is within again.
+    void echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs) override;
+    void setSlowEcho(const SlowEcho::Settings &settings) { m_slow.setSettings(settings); }
+    static QString slowLine(int roundTripMs, int limitMs);      // "Pomalá odpoveď: 850 ms (limit 500 ms)"
+    static QString slowText(int roundTripMs);                   // "PING pomalá odpoveď 850 ms !!!"
+    static QString withinLine(int roundTripMs);                 // "Odpoveď opäť v limite: 12 ms"
+    static QString withinText();                                // "PING odpoveď opäť v limite"
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     // Alerts a coming expiry at the warning days, each once per certificate.
@@ -89,6 +98,7 @@ private:
 
     AlertDispatch &m_dispatch;
     AlertmanagerChannel *m_alertmanager = nullptr;
+    SlowEcho m_slow;
     TimeSource m_now;
     AlertPolicy m_policy;
     std::optional<AlertStateFile> m_file;

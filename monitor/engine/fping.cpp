@@ -141,6 +141,7 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
             RaisePingAlert(targetAddress, errorText);
     } else if (m_pingAlert) {
         m_pingAlert->answered(m_out, targetAddress);
+        m_pingAlert->echoTimed(m_out, targetAddress, int(m_ping1->LastReply().RoundTripTime), 0);
     }
     m_out.SaveReport();   // also when the program began to close during the alert: the outage is on record
     if (!m_active)

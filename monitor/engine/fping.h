@@ -51,7 +51,8 @@ public:
 signals:
     void busy(bool hourglass);                  // the mouse cursor
     // The outcome is in and saved: EchoPending says whether an echo exchange took place;
-    // address is the dotted address pinged, or the host text after a failed look-up.
+    // address is the address pinged (dotted, or IPv6 when allowed), or the host text after a
+    // failed look-up.
     void pingDone(const QString &address);
     // Just before pingDone(): whether an echo came back, for figures only.
     void checkDone(const CheckOutcome &outcome);

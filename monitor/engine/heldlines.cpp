@@ -42,6 +42,14 @@ void HeldLines::answered(ReportLines &, const QString &address)
         hold([this, address](ReportLines &out) { m_pingAlert->answered(out, address); }, true);
 }
 
+void HeldLines::echoTimed(ReportLines &, const QString &address, int roundTripMs, int limitMs)
+{
+    const int limit = m_slowLimit > 0 ? m_slowLimit : limitMs;
+    if (m_pingAlert)
+        hold([this, address, roundTripMs, limit](ReportLines &out) { m_pingAlert->echoTimed(out, address, roundTripMs, limit); },
+             true);
+}
+
 void HeldLines::unresolved(ReportLines &, const QString &host)
 {
     if (m_pingAlert)

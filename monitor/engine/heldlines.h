@@ -38,6 +38,9 @@ public:
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override;
     void answered(ReportLines &worker, const QString &address) override;
     void unresolved(ReportLines &worker, const QString &host) override;
+    void echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs) override;
+    // The server's own limit of a slow answer, given to echoTimed() in place of the echo's; 0: none.
+    void setSlowLimit(int limitMs) { m_slowLimit = limitMs; }
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
@@ -65,4 +68,5 @@ private:
     std::size_t m_written = 0;
     std::function<void()> m_onHeld;
     bool m_complete = false;
+    int m_slowLimit = 0;
 };

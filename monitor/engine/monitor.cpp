@@ -114,6 +114,7 @@ void Monitor::startWalking(const WalkSnapshot &snapshot)
     if (!m_table.isOpen() || m_table.recordCount() == 0)
         return endWalk();
     m_oneAtATime = !snapshot.allAtOnce;
+    m_walk.setIpv6(snapshot.ipv6);
     m_walkRecord = -1;
     if (m_oneAtATime)
         return m_walk.start([this] { return NextServer(); }, ReportFolder, WalkPace::oneAtATime(), snapshot.checkBounds());

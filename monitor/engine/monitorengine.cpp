@@ -32,6 +32,7 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
                      [gate, alerts, alertmanager, &settings, policy = std::move(policy)](const WalkSnapshot &snapshot) {
         gate->setSettings(policy ? policy() : snapshot.policy);
         gate->setCertificateWarnDays(snapshot.certWarn.days);
+        gate->setSlowEcho({snapshot.slowEcho.limitMs, snapshot.slowEcho.walks});
         alerts->setMailValues(snapshot.mail);
         alertmanager->setTarget({QUrl(snapshot.alertmanagerUrl), snapshot.monitorName,
                                  60 * qBound(1, settings.intervalText().toInt(), 720), snapshot.netWait.seconds * 1000});

@@ -14,4 +14,7 @@ public:
     // The echo was answered; the host name could not be looked up. Nothing follows by default.
     virtual void answered(ReportLines &, const QString &) {}
     virtual void unresolved(ReportLines &, const QString &) {}
+    // After answered(): how long the echo took, and the server's own limit of a slow answer
+    // (0: the one of all servers).
+    virtual void echoTimed(ReportLines &, const QString &, int /*roundTripMs*/, int /*limitMs*/) {}
 };

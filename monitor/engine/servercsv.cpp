@@ -4,9 +4,11 @@
 #include "checktable.h"
 #include "codepage.h"
 #include "ipv4.h"
+#include "ipv6.h"
 #include "recordrules.h"
 #include "safefilewrite.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +45,7 @@ QList<const RecordField *> columns(Layout layout)
         if (layout.withPasswords || !isPassword(f))
             fields << &f;
     if (layout.withTls)
-        for (const RecordField &f : TlsFields)
+        for (const RecordField &f : OptionFields)
             fields << &f;
     return fields;
 }
@@ -208,10 +210,10 @@ Layout checkHeader(const QList<Row> &rows)
         if (names == headerNames(layout))
             return layout;
     throw CsvError(rows.first().line,
-                   QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2), prípadne s poľami TLS %3 na konci")
+                   QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2), prípadne s poľami volieb %3 na konci")
                        .arg(headerNames({true, false}).join(QLatin1Char(',')),
                             headerNames({false, false}).join(QLatin1Char(',')),
-                            ServerTable::tlsFieldNames().join(QLatin1Char(','))));
+                            ServerTable::optionFieldNames().join(QLatin1Char(','))));
 }
 
 // A dotted IPv4 address in any form the resolver takes, or a host name. Nothing may follow
@@ -230,6 +232,15 @@ bool isAddress(const QString &text)
     if (text.contains(digitsAndDots))
         return false; // looks like an address but is none, e.g. 10.0.0.300
     return text.contains(hostName);
+}
+
+// Why an address is refused once IPv6 servers are allowed: an IPv6 literal without the zone it
+// needs, or no address at all.
+QString ipv6AddressProblem(const QString &address)
+{
+    const QString refusal = Ipv6::refusal(address);
+    return refusal.isEmpty() ? QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača").arg(address)
+                             : QStringLiteral("IP: ") + refusal;
 }
 
 QString checkValue(const QString &field, const QString &value)
@@ -251,9 +262,15 @@ QString checkValue(const QString &field, const QString &value)
     return {};
 }
 
-// Each check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty.
-QString checkTls(ServerRecord &record)
+// Each check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty;
+// the slow-answer limit empty or whole milliseconds 1 to 60000.
+QString checkOptions(ServerRecord &record)
 {
+    record.SLOWMS = record.SLOWMS.trimmed();
+    bool whole = false;
+    const int limit = record.SLOWMS.toInt(&whole);
+    if (!record.SLOWMS.isEmpty() && (!whole || limit < 1 || limit > 60000))
+        return QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
     for (const ServiceCheck *check : CheckTable::all()) {
         QString &mode = record.*check->tlsField;
         mode = mode.trimmed().toUpper();
@@ -271,7 +288,8 @@ QString checkTls(ServerRecord &record)
 
 // The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
 // and is not held to the checks of passwords.
-QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, ServerRecord &record)
+QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, bool ipv6,
+                    ServerRecord &record)
 {
     const QList<const RecordField *> fields = columns(layout);
     if (values.size() != fields.size())
@@ -282,18 +300,18 @@ QString rowToRecord(const QStringList &values, Layout layout, const QString &ano
         const QString value = withoutNeutraliser(values.at(at));
         record.*f.member = value;
         if (!ServerTable::fieldNames().contains(field))
-            continue;   // the TLS fields are checked as a whole below
+            continue;   // the option fields are checked as a whole below
         if (const QString problem = checkValue(field, value); !problem.isEmpty())
             return problem;
         if (isSwitch(f) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
             && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
             return QStringLiteral("%1: hodnota musí byť Y alebo N").arg(field);
     }
-    if (const QString problem = checkTls(record); !problem.isEmpty())
+    if (const QString problem = checkOptions(record); !problem.isEmpty())
         return problem;
     const QString address = record.IP.trimmed();
-    if (!address.isEmpty() && !isAddress(address))
-        return QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
+    if (!address.isEmpty() && !isAddress(address) && !(ipv6 && Ipv6::fromText(address)))
+        return ipv6 ? ipv6AddressProblem(address) : QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
     RecordRules::applySwitchRules(record, anonymousPassword);
     if (!layout.withPasswords) {
         record.POPPASS.clear();
@@ -316,7 +334,7 @@ CsvError::CsvError(int line, const QString &reason)
 
 QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
 {
-    const bool withTls = std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasTlsOptions(); });
+    const bool withTls = std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasOptions(); });
     const QList<const RecordField *> fields = columns({withPasswords, withTls});
     QByteArray text = headerNames({withPasswords, withTls}).join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
@@ -357,6 +375,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     const QList<Row> rows = Reader(text).rows();
     const Layout layout = checkHeader(rows);
     const bool withPasswords = layout.withPasswords;
+    const bool ipv6 = Ipv6Setting();
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
     int firstLine = 0;
@@ -364,7 +383,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, record);
+        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
             const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())
@@ -411,9 +430,9 @@ ServerCsv::ImportSummary ServerCsv::append(ServerTable &table, const QList<Serve
             ++summary.alreadyPresent;
         known.insert(address);
     }
-    if (!table.hasTlsFields()
-        && std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasTlsOptions(); }))
-        summary.tableCopy = table.addTlsFields();
+    if (!table.hasOptionFields()
+        && std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasOptions(); }))
+        summary.tableCopy = table.addOptionFields();
     table.appendRecords(records);
     summary.imported = int(records.size());
     summary.withoutPasswords = withoutPasswords;
@@ -449,7 +468,7 @@ QString ServerCsv::summaryText(const ImportSummary &summary)
                        .arg(summary.imported)
                        .arg(summary.alreadyPresent);
     if (!summary.tableCopy.isEmpty())
-        text += QStringLiteral("\nTabuľka dostala polia pre TLS; jej pôvodná podoba je v súbore %1").arg(summary.tableCopy);
+        text += QStringLiteral("\nTabuľka dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1").arg(summary.tableCopy);
     if (!summary.withoutPasswords.isEmpty()) {
         QStringList listed = summary.withoutPasswords.mid(0, maxListedLines);
         if (summary.withoutPasswords.size() > maxListedLines)

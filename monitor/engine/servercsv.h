@@ -22,8 +22,8 @@ private:
 };
 
 // The server list as CSV (RFC 4180, UTF-8, a header row with the table's ten field names, or
-// eight without FTPPASS and POPPASS; the TLS fields follow only in a list where a server has
-// a TLS option), for spreadsheets and for moving a list between monitors.
+// eight without FTPPASS and POPPASS; the option fields follow only in a list where a server has
+// an option), for spreadsheets and for moving a list between monitors.
 // A cell that a spreadsheet would take for a formula is written with a leading ' (and read
 // without it). An import puts every row through the rules a record saved on the page goes
 // through, and adds nothing unless every row passes.
@@ -39,7 +39,7 @@ public:
         int imported = 0;
         int alreadyPresent = 0;   // rows whose address was in the table or on an earlier row
         QStringList withoutPasswords;   // from a file without passwords: addresses whose FTP or POP3 needs one
-        QString tableCopy;              // the table before it got the TLS fields for the file's options
+        QString tableCopy;              // the table before it got the option fields for the file's options
     };
 
     // Every live record in file order; without passwords, the password columns are left out.

@@ -12,8 +12,10 @@ ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObjec
     : QObject(parent), m_entry(entry), m_shared(shared), m_ping(addStep(), this, shared.now)
 {
     m_ping.setPingAlert(m_steps.front().get());
+    m_steps.front()->setSlowLimit(entry.SLOWMS.toInt());
     m_ping.Ping1().icmp()->setBatch(shared.echoes);
     m_ping.Ping1().setTimeout(shared.echoTimeoutMs);
+    m_ping.Ping1().setIpv6(shared.ipv6);
     connect(&m_ping, &FPing::checkDone, this, &ServerProbe::checkDone);
     connect(&m_ping, &FPing::busy, this, &ServerProbe::busy);
     connect(&m_ping, &FPing::pingDone, this, &ServerProbe::pinged);

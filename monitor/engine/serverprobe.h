@@ -39,6 +39,7 @@ public:
         CheckRequest bounds;                // the waits and the HELO name of every check
         int echoTimeoutMs = 4000;
         TimeSource now = SystemNow;
+        bool ipv6 = false;                  // IPv6 servers too
     };
 
     ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent = nullptr);

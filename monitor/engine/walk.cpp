@@ -36,7 +36,7 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
     m_pace = pace;
     m_slots = std::make_unique<CheckSlots>(pace.checksAtOnce);
     m_echoes = std::make_unique<EchoBatch>(pace.echoPace);
-    m_shared = {m_echoes.get(), m_slots.get(), m_checks, m_pingAlert, m_serviceAlert, bounds, m_echoTimeoutMs, m_now};
+    m_shared = {m_echoes.get(), m_slots.get(), m_checks, m_pingAlert, m_serviceAlert, bounds, m_echoTimeoutMs, m_now, m_ipv6};
     m_sink.walkStarted();
     if (m_mail) {
         m_mail->forgetFailedMailServers();

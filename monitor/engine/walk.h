@@ -83,6 +83,8 @@ public:
     void stopKeepingWritten();
     // The echo's time-out in ms; 4000 unless told (tests shorten it).
     void setEchoTimeout(int ms) { m_echoTimeoutMs = ms; }
+    // Whether the servers may be IPv6 ones; off unless told.
+    void setIpv6(bool on) { m_ipv6 = on; }
     bool running() const { return m_running; }
     // One server at a time only: the server under way waits for its name to be looked up, or
     // for a service check.
@@ -119,6 +121,7 @@ private:
     ServiceAlert *m_serviceAlert = nullptr;
     CheckRunner *m_checks = nullptr;
     int m_echoTimeoutMs = 4000;
+    bool m_ipv6 = false;
     NextEntry m_next;
     QString m_reportFolder;
     WalkPace m_pace = WalkPace::oneAtATime();

@@ -6,3 +6,9 @@
 bool ConcurrentWalkSetting();
 // Throws StoreError.
 void WriteConcurrentWalkSetting(bool on);
+
+// Whether servers may be IPv6 addresses or names with only IPv6 addresses (key Ipv6, "1" or
+// "0"). Absent or anything but "1" is off: names lead to IPv4 addresses only.
+bool Ipv6Setting();
+// Off where the key was never written writes nothing. Throws StoreError.
+void WriteIpv6Setting(bool on);

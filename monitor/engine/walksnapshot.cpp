@@ -2,6 +2,7 @@
 
 #include "alertpolicystore.h"
 #include "reportretention.h"
+#include "smtpidentity.h"
 #include "walksettings.h"
 
 #include <chrono>
@@ -9,7 +10,7 @@
 CheckRequest WalkSnapshot::checkBounds() const
 {
     CheckRequest bounds;
-    bounds.heloName = heloName;
+    bounds.heloName = ipv6 ? SmtpIdentity::literal(heloName) : heloName;
     bounds.waitEach = std::chrono::seconds(netWait.seconds);
     bounds.whole = std::chrono::seconds(netCheck.seconds);
     return bounds;
@@ -18,7 +19,7 @@ CheckRequest WalkSnapshot::checkBounds() const
 QStringList WalkSnapshot::notices() const
 {
     QStringList told;
-    for (const QString &notice : {netWait.notice, netCheck.notice, certWarn.notice}) {
+    for (const QString &notice : {netWait.notice, netCheck.notice, certWarn.notice, slowEcho.notice}) {
         if (!notice.isEmpty())
             told << notice;
     }
@@ -30,5 +31,5 @@ WalkSnapshot WalkSnapshot::fromStore()
     const SettingsStore::OneReading once;
     return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
             ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName()};
+            MonitorName(), SlowEchoLimit(), Ipv6Setting()};
 }

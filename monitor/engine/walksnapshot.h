@@ -24,6 +24,8 @@ struct WalkSnapshot
     DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
     QString alertmanagerUrl;           // "AlertmanagerUrl": empty, no Alertmanager
     QString monitorName;               // "MonitorName": the label of this monitor's alerts there
+    SlowEchoSetting slowEcho;          // "SlowEchoMs", "SlowEchoWalks"
+    bool ipv6 = false;                 // "Ipv6"
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

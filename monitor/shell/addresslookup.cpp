@@ -4,6 +4,7 @@
 #include "ping.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "walksettings.h"
 
 #include <QApplication>
 
@@ -54,6 +55,7 @@ void AddressLookup::SpeedButton2Click()
     rememberRecord();
     showHourglass();
     try {
+        m_ping->setIpv6(Ipv6Setting());
         m_ping->ResolveHost(host);
     } catch (const std::exception &error) {
         showDefaultCursor();

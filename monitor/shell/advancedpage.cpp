@@ -81,6 +81,16 @@ QGroupBox *AdvancedPage::alertSection()
     RemindSpin->setValue(defaults.remindEvery);
     RemindLabel->setBuddy(RemindSpin);
 
+    SlowLabel = new QLabel(QStringLiteral("Pomalá odpoveď na ping nad ms (0 = nie):"));
+    SlowSpin = new QSpinBox;
+    SlowSpin->setRange(0, 60000);
+    SlowLabel->setBuddy(SlowSpin);
+    SlowWalksLabel = new QLabel(QStringLiteral("… pri toľkých kontrolách za sebou:"));
+    SlowWalksSpin = new QSpinBox;
+    SlowWalksSpin->setRange(1, 100);
+    SlowWalksSpin->setValue(3);
+    SlowWalksLabel->setBuddy(SlowWalksSpin);
+
     OnePerOutage = new QCheckBox(QStringLiteral("Jedna výstraha pri výpadku servera (bez výstrah služieb)"));
     Recovery = new QCheckBox(QStringLiteral("Oznámiť, keď je server opäť dostupný"));
     Acknowledge = new QCheckBox(QStringLiteral("Kliknutím potvrdiť výpadok: bez pripomienok do obnovenia"));
@@ -95,8 +105,12 @@ QGroupBox *AdvancedPage::alertSection()
     grid->addWidget(RemindSpin, 1, 1);
     grid->addWidget(OnePerOutage, 2, 0, 1, 2);
     grid->addWidget(Recovery, 3, 0, 1, 2);
-    grid->addWidget(Acknowledge, 4, 0, 1, 2);
-    grid->addWidget(Notifications, 5, 0, 1, 2);
+    grid->addWidget(SlowLabel, 4, 0);
+    grid->addWidget(SlowSpin, 4, 1);
+    grid->addWidget(SlowWalksLabel, 5, 0);
+    grid->addWidget(SlowWalksSpin, 5, 1);
+    grid->addWidget(Acknowledge, 6, 0, 1, 2);
+    grid->addWidget(Notifications, 7, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     return AlertGroup;
 }
@@ -134,7 +148,7 @@ QGroupBox *AdvancedPage::tlsSection()
     CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
     CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
     CertWarnLabel->setBuddy(CertWarnDays);
-    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Šifrovanie servera (TLS)..."));
+    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Nastavenia servera (TLS, odozva)..."));
     where->setWordWrap(true);
     auto *grid = new QGridLayout(TlsGroup);
     grid->addWidget(CertWarnLabel, 0, 0);
@@ -164,8 +178,13 @@ QGroupBox *AdvancedPage::walkSection()
     ConcurrentWalk = new QCheckBox(QStringLiteral("Kontrolovať servery súbežne"));
     ConcurrentWalk->setToolTip(QStringLiteral("Všetky servery naraz. Mailový server, ktorý raz zlyhal, sa v tej istej "
                                               "kontrole už neskúša."));
+    Ipv6 = new QCheckBox(QStringLiteral("Servery aj cez IPv6"));
+    Ipv6->setToolTip(QStringLiteral(
+        "Server môže byť adresa IPv6 alebo meno s adresou IPv6. Meno s oboma adresami sa kontroluje na tej, "
+        "ktorú systém dá prvú; keď neodpovedá, druhá sa neskúša a report povie, ktorá adresa sa kontrolovala."));
     auto *walkRows = new QVBoxLayout(WalkGroup);
     walkRows->addWidget(ConcurrentWalk);
+    walkRows->addWidget(Ipv6);
     return WalkGroup;
 }
 
@@ -195,9 +214,13 @@ void AdvancedPage::LoadSettings()
     MailBox->load();
     ConcurrentWalk->setChecked(ConcurrentWalkSetting());
     CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
+    const SlowEchoSetting slow = SlowEchoLimit();
+    SlowSpin->setValue(slow.limitMs);
+    SlowWalksSpin->setValue(slow.walks);
     AlertmanagerUrlEdit->setText(AlertmanagerUrl());
     const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
     MonitorNameEdit->setText(name);
+    Ipv6->setChecked(Ipv6Setting());
 }
 
 void AdvancedPage::SaveSettings()
@@ -207,6 +230,7 @@ void AdvancedPage::SaveSettings()
     MetricsBox->save();
     MailBox->save();
     WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
+    WriteIpv6Setting(Ipv6->isChecked());
     saveCertificateWarnDays();
     // Blank clears a stored value (an empty one would not be written); nothing stored stays so.
     const auto keep = [](const QString &ident, const QString &typed) {
@@ -214,6 +238,11 @@ void AdvancedPage::SaveSettings()
             WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, SetsSection(), ident);
     };
     keep(QStringLiteral("AlertmanagerUrl"), AlertmanagerUrlEdit->text().trimmed());
+    const SlowEchoSetting slow = SlowEchoLimit();
+    if (SlowSpin->value() != slow.limitMs)
+        WriteSetting(QString::number(SlowSpin->value()), SetsSection(), QStringLiteral("SlowEchoMs"));
+    if (SlowWalksSpin->value() != slow.walks)
+        WriteSetting(QString::number(SlowWalksSpin->value()), SetsSection(), QStringLiteral("SlowEchoWalks"));
     keep(QStringLiteral("MonitorName"), MonitorNameEdit->text().trimmed());
 }
 

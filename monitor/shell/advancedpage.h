@@ -17,8 +17,9 @@ class QSpinBox;
 // The page "Rozšírené": when failures reach the alert channels, whether a recovery is told,
 // whether an alert can be acknowledged and the desktop's notifications are a channel,
 // how long before a certificate's end it is told,
-// how many days of reports are kept, the metrics endpoint and whether a walk checks all servers
-// at once. The engine reads what the page shows right now, saved or not, as for "Nastavenia".
+// how many days of reports are kept, the metrics endpoint, whether a walk checks all servers
+// at once and whether servers may be IPv6 ones. The engine reads what the page shows right now,
+// saved or not, as for "Nastavenia".
 // The sections scroll above the save button, which stays in sight.
 class AdvancedPage : public QWidget
 {
@@ -37,6 +38,10 @@ public:
     QSpinBox *ConfirmSpin;
     QLabel *RemindLabel;
     QSpinBox *RemindSpin;
+    QLabel *SlowLabel;
+    QSpinBox *SlowSpin;         // "SlowEchoMs": 0, off
+    QLabel *SlowWalksLabel;
+    QSpinBox *SlowWalksSpin;    // "SlowEchoWalks"
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
     QCheckBox *Acknowledge;     // a click on the bar or the notice's "Potvrdiť" holds reminders off
@@ -54,6 +59,7 @@ public:
     MetricsSettingsBox *MetricsBox;
     QGroupBox *WalkGroup;
     QCheckBox *ConcurrentWalk;   // "Kontrolovať servery súbežne"; read from the store at each walk
+    QCheckBox *Ipv6;             // "Servery aj cez IPv6"; read from the store at each walk
     QScrollArea *Sections;     // the groups above, top to bottom
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 

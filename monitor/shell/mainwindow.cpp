@@ -23,7 +23,7 @@
 #include "programicon.h"
 #include "serverpage.h"
 #include "servertable.h"
-#include "servertlsdialog.h"
+#include "serveroptionsdialog.h"
 #include "tfndsrv.h"
 #include "settingspage.h"
 #include "warningsound.h"
@@ -163,10 +163,10 @@ void MainWindow::buildMenus()
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::Prehrazvukovvstrahu1Click);
     ServerListMenu::addTo(tools, this, m_table);
-    connect(MenuEntries::add(tools, "Sifrovanieservera1", "Šifrovanie servera (TLS)..."), &QAction::triggered, this, [this] {
+    connect(MenuEntries::add(tools, "Nastaveniaservera1", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered, this, [this] {
         if (!m_certificateRunner)
             m_certificateRunner = std::make_unique<TFndSrv>();
-        ServerTlsDialog::editCurrent(this, m_table, *m_certificateRunner);
+        ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
     });
     MenuEntries::addSeparator(tools, "N7");
     new MuteMenu(tools, alertControl(), this);

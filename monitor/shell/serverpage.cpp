@@ -1,12 +1,14 @@
 #include "serverpage.h"
 
 #include "globa.h"
+#include "ipaddressfield.h"
 #include "messageboxes.h"
 #include "recordrules.h"
 #include "serverlistmodel.h"
 #include "servertable.h"
 #include "switchbox.h"
 #include "tableerror.h"
+#include "walksettings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -153,6 +155,7 @@ QWidget *ServerPage::buildRecordBoxes()
         edit->setMinimumWidth(boxWidth);
 
     bindEdit(DBEdit5, QStringLiteral("IP"));
+    new IpAddressField(DBEdit5);
     bindEdit(DBEdit1, QStringLiteral("FTPNAME"));
     bindEdit(DBEdit2, QStringLiteral("FTPPASS"));
     bindEdit(DBEdit3, QStringLiteral("POPNAME"));
@@ -425,9 +428,20 @@ bool ServerPage::checkBeforeSave()
     const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(
         DBCheckBox3->isOn(), DBCheckBox5->isOn(), [&](const char *field) { return box(field)->text().isEmpty(); });
     if (!failed)
-        return true;
+        return addressAccepted();
     MessageBoxes::current().plain(window(), QString::fromUtf8(failed->message));
     box(failed->field)->setFocus();
+    return false;
+}
+
+// With IPv6 servers allowed, an address the walk could not use is refused here.
+bool ServerPage::addressAccepted()
+{
+    const QString problem = IpAddressField::problem(DBEdit5->text(), Ipv6Setting());
+    if (problem.isEmpty())
+        return true;
+    MessageBoxes::current().plain(window(), problem);
+    DBEdit5->setFocus();
     return false;
 }
 

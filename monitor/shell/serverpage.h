@@ -60,6 +60,7 @@ private:
     void TIPAfterInsert();
     bool DBNavigator1BeforeAction(NavigateButton button);
     bool checkBeforeSave();
+    bool addressAccepted();
     void DBCheckBox1Click();
     void DBCheckBox3Click();
     void DBCheckBox5Click();

@@ -12,20 +12,22 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class ServerTable;
 struct CheckResult;
 struct ServiceCheck;
 
-// How one server's services speak TLS: a mode per service and the one certificate each may
-// trust by its SHA-256 though no authority vouches for it. "Načítať" asks the server for its
-// certificate and shows it for the user to confirm before its fingerprint is taken.
-class ServerTlsDialog : public QDialog
+// The options of one server: how its services speak TLS (a mode per service and the one
+// certificate each may trust by its SHA-256 though no authority vouches for it) and its own
+// limit of a slow echo. "Načítať" asks the server for its certificate and shows it for the
+// user to confirm before its fingerprint is taken.
+class ServerOptionsDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    ServerTlsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent = nullptr);
-    ~ServerTlsDialog() override;
+    ServerOptionsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent = nullptr);
+    ~ServerOptionsDialog() override;
 
     // The entry with its TLS fields as the dialog holds them.
     ServerRecord entry() const;
@@ -49,4 +51,5 @@ private:
     ServerRecord m_entry;
     CheckRunner &m_runner;
     std::vector<std::unique_ptr<Row>> m_rows;
+    QSpinBox *m_slowLimit = nullptr;   // 0: the limit of all servers
 };

@@ -1,7 +1,7 @@
 #include "checktable.h"
 #include "scriptedboxes.h"
 #include "servertable.h"
-#include "servertlsdialog.h"
+#include "serveroptionsdialog.h"
 #include "servicepeers.h"
 #include "tfndsrv.h"
 
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 
@@ -32,7 +33,7 @@ QString shownPin(const QSslCertificate &certificate)
 
 } // namespace
 
-class TestServerTlsDialog : public QObject
+class TestServerOptionsDialog : public QObject
 {
     Q_OBJECT
 
@@ -54,7 +55,7 @@ private:
     ScriptedBoxes m_boxes;
 };
 
-void TestServerTlsDialog::initTestCase()
+void TestServerOptionsDialog::initTestCase()
 {
     QVERIFY(m_certificates.isValid());
     QProcess maker;
@@ -64,7 +65,7 @@ void TestServerTlsDialog::initTestCase()
         QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
 }
 
-void TestServerTlsDialog::init()
+void TestServerOptionsDialog::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
@@ -72,13 +73,13 @@ void TestServerTlsDialog::init()
     MessageBoxes::install(&m_boxes);
 }
 
-void TestServerTlsDialog::cleanup()
+void TestServerOptionsDialog::cleanup()
 {
     MessageBoxes::install(nullptr);
     m_dir.reset();
 }
 
-std::unique_ptr<ServerTable> TestServerTlsDialog::openTable(const QStringList &servers)
+std::unique_ptr<ServerTable> TestServerOptionsDialog::openTable(const QStringList &servers)
 {
     auto table = std::make_unique<ServerTable>();
     table->setFolder(m_dir->path());
@@ -96,7 +97,7 @@ std::unique_ptr<ServerTable> TestServerTlsDialog::openTable(const QStringList &s
     return table;
 }
 
-void TestServerTlsDialog::fetchShowsTheCertificateFirst_data()
+void TestServerOptionsDialog::fetchShowsTheCertificateFirst_data()
 {
     QTest::addColumn<QString>("service");   // the row asked
     QTest::addColumn<QString>("peer");
@@ -113,7 +114,7 @@ void TestServerTlsDialog::fetchShowsTheCertificateFirst_data()
 
 // "Načítať" runs the check without the pin; the certificate the server presented is shown and
 // its fingerprint taken only on the user's yes.
-void TestServerTlsDialog::fetchShowsTheCertificateFirst()
+void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
 {
     QFETCH(QString, service);
     QFETCH(QString, peer);
@@ -129,7 +130,7 @@ void TestServerTlsDialog::fetchShowsTheCertificateFirst()
     m_boxes.answer = yes;
 
     ServerRecord entry{"127.0.0.1", "Y", "Y", "N", "", "", "Y", "N", "", ""};
-    ServerTlsDialog dialog(entry, runner);
+    ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>(service + "Tls");
     QVERIFY(modes);
     modes->setCurrentIndex(modes->findData(mode));
@@ -150,7 +151,7 @@ void TestServerTlsDialog::fetchShowsTheCertificateFirst()
     QCOMPARE(service == "SMTP" ? chosen.SMTPCERT : chosen.HTTPCERT, stored);
 }
 
-void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption_data()
+void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption_data()
 {
     QTest::addColumn<QString>("mode");   // HTTP's, chosen in the dialog
     QTest::addColumn<bool>("accept");
@@ -161,7 +162,7 @@ void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption_data()
 
 // The dialog of the menu for the current record: the table keeps its first layout, byte for
 // byte, until an option is saved; then the copy is named and the option is in that record only.
-void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption()
+void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
 {
     QFETCH(QString, mode);
     QFETCH(bool, accept);
@@ -170,36 +171,36 @@ void TestServerTlsDialog::tableGetsFieldsOnlyForAnOption()
     const QByteArray before = readAll(table->filePath());
     TFndSrv runner;
     QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<ServerTlsDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<ServerOptionsDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         auto *modes = dialog->findChild<QComboBox *>("HTTPTls");
         modes->setCurrentIndex(modes->findData(mode));
         accept ? dialog->accept() : dialog->reject();
     });
-    ServerTlsDialog::editCurrent(nullptr, *table, runner);
+    ServerOptionsDialog::editCurrent(nullptr, *table, runner);
 
-    const QString copy = m_dir->filePath("tabip-pred-tls.dbf");
+    const QString copy = m_dir->filePath("tabip-pred-volbami.dbf");
     if (mode.isEmpty() || !accept) {
         QCOMPARE(m_boxes.shown, QStringList());
-        QVERIFY(!table->hasTlsFields());
+        QVERIFY(!table->hasOptionFields());
         QVERIFY(!QFile::exists(copy));
         table->close();
         QCOMPARE(readAll(table->filePath()).mid(32), before.mid(32));
         return;
     }
-    QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre TLS; jej pôvodná podoba je v súbore " + copy));
+    QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore " + copy));
     QCOMPARE(readAll(copy), before);
     QCOMPARE(table->storedRecord(1).HTTPTLS, QStringLiteral("I"));
-    QVERIFY(!table->storedRecord(0).hasTlsOptions());
-    QVERIFY(!table->storedRecord(2).hasTlsOptions());
+    QVERIFY(!table->storedRecord(0).hasOptions());
+    QVERIFY(!table->storedRecord(2).hasOptions());
     QCOMPARE(table->currentRecord(), 1);
 }
 
-void TestServerTlsDialog::badPinIsRefused()
+void TestServerOptionsDialog::badPinIsRefused()
 {
     TFndSrv runner;
     ServerRecord entry{"10.0.0.1", "Y", "Y", "N", "", "", "N", "N", "", ""};
-    ServerTlsDialog dialog(entry, runner);
+    ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>("HTTPTls");
     modes->setCurrentIndex(modes->findData("I"));
     dialog.findChild<QLineEdit *>("HTTPPin")->setText("AB:CD");
@@ -211,7 +212,11 @@ void TestServerTlsDialog::badPinIsRefused()
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.entry().HTTPCERT, QString());
+    // The server's own slow-answer limit; 0 is none of its own.
+    QCOMPARE(dialog.entry().SLOWMS, QString());
+    dialog.findChild<QSpinBox *>("SlowLimit")->setValue(250);
+    QCOMPARE(dialog.entry().SLOWMS, QStringLiteral("250"));
 }
 
-QTEST_MAIN(TestServerTlsDialog)
-#include "tst_servertlsdialog.moc"
+QTEST_MAIN(TestServerOptionsDialog)
+#include "tst_serveroptionsdialog.moc"

@@ -1,4 +1,4 @@
-#include "servertlsdialog.h"
+#include "serveroptionsdialog.h"
 
 #include "apptitle.h"
 #include "certificatepin.h"
@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,7 +52,7 @@ QString certificateText(const QSslCertificate &certificate)
 
 } // namespace
 
-struct ServerTlsDialog::Row
+struct ServerOptionsDialog::Row
 {
     const ServiceCheck *check = nullptr;
     QComboBox *mode = nullptr;
@@ -59,11 +61,11 @@ struct ServerTlsDialog::Row
     std::unique_ptr<QObject> run;   // the certificate being asked for
 };
 
-ServerTlsDialog::ServerTlsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent)
+ServerOptionsDialog::ServerOptionsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent)
     : QDialog(parent), m_entry(entry), m_runner(runner)
 {
     setObjectName(QStringLiteral("ServerTls"));
-    setWindowTitle(QStringLiteral("Šifrovanie služieb servera %1").arg(entry.IP.trimmed()));
+    setWindowTitle(QStringLiteral("Nastavenia servera %1").arg(entry.IP.trimmed()));
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Služba")), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("TLS")), 0, 1);
@@ -76,16 +78,26 @@ ServerTlsDialog::ServerTlsDialog(const ServerRecord &entry, CheckRunner &runner,
                                 .arg(entry.IP.trimmed()));
     note->setWordWrap(true);
     layout->addWidget(note);
+    auto *slowRow = new QHBoxLayout;
+    auto *slowLabel = new QLabel(QStringLiteral("Pomalá odpoveď na ping nad ms (0 = ako pre všetky servery):"));
+    m_slowLimit = new QSpinBox;
+    m_slowLimit->setObjectName(QStringLiteral("SlowLimit"));
+    m_slowLimit->setRange(0, 60000);
+    m_slowLimit->setValue(entry.SLOWMS.toInt());
+    slowLabel->setBuddy(m_slowLimit);
+    slowRow->addWidget(slowLabel, 1);
+    slowRow->addWidget(m_slowLimit);
+    layout->addLayout(slowRow);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ServerTlsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ServerTlsDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ServerOptionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ServerOptionsDialog::reject);
     layout->addWidget(buttons);
 }
 
-ServerTlsDialog::~ServerTlsDialog() = default;
+ServerOptionsDialog::~ServerOptionsDialog() = default;
 
-void ServerTlsDialog::addRow(const ServiceCheck &check)
+void ServerOptionsDialog::addRow(const ServiceCheck &check)
 {
     auto row = std::make_unique<Row>();
     row->check = &check;
@@ -115,7 +127,7 @@ void ServerTlsDialog::addRow(const ServiceCheck &check)
     modeChanged(added);
 }
 
-void ServerTlsDialog::modeChanged(Row &row)
+void ServerOptionsDialog::modeChanged(Row &row)
 {
     const bool tls = !row.mode->currentData().toString().isEmpty();
     row.pin->setEnabled(tls);
@@ -124,7 +136,7 @@ void ServerTlsDialog::modeChanged(Row &row)
 
 // The check as the walk would run it, without the pin, so that the certificate is seen as the
 // server presents it; it ends within the check's own bounds.
-void ServerTlsDialog::fetch(Row &row)
+void ServerOptionsDialog::fetch(Row &row)
 {
     ServerRecord asked = entry();
     asked.*row.check->trustedField = QString();
@@ -139,7 +151,7 @@ void ServerTlsDialog::fetch(Row &row)
                              [this, &row](const CheckResult &result) { fetched(row, result); });
 }
 
-void ServerTlsDialog::fetched(Row &row, const CheckResult &result)
+void ServerOptionsDialog::fetched(Row &row, const CheckResult &result)
 {
     row.run.release()->deleteLater();   // its finished() is still under way
     row.fetch->setText(QStringLiteral("Načítať"));
@@ -163,7 +175,7 @@ void ServerTlsDialog::fetched(Row &row, const CheckResult &result)
         });
 }
 
-ServerRecord ServerTlsDialog::entry() const
+ServerRecord ServerOptionsDialog::entry() const
 {
     ServerRecord result = m_entry;
     for (const auto &row : m_rows) {
@@ -171,10 +183,11 @@ ServerRecord ServerTlsDialog::entry() const
         result.*row->check->tlsField = mode;
         result.*row->check->trustedField = mode.isEmpty() ? QString() : CertificatePin::stored(row->pin->text()).value_or(QString());
     }
+    result.SLOWMS = m_slowLimit->value() > 0 ? QString::number(m_slowLimit->value()) : QString();
     return result;
 }
 
-void ServerTlsDialog::accept()
+void ServerOptionsDialog::accept()
 {
     for (const auto &row : m_rows) {
         if (row->pin->isEnabled() && !CertificatePin::stored(row->pin->text())) {
@@ -187,24 +200,24 @@ void ServerTlsDialog::accept()
     QDialog::accept();
 }
 
-QString ServerTlsDialog::save(ServerTable &table, int recNo, const ServerRecord &entry)
+QString ServerOptionsDialog::save(ServerTable &table, int recNo, const ServerRecord &entry)
 {
     QString copy;
-    if (!table.hasTlsFields()) {
-        if (!entry.hasTlsOptions())
+    if (!table.hasOptionFields()) {
+        if (!entry.hasOptions())
             return {};   // nothing to keep: the table stays in its first layout
-        copy = table.addTlsFields();
+        copy = table.addOptionFields();
     }
     if (!table.moveToRecord(recNo))
         throw TableError(QStringLiteral("Záznam servera %1 už v tabuľke nie je.").arg(entry.IP.trimmed()));
     table.edit();
-    for (const RecordField &field : TlsFields)
+    for (const RecordField &field : OptionFields)
         table.setValue(QString::fromLatin1(field.name), entry.*field.member);
     table.post();
     return copy;
 }
 
-void ServerTlsDialog::editCurrent(QWidget *window, ServerTable &table, CheckRunner &runner)
+void ServerOptionsDialog::editCurrent(QWidget *window, ServerTable &table, CheckRunner &runner)
 {
     try {
         table.reloadIfChanged();
@@ -213,13 +226,13 @@ void ServerTlsDialog::editCurrent(QWidget *window, ServerTable &table, CheckRunn
             MessageBoxes::current().plain(window, QStringLiteral("Najprv uložte záznam servera."));
             return;
         }
-        ServerTlsDialog dialog(table.storedRecord(recNo), runner, window);
+        ServerOptionsDialog dialog(table.storedRecord(recNo), runner, window);
         if (dialog.exec() != QDialog::Accepted)
             return;
         const QString copy = save(table, recNo, dialog.entry());
         if (!copy.isEmpty())
             MessageBoxes::current().plain(
-                window, QStringLiteral("Tabuľka serverov dostala polia pre TLS; jej pôvodná podoba je v súbore %1").arg(copy));
+                window, QStringLiteral("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1").arg(copy));
     } catch (const TableError &error) {
         MessageBoxes::current().error(window, error.message());
     }

@@ -1,0 +1,39 @@
+#include "ipaddressfield.h"
+
+#include "ipv6.h"
+#include "messageboxes.h"
+#include "servertable.h"
+#include "walksettings.h"
+
+#include <QLineEdit>
+
+IpAddressField::IpAddressField(QLineEdit *edit)
+    : QObject(edit), m_edit(edit)
+{
+    connect(edit, &QLineEdit::inputRejected, this, &IpAddressField::inputRejected);
+}
+
+QString IpAddressField::tooLongMessage()
+{
+    return QStringLiteral("IP adresa sa nezmestí do poľa, pojme najviac %1 znakov. Adresu IPv6 napíšte skrátene "
+                          "(2001:db8::1 namiesto 2001:0db8:0000:…), adresu IPv4 ako IPv4 (192.0.2.1, nie ::ffff:192.0.2.1).")
+        .arg(ServerTable::fieldWidth(QStringLiteral("IP")));
+}
+
+QString IpAddressField::problem(const QString &text, bool ipv6)
+{
+    if (!ipv6)
+        return {};
+    if (text.size() > ServerTable::fieldWidth(QStringLiteral("IP")))
+        return tooLongMessage();
+    return Ipv6::refusal(text.trimmed());
+}
+
+// Typed or pasted beyond the field's end: the box keeps what fits, and says so.
+void IpAddressField::inputRejected()
+{
+    if (m_edit->isReadOnly() || m_edit->text() == m_saidFor || !Ipv6Setting())
+        return;
+    m_saidFor = m_edit->text();
+    MessageBoxes::current().plain(m_edit->window(), tooLongMessage());
+}

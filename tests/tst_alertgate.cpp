@@ -78,6 +78,15 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(fileBytes(path)).split('\n', Qt::SkipEmptyParts);
 }
 
+// A folder with the programs and the sound the channels look for (empty files); its path.
+QString channelFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (const char *file : {"alarmbox", "warning.wav", "notify.sh"})
+        QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+    return folder;
+}
+
 // A table of one entry with the servers' option fields, closed; the rig opens it.
 void addEntryWithOptions(ServerTable &table, const QString &folder, const QList<QPair<QString, QString>> &values)
 {
@@ -260,10 +269,7 @@ void TestAlertGate::defaultsChangeNothing()
     };
     const auto run = [this](const QString &name, const std::optional<AlertPolicySettings> &policy) {
         Run out;
-        const QString folder = m_tmp->filePath(name);
-        QDir().mkpath(folder);
-        for (const char *file : {"alarmbox", "warning.wav", "notify.sh"})
-            QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+        const QString folder = channelFolder(m_tmp->filePath(name));
         SmtpSink sink;
         if (!sink.start())
             return out;
@@ -498,10 +504,7 @@ void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
     };
     const auto run = [&](const QString &name, bool muted) {
         Run out;
-        const QString folder = m_tmp->filePath(name);
-        QDir().mkpath(folder);
-        for (const char *file : {"alarmbox", "warning.wav", "notify.sh"})
-            QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+        const QString folder = channelFolder(m_tmp->filePath(name));
         SmtpSink sink;
         if (!sink.start())
             return out;
@@ -861,8 +864,7 @@ void TestAlertGate::slowAnswersToldOncePerEpisode()
     PythonServer responder;   // in this test's network namespace, as every walk here
     if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
         QSKIP("no raw socket for the late echo here");
-    for (const char *file : {"alarmbox", "notify.sh", "warning.wav"})
-        QFile(folder + "/" + file).open(QIODevice::WriteOnly);
+    channelFolder(folder);
     SmtpSink sink;
     QVERIFY(sink.start());
     Rig rig;

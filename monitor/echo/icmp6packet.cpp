@@ -1,5 +1,7 @@
 #include "icmp6packet.h"
 
+#include "packetbytes.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -12,12 +14,8 @@ constexpr int HeaderSize = 8;
 constexpr int Ipv6HeaderSize = 40;
 constexpr quint8 NextHeaderIcmpv6 = 58;
 
-quint8 byteAt(const QByteArray &data, int offset) { return quint8(data.at(offset)); }
-
-quint16 word(const QByteArray &data, int offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
-}
+using PacketBytes::byteAt;
+using PacketBytes::word;
 
 bool isOurRequest(const QByteArray &data, int offset, const EchoKey &key)
 {

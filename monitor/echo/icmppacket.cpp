@@ -1,5 +1,7 @@
 #include "icmppacket.h"
 
+#include "packetbytes.h"
+
 #include <QtEndian>
 
 namespace IcmpPacket {
@@ -10,12 +12,8 @@ constexpr int HeaderSize = 8;
 constexpr int MinIpHeader = 20;
 constexpr quint8 ProtocolIcmp = 1;
 
-quint8 byteAt(const QByteArray &data, int offset) { return quint8(data.at(offset)); }
-
-quint16 word(const QByteArray &data, int offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
-}
+using PacketBytes::byteAt;
+using PacketBytes::word;
 
 quint32 address(const QByteArray &data, int offset)
 {

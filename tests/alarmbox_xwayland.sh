@@ -2,7 +2,7 @@
 # The bar under the X server of a Wayland session: weston with XWayland (pixman, no GPU), and
 # alarmbox started as the monitor starts it on such a desktop (DISPLAY and WAYLAND_DISPLAY both
 # set). Its place, read through xdotool on the XWayland display, is the left edge 158 and a top
-# inside the screen; read again a second later it has moved. Under the compositor's window
+# within the bar's range on the screen; read again a second later it has moved. Under the compositor's window
 # manager it would stay where the manager put it.
 #   alarmbox_xwayland.sh <alarmbox> headless   weston's headless backend; it has no input device,
 #                                              so the bar is ended by its process id
@@ -70,20 +70,27 @@ read -r left2 top2 <<<"$(place)"
 echo "$backend: bar at $left1,$top1, a second later at $left2,$top2, size $size"
 [ "$size" = 489x61 ] || fail "the bar is $size, not 489x61"
 [ "$left1" = 158 ] && [ "$left2" = 158 ] || fail "left edge $left1/$left2, not 158"
+# The bar starts at a random top from 10 to the screen's height less 11 (partly below the edge
+# near the bottom) and turns at the edges: every top it can have lies in 0..height - 11.
+height=$(xdotool getdisplaygeometry | cut -d' ' -f2)
 for top in "$top1" "$top2"; do
-    [ "$top" -ge 0 ] && [ "$top" -le $((768 - 61)) ] || fail "top $top outside the screen's 0..707"
+    [ "$top" -ge 0 ] && [ "$top" -le $((height - 11)) ] || fail "top $top outside the bar's range 0..$((height - 11))"
 done
 [ "$top1" != "$top2" ] || fail "the bar did not move (top $top1)"
 
 if [ "$backend" = nested ]; then
     # The compositor's window sits at the origin of the private X screen: a point of the bar is
     # the same point there. The pointer enters first, then clicks the bar's middle.
+    # The bar moves on between reading its place and the click: a click that missed is tried
+    # again at its new place.
     DISPLAY=$outer xdotool mousemove 1 1
-    read -r left top <<<"$(place)"
-    DISPLAY=$outer xdotool mousemove $((left + 40)) $((top + 30)) sleep 0.3 click 1
-    for _ in $(seq 50); do
-        kill -0 "$bar" 2>/dev/null || break
-        sleep 0.1
+    for _ in 1 2 3; do
+        read -r left top <<<"$(place)"
+        DISPLAY=$outer xdotool mousemove $((left + 40)) $((top + 30)) click 1
+        for _ in $(seq 20); do
+            kill -0 "$bar" 2>/dev/null || break 2
+            sleep 0.1
+        done
     done
     kill -0 "$bar" 2>/dev/null && fail "the bar is still there after a click"
     wait "$bar"

@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "reportprinter.h"
+#include "reportlinesview.h"
 #include "reportreader.h"
 #include "reporttext.h"
 #include "rtfreader.h"
@@ -278,20 +279,22 @@ void TestViewerReport::largeReportLoadsInPieces()
 
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true;
+    bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true, linesView = false;
     qsizetype shownAtFirst = -1;
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
         loadingWhenShown = window.loading();
+        linesView = window.MMLines->isVisible() && !window.MM->isVisible() && window.MMLines->lines();
         busyWhenShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        shownAtFirst = window.MM->document()->characterCount();
+        shownAtFirst = linesView ? window.MMLines->lines()->text().size() : -1;
         finished = QTest::qWaitFor([&] { return !window.loading(); }, 300000);
         busyAfter = QApplication::overrideCursor() != nullptr;
-        shownText = window.MM->toPlainText();
+        shownText = linesView ? window.MMLines->lines()->text() : QString();
     }));
+    QVERIFY(linesView);
     QVERIFY(loadingWhenShown);
     QVERIFY(busyWhenShown);
-    QVERIFY(shownAtFirst < bytes.size() / 2);
+    QVERIFY(shownAtFirst > 0 && shownAtFirst < bytes.size() / 2);
     QVERIFY(finished);
     QVERIFY(!busyAfter);
     const QString expected = ReportText::fromBytes(bytes);

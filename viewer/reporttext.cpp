@@ -20,4 +20,25 @@ QString fromBytes(const QByteArray &bytes)
     return linesFromAnsi(bytes);
 }
 
+QString asTextEditGivesBack(QString line)
+{
+    for (QChar &c : line) {
+        switch (c.unicode()) {
+        case u'\r':
+        case 0xfdd0:   // beginning of a frame
+        case 0xfdd1:   // end of a frame
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
 } // namespace ReportText

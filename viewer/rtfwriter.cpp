@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <QHash>
+#include <QStringTokenizer>
 
 
 namespace {
@@ -65,19 +66,33 @@ namespace RtfWriter {
 
 QByteArray write(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 4 + 200);
-    out += "{\\rtf1\\ansi\\ansicpg1250\\deff0"
-           "{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
-           "\\uc1\\pard\\f0\\fs20 ";
-    for (const QChar ch : text) {
-        if (ch == u'\n')
-            out += "\\par\r\n";
-        else
-            appendChar(out, ch.unicode());
-    }
-    out += "}\r\n";
-    return out;
+    Lines lines(text.size());
+    for (const QStringView line : QStringTokenizer(text, u'\n'))
+        lines.add(line);
+    return lines.finish();
+}
+
+Lines::Lines(qsizetype sizeHint)
+{
+    m_out.reserve(sizeHint + sizeHint / 4 + 200);
+    m_out += "{\\rtf1\\ansi\\ansicpg1250\\deff0"
+             "{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
+             "\\uc1\\pard\\f0\\fs20 ";
+}
+
+void Lines::add(QStringView line)
+{
+    if (!m_first)
+        m_out += "\\par\r\n";
+    m_first = false;
+    for (const QChar ch : line)
+        appendChar(m_out, ch.unicode());
+}
+
+QByteArray Lines::finish()
+{
+    m_out += "}\r\n";
+    return std::move(m_out);
 }
 
 } // namespace RtfWriter

@@ -74,14 +74,18 @@ ReportLinesView::Place ReportLinesView::lastTop() const
     return {};
 }
 
+int ReportLinesView::pageRows() const
+{
+    return std::max(1, visibleHeight() / std::max(1, QFontMetrics(font()).height()) - 1);
+}
+
 void ReportLinesView::updateScrollBar()
 {
     m_last = lastTop();
     QScrollBar *bar = verticalScrollBar();
-    const QFontMetrics metrics(font());
     m_ownScroll = true;
     bar->setRange(0, int(std::min<qsizetype>(m_last.line, INT_MAX)));
-    bar->setPageStep(std::max(1, visibleHeight() / std::max(1, metrics.height())));
+    bar->setPageStep(pageRows());
     bar->setSingleStep(1);
     m_ownScroll = false;
     setTop(m_top, m_topRow);
@@ -243,9 +247,9 @@ void ReportLinesView::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::MoveToNextLine) {
         scrollRows(1);
     } else if (event == QKeySequence::MoveToPreviousPage) {
-        scrollRows(-std::max<qsizetype>(1, placeAt({0, viewport()->height() - 1}).line - m_top));
+        scrollRows(-pageRows());
     } else if (event == QKeySequence::MoveToNextPage) {
-        scrollRows(std::max<qsizetype>(1, visibleHeight() / std::max(1, QFontMetrics(font()).height()) - 1));
+        scrollRows(pageRows());
     } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
         scrollToLine(0);
     } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {

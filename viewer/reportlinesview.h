@@ -68,6 +68,7 @@ private:
     const QTextLayout &layout(qsizetype line) const;
     int textWidth() const;
     int visibleHeight() const;
+    int pageRows() const;   // a page less one row, as PageDown scrolls
     // The furthest the view scrolls: the last lines fill the screen from there.
     Place lastTop() const;
     void updateScrollBar();

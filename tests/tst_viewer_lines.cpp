@@ -146,11 +146,11 @@ qsizetype TestViewerLines::compareRows(const QTextEdit &edit, const ReportLinesV
 {
     QTextDocument *doc = edit.document();
     qsizetype line = 0, rows = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++line) {
+    for (QTextBlock block = doc->begin(); block.isValid() && !QTest::currentTestFailed(); block = block.next(), ++line) {
         const qreal top = doc->documentLayout()->blockBoundingRect(block).top();
         const QTextLayout *layout = block.layout();
         [&] { QCOMPARE(view.rowCount(line), layout->lineCount()); }();
-        for (int r = 0; r < layout->lineCount(); ++r, ++rows) {
+        for (int r = 0; r < layout->lineCount() && !QTest::currentTestFailed(); ++r, ++rows) {
             const QTextLine row = layout->lineAt(r);
             const int first = int(std::ceil(top + row.y()));
             const int last = int(std::floor(top + row.y() + row.height())) - 1;

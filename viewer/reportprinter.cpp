@@ -53,13 +53,13 @@ void PrintReport(const ReportLines &lines, const QString &title, QPrinter &print
         ReportLineLayout::wrap(layout, page.width());
         for (int r = 0; r < layout.lineCount() && ok; ++r) {
             const QTextLine row = layout.lineAt(r);
-            const qreal h = ReportLineLayout::rowHeight(row);
-            if (y > 0 && y + h > page.height()) {
+            // A row goes to the next page when its glyphs would not fit; its leading may.
+            if (y > 0 && y + row.height() > page.height()) {
                 ok = printer.newPage();
                 y = 0;
             }
             row.draw(&painter, QPointF(0, y - row.y()));
-            y += h;
+            y += ReportLineLayout::rowHeight(row);
         }
     });
     painter.end();

@@ -1,19 +1,24 @@
 // Opening a large report in the report window.
-//   bench_viewer_open [megabytes, default 100] [seconds to give up after, default 600]
+//   bench_viewer_open [megabytes, default 100] [seconds to give up after, default 600] [save-print]
 // Writes a report of that size (Windows-1250 lines ended by CR LF, as the monitor writes them)
 // in a temporary folder, opens it and prints: the time until the first screen of lines is
 // painted, the time until the whole text is read, the time until the view has gone to the last
 // line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
 // meanwhile, and the peak resident memory (VmHWM) against the resident memory before the
 // opening and the file's size. bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
+// With save-print it then also makes the rich text the window saves and prints the whole
+// report into a PDF file, and prints the time and the peak memory after each.
 #include "reportlinesview.h"
+#include "reportprinter.h"
 #include "rtfview.h"
+#include "rtfwriter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -77,6 +82,21 @@ qint64 writeReport(const QString &path, qint64 bytes)
     return lines;
 }
 
+void saveAndPrint(const ReportLines &lines, const QString &pdf)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype rtfBytes = RtfWriter::write(lines).size();
+    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.restart(), qlonglong(rtfBytes),
+                statusKb("VmHWM") / 1024);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintReport(lines, QStringLiteral("10_0_0_1.TXT"), printer);
+    std::printf("printed to PDF after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(),
+                QFileInfo(pdf).size(), statusKb("VmHWM") / 1024);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +104,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const qint64 giveUpMs = (argc > 2 ? std::atoll(argv[2]) : 600) * 1000;
+    const bool savePrint = argc > 3 && qstrcmp(argv[3], "save-print") == 0;
     std::setvbuf(stdout, nullptr, _IONBF, 0);   // figures so far survive a kill
 
     QTemporaryDir dir;
@@ -124,6 +145,8 @@ int main(int argc, char **argv)
             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
             QApplication::sendEvent(view, &end);
         } else if (lastLineMs >= 0) {
+            if (savePrint)
+                saveAndPrint(*view->lines(), dir.filePath(QStringLiteral("printed.pdf")));
             window.Koniec1->trigger();
         }
     });

@@ -7,7 +7,6 @@
 #include "reportprinter.h"
 #include "reportlinesview.h"
 #include "reportreader.h"
-#include "reporttext.h"
 #include "rtfwriter.h"
 #include "safefilewrite.h"
 #include "viewerboxes.h"
@@ -18,7 +17,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QStringTokenizer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -221,14 +219,8 @@ void TForm2::saveAs(const QString &fileName)
 {
     BusyCursor busy;
     loadRest();
-    // What the text edit gave back is what was always saved.
-    RtfWriter::Lines rtf(m_copy ? QFileInfo(m_copy->path()).size() : 0);
-    m_lines.visit(0, m_lines.count(), [&](const QString &line) {
-        for (const QStringView part : QStringTokenizer(ReportText::asTextEditGivesBack(line), u'\n'))
-            rtf.add(part);
-    });
     SafeFileWrite file(fileName);
-    if (!file.write(rtf.finish())) {
+    if (!file.write(RtfWriter::write(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
         const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
                                                    : QStringLiteral("Cannot write file \"%1\". %2");
         throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));

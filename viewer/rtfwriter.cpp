@@ -1,6 +1,8 @@
 #include "rtfwriter.h"
 
 #include "codepage.h"
+#include "reportlines.h"
+#include "reporttext.h"
 
 #include <QHash>
 #include <QStringTokenizer>
@@ -72,6 +74,16 @@ QByteArray write(const QString &text)
     return lines.finish();
 }
 
+QByteArray write(const ReportLines &lines, qsizetype sizeHint)
+{
+    Lines rtf(sizeHint);
+    lines.visit(0, lines.count(), [&](const QString &line) {
+        for (const QStringView part : QStringTokenizer(ReportText::asTextEditGivesBack(line), u'\n'))
+            rtf.add(part);
+    });
+    return rtf.finish();
+}
+
 Lines::Lines(qsizetype sizeHint)
 {
     m_out.reserve(sizeHint + sizeHint / 4 + 200);
@@ -85,8 +97,22 @@ void Lines::add(QStringView line)
     if (!m_first)
         m_out += "\\par\r\n";
     m_first = false;
-    for (const QChar ch : line)
-        appendChar(m_out, ch.unicode());
+    // Runs of characters that stand for themselves go in at once.
+    const auto plain = [](QChar c) { return c >= u' ' && c < u'\x7f' && c != u'\\' && c != u'{' && c != u'}'; };
+    for (qsizetype i = 0; i < line.size();) {
+        qsizetype end = i;
+        while (end < line.size() && plain(line[end]))
+            ++end;
+        if (end > i) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + end - i);
+            char *out = m_out.data() + at;
+            for (; i < end; ++i)
+                *out++ = char(line[i].unicode());
+        } else {
+            appendChar(m_out, line[i++].unicode());
+        }
+    }
 }
 
 QByteArray Lines::finish()

@@ -307,6 +307,15 @@ void TestViewerReport::largeReportLoadsInPieces()
     QCOMPARE(shownText.size(), expected.size());
     QVERIFY(shownText == expected);
     QVERIFY(m_boxes.shown.isEmpty());
+
+    // The same window shows a small report in its text edit again.
+    bool textEdit = false;
+    QVERIFY(openWith(window, m_report, [&] {
+        textEdit = window.MM->isVisible() && !window.MMLines->isVisible() && !window.loading();
+        shownText = window.MM->toPlainText();
+    }));
+    QVERIFY(textEdit);
+    QCOMPARE(shownText, ReportText::fromBytes(m_reportBytes));
 }
 
 void TestViewerReport::missingReportShowsNothing()
@@ -352,6 +361,10 @@ void TestViewerReport::windowLooksAsItShould()
     QVERIFY(window.MM->isReadOnly());
     QCOMPARE(window.MM->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(window.MM->lineWrapMode(), QTextEdit::WidgetWidth);
+    QVERIFY(window.MM->isVisibleTo(&window));
+    QVERIFY(!window.MMLines->isVisibleTo(&window));
+    QCOMPARE(window.MMLines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(window.MMLines->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(window.Uloiako1->text(), QStringLiteral("Uložiť ako ..."));
     QCOMPARE(window.Tlai1->text(), QStringLiteral("Tlačiť ..."));
     QCOMPARE(window.Koniec1->text(), QStringLiteral("Koniec"));

@@ -41,11 +41,13 @@ private slots:
     void lineStillArrivingIsNotCounted();
     void manyLinesAndRanges();
     void richTextLines();
+    void longLinesInParts();
     void wrapsAsATextEdit_data();
     void wrapsAsATextEdit();
     void scrollsRowByRowAndToTheEnd();
     void copiesWhatTheMouseSelects();
     void selectAllCopiesTheWhole();
+    void longLineScrollsAndCopiesThroughItsPieces();
 
 private:
     static qsizetype compareRows(const QTextEdit &edit, const ReportLinesView &view, const ReportLines &lines);
@@ -127,6 +129,32 @@ void TestViewerLines::richTextLines()
     QVERIFY(lines.isFinished());
     QCOMPARE(allLines(lines), (QStringList{QStringLiteral("Prijaté"), QString(), QStringLiteral("druhý\r riadok")}));
     QCOMPARE(lines.text(), QStringLiteral("Prijaté\n\ndruhý\r riadok"));
+}
+
+// A line far longer than an index mark spans: parts of it decode alone, and the lines after it
+// are found from a mark of their own.
+void TestViewerLines::longLinesInParts()
+{
+    const qsizetype longLength = 3 * ReportLines::MarkBytes + 7;
+    QByteArray bytes = "\x8a" + QByteArray(longLength - 2, 'x') + "\x9e\r\n";
+    for (int i = 0; i < 3; ++i)
+        bytes += "po " + QByteArray::number(i) + "\r\n";
+    ReportLines lines;
+    for (qsizetype at = 0; at < bytes.size(); at += 1000)
+        lines.append(bytes.mid(at, 1000));
+    lines.finish();
+    QCOMPARE(lines.count(), 5);
+    QCOMPARE(lines.lineLength(0), longLength);
+    QCOMPARE(lines.line(0, 0, 3), QStringLiteral("Šxx"));
+    QCOMPARE(lines.line(0, longLength - 2, 100), QStringLiteral("xž"));
+    QCOMPARE(lines.line(0, -5, 1), QStringLiteral("Š"));
+    QCOMPARE(lines.line(0, longLength, 10), QString());
+    QCOMPARE(lines.line(0).size(), longLength);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lines.line(i + 1), QStringLiteral("po %1").arg(i));
+    QCOMPARE(lines.line(4), QString());
+    QCOMPARE(lines.lineLength(4), 0);
+    QCOMPARE(lines.text(), ReportText::fromBytes(bytes));
 }
 
 void TestViewerLines::wrapsAsATextEdit_data()
@@ -323,6 +351,46 @@ void TestViewerLines::selectAllCopiesTheWhole()
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), ReportText::fromBytes(bytes));
+}
+
+// A line of several pieces: scrolling row by row walks through it from its first character
+// to its last, and a selection across the pieces copies the characters it covers.
+void TestViewerLines::longLineScrollsAndCopiesThroughItsPieces()
+{
+    QString words;
+    for (int i = 0; words.size() < 3 * ReportLinesView::PieceChars; ++i)
+        words += QStringLiteral("slovo%1 ").arg(i);
+    ReportLines lines;
+    lines.setText(QStringLiteral("prvy\n") + words + QStringLiteral("\nposledny"));
+    ReportLinesView view;
+    view.setLines(&lines);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint topLeft(ReportLinesView::Margin, ReportLinesView::Margin + 1);
+
+    // Row by row until the view goes no further: the last line is then at the bottom.
+    view.scrollRows(1);
+    TextPlace top = view.placeAt(topLeft);
+    QCOMPARE(top, (TextPlace{1, 0}));
+    for (;;) {
+        view.scrollRows(1);
+        const TextPlace next = view.placeAt(topLeft);
+        if (next == top)
+            break;
+        QCOMPARE(next.line, 1);
+        QVERIFY2(next.column > top.column, qPrintable(QString::number(next.column)));
+        top = next;
+    }
+    QVERIFY(top.column > 2 * ReportLinesView::PieceChars);
+    QCOMPARE(view.placeAt(QPoint(10, view.viewport()->height() - ReportLinesView::Margin - 2)).line, 2);
+
+    const TextPlace from{1, ReportLinesView::PieceChars - 10}, to{1, 2 * ReportLinesView::PieceChars + 10};
+    view.select(from, to);
+    QCOMPARE(view.selectedText(), words.mid(from.column, to.column - from.column));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.text());
 }
 
 QTEST_MAIN(TestViewerLines)

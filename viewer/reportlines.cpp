@@ -13,7 +13,9 @@ void ReportLines::clear()
     m_finished = false;
     m_ends = 0;
     m_scanned = 0;
-    m_marks.assign(1, 0);
+    m_searched = 0;
+    m_marks.assign(1, Mark{0, 0});
+    m_spanLine = -1;
 }
 
 void ReportLines::append(const QByteArray &bytes)
@@ -37,15 +39,16 @@ void ReportLines::setText(const QString &text)
     index();
 }
 
-ReportLines::Span ReportLines::span(qsizetype start) const
+ReportLines::Span ReportLines::span(qsizetype start, qsizetype searchFrom) const
 {
+    searchFrom = std::max(start, searchFrom);
     if (m_rich) {
-        const qsizetype end = m_text.indexOf(u'\n', start);
+        const qsizetype end = m_text.indexOf(u'\n', searchFrom);
         return end < 0 ? Span{m_text.size(), -1} : Span{end, end + 1};
     }
     const char *begin = m_bytes.constData();
     const char *stop = begin + m_bytes.size();
-    const char *at = std::find_if(begin + start, stop, [](char c) { return c == '\n' || c == '\r'; });
+    const char *at = std::find_if(begin + searchFrom, stop, [](char c) { return c == '\n' || c == '\r'; });
     const qsizetype end = at - begin;
     if (at == stop)
         return {end, -1};
@@ -60,29 +63,62 @@ ReportLines::Span ReportLines::span(qsizetype start) const
 void ReportLines::index()
 {
     for (;;) {
-        const Span s = span(m_scanned);
-        if (s.next < 0)
+        const Span s = span(m_scanned, m_searched);
+        if (s.next < 0) {
+            m_searched = s.textEnd;   // a line still arriving is not searched again from its start
             return;
-        m_scanned = s.next;
-        if (++m_ends % MarkEvery == 0)
-            m_marks.push_back(m_scanned);
+        }
+        m_scanned = m_searched = s.next;
+        ++m_ends;
+        if (m_ends - m_marks.back().line >= MarkEvery || m_scanned - m_marks.back().start > MarkBytes)
+            m_marks.push_back({m_ends, m_scanned});
     }
 }
 
 qsizetype ReportLines::start(qsizetype index) const
 {
-    qsizetype at = m_marks[size_t(index / MarkEvery)];
-    for (qsizetype i = index % MarkEvery; i > 0; --i)
+    const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), index,
+                                        [](qsizetype line, const Mark &mark) { return line < mark.line; });
+    const Mark &mark = *std::prev(after);
+    qsizetype at = mark.start;
+    for (qsizetype i = mark.line; i < index; ++i)
         at = span(at).next;
     return at;
+}
+
+std::pair<qsizetype, ReportLines::Span> ReportLines::lineSpan(qsizetype index) const
+{
+    if (index != m_spanLine) {
+        const qsizetype from = start(index);
+        m_spanOfLine = {from, span(from)};
+        m_spanLine = index;
+    }
+    return m_spanOfLine;
 }
 
 QString ReportLines::line(qsizetype index) const
 {
     if (index < 0 || index >= count())
         return {};
-    const qsizetype from = start(index);
-    return decode(from, span(from).textEnd);
+    const auto [from, s] = lineSpan(index);
+    return decode(from, s.textEnd);
+}
+
+QString ReportLines::line(qsizetype index, qsizetype from, qsizetype count) const
+{
+    if (index < 0 || index >= this->count())
+        return {};
+    const auto [start, s] = lineSpan(index);
+    const qsizetype begin = std::min(start + std::max<qsizetype>(0, from), s.textEnd);
+    return decode(begin, std::min(begin + std::max<qsizetype>(0, count), s.textEnd));
+}
+
+qsizetype ReportLines::lineLength(qsizetype index) const
+{
+    if (index < 0 || index >= count())
+        return 0;
+    const auto [start, s] = lineSpan(index);
+    return s.textEnd - start;   // a byte of the code page is one character
 }
 
 QString ReportLines::decode(qsizetype from, qsizetype to) const

@@ -18,8 +18,10 @@ struct TextPlace
 
 // The text of a report as lines, held compactly so that a large report costs little more
 // than its file: a plain report keeps the file's own Windows-1250 bytes and decodes a line
-// only when it is asked for; a rich-text report keeps its converted text. Only the start of
-// every MarkEvery-th line is remembered; the lines between are found again by scanning.
+// (or a part of one) only when it is asked for; a rich-text report keeps its converted text.
+// Only the start of every MarkEvery-th line, and of the first line after MarkBytes without a
+// mark, is remembered; the lines between are found again by scanning, so no line is ever
+// scanned from a start further away than that, however long the lines are.
 // Lines are what ReportText gives, split at "\n": a plain report's lines end at CR LF, a
 // lone CR or a lone LF, and the text after the last line end is one more line (empty when
 // the file ends with a line end), so the lines joined by "\n" are ReportText::fromBytes.
@@ -27,6 +29,7 @@ class ReportLines
 {
 public:
     static constexpr qsizetype MarkEvery = 32;
+    static constexpr qsizetype MarkBytes = 64 * 1024;
 
     ReportLines() { clear(); }
 
@@ -45,6 +48,9 @@ public:
     // out until its end has arrived.
     qsizetype count() const { return m_finished ? m_ends + 1 : m_ends; }
     QString line(qsizetype index) const;
+    // Characters [from, from + count) of a line: a long line need not be decoded whole.
+    QString line(qsizetype index, qsizetype from, qsizetype count) const;
+    qsizetype lineLength(qsizetype index) const;
     // Visits the lines from first up to before last in order; cheaper than line() for each.
     void visit(qsizetype first, qsizetype last, const std::function<void(const QString &)> &visitor) const;
     // The text between two places, lines joined by "\n".
@@ -60,8 +66,16 @@ private:
         qsizetype textEnd;   // where the line's characters end
         qsizetype next;      // where the next line starts; -1 while not known
     };
-    Span span(qsizetype start) const;
+    struct Mark
+    {
+        qsizetype line;
+        qsizetype start;
+    };
+    // The line that starts at start, its end searched for from searchFrom on.
+    Span span(qsizetype start, qsizetype searchFrom = -1) const;
     qsizetype start(qsizetype index) const;
+    // Where line index starts and ends; the last one asked for is kept.
+    std::pair<qsizetype, Span> lineSpan(qsizetype index) const;
     QString decode(qsizetype from, qsizetype to) const;
     void index();
 
@@ -71,5 +85,8 @@ private:
     bool m_finished = false;
     qsizetype m_ends = 0;         // line ends found so far
     qsizetype m_scanned = 0;      // where the line after the last found end starts
-    std::vector<qsizetype> m_marks;
+    qsizetype m_searched = 0;     // how far that line has been searched for its end
+    std::vector<Mark> m_marks;
+    mutable qsizetype m_spanLine = -1;
+    mutable std::pair<qsizetype, Span> m_spanOfLine;
 };

@@ -31,10 +31,9 @@ ReportLinesView::ReportLinesView(QWidget *parent) : QAbstractScrollArea(parent)
 void ReportLinesView::setLines(const ReportLines *lines)
 {
     m_lines = lines;
-    m_layouts.clear();
+    forgetLayouts();
     m_anchor = m_cursor = {};
-    m_top = 0;
-    m_topRow = 0;
+    m_top = {};
     linesChanged();
 }
 
@@ -42,41 +41,109 @@ void ReportLinesView::linesChanged() { updateScrollBar(); }
 
 int ReportLinesView::textWidth() const { return std::max(1, viewport()->width() - 2 * Margin); }
 
-const QTextLayout &ReportLinesView::layout(qsizetype line) const
-{
-    const auto found = m_layouts.find(line);
-    if (found != m_layouts.end())
-        return *found->second;
-    if (m_layouts.size() > 1024)
-        m_layouts.clear();
-    auto layout = std::make_unique<QTextLayout>(m_lines->line(line), font(), viewport());
-    layout->setCacheEnabled(true);
-    ReportLineLayout::wrap(*layout, textWidth());
-    return *m_layouts.emplace(line, std::move(layout)).first->second;
-}
-
-int ReportLinesView::rowCount(qsizetype line) const { return layout(line).lineCount(); }
-
 int ReportLinesView::visibleHeight() const { return std::max(1, viewport()->height() - 2 * Margin); }
-
-ReportLinesView::Place ReportLinesView::lastTop() const
-{
-    const qsizetype count = m_lines ? m_lines->count() : 0;
-    qreal room = visibleHeight();
-    for (qsizetype line = count - 1; line >= 0; --line) {
-        const QTextLayout &l = layout(line);
-        for (int row = l.lineCount() - 1; row >= 0; --row) {
-            room -= rowHeight(l.lineAt(row));
-            if (room < 0)
-                return row + 1 < l.lineCount() ? Place{line, row + 1} : Place{line + 1, 0};
-        }
-    }
-    return {};
-}
 
 int ReportLinesView::pageRows() const
 {
     return std::max(1, visibleHeight() / std::max(1, QFontMetrics(font()).height()) - 1);
+}
+
+qsizetype ReportLinesView::pieceCount(qsizetype line) const
+{
+    return std::max<qsizetype>(1, (m_lines->lineLength(line) + PieceChars - 1) / PieceChars);
+}
+
+void ReportLinesView::forgetLayouts()
+{
+    m_layouts.clear();
+    m_layoutChars = 0;
+}
+
+const QTextLayout &ReportLinesView::layout(qsizetype line, qsizetype piece) const
+{
+    const auto found = m_layouts.find({line, piece});
+    if (found != m_layouts.end())
+        return *found->second;
+    // Enough for several screens of rows, also of long lines.
+    if (m_layouts.size() > 2048 || m_layoutChars > 4 * PieceChars * 16)
+        const_cast<ReportLinesView *>(this)->forgetLayouts();
+    auto layout = std::make_unique<QTextLayout>(m_lines->line(line, piece * PieceChars, PieceChars), font(), viewport());
+    layout->setCacheEnabled(true);
+    ReportLineLayout::wrap(*layout, textWidth());
+    m_layoutChars += layout->text().size();
+    return *m_layouts.emplace(std::pair(line, piece), std::move(layout)).first->second;
+}
+
+int ReportLinesView::rowCount(qsizetype line) const
+{
+    int rows = 0;
+    for (qsizetype piece = 0; piece < pieceCount(line); ++piece)
+        rows += layout(line, piece).lineCount();
+    return rows;
+}
+
+int ReportLinesView::topRow() const
+{
+    int row = m_top.row;
+    for (qsizetype piece = 0; piece < m_top.piece; ++piece)
+        row += layout(m_top.line, piece).lineCount();
+    return row;
+}
+
+bool ReportLinesView::nextPiece(Spot &spot) const
+{
+    if (spot.piece + 1 < pieceCount(spot.line))
+        spot = {spot.line, spot.piece + 1, 0};
+    else if (spot.line + 1 < m_lines->count())
+        spot = {spot.line + 1, 0, 0};
+    else
+        return false;
+    return true;
+}
+
+bool ReportLinesView::nextRow(Spot &spot) const
+{
+    if (spot.row + 1 < layout(spot.line, spot.piece).lineCount()) {
+        ++spot.row;
+        return true;
+    }
+    return nextPiece(spot);
+}
+
+bool ReportLinesView::previousRow(Spot &spot) const
+{
+    if (spot.row > 0) {
+        --spot.row;
+        return true;
+    }
+    if (spot.piece > 0) {
+        --spot.piece;
+    } else if (spot.line > 0) {
+        --spot.line;
+        spot.piece = pieceCount(spot.line) - 1;
+    } else {
+        return false;
+    }
+    spot.row = layout(spot.line, spot.piece).lineCount() - 1;
+    return true;
+}
+
+ReportLinesView::Spot ReportLinesView::lastTop() const
+{
+    if (!m_lines || m_lines->count() == 0)
+        return {};
+    const qsizetype line = m_lines->count() - 1;
+    const qsizetype piece = pieceCount(line) - 1;
+    Spot top{line, piece, layout(line, piece).lineCount() - 1};
+    const auto height = [&](const Spot &s) { return rowHeight(layout(s.line, s.piece).lineAt(s.row)); };
+    qreal room = visibleHeight() - height(top);
+    for (Spot above = top; previousRow(above);) {
+        room -= height(above);
+        if (room < 0)
+            break;
+        top = above;
+    }
+    return top;
 }
 
 void ReportLinesView::updateScrollBar()
@@ -88,29 +155,26 @@ void ReportLinesView::updateScrollBar()
     bar->setPageStep(pageRows());
     bar->setSingleStep(1);
     m_ownScroll = false;
-    setTop(m_top, m_topRow);
+    setTop(m_top);
 }
 
-void ReportLinesView::setTop(qsizetype line, int row)
+void ReportLinesView::setTop(Spot top)
 {
-    if (line > m_last.line || (line == m_last.line && row > m_last.row)) {
-        line = m_last.line;
-        row = m_last.row;
+    m_top = std::min(top, m_last);
+    if (m_lines && m_lines->count() > 0) {   // rows of a line rewrapped narrower or wider
+        m_top.piece = std::min(m_top.piece, pieceCount(m_top.line) - 1);
+        m_top.row = std::min(m_top.row, layout(m_top.line, m_top.piece).lineCount() - 1);
     }
-    m_top = std::max<qsizetype>(0, line);
-    m_topRow = std::max(0, row);
     m_ownScroll = true;
-    verticalScrollBar()->setValue(int(std::min<qsizetype>(m_top, INT_MAX)));
+    verticalScrollBar()->setValue(int(std::min<qsizetype>(m_top.line, INT_MAX)));
     m_ownScroll = false;
     viewport()->update();
 }
 
 void ReportLinesView::scrollContentsBy(int, int)
 {
-    if (!m_ownScroll) {
-        m_top = verticalScrollBar()->value();
-        m_topRow = 0;
-    }
+    if (!m_ownScroll)
+        m_top = {verticalScrollBar()->value(), 0, 0};
     viewport()->update();
 }
 
@@ -118,37 +182,18 @@ void ReportLinesView::scrollRows(qsizetype rows)
 {
     if (!m_lines || m_lines->count() == 0)
         return;
-    qsizetype line = m_top;
-    qsizetype row = m_topRow;
-    while (rows > 0 && (line < m_last.line || (line == m_last.line && row < m_last.row))) {
-        const qsizetype left = rowCount(line) - row;
-        if (rows < left) {
-            row += rows;
-            rows = 0;
-        } else {
-            rows -= left;
-            ++line;
-            row = 0;
-        }
-    }
-    while (rows < 0 && (line > 0 || row > 0)) {
-        if (row == 0) {
-            --line;
-            row = rowCount(line);
-        }
-        const qsizetype step = std::min(row, -rows);
-        row -= step;
-        rows += step;
-    }
-    setTop(line, int(row));
+    Spot top = m_top;
+    for (; rows > 0 && top < m_last && nextRow(top); --rows) {}
+    for (; rows < 0 && previousRow(top); ++rows) {}
+    setTop(top);
 }
 
-void ReportLinesView::scrollToLine(qsizetype line) { setTop(line, 0); }
+void ReportLinesView::scrollToLine(qsizetype line) { setTop({line, 0, 0}); }
 
 void ReportLinesView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    m_layouts.clear();   // the rows wrap anew
+    forgetLayouts();   // the rows wrap anew
     updateScrollBar();
 }
 
@@ -156,7 +201,7 @@ void ReportLinesView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_layouts.clear();
+        forgetLayouts();
         updateScrollBar();
     }
 }
@@ -173,43 +218,43 @@ void ReportLinesView::paintEvent(QPaintEvent *)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     painter.setPen(palette().color(QPalette::Text));
 
-    const QTextLayout &top = layout(m_top);
-    qreal y = Margin - (m_topRow < top.lineCount() ? top.lineAt(m_topRow).y() : 0);
-    for (qsizetype line = m_top; line < m_lines->count() && y < viewport()->height(); ++line) {
-        const QTextLayout &l = layout(line);
+    Spot at = m_top;
+    qreal y = Margin - layout(at.line, at.piece).lineAt(at.row).y();
+    do {
+        const QTextLayout &l = layout(at.line, at.piece);
         QList<QTextLayout::FormatRange> selections;
-        if (from.line <= line && line <= to.line && from != to) {
-            const int start = line == from.line ? int(from.column) : 0;
-            const int end = line == to.line ? int(to.column) : int(l.text().size());
-            selections.append({start, end - start, selected});
+        const qsizetype pieceStart = at.piece * PieceChars;
+        if (from != to && TextPlace{at.line, pieceStart} < to && from < TextPlace{at.line, pieceStart + l.text().size() + 1}) {
+            const qsizetype start = from.line == at.line ? std::max<qsizetype>(0, from.column - pieceStart) : 0;
+            const qsizetype end = to.line == at.line ? std::min(to.column - pieceStart, l.text().size()) : l.text().size();
+            selections.append({int(start), int(end - start), selected});
         }
         l.draw(&painter, QPointF(Margin, y), selections);
         y += ReportLineLayout::height(l);
-    }
+    } while (y < viewport()->height() && nextPiece(at));
 }
 
 TextPlace ReportLinesView::placeAt(QPoint point) const
 {
     if (!m_lines || m_lines->count() == 0)
         return {};
-    const QTextLayout &top = layout(m_top);
-    qreal y = Margin - (m_topRow < top.lineCount() ? top.lineAt(m_topRow).y() : 0);
-    for (qsizetype line = m_top; line < m_lines->count(); ++line) {
-        const QTextLayout &l = layout(line);
+    Spot at = m_top;
+    qreal y = Margin - layout(at.line, at.piece).lineAt(at.row).y();
+    do {
+        const QTextLayout &l = layout(at.line, at.piece);
         if (point.y() < y + ReportLineLayout::height(l)) {
             for (int r = 0; r < l.lineCount(); ++r) {
                 const QTextLine row = l.lineAt(r);
                 if (point.y() < y + row.y() + rowHeight(row) || r + 1 == l.lineCount())
-                    return {line, row.xToCursor(point.x() - Margin)};
+                    return {at.line, at.piece * PieceChars + row.xToCursor(point.x() - Margin)};
             }
         }
         y += ReportLineLayout::height(l);
         if (y > viewport()->height() + Margin)
-            return {line, l.text().size()};
-    }
+            return {at.line, at.piece * PieceChars + l.text().size()};
+    } while (nextPiece(at));
     return m_lines->end();
 }
-
 QString ReportLinesView::selectedText() const
 {
     if (!m_lines || !hasSelection())
@@ -253,7 +298,7 @@ void ReportLinesView::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
         scrollToLine(0);
     } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {
-        setTop(m_last.line, m_last.row);
+        setTop(m_last);
     } else {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -300,13 +345,14 @@ void ReportLinesView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_lines)
         return;
     const TextPlace place = placeAt(event->position().toPoint());
-    const QString text = m_lines->line(place.line);
-    qsizetype from = place.column, to = place.column;
+    const qsizetype pieceStart = place.column / PieceChars * PieceChars;
+    const QString text = m_lines->line(place.line, pieceStart, PieceChars);
+    qsizetype from = place.column - pieceStart, to = from;
     while (from > 0 && isWordChar(text.at(from - 1)))
         --from;
     while (to < text.size() && isWordChar(text.at(to)))
         ++to;
-    select({place.line, from}, {place.line, to});
+    select({place.line, pieceStart + from}, {place.line, pieceStart + to});
 }
 
 void ReportLinesView::contextMenuEvent(QContextMenuEvent *event)

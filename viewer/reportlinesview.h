@@ -3,23 +3,25 @@
 #include "reportlines.h"
 
 #include <QAbstractScrollArea>
+#include <QTextLayout>
 
 #include <map>
 #include <memory>
 
-#include <QTextLayout>
-
 // A read-only view of ReportLines that lays out only the lines on screen, so that a report
 // of any size shows at once and scrolls without delay. Long lines wrap at the view's width
-// at word boundaries, or anywhere in a word longer than the width, as in a text edit. The
-// scroll bar counts lines; the lines can be selected with the mouse (or all at once) and
-// copied. The font and the margin are those of a text edit.
+// at word boundaries, or anywhere in a word longer than the width, as in a text edit; a line
+// longer than PieceChars is laid out in pieces of that many characters, each starting a
+// row, so that no line costs more than a piece at a time. The scroll bar counts lines; the
+// lines can be selected with the mouse (or all at once) and copied. The font and the margin
+// are those of a text edit.
 class ReportLinesView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     static constexpr int Margin = 4;   // a text document's own margin
+    static constexpr qsizetype PieceChars = 8192;
 
     explicit ReportLinesView(QWidget *parent = nullptr);
 
@@ -29,8 +31,8 @@ public:
     const ReportLines *lines() const { return m_lines; }
 
     // The line at the top of the view, and which of its wrapped rows is the first shown.
-    qsizetype topLine() const { return m_top; }
-    int topRow() const { return m_topRow; }
+    qsizetype topLine() const { return m_top.line; }
+    int topRow() const;
     // Scrolls by rows as they wrap now (negative: up).
     void scrollRows(qsizetype rows);
     void scrollToLine(qsizetype line);
@@ -58,29 +60,38 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Place
+    // One row on screen: a line, a piece of it, a row of that piece.
+    struct Spot
     {
         qsizetype line = 0;
+        qsizetype piece = 0;
         int row = 0;
+
+        friend auto operator<=>(const Spot &, const Spot &) = default;
     };
 
+    qsizetype pieceCount(qsizetype line) const;
     // Laid out at the present width; kept while the lines stay on or near the screen.
-    const QTextLayout &layout(qsizetype line) const;
+    const QTextLayout &layout(qsizetype line, qsizetype piece) const;
+    void forgetLayouts();
+    bool nextRow(Spot &spot) const;
+    bool previousRow(Spot &spot) const;
+    bool nextPiece(Spot &spot) const;
     int textWidth() const;
     int visibleHeight() const;
     int pageRows() const;   // a page less one row, as PageDown scrolls
-    // The furthest the view scrolls: the last lines fill the screen from there.
-    Place lastTop() const;
+    // The furthest the view scrolls: the last rows fill the screen from there.
+    Spot lastTop() const;
     void updateScrollBar();
-    void setTop(qsizetype line, int row);
+    void setTop(Spot top);
 
     const ReportLines *m_lines = nullptr;
-    mutable std::map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
-    qsizetype m_top = 0;
-    int m_topRow = 0;
-    Place m_last;
-    bool m_ownScroll = false;     // the scroll bar is being moved to match the view
-    int m_wheel = 0;              // wheel turn not yet scrolled
+    mutable std::map<std::pair<qsizetype, qsizetype>, std::unique_ptr<QTextLayout>> m_layouts;
+    mutable qsizetype m_layoutChars = 0;
+    Spot m_top;
+    Spot m_last;
+    bool m_ownScroll = false;   // the scroll bar is being moved to match the view
+    int m_wheel = 0;            // wheel turn not yet scrolled
     TextPlace m_anchor;
     TextPlace m_cursor;
 };

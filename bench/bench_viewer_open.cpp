@@ -11,7 +11,7 @@
 #include "reportlinesview.h"
 #include "reportprinter.h"
 #include "rtfview.h"
-#include "rtfwriter.h"
+#include "reporttext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ void saveAndPrint(const ReportLines &lines, const QString &pdf)
 {
     QElapsedTimer clock;
     clock.start();
-    const qsizetype rtfBytes = RtfWriter::write(lines).size();
+    const qsizetype rtfBytes = ReportText::savedRichText(lines).size();
     std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.restart(), qlonglong(rtfBytes),
                 statusKb("VmHWM") / 1024);
     QPrinter printer(QPrinter::HighResolution);

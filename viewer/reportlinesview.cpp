@@ -291,10 +291,11 @@ void ReportLinesView::keyPressEvent(QKeyEvent *event)
         scrollRows(-1);
     } else if (event == QKeySequence::MoveToNextLine) {
         scrollRows(1);
-    } else if (event == QKeySequence::MoveToPreviousPage) {
+    } else if (event == QKeySequence::MoveToPreviousPage || event->key() == Qt::Key_Backspace
+               || (event->key() == Qt::Key_Space && event->modifiers() & Qt::ShiftModifier)) {
         scrollRows(-pageRows());
-    } else if (event == QKeySequence::MoveToNextPage) {
-        scrollRows(pageRows());
+    } else if (event == QKeySequence::MoveToNextPage || event->key() == Qt::Key_Space) {
+        scrollRows(pageRows());   // space and backspace page as in a read-only text edit
     } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
         scrollToLine(0);
     } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {

@@ -1,7 +1,11 @@
 #include "reporttext.h"
 
 #include "codepage.h"
+#include "reportlines.h"
 #include "rtfreader.h"
+#include "rtfwriter.h"
+
+#include <QStringTokenizer>
 
 namespace ReportText {
 
@@ -39,6 +43,16 @@ QString asTextEditGivesBack(QString line)
         }
     }
     return line;
+}
+
+QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint)
+{
+    RtfWriter::Lines rtf(sizeHint);
+    lines.visit(0, lines.count(), [&](const QString &line) {
+        for (const QStringView part : QStringTokenizer(asTextEditGivesBack(line), u'\n'))
+            rtf.add(part);
+    });
+    return rtf.finish();
 }
 
 } // namespace ReportText

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ReportLines;
+
 // The text of a report file as the report window shows it: rich text when the file holds a
 // Rich Text Format document, otherwise Windows-1250 lines (CR LF, a lone CR or a lone LF
 // each end a line), with "\n" between lines in both cases. ReportLines holds the same text
@@ -15,5 +17,8 @@ QString linesFromAnsi(const QByteArray &bytes);
 // A line as a text edit gives it back after showing it: paragraph and line separators, the
 // frame marks and a CR become "\n", a no-break space a plain one.
 QString asTextEditGivesBack(QString line);
+// A report as the report window saves it: the text its text edit gave back, as a Rich Text
+// Format document built line by line.
+QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint = 0);
 
 } // namespace ReportText

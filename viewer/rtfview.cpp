@@ -4,10 +4,10 @@
 #include "busycursor.h"
 #include "globa.h"
 #include "nativename.h"
-#include "reportprinter.h"
 #include "reportlinesview.h"
+#include "reportprinter.h"
 #include "reportreader.h"
-#include "rtfwriter.h"
+#include "reporttext.h"
 #include "safefilewrite.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
@@ -179,7 +179,7 @@ void TForm2::loadRest()
         return;
     while (!m_reader->atEnd())
         m_reader->next();
-    if (MMLines->isVisible())
+    if (MMLines->lines())
         MMLines->linesChanged();
     stopLoading();
 }
@@ -220,7 +220,7 @@ void TForm2::saveAs(const QString &fileName)
     BusyCursor busy;
     loadRest();
     SafeFileWrite file(fileName);
-    if (!file.write(RtfWriter::write(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
+    if (!file.write(ReportText::savedRichText(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
         const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
                                                    : QStringLiteral("Cannot write file \"%1\". %2");
         throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));

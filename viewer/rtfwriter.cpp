@@ -1,8 +1,6 @@
 #include "rtfwriter.h"
 
 #include "codepage.h"
-#include "reportlines.h"
-#include "reporttext.h"
 
 #include <QHash>
 #include <QStringTokenizer>
@@ -72,16 +70,6 @@ QByteArray write(const QString &text)
     for (const QStringView line : QStringTokenizer(text, u'\n'))
         lines.add(line);
     return lines.finish();
-}
-
-QByteArray write(const ReportLines &lines, qsizetype sizeHint)
-{
-    Lines rtf(sizeHint);
-    lines.visit(0, lines.count(), [&](const QString &line) {
-        for (const QStringView part : QStringTokenizer(ReportText::asTextEditGivesBack(line), u'\n'))
-            rtf.add(part);
-    });
-    return rtf.finish();
 }
 
 Lines::Lines(qsizetype sizeHint)

@@ -6,14 +6,9 @@
 // Writes text as a Rich Text Format document: Windows-1250 with \'xx escapes for the bytes
 // above 127, \uN for characters the code page lacks, "\", "{" and "}" escaped, one \par
 // between lines. Reading the result with RtfReader gives the same text back.
-class ReportLines;
-
 namespace RtfWriter {
 
 QByteArray write(const QString &text);
-// A report as the report window saves it: the text its text edit gave back (see
-// ReportText::asTextEditGivesBack), built line by line.
-QByteArray write(const ReportLines &lines, qsizetype sizeHint = 0);
 
 // The same document built line by line, for a text too large to hold whole: write(text) is
 // what Lines gives for the text's lines split at "\n".

@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QTextLayout>
 
-
 using ReportLineLayout::rowHeight;
 
 namespace {
@@ -255,6 +254,7 @@ TextPlace ReportLinesView::placeAt(QPoint point) const
     } while (nextPiece(at));
     return m_lines->end();
 }
+
 QString ReportLinesView::selectedText() const
 {
     if (!m_lines || !hasSelection())
@@ -339,6 +339,14 @@ void ReportLinesView::mouseMoveEvent(QMouseEvent *event)
     point.setY(std::clamp(point.y(), 0, viewport()->height() - 1));
     m_cursor = placeAt(point);
     viewport()->update();
+}
+
+void ReportLinesView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // What the mouse selected is X11's primary selection, as in a text edit.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::LeftButton && hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void ReportLinesView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -4,8 +4,8 @@
 // in a temporary folder, opens it and prints: the time until the first screen of lines is
 // painted, the time until the whole text is read, the time until the view has gone to the last
 // line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
-// meanwhile, and the peak resident memory (VmHWM) against the resident memory before the
-// opening and the file's size. bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
+// meanwhile, and the peak resident memory (VmHWM) against the file's size and against the
+// resident memory before the opening (the window already shown once with a small report). bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
 // With save-print it then also makes the rich text the window saves and prints the whole
 // report into a PDF file, and prints the time and the peak memory after each.
 #include "reportlinesview.h"
@@ -116,6 +116,13 @@ int main(int argc, char **argv)
     TForm2 window;
     window.setCopyFolders(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("cache")));
     ReportLinesView *view = window.MMLines;
+
+    // The window shown once with a small report first, so that what the report adds is
+    // told apart from what showing a window costs.
+    const QString small = dir.filePath(QStringLiteral("10_0_0_2.TXT"));
+    writeReport(small, 1024);
+    QTimer::singleShot(0, &window, [&] { window.Koniec1->trigger(); });
+    window.OpenReport(small);
 
     const long before = statusKb("VmRSS");
     std::printf("report: %lld bytes, %lld lines\n", size, lines);

@@ -1,4 +1,5 @@
 #include "codepage.h"
+#include "monitorcopy.h"
 #include "privatenetwork.h"
 #include "regionaltime.h"
 #include "reportlog.h"
@@ -103,7 +104,7 @@ void TestHeadless::init()
         QSKIP("no private network namespace here");
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(QFile::copy(SENTINEX_BIN_DIR "/sentinex", programFolder() + "/sentinex"));
+    QVERIFY(copyMonitorProgram(programFolder()));
     QFile(programFolder() + "/sentinex").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setLoopbackSilent(false);
 }

@@ -16,12 +16,13 @@ QString ProgramModule::folder()
 }
 
 // dlopen itself, not QLibrary: one path tried, and its error names that path. The module keeps
-// its symbols to itself (RTLD_LOCAL).
+// its symbols to itself (RTLD_LOCAL); its calls into Qt are bound at their first use, as the
+// program's own are (RTLD_LAZY), not all at the start.
 ProgramModule::Function ProgramModule::entry(const char *name)
 {
     if (!m_handle) {
         const QByteArray path = QFile::encodeName(folder() + u'/' + m_fileName);
-        m_handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        m_handle = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!m_handle) {
             m_problem = QStringLiteral("súčasť programu %1 sa nedá načítať (%2)")
                             .arg(m_fileName, QString::fromLocal8Bit(::dlerror()));

@@ -1,5 +1,6 @@
 // The entry of the window module (sentinex-window.so): the monitor with its window, loaded by
 // the sentinex program only when a window is wanted.
+#include "deferrediconstyle.h"
 #include "messageboxes.h"
 #include "monitorprogram.h"
 #include "slovakqttexts.h"
@@ -11,6 +12,7 @@
 extern "C" int sentinexRunWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
     SlovakQtTexts::install();
     MonitorProgram monitor;
     try {

@@ -59,6 +59,8 @@ struct RecordingSound : AlertSound
     QStringList *log;
     explicit RecordingSound(QStringList *events) : log(events) {}
     void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
+    QString problem() override { return missing; }
+    QString missing;   // why no player can be had; empty: there is one
 };
 
 
@@ -124,6 +126,7 @@ private slots:
     void senderWithControlsSendsNothing();
     void channelsInOrder_data();
     void channelsInOrder();
+    void soundWithoutItsPlayerSaidOnce();
     void failingServerRaisesFourOfEach_data();
     void failingServerRaisesFourOfEach();
     void failedCheckRaisesEveryChannelInOrder();
@@ -487,6 +490,30 @@ void TestAlerts::channelsInOrder()
     else
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     QCOMPARE(m_events, events);
+}
+
+// No player (its module missing): the other channels go as ever, the sound is counted as failed
+// each time and the reason is said once in the report box.
+void TestAlerts::soundWithoutItsPlayerSaidOnce()
+{
+    QFile sound(m_tmp->filePath("warning.wav"));
+    QVERIFY(sound.open(QIODevice::WriteOnly));
+    m_settings.external = m_tmp->filePath("notify.sh");
+    QFile external(m_settings.external);
+    QVERIFY(external.open(QIODevice::WriteOnly));
+    m_sound->missing = QStringLiteral("súčasť programu sentinex-sound.so sa nedá načítať (chýba)");
+
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.8", "HTTP");
+    QCOMPARE(m_events, QStringList({"start notify.sh []", "start notify.sh []"}));
+    QCOMPARE(m_rpt, QStringList{"Zvuk výstrahy sa nedá prehrať: súčasť programu sentinex-sound.so sa nedá načítať (chýba)."});
+    QCOMPARE(m_counted.count("sound failed"), 2);
+    QVERIFY(!m_counted.contains("sound started"));
+
+    m_sound->missing.clear();   // a player after all: it plays, nothing more is said
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QCOMPARE(m_events.mid(2), QStringList({"sound warning.wav", "start notify.sh []"}));
+    QCOMPARE(m_rpt.size(), 1);
 }
 
 void TestAlerts::addServer(ServerTable &table, const QString &ip, bool services)

@@ -1,3 +1,4 @@
+#include "monitorcopy.h"
 #include "serverlistcommand.h"
 #include "servertable.h"
 #include "singleinstance.h"
@@ -74,7 +75,7 @@ TestServerListCommand::Result TestServerListCommand::runProgram(const QStringLis
     const QString program = programFolder() + "/sentinex";
     if (!QFile::exists(program)) {
         QDir().mkpath(programFolder());
-        QFile::copy(SENTINEX_BIN_DIR "/sentinex", program);
+        copyMonitorProgram(programFolder());
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QProcess process;

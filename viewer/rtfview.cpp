@@ -93,7 +93,7 @@ TForm2::TForm2(QWidget *parent)
     layout->addWidget(MMLines);
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2() { stopPrinting(); }
 
 void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
 {
@@ -139,6 +139,7 @@ void TForm2::OpenReport(const QString &path)
     }
     m_copy = std::move(copy);
     exec();
+    stopPrinting();
     stopLoading();
     m_copy.reset();   // deletes the copy
     MM->clear();
@@ -229,16 +230,42 @@ void TForm2::saveAs(const QString &fileName)
 
 void TForm2::Tlai1Click()
 {
-    if (!ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
+    if (printing() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
         return;
     try {
-        BusyCursor busy;
+        BusyCursor busy;   // until the job shows its own
         loadRest();
-        std::unique_ptr<QPrinter> printer = PrinterSource::current().defaultPrinter();
-        PrintReport(m_lines, m_reportFileName, *printer);
+        m_printJob = new ReportPrintJob(m_lines, m_reportFileName, PrinterSource::current().defaultPrinter(), this);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
+        return;
     }
+    connect(m_printJob, &ReportPrintJob::ended, this, &TForm2::printEnded);
+    Uloiako1->setEnabled(false);
+    Tlai1->setEnabled(false);
+    m_printJob->start();
+}
+
+void TForm2::printEnded(ReportPrintJob::Outcome outcome, const QString &error)
+{
+    m_printJob->deleteLater();
+    m_printJob = nullptr;
+    Uloiako1->setEnabled(true);
+    Tlai1->setEnabled(true);
+    if (outcome == ReportPrintJob::Outcome::Failed)
+        ViewerBoxes::current().error(this, error);
+}
+
+void TForm2::stopPrinting()
+{
+    if (m_printJob)
+        m_printJob->cancel();
+}
+
+void TForm2::done(int result)
+{
+    stopPrinting();
+    QDialog::done(result);
 }
 
 void TForm2::Koniec1Click() { close(); }

@@ -2,6 +2,7 @@
 
 #include "privatecopy.h"
 #include "reportlines.h"
+#include "reportprintjob.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -35,6 +36,8 @@ public:
     void OpenReport(const QString &path);
     // True while the report is still being read into the window.
     bool loading() const { return m_reader != nullptr; }
+    // True while the report prints; the window answers meanwhile.
+    bool printing() const { return m_printJob != nullptr; }
 
     // Where the private copy goes; the program folder and the user's cache folder unless
     // set otherwise.
@@ -58,7 +61,12 @@ public slots:
     void Tlai1Click();
     void Koniec1Click();
 
+    // Closing drops a job still printing, so the report never closes under it.
+    void done(int result) override;
+
 private:
+    void printEnded(ReportPrintJob::Outcome outcome, const QString &error);
+    void stopPrinting();
     void saveAs(const QString &fileName);
     void showInTextEdit();
     void loadStep();   // throws ViewerError when the copy cannot be read
@@ -74,4 +82,5 @@ private:
     std::unique_ptr<ReportReader> m_reader;
     std::unique_ptr<BusyCursor> m_busy;
     QTimer m_loadTimer;
+    ReportPrintJob *m_printJob = nullptr;   // a child; deleted later, see ReportPrintJob::ended
 };

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -47,6 +49,26 @@ struct PdfPrinter : PrinterSource
     }
 };
 
+// Prints and lets the event loop turn until the job has ended.
+void printToEnd(TForm2 &window)
+{
+    window.Tlai1->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+}
+
+// A report over TForm2::TextEditBytes of many pages, every 50th line wrapping.
+QByteArray manyPages()
+{
+    QByteArray bytes;
+    for (int i = 1; bytes.size() <= TForm2::TextEditBytes; ++i)
+        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
+                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
+                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+    return bytes;
+}
+
+int pdfPages(const QString &pdf);
+
 QString run(const QString &program, const QStringList &arguments)
 {
     const QString path = QStandardPaths::findExecutable(program);
@@ -56,6 +78,12 @@ QString run(const QString &program, const QStringList &arguments)
     p.start(path, arguments);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
 }
 
 } // namespace
@@ -88,6 +116,9 @@ private slots:
     void saveIsWhatTheTextEditSaved();
     void largeReportPrintsAsTheDocumentPrinted();
     void largeReportAnswersWhileItLoads();
+    void largeReportAnswersWhilePrinting();
+    void printStoppedMidway_data();
+    void printStoppedMidway();
 
 private:
     // The folder the copy was made in, below which parent it stands, and that it is the
@@ -452,7 +483,7 @@ void TestViewerReport::printsToDefaultPrinter()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, report, [&] { printToEnd(window); }));
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
     QCOMPARE(m_printer.asked, 1);
@@ -476,7 +507,7 @@ void TestViewerReport::printAnsweredNo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
     QCOMPARE(m_boxes.shown.size(), 1);
     QCOMPARE(m_printer.asked, 0);
     QVERIFY(!QFileInfo::exists(m_printer.pdfPath));
@@ -491,7 +522,7 @@ void TestViewerReport::noDefaultPrinter()
     qunsetenv("LPDEST");
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
                                          QStringLiteral("error: ") + noDefaultPrinterMessage()}));
     QVERIFY(!QApplication::overrideCursor());
@@ -503,7 +534,7 @@ void TestViewerReport::printThatFailsSaysSo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("plainfile/printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
@@ -565,16 +596,12 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
 // Printed as the text document printed the whole text: the same pages with the same lines.
 void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
 {
-    QByteArray bytes;
-    for (int i = 1; bytes.size() <= TForm2::TextEditBytes; ++i)
-        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
-                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
-                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+    const QByteArray bytes = manyPages();
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, report, [&] { printToEnd(window); }));
     QCOMPARE(m_printer.asked, 1);
 
     const QString expectedPdf = m_dir->filePath(QStringLiteral("document.pdf"));
@@ -652,6 +679,97 @@ void TestViewerReport::largeReportAnswersWhileItLoads()
     QVERIFY(topAfterEnd > linesAtFirst / 2);
     QVERIFY(topAfterEnd < topAtTheEnd);
     QVERIFY(topAtTheEnd > allLines - 50);
+}
+
+// The window paints and answers between the pages of a long print: the event loop turns,
+// under the hourglass, with printing and saving out of reach until the job has ended.
+void TestViewerReport::largeReportAnswersWhilePrinting()
+{
+    const QByteArray bytes = manyPages();
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    int turns = 0, busyTurns = 0, commandsOffTurns = 0;
+    bool printingAfterTrigger = false;
+    QVERIFY(openWith(window, report, [&] {
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&] {
+            if (!window.printing())
+                return;
+            ++turns;
+            busyTurns += QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            commandsOffTurns += !window.Tlai1->isEnabled() && !window.Uloiako1->isEnabled();
+        });
+        turn.start(0);
+        window.Tlai1->trigger();
+        printingAfterTrigger = window.printing();
+        QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+    }));
+    QVERIFY(printingAfterTrigger);
+    QVERIFY2(turns >= 3, qPrintable(QString::number(turns)));
+    QCOMPARE(busyTurns, turns);
+    QCOMPARE(commandsOffTurns, turns);
+    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
+    const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+    QVERIFY(text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+    QVERIFY(pdfPages(m_printer.pdfPath) > 3 * ReportPrint::PagesPerStep);
+}
+
+void TestViewerReport::printStoppedMidway_data()
+{
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("Zrušiť in the progress dialog") << false;
+    QTest::newRow("the window closed") << true;
+}
+
+// A print dropped before its end, by the dialog's button or by closing the window, says
+// nothing, leaves no hourglass and does not go on: the last line never reaches the printer.
+// Closing also removes the copy as ever.
+void TestViewerReport::printStoppedMidway()
+{
+    QFETCH(bool, byClosing);
+    const QByteArray bytes = manyPages();
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    QString copyPath, cancelText;
+    bool printingBefore = false, printingAfter = true;
+    QVERIFY(openWith(window, report, [&] {
+        copyPath = window.copyPath();
+        window.Tlai1->trigger();
+        QTest::qWait(0);   // a turn of the event loop: the job is on its way
+        printingBefore = window.printing();
+        if (byClosing) {
+            window.Koniec1->trigger();
+            return;
+        }
+        auto *dialog = window.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Tlačí sa report ..."));
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancelText = cancel->text();
+        cancel->click();
+        printingAfter = window.printing();
+        QTest::qWait(0);
+    }));
+    QVERIFY(printingBefore);
+    if (!byClosing) {
+        QCOMPARE(cancelText, QStringLiteral("Zrušiť"));
+        QVERIFY(!printingAfter);
+    }
+    QVERIFY(!window.printing());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
+    QVERIFY(!copyPath.isEmpty());
+    QVERIFY(!QFileInfo::exists(copyPath));
+    // Qt's PDF printer cannot drop a job it has begun: it gets the pages so far.
+    const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+    QVERIFY(!text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
 }
 
 QTEST_MAIN(TestViewerReport)

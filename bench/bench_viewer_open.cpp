@@ -6,12 +6,15 @@
 // line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
 // meanwhile, and the peak resident memory (VmHWM) against the file's size and against the
 // resident memory before the opening (the window already shown once with a small report). bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
-// With save-print it then also makes the rich text the window saves and prints the whole
-// report into a PDF file, and prints the time and the peak memory after each.
+// With save-print it then also makes the rich text the window saves, and prints the whole
+// report into a PDF file through the window's own print command, as the user would: the
+// time and the peak memory after each, the longest gap between ticks while printing and
+// when the progress dialog showed.
 #include "reportlinesview.h"
 #include "reportprinter.h"
 #include "rtfview.h"
 #include "reporttext.h"
+#include "viewerboxes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -82,19 +86,33 @@ qint64 writeReport(const QString &path, qint64 bytes)
     return lines;
 }
 
-void saveAndPrint(const ReportLines &lines, const QString &pdf)
+// Answers Yes to the print question.
+struct YesBoxes : ViewerBoxes
+{
+    bool yesNo(QWidget *, const QString &, const QString &) override { return true; }
+    void error(QWidget *, const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
+};
+
+// The default printer is a PDF file.
+struct PdfSource : PrinterSource
+{
+    QString pdf;
+    std::unique_ptr<QPrinter> defaultPrinter() override
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    }
+};
+
+void makeRichText(const ReportLines &lines)
 {
     QElapsedTimer clock;
     clock.start();
     const qsizetype rtfBytes = ReportText::savedRichText(lines).size();
-    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.restart(), qlonglong(rtfBytes),
+    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(), qlonglong(rtfBytes),
                 statusKb("VmHWM") / 1024);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    PrintReport(lines, QStringLiteral("10_0_0_1.TXT"), printer);
-    std::printf("printed to PDF after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(),
-                QFileInfo(pdf).size(), statusKb("VmHWM") / 1024);
 }
 
 } // namespace
@@ -137,10 +155,34 @@ int main(int argc, char **argv)
             lastLineMs = clock.elapsed();
     };
     view->viewport()->installEventFilter(&paints);
+    YesBoxes yes;
+    PdfSource pdf;
+    pdf.pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    ViewerBoxes::install(&yes);
+    PrinterSource::install(&pdf);
+    QElapsedTimer printClock;
+    qint64 printGapMs = 0, dialogShownMs = -1;
+    bool printing = false;
     QTimer ticks;
     ticks.setInterval(10);
     QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        if (printing) {
+            printGapMs = std::max(printGapMs, gap);
+            auto *dialog = window.findChild<QProgressDialog *>();
+            if (dialogShownMs < 0 && dialog && dialog->isVisible())
+                dialogShownMs = printClock.elapsed();
+            if (!window.printing()) {
+                std::printf("printed to PDF on the event loop after: %lld ms (%lld bytes, %s), peak so far %ld MB\n",
+                            printClock.elapsed(), QFileInfo(pdf.pdf).size(), "job ended",
+                            statusKb("VmHWM") / 1024);
+                std::printf("longest main-thread gap while printing: %lld ms; progress dialog shown after %lld ms\n",
+                            printGapMs, dialogShownMs);
+                window.Koniec1->trigger();
+            }
+            return;
+        }
+        longestGapMs = std::max(longestGapMs, gap);
         if (clock.elapsed() > giveUpMs) {
             std::printf("gave up after %lld ms\n", clock.elapsed());
             window.Koniec1->trigger();
@@ -152,9 +194,15 @@ int main(int argc, char **argv)
             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
             QApplication::sendEvent(view, &end);
         } else if (lastLineMs >= 0) {
-            if (savePrint)
-                saveAndPrint(*view->lines(), dir.filePath(QStringLiteral("printed.pdf")));
-            window.Koniec1->trigger();
+            if (!savePrint) {
+                window.Koniec1->trigger();
+                return;
+            }
+            makeRichText(*view->lines());
+            printing = true;
+            printClock.start();
+            sinceTick.restart();
+            window.Tlai1->trigger();
         }
     });
     clock.start();

@@ -23,6 +23,7 @@ ReportPrintJob::ReportPrintJob(const ReportLines &lines, const QString &title, s
     m_dialog = new QProgressDialog(progressLabel(), cancelText(), 0, 0, window);
     m_bar = new QProgressBar(m_dialog);
     m_bar->setRange(0, int(std::min<qsizetype>(lines.count(), INT_MAX)));
+    m_bar->setValue(0);   // at its start, else the dialog keeps its own show time
     m_dialog->setBar(m_bar);
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(DialogAfterMs);

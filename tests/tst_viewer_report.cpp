@@ -29,10 +29,20 @@
 
 namespace {
 
+// A PDF printer that refuses to start a page after a number of them, as a printer that
+// fails midway.
+struct FailingPrinter : QPrinter
+{
+    int pagesLeft;
+    explicit FailingPrinter(int pages) : QPrinter(QPrinter::HighResolution), pagesLeft(pages) {}
+    bool newPage() override { return --pagesLeft > 0 && QPrinter::newPage(); }
+};
+
 // Prints into a PDF file in place of the default printer; none at all when pdfPath is empty.
 struct PdfPrinter : PrinterSource
 {
     QString pdfPath;
+    int failAfterPages = 0;   // when not 0, the printer fails at that page
     int asked = 0;
     bool busyWhenAsked = false;
 
@@ -42,7 +52,8 @@ struct PdfPrinter : PrinterSource
         busyWhenAsked = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         if (pdfPath.isEmpty())
             throw ViewerError(noDefaultPrinterMessage());
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        auto printer = failAfterPages ? std::make_unique<FailingPrinter>(failAfterPages)
+                                      : std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdfPath);
         return printer;
@@ -112,6 +123,7 @@ private slots:
     void printAnsweredNo();
     void noDefaultPrinter();
     void printThatFailsSaysSo();
+    void printThatFailsMidwaySaysSo();
     void saveIsWhatTheTextEditSaved_data();
     void saveIsWhatTheTextEditSaved();
     void largeReportPrintsAsTheDocumentPrinted();
@@ -538,6 +550,39 @@ void TestViewerReport::printThatFailsSaysSo()
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A printer that fails after the job has gone on over a few turns of the event loop: the
+// standard error message once, the hourglass gone before it, the commands back.
+void TestViewerReport::printThatFailsMidwaySaysSo()
+{
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), manyPages());
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_printer.failAfterPages = 3 * ReportPrint::PagesPerStep;
+    struct : ScriptedViewerBoxes
+    {
+        bool busyAtError = true;
+        void error(QWidget *parent, const QString &text) override
+        {
+            busyAtError = QApplication::overrideCursor() != nullptr;
+            ScriptedViewerBoxes::error(parent, text);
+        }
+    } boxes;
+    ViewerBoxes::install(&boxes);
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    bool printingAfterTrigger = false;
+    QVERIFY(openWith(window, report, [&] {
+        window.Tlai1->trigger();
+        printingAfterTrigger = window.printing();
+        QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+    }));
+    QVERIFY(printingAfterTrigger);
+    QCOMPARE(boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
+                                       QStringLiteral("error: Printing \"10_0_0_8.TXT\" failed")}));
+    QVERIFY(!boxes.busyAtError);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
 }
 
 // The text a text edit gave back after showing text, as the window showed every report

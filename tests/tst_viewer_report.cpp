@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "reportprinter.h"
+#include "reportsavejob.h"
 #include "reportlinesview.h"
 #include "reportreader.h"
 #include "reporttext.h"
@@ -60,11 +61,11 @@ struct PdfPrinter : PrinterSource
     }
 };
 
-// Prints and lets the event loop turn until the job has ended.
-void printToEnd(TForm2 &window)
+// Prints or saves and lets the event loop turn until the job has ended.
+void triggerToEnd(TForm2 &window, QAction *command)
 {
-    window.Tlai1->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+    command->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
 }
 
 // A report over TForm2::TextEditBytes of many pages, every 50th line wrapping.
@@ -128,9 +129,10 @@ private slots:
     void saveIsWhatTheTextEditSaved();
     void largeReportPrintsAsTheDocumentPrinted();
     void largeReportAnswersWhileItLoads();
-    void largeReportAnswersWhilePrinting();
-    void printStoppedMidway_data();
-    void printStoppedMidway();
+    void largeReportAnswersWhileWorking_data();
+    void largeReportAnswersWhileWorking();
+    void jobStoppedMidway_data();
+    void jobStoppedMidway();
 
 private:
     // The folder the copy was made in, below which parent it stands, and that it is the
@@ -429,7 +431,7 @@ void TestViewerReport::saveAsWritesRichText()
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
         shownText = window.MM->toPlainText();
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QCOMPARE(shownText, text);
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("save: Report uložiť ako|Textové súbory *TXT (*.txt)")));
@@ -451,13 +453,13 @@ void TestViewerReport::saveAsCancelledOrFailing()
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
     m_boxes.saveAs.clear();
-    QVERIFY(openWith(window, m_report, [&] { window.Uloiako1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
     QCOMPARE(m_boxes.shown.size(), 1);   // the dialog only
 
     m_boxes.shown.clear();
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("plainfile/out.rtf"));
-    QVERIFY(openWith(window, m_report, [&] { window.Uloiako1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot create file")), qPrintable(m_boxes.shown.at(1)));
 }
@@ -473,7 +475,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     bool filled = false;
     QVERIFY(openWith(window, m_report, [&] {
         filled = disk.fill();   // only now: the window's own copy is made first
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QVERIFY(filled);
     QCOMPARE(m_boxes.shown.size(), 2);
@@ -495,7 +497,7 @@ void TestViewerReport::printsToDefaultPrinter()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { printToEnd(window); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
     QCOMPARE(m_printer.asked, 1);
@@ -519,7 +521,7 @@ void TestViewerReport::printAnsweredNo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 1);
     QCOMPARE(m_printer.asked, 0);
     QVERIFY(!QFileInfo::exists(m_printer.pdfPath));
@@ -534,7 +536,7 @@ void TestViewerReport::noDefaultPrinter()
     qunsetenv("LPDEST");
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
                                          QStringLiteral("error: ") + noDefaultPrinterMessage()}));
     QVERIFY(!QApplication::overrideCursor());
@@ -546,7 +548,7 @@ void TestViewerReport::printThatFailsSaysSo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("plainfile/printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { printToEnd(window); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
@@ -574,8 +576,8 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
     bool printingAfterTrigger = false;
     QVERIFY(openWith(window, report, [&] {
         window.Tlai1->trigger();
-        printingAfterTrigger = window.printing();
-        QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+        printingAfterTrigger = window.working();
+        QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
     }));
     QVERIFY(printingAfterTrigger);
     QCOMPARE(boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
@@ -626,7 +628,7 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
     bool large = false;
     QVERIFY(openWith(window, report, [&] {
         large = window.MMLines->isVisible();
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QCOMPARE(large, bytes.size() > TForm2::TextEditBytes);
     QFile saved(m_boxes.saveAs);
@@ -646,7 +648,7 @@ void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { printToEnd(window); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_printer.asked, 1);
 
     const QString expectedPdf = m_dir->filePath(QStringLiteral("document.pdf"));
@@ -726,95 +728,125 @@ void TestViewerReport::largeReportAnswersWhileItLoads()
     QVERIFY(topAtTheEnd > allLines - 50);
 }
 
-// The window paints and answers between the pages of a long print: the event loop turns,
-// under the hourglass, with printing and saving out of reach until the job has ended.
-void TestViewerReport::largeReportAnswersWhilePrinting()
+void TestViewerReport::largeReportAnswersWhileWorking_data()
 {
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("printing") << false;
+    QTest::newRow("saving") << true;
+}
+
+// The window paints and answers while a large report prints or is saved: the event loop
+// turns, under the hourglass, with printing and saving out of reach until the job has ended,
+// and the job is whole at its end.
+void TestViewerReport::largeReportAnswersWhileWorking()
+{
+    QFETCH(bool, saving);
     const QByteArray bytes = manyPages();
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
     int turns = 0, busyTurns = 0, commandsOffTurns = 0;
-    bool printingAfterTrigger = false;
+    bool workingAfterTrigger = false;
     QVERIFY(openWith(window, report, [&] {
         QTimer turn;
         connect(&turn, &QTimer::timeout, [&] {
-            if (!window.printing())
+            if (!window.working())
                 return;
             ++turns;
             busyTurns += QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             commandsOffTurns += !window.Tlai1->isEnabled() && !window.Uloiako1->isEnabled();
         });
         turn.start(0);
-        window.Tlai1->trigger();
-        printingAfterTrigger = window.printing();
-        QVERIFY(QTest::qWaitFor([&] { return !window.printing(); }, 300000));
+        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
+        workingAfterTrigger = window.working();
+        QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
     }));
-    QVERIFY(printingAfterTrigger);
-    QVERIFY2(turns >= 3, qPrintable(QString::number(turns)));
+    QVERIFY(workingAfterTrigger);
+    QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
     QCOMPARE(busyTurns, turns);
     QCOMPARE(commandsOffTurns, turns);
     QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
-    const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
-    QVERIFY(text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
-    QVERIFY(pdfPages(m_printer.pdfPath) > 3 * ReportPrint::PagesPerStep);
+    QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, no error
+    if (saving) {
+        QVERIFY(bytes.count('\n') > 2 * ReportSaveJob::LinesPerStep);
+        QFile saved(m_boxes.saveAs);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == RtfWriter::write(throughTextEdit(ReportText::fromBytes(bytes))));
+    } else {
+        const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+        QVERIFY(text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+        QVERIFY(pdfPages(m_printer.pdfPath) > 3 * ReportPrint::PagesPerStep);
+    }
 }
 
-void TestViewerReport::printStoppedMidway_data()
+void TestViewerReport::jobStoppedMidway_data()
 {
+    QTest::addColumn<bool>("saving");
     QTest::addColumn<bool>("byClosing");
-    QTest::newRow("Zrušiť in the progress dialog") << false;
-    QTest::newRow("the window closed") << true;
+    QTest::newRow("print, Zrušiť in the progress dialog") << false << false;
+    QTest::newRow("print, the window closed") << false << true;
+    QTest::newRow("save, Zrušiť in the progress dialog") << true << false;
+    QTest::newRow("save, the window closed") << true << true;
 }
 
-// A print dropped before its end, by the dialog's button or by closing the window, says
-// nothing, leaves no hourglass and does not go on: the last line never reaches the printer.
-// Closing also removes the copy as ever.
-void TestViewerReport::printStoppedMidway()
+// A print or a save dropped before its end, by the dialog's button or by closing the window,
+// says nothing, leaves no hourglass and does not go on: the last line never reaches the
+// printer, and the file saved over keeps what it had. Closing also removes the copy as ever.
+void TestViewerReport::jobStoppedMidway()
 {
+    QFETCH(bool, saving);
     QFETCH(bool, byClosing);
     const QByteArray bytes = manyPages();
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_boxes.saveAs = writeReport(m_dir->filePath(QStringLiteral("saved/saved.rtf")), "old content");
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QString copyPath, cancelText;
-    bool printingBefore = false, printingAfter = true;
+    QString copyPath, label, cancelText;
+    bool workingBefore = false, workingAfter = true;
     QVERIFY(openWith(window, report, [&] {
         copyPath = window.copyPath();
-        window.Tlai1->trigger();
+        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
         QTest::qWait(0);   // a turn of the event loop: the job is on its way
-        printingBefore = window.printing();
+        workingBefore = window.working();
         if (byClosing) {
             window.Koniec1->trigger();
             return;
         }
         auto *dialog = window.findChild<QProgressDialog *>();
         QVERIFY(dialog);
-        QCOMPARE(dialog->labelText(), QStringLiteral("Tlačí sa report ..."));
+        label = dialog->labelText();
         auto *cancel = dialog->findChild<QPushButton *>();
         QVERIFY(cancel);
         cancelText = cancel->text();
         cancel->click();
-        printingAfter = window.printing();
+        workingAfter = window.working();
         QTest::qWait(0);
     }));
-    QVERIFY(printingBefore);
+    QVERIFY(workingBefore);
     if (!byClosing) {
+        QCOMPARE(label, saving ? QStringLiteral("Ukladá sa report ...") : QStringLiteral("Tlačí sa report ..."));
         QCOMPARE(cancelText, QStringLiteral("Zrušiť"));
-        QVERIFY(!printingAfter);
+        QVERIFY(!workingAfter);
     }
-    QVERIFY(!window.printing());
+    QVERIFY(!window.working());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
+    QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, nothing after
     QVERIFY(!copyPath.isEmpty());
     QVERIFY(!QFileInfo::exists(copyPath));
-    // Qt's PDF printer cannot drop a job it has begun: it gets the pages so far.
-    const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
-    QVERIFY(!text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+    if (saving) {
+        QFile saved(m_boxes.saveAs);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("old content"));
+        QCOMPARE(QDir(QFileInfo(m_boxes.saveAs).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.rtf")});
+    } else {
+        // Qt's PDF printer cannot drop a job it has begun: it gets the pages so far.
+        const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+        QVERIFY(!text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+    }
 }
 
 QTEST_MAIN(TestViewerReport)

@@ -6,14 +6,14 @@
 #include "nativename.h"
 #include "reportlinesview.h"
 #include "reportprinter.h"
+#include "reportprintjob.h"
+#include "reportsavejob.h"
 #include "reportreader.h"
 #include "reporttext.h"
-#include "safefilewrite.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinter>
@@ -93,7 +93,7 @@ TForm2::TForm2(QWidget *parent)
     layout->addWidget(MMLines);
 }
 
-TForm2::~TForm2() { stopPrinting(); }
+TForm2::~TForm2() { stopWorking(); }
 
 void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
 {
@@ -139,7 +139,7 @@ void TForm2::OpenReport(const QString &path)
     }
     m_copy = std::move(copy);
     exec();
-    stopPrinting();
+    stopWorking();
     stopLoading();
     m_copy.reset();   // deletes the copy
     MM->clear();
@@ -205,66 +205,68 @@ void TForm2::stopLoading()
 
 void TForm2::Uloiako1Click()
 {
+    if (working())
+        return;
     const QString fileName = ViewerBoxes::current().saveFileName(this, QStringLiteral("Report uložiť ako"),
                                                                   QStringLiteral("Textové súbory *TXT (*.txt)"));
     if (fileName.isEmpty())
         return;
+    WindowJob *job = nullptr;
     try {
-        saveAs(fileName);
+        BusyCursor busy;   // until the job shows its own
+        loadRest();
+        job = new ReportSaveJob(m_lines, fileName, m_copy ? QFileInfo(m_copy->path()).size() : 0, this);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
+        return;
     }
-}
-
-void TForm2::saveAs(const QString &fileName)
-{
-    BusyCursor busy;
-    loadRest();
-    SafeFileWrite file(fileName);
-    if (!file.write(ReportText::savedRichText(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
-        const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
-                                                   : QStringLiteral("Cannot write file \"%1\". %2");
-        throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    run(job);
 }
 
 void TForm2::Tlai1Click()
 {
-    if (printing() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
+    if (working() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
         return;
+    WindowJob *job = nullptr;
     try {
         BusyCursor busy;   // until the job shows its own
         loadRest();
-        m_printJob = new ReportPrintJob(m_lines, m_reportFileName, PrinterSource::current().defaultPrinter(), this);
+        job = new ReportPrintJob(m_lines, m_reportFileName, PrinterSource::current().defaultPrinter(), this);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
         return;
     }
-    connect(m_printJob, &ReportPrintJob::ended, this, &TForm2::printEnded);
-    Uloiako1->setEnabled(false);
-    Tlai1->setEnabled(false);
-    m_printJob->start();
+    run(job);
 }
 
-void TForm2::printEnded(ReportPrintJob::Outcome outcome, const QString &error)
+void TForm2::run(WindowJob *job)
 {
-    m_printJob->deleteLater();
-    m_printJob = nullptr;
+    m_job = job;
+    connect(m_job, &WindowJob::ended, this, &TForm2::jobEnded);
+    Uloiako1->setEnabled(false);
+    Tlai1->setEnabled(false);
+    m_job->start();
+}
+
+void TForm2::jobEnded(WindowJob::Outcome outcome, const QString &error)
+{
+    m_job->deleteLater();
+    m_job = nullptr;
     Uloiako1->setEnabled(true);
     Tlai1->setEnabled(true);
-    if (outcome == ReportPrintJob::Outcome::Failed)
+    if (outcome == WindowJob::Outcome::Failed)
         ViewerBoxes::current().error(this, error);
 }
 
-void TForm2::stopPrinting()
+void TForm2::stopWorking()
 {
-    if (m_printJob)
-        m_printJob->cancel();
+    if (m_job)
+        m_job->cancel();
 }
 
 void TForm2::done(int result)
 {
-    stopPrinting();
+    stopWorking();
     QDialog::done(result);
 }
 

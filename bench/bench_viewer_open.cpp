@@ -6,14 +6,12 @@
 // line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
 // meanwhile, and the peak resident memory (VmHWM) against the file's size and against the
 // resident memory before the opening (the window already shown once with a small report). bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
-// With save-print it then also makes the rich text the window saves, and prints the whole
-// report into a PDF file through the window's own print command, as the user would: the
-// time and the peak memory after each, the longest gap between ticks while printing and
-// when the progress dialog showed.
+// With save-print it then also saves the report as rich text and prints it into a PDF file,
+// through the window's own commands as the user would: the time and the peak memory after
+// each, the longest gap between ticks meanwhile and when the progress dialog showed.
 #include "reportlinesview.h"
 #include "reportprinter.h"
 #include "rtfview.h"
-#include "reporttext.h"
 #include "viewerboxes.h"
 
 #include <QApplication>
@@ -86,10 +84,12 @@ qint64 writeReport(const QString &path, qint64 bytes)
     return lines;
 }
 
-// Answers Yes to the print question.
+// Answers Yes to the print question and saves to saveAs.
 struct YesBoxes : ViewerBoxes
 {
+    QString saveAs;
     bool yesNo(QWidget *, const QString &, const QString &) override { return true; }
+    QString saveFileName(QWidget *, const QString &, const QString &) override { return saveAs; }
     void error(QWidget *, const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
 };
 
@@ -106,14 +106,36 @@ struct PdfSource : PrinterSource
     }
 };
 
-void makeRichText(const ReportLines &lines)
+// One job of the window (a save or a print) timed as it runs on the event loop.
+struct JobClock
 {
+    const char *name = nullptr;
     QElapsedTimer clock;
-    clock.start();
-    const qsizetype rtfBytes = ReportText::savedRichText(lines).size();
-    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(), qlonglong(rtfBytes),
-                statusKb("VmHWM") / 1024);
-}
+    qint64 longestGapMs = 0;
+    qint64 dialogShownMs = -1;
+
+    void start(const char *jobName)
+    {
+        name = jobName;
+        longestGapMs = 0;
+        dialogShownMs = -1;
+        clock.start();
+    }
+    // A tick while the job runs; false once it has ended, after printing its figures.
+    bool tick(TForm2 &window, qint64 gap, const QString &file)
+    {
+        longestGapMs = std::max(longestGapMs, gap);
+        auto *dialog = window.findChild<QProgressDialog *>();
+        if (dialogShownMs < 0 && dialog && dialog->isVisible())
+            dialogShownMs = clock.elapsed();
+        if (window.working())
+            return true;
+        std::printf("%s on the event loop after: %lld ms (%lld bytes), peak so far %ld MB; "
+                    "longest main-thread gap meanwhile: %lld ms; progress dialog shown after %lld ms\n",
+                    name, clock.elapsed(), QFileInfo(file).size(), statusKb("VmHWM") / 1024, longestGapMs, dialogShownMs);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -160,28 +182,23 @@ int main(int argc, char **argv)
     pdf.pdf = dir.filePath(QStringLiteral("printed.pdf"));
     ViewerBoxes::install(&yes);
     PrinterSource::install(&pdf);
-    QElapsedTimer printClock;
-    qint64 printGapMs = 0, dialogShownMs = -1;
-    bool printing = false;
+    yes.saveAs = dir.filePath(QStringLiteral("saved.rtf"));
+    JobClock job;
+    enum class Phase { Opening, Saving, Printing } phase = Phase::Opening;
     QTimer ticks;
     ticks.setInterval(10);
     QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
         const qint64 gap = sinceTick.restart();
-        if (printing) {
-            printGapMs = std::max(printGapMs, gap);
-            auto *dialog = window.findChild<QProgressDialog *>();
-            if (dialogShownMs < 0 && dialog && dialog->isVisible())
-                dialogShownMs = printClock.elapsed();
-            if (!window.printing()) {
-                std::printf("printed to PDF on the event loop after: %lld ms (%lld bytes, %s), peak so far %ld MB\n",
-                            printClock.elapsed(), QFileInfo(pdf.pdf).size(), "job ended",
-                            statusKb("VmHWM") / 1024);
-                std::printf("longest main-thread gap while printing: %lld ms; progress dialog shown after %lld ms\n",
-                            printGapMs, dialogShownMs);
-                window.Koniec1->trigger();
-            }
-            return;
+        if (phase == Phase::Saving && !job.tick(window, gap, yes.saveAs)) {
+            phase = Phase::Printing;
+            job.start("printed to PDF");
+            sinceTick.restart();
+            window.Tlai1->trigger();
+        } else if (phase == Phase::Printing && !job.tick(window, gap, pdf.pdf)) {
+            window.Koniec1->trigger();
         }
+        if (phase != Phase::Opening)
+            return;
         longestGapMs = std::max(longestGapMs, gap);
         if (clock.elapsed() > giveUpMs) {
             std::printf("gave up after %lld ms\n", clock.elapsed());
@@ -198,11 +215,10 @@ int main(int argc, char **argv)
                 window.Koniec1->trigger();
                 return;
             }
-            makeRichText(*view->lines());
-            printing = true;
-            printClock.start();
+            phase = Phase::Saving;
+            job.start("saved as rich text");
             sinceTick.restart();
-            window.Tlai1->trigger();
+            window.Uloiako1->trigger();
         }
     });
     clock.start();

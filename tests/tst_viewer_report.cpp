@@ -68,11 +68,12 @@ void triggerToEnd(TForm2 &window, QAction *command)
     QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
 }
 
-// A report over TForm2::TextEditBytes of many pages, every 50th line wrapping.
-QByteArray manyPages()
+// A report over bytes (TForm2::TextEditBytes unless told) of many pages, every 50th line
+// wrapping.
+QByteArray manyPages(qsizetype bytesOver = TForm2::TextEditBytes)
 {
     QByteArray bytes;
-    for (int i = 1; bytes.size() <= TForm2::TextEditBytes; ++i)
+    for (int i = 1; bytes.size() <= bytesOver; ++i)
         bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
                  + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
                                             "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
@@ -799,7 +800,8 @@ void TestViewerReport::jobStoppedMidway()
 {
     QFETCH(bool, saving);
     QFETCH(bool, byClosing);
-    const QByteArray bytes = manyPages();
+    // Long enough that neither job can end within a turn or two.
+    const QByteArray bytes = manyPages(4 * TForm2::TextEditBytes);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     m_boxes.saveAs = writeReport(m_dir->filePath(QStringLiteral("saved/saved.rtf")), "old content");

@@ -742,7 +742,8 @@ void TestViewerReport::largeReportAnswersWhileWorking_data()
 void TestViewerReport::largeReportAnswersWhileWorking()
 {
     QFETCH(bool, saving);
-    const QByteArray bytes = manyPages();
+    // A save goes faster than a print: more lines, for as many turns.
+    const QByteArray bytes = manyPages((saving ? 4 : 1) * TForm2::TextEditBytes);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
@@ -772,7 +773,7 @@ void TestViewerReport::largeReportAnswersWhileWorking()
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, no error
     if (saving) {
-        QVERIFY(bytes.count('\n') > 2 * ReportSaveJob::LinesPerStep);
+        QVERIFY(bytes.count('\n') > 8 * ReportSaveJob::LinesPerStep);
         QFile saved(m_boxes.saveAs);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll() == RtfWriter::write(throughTextEdit(ReportText::fromBytes(bytes))));

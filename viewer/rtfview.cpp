@@ -9,14 +9,12 @@
 #include "reportprintjob.h"
 #include "reportsavejob.h"
 #include "reportreader.h"
-#include "reporttext.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QTextEdit>
 #include <QVBoxLayout>
 

@@ -47,9 +47,9 @@ void fill(MetricsRegistry &registry, int servers)
     const QDateTime at = QDateTime::currentDateTime();
     for (int i = 0; i < servers; ++i) {
         const QString server = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256);
-        registry.checkDone({server, QStringLiteral("ping"), i % 7 != 0, 12, 3, at});
+        registry.checkDone({server, QStringLiteral("ping"), i % 7 != 0, 12, 3, at, {}});
         for (const char *check : {"http", "ftp", "smtp", "pop3"})
-            registry.checkDone({server, QString::fromLatin1(check), i % 5 != 0, 40, -1, at});
+            registry.checkDone({server, QString::fromLatin1(check), i % 5 != 0, 40, -1, at, {}});
     }
 }
 

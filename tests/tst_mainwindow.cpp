@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTabWidget>

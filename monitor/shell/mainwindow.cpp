@@ -272,7 +272,7 @@ void MainWindow::FormCreate()
 
 void MainWindow::createSteps()
 {
-    const SettingsStore::OneReading once;   // both pages and the alerts read the file once
+    const SettingsStore::OneReading once;   // what the pages and the endpoint load: one look at the file
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
     m_trayTip = windowTitle();
     TrIcon->setToolTip(m_trayTip);

@@ -15,5 +15,10 @@ chmod 700 "$work/run"
 cp "$build/bench/startup_minimal" "$build/bench/startup_label" "$build/bench/startup_quit.so" "$work/app/"
 cp "$build/bin/sentinex" "$build/bin/"sentinex-*.so "$build/bin/sentinex.svg" "$work/app/"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-hyperfine -N --warmup 5 --runs "${RUNS:-60}" -n minimal "env $work/app/startup_minimal" -n label "env $work/app/startup_label" \
+# STARTUP_QUIT_AT=app: all three end as soon as their application object is made (the preload
+# goes into the two references as well), which measures loading alone.
+reference=
+[[ ${STARTUP_QUIT_AT:-} == app ]] && reference="LD_PRELOAD=$work/app/startup_quit.so"
+hyperfine -N --warmup 5 --runs "${RUNS:-60}" -n minimal "env $reference $work/app/startup_minimal" \
+    -n label "env $reference $work/app/startup_label" \
     -n sentinex "env LD_PRELOAD=$work/app/startup_quit.so $work/app/sentinex"

@@ -135,6 +135,11 @@ void SettingsStore::write(const QString &value, const QString &section, const QS
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw StoreError(storeFailure(path, statusText(settings.status())));
+    // A reading that is still being answered from sees what was just written.
+    for (OneReading *reading = currentReading; reading; reading = reading->m_outer) {
+        if (reading->m_path == path)
+            reading->m_values.insert(section + QLatin1Char('/') + ident, value);
+    }
 }
 
 void SettingsStore::ensureExists() const

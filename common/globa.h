@@ -33,8 +33,9 @@ public:
     // at its time stamp, and a read when it changed): what a caller costs the disk.
     static quint64 fileReadings();
 
-    // While one is alive, every read of this store's file is answered from one reading of it:
-    // a caller that needs many values opens the file once. Main thread only.
+    // While one is alive, every read of this store's file is answered from one reading of it,
+    // with what this process writes meanwhile: a caller that needs many values opens the file
+    // once. Main thread only.
     class OneReading
     {
     public:

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "advancedpage.h"
+#include "globa.h"
 #include "monitor.h"
 #include "programerror.h"
 #include "scriptedchecks.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTabWidget>
@@ -26,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void startsWithCaptionPagesAndTable();
+    void startReadsTheSettingsFileOnce();
     void startupErrorLeavesTableClosed_data();
     void startupErrorLeavesTableClosed();
     void recordCountNoticeAtStart();
@@ -74,6 +78,25 @@ void TestMainWindow::startsWithCaptionPagesAndTable()
     QCOMPARE(QFileInfo(m_dir->filePath(QStringLiteral("app/DATA/tabip.dbf"))).size(), 354);
     QVERIFY(m_boxes.shown.isEmpty());
     QVERIFY(window.serverPage()->navigatorButton(ServerPage::NavigateButton::Insert)->isEnabled());
+}
+
+// Both pages show what the store holds, read from the file once for all of start-up.
+void TestMainWindow::startReadsTheSettingsFileOnce()
+{
+    WriteSetting(QStringLiteral("smtp.example.test"), "Sets", "SMTP");
+    WriteSetting("45", "Sets", "Interval");
+    WriteSetting("9", "Sets", "KeepDays");
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    const quint64 before = SettingsStore::fileReadings();
+    window.FormCreate();
+
+    QCOMPARE(SettingsStore::fileReadings() - before, quint64(1));
+    QCOMPARE(window.settingsPage()->Edit2->text(), QStringLiteral("smtp.example.test"));
+    QCOMPARE(window.settingsPage()->Spin->value(), 45);
+    QCOMPARE(window.advancedPage()->KeepSpin->value(), 9);
+    QVERIFY(table.isOpen());
 }
 
 void TestMainWindow::startupErrorLeavesTableClosed_data()

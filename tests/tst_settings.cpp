@@ -22,6 +22,7 @@ private slots:
     void foreignFileGivesEmpty();
     void folderInPlaceOfStoreThrows();
     void readOnlyStoreThrowsAndKeepsValues();
+    void oneReadingSeesItsOwnWrites();
 
     void fileNames_data();
     void fileNames();
@@ -171,6 +172,30 @@ void TestSettings::readOnlyStoreThrowsAndKeepsValues()
         QSKIP("permissions do not bind this user");
     QVERIFY_THROWS_EXCEPTION(StoreError, WriteSetting("/new", "Sets", "Dir"));
     QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/old"));
+}
+
+// A caller answered from one reading that saves a value and reads it back gets what it saved,
+// in the reading it runs in and in any around it; afterwards the file says the same.
+void TestSettings::oneReadingSeesItsOwnWrites()
+{
+    WriteSetting("10", "Sets", "Interval");
+    {
+        const SettingsStore::OneReading outer;
+        QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("10"));
+        const quint64 before = SettingsStore::fileReadings();
+        {
+            const SettingsStore::OneReading inner;
+            WriteSetting("25", "Sets", "Interval");
+            WriteSetting(QStringLiteral("/srv/správy"), "Sets", "Dir");
+            QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("25"));
+            QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy"));
+        }
+        QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("25"));
+        QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy"));
+        QCOMPARE(SettingsStore::fileReadings() - before, quint64(1));   // the inner reading only
+    }
+    QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("25"));
+    QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy"));
 }
 
 void TestSettings::fileNames_data()

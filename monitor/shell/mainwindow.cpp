@@ -8,6 +8,7 @@
 #include "addresslookup.h"
 #include "amclock.h"
 #include "datalocation.h"
+#include "globa.h"
 #include "apptitle.h"
 #include "menucommands.h"
 #include "menuentries.h"
@@ -271,6 +272,7 @@ void MainWindow::FormCreate()
 
 void MainWindow::createSteps()
 {
+    const SettingsStore::OneReading once;   // what the pages and the endpoint load: one look at the file
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
     m_trayTip = windowTitle();
     TrIcon->setToolTip(m_trayTip);

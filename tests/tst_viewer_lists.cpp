@@ -1,15 +1,17 @@
 #include "entrylist.h"
 #include "globa.h"
 #include "nativename.h"
+#include "realboxes.h"
 #include "reportcatalog.h"
 #include "rtfview.h"
+#include "scriptedboxes.h"
+#include "testfolder.h"
 #include "viewer.h"
-#include "viewerboxes_scripted.h"
+#include "viewerboxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
@@ -48,6 +50,8 @@ private slots:
     void deletingDayMovesItToTrash_data();
     void deletingDayMovesItToTrash();
     void dayThatCannotGoToTrashStays();
+    void realBoxesKeepTheirCaptionAndDefault_data();
+    void realBoxesKeepTheirCaptionAndDefault();
 
 private:
     QString root() const { return m_dir->filePath(QStringLiteral("reports")); }
@@ -57,17 +61,16 @@ private:
     void selectDay(TForm1 &window, const QString &caption);
     void selectReports(TForm1 &window, const QStringList &captionsToSelect);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedViewerBoxes m_boxes;
+    std::unique_ptr<TestFolder> m_dir;
+    ScriptedBoxes m_boxes;
 };
 
 void TestViewerLists::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")).toUtf8());
-    m_boxes = ScriptedViewerBoxes();
+    m_dir = std::make_unique<TestFolder>();
+    m_dir->pointXdg("XDG_DATA_HOME", QStringLiteral("data"));
+    m_dir->pointXdg("XDG_CACHE_HOME", QStringLiteral("cache"));
+    m_boxes = ScriptedBoxes();
     ViewerBoxes::install(&m_boxes);
 
     // The layout the monitor writes, and what else may stand there.
@@ -530,6 +533,15 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
     QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
     QCOMPARE(window.ListView2->topLevelItemCount(), 0);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
+}
+
+void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("tst_viewer_lists"), false); }
+
+// The viewer's own boxes: the program's file name as title, and Enter answers a question No.
+void TestViewerLists::realBoxesKeepTheirCaptionAndDefault()
+{
+    ViewerBoxes::install(nullptr);
+    compareRealBox(realBoxShows(ViewerBoxes::current()));
 }
 
 QTEST_MAIN(TestViewerLists)

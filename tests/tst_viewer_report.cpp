@@ -4,8 +4,9 @@
 #include "reporttext.h"
 #include "rtfreader.h"
 #include "rtfview.h"
+#include "scriptedboxes.h"
 #include "smalldisk.h"
-#include "viewerboxes_scripted.h"
+#include "viewerboxes.h"
 #include "viewererror.h"
 
 #include <QAction>
@@ -94,7 +95,7 @@ private:
     bool openWith(TForm2 &window, const QString &path, const std::function<void()> &whileOpen = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedViewerBoxes m_boxes;
+    ScriptedBoxes m_boxes;
     PdfPrinter m_printer;
     QString m_report;
     QByteArray m_reportBytes;
@@ -104,7 +105,7 @@ void TestViewerReport::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QDir().mkpath(programFolder());
-    m_boxes = ScriptedViewerBoxes();
+    m_boxes = ScriptedBoxes();
     ViewerBoxes::install(&m_boxes);
     m_printer = PdfPrinter();
     PrinterSource::install(&m_printer);

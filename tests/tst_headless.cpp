@@ -1,7 +1,7 @@
-#include "codepage.h"
 #include "filebytes.h"
 #include "privatenetwork.h"
 #include "regionaltime.h"
+#include "reportfile.h"
 #include "reportlog.h"
 #include "servertable.h"
 #include "servertables.h"
@@ -19,25 +19,13 @@ static const char *const IsolatedMark = "SENTINEX_HEADLESS_NETNS";
 
 namespace {
 
-// A report file's lines; the round-trip time, the one figure that varies, masked to <ms>.
+// A report file's lines, its round trips and time stamps masked.
 QStringList reportLines(const QString &path)
 {
-    const QByteArray raw = fileBytes(path, "<missing>");
-    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
     static const QRegularExpression stamp(QStringLiteral("^\\*{10}.+\\*{12}$"));
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        QString text = CodePage::fromAnsi(line.chopped(1));
-        text.replace(time, QStringLiteral("\\1<ms>\\2"));
+    QStringList lines = maskedRoundTrips(reportFileLines(path));
+    for (QString &text : lines)
         text.replace(stamp, QStringLiteral("*<time>*"));
-        lines << text;
-    }
     return lines;
 }
 

@@ -1,9 +1,9 @@
-#include "codepage.h"
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
 #include "checkalert.h"
 #include "privatenetwork.h"
+#include "reportfile.h"
 #include "reportlog.h"
 #include "servertable.h"
 #include "servertables.h"
@@ -63,26 +63,8 @@ QStringList unknown(const QString &host)
     return {AsteriskLine, QStringLiteral("Adresa: '%1'").arg(host), QStringLiteral("Neznámy host: '%1'").arg(host)};
 }
 
-// The report file's bytes as lines: Windows-1250, CR LF after each, the round trip masked.
-QStringList fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {"<missing>"};
-    const QByteArray raw = file.readAll();
-    if (!raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        lines << CodePage::fromAnsi(line.chopped(1)).replace(time, "\\1<ms>\\2");
-    }
-    return lines;
-}
+// The report file's lines, the round trip masked.
+QStringList fileLines(const QString &path) { return maskedRoundTrips(reportFileLines(path)); }
 
 } // namespace
 

@@ -1,10 +1,10 @@
-#include "codepage.h"
 #include "filebytes.h"
 #include "livesettings.h"
 #include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
 #include "recordingalert.h"
+#include "reportfile.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
@@ -69,14 +69,6 @@ QStringList answeredBlock(const QString &address)
 }
 
 // The round-trip time is the one figure that varies: it is masked to <ms>.
-QStringList masked(QStringList lines)
-{
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
-    for (QString &line : lines)
-        line.replace(time, QStringLiteral("\\1<ms>\\2"));
-    return lines;
-}
-
 } // namespace
 
 class TestWalk : public QObject
@@ -183,18 +175,7 @@ QString TestWalk::reportPath(const QString &host) const
 
 QStringList TestWalk::reportLines(const QString &host) const
 {
-    const QByteArray raw = fileBytes(reportPath(host), "<missing>");
-    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        lines << CodePage::fromAnsi(line.chopped(1));
-    }
-    return masked(lines);
+    return maskedRoundTrips(reportFileLines(reportPath(host)));
 }
 
 // Starts a walk (tart1Click unless told otherwise) and waits for its end.
@@ -224,7 +205,7 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
     QCOMPARE(m_monitor->ReportFolder, m_settings.root + "/13_12_2026/");
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
     QVERIFY(m_monitor->startChecked() && !m_monitor->stopChecked());
     const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"), "<missing>");
 
@@ -233,7 +214,7 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
     QVERIFY(fileBytes(reportPath("127.0.0.1"), "<missing>").startsWith(firstWalk));
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));   // latest walk only
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));   // latest walk only
     QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
              QStringList({"127_0_0_1.TXT", "127_0_0_2.TXT"}));
 }
@@ -256,7 +237,7 @@ void TestWalk::passedOverAndUnknownEntries()
     QCOMPARE(reportLines("127.0.0.3"), answeredBlock("127.0.0.3"));
     QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
              QStringList({"127_0_0_2.TXT", "127_0_0_3.TXT", "nohost_invalid.TXT"}));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
     // Credentials of one server are never carried over to another.
     QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.2", "ftp 127.0.0.2 anna/tajne", "ftp 127.0.0.3 /",
                                           "smtp 127.0.0.3", "pop3 127.0.0.3 /"}));
@@ -427,7 +408,7 @@ void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
     QCOMPARE(m_checks.calls, oneWalk + oneWalk);
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
 }
 
 void TestWalk::walkDueInsideFailingCheckStartsOnce()
@@ -715,7 +696,7 @@ void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
     QSignalSpy notices(m_table.get(), &ServerTable::notice);
     QVERIFY(runWalk());
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.3"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.3"));
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
     QCOMPARE(m_table->value("IP"), QStringLiteral("10.9.9.9"));
     QCOMPARE(fileBytes(m_table->filePath(), "<missing>"), theirs);

@@ -11,6 +11,7 @@
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
+#include "recordingsound.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
@@ -38,13 +39,6 @@ static const char *const IsolatedMark = "SENTINEX_ALERTGATE_NETNS";
 namespace {
 
 const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0));
-
-struct RecordingSound : AlertSound
-{
-    QStringList *log;
-    explicit RecordingSound(QStringList *events) : log(events) {}
-    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
-};
 
 bool setEchoIgnored(bool ignored)
 {

@@ -3,6 +3,7 @@
 #include "mailpassword.h"
 #include "alertsound.h"
 #include "codepage.h"
+#include "recordingsound.h"
 #include "reportsink.h"
 #include "globa.h"
 #include "livesettings.h"
@@ -43,13 +44,6 @@ const QDateTime Pinned(QDate(2026, 12, 13), QTime(22, 5, 7));
 const QString ShortLine = QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom !!!");
 const QString LongLine = QStringLiteral(
     "Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
-
-struct RecordingSound : AlertSound
-{
-    QStringList *log;
-    explicit RecordingSound(QStringList *events) : log(events) {}
-    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
-};
 
 
 QByteArray decoded(const QJsonObject &message, const char *field)

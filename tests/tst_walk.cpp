@@ -1,5 +1,5 @@
+#include "fakesettings.h"
 #include "filebytes.h"
-#include "livesettings.h"
 #include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
@@ -25,19 +25,6 @@ static bool g_isolated = false;
 static const char *const IsolatedMark = "SENTINEX_WALK_NETNS";
 
 namespace {
-
-struct FakeSettings : LiveSettings
-{
-    QString interval = QStringLiteral("60");
-    QString root;
-    QString intervalText() const override { return interval; }
-    bool warningWindows() const override { return false; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return root; }
-    WalkSnapshot snapshot;
-    WalkSnapshot walkSnapshot() const override { return snapshot; }
-};
 
 // Runs what once, when the first HTTP check starts.
 void onceDuringHttp(ScriptedChecks &checks, std::function<void()> what)
@@ -138,6 +125,7 @@ void TestWalk::init()
     m_table = std::make_unique<ServerTable>();
     openServerTable(*m_table, m_tmp->path());
     m_settings = FakeSettings();
+    m_settings.snapshot = WalkSnapshot();   // the walk's own defaults, not the store's
     m_settings.root = m_tmp->path() + "/reports";
     m_checks = ScriptedChecks();
     m_rpt.clear();
@@ -339,7 +327,7 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QVERIFY(disk.fill());
     RecordingAlert alert;
     m_monitor->walk().setAlerts(&alert);
-    m_settings.snapshot.allAtOnce = allAtOnce;
+    m_settings.snapshot->allAtOnce = allAtOnce;
     addServers({{.ip = "127.0.0.1"}, {.ip = "255.255.255.255"}, {.ip = "127.0.0.2"}});
     QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTextEdit>
 #include <QScopeGuard>
@@ -41,6 +42,8 @@ private slots:
     void noRootSaysSoTwice();
     void missingRootGivesEmptyList();
     void windowLooksAsItShould();
+    void eachListHasItsPanelAndMenu_data();
+    void eachListHasItsPanelAndMenu();
     void deletingReports_data();
     void deletingReports();
     void deletingWithoutSelectionAsksNothing();
@@ -358,6 +361,48 @@ void TestViewerLists::windowLooksAsItShould()
     QCOMPARE(window.Vymazavybranreporty1->text(), QStringLiteral("Vymazať vybrané reporty ..."));
     QCOMPARE(window.Vymazareport1->text(), QStringLiteral("Vymazať report ..."));
     QCOMPARE(window.Vymazade1->text(), QStringLiteral("Vymazať deň ..."));
+}
+
+void TestViewerLists::eachListHasItsPanelAndMenu_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("panelWidth");   // 0: takes the rest of the window
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("days") << "ListView1" << "Panel1" << 102 << 95 << "PopupMenu1";
+    QTest::newRow("reports") << "ListView2" << "Panel2" << 0 << 195 << "PopupMenu2";
+}
+
+// Each list fills a panel of its own and opens its own menu where it is right-clicked.
+void TestViewerLists::eachListHasItsPanelAndMenu()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, panel);
+    QFETCH(int, panelWidth);
+    QFETCH(int, columnWidth);
+    QFETCH(QString, menu);
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    auto *tree = window.findChild<QTreeWidget *>(list);
+    QVERIFY(tree);
+    QWidget *around = tree->parentWidget();
+    QCOMPARE(around->objectName(), panel);
+    QCOMPARE(around->maximumWidth(), panelWidth ? panelWidth : QWIDGETSIZE_MAX);
+    QCOMPARE(tree->geometry(), around->rect());
+    QCOMPARE(tree->columnWidth(0), columnWidth);
+
+    const QPoint at(20, 30);
+    emit tree->customContextMenuRequested(at);
+    auto *opened = window.findChild<QMenu *>(menu);
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->isVisible());
+    QCOMPARE(opened->pos(), tree->viewport()->mapToGlobal(at));
+    for (const char *other : {"PopupMenu1", "PopupMenu2"})
+        QCOMPARE(window.findChild<QMenu *>(QLatin1String(other))->isVisible(), menu == QLatin1String(other));
+    opened->close();
 }
 
 // The answer to the question, and whether the command came from the context menu.

@@ -1,44 +1,55 @@
 // Opening a large report in the report window.
-//   bench_viewer_open [megabytes, default 100] [seconds to give up after, default 600]
+//   bench_viewer_open [megabytes, default 100] [seconds to give up after, default 600] [save-print]
 // Writes a report of that size (Windows-1250 lines ended by CR LF, as the monitor writes them)
-// in a temporary folder, opens it and prints: the time until the window shows the whole text,
-// the time until it is laid out to its last line (scrolled to the end), the longest gap between
-// the ticks of a 10 ms timer on the main thread meanwhile, and the peak resident memory
-// (getrusage ru_maxrss) against the resident memory before the opening and the file's size.
+// in a temporary folder, opens it and prints: the time until the first screen of lines is
+// painted, the time until the whole text is read, the time until the view has gone to the last
+// line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
+// meanwhile, and the peak resident memory (VmHWM) against the file's size and against the
+// resident memory before the opening (the window already shown once with a small report). bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
+// With save-print it then also makes the rich text the window saves and prints the whole
+// report into a PDF file, and prints the time and the peak memory after each.
+#include "reportlinesview.h"
+#include "reportprinter.h"
 #include "rtfview.h"
+#include "reporttext.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScrollBar>
+#include <QKeyEvent>
+#include <QPrinter>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-long peakKb()
+// A field of /proc/self/status in kB: VmHWM (the peak) or VmRSS.
+long statusKb(const QByteArray &field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
-long residentKb()
+// Notes the moment of each paint of the view that shows lines.
+struct PaintClock : QObject
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
+    std::function<void()> painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && painted)
+            painted();
+        return false;
+    }
+};
 
 // Returns the number of lines written.
 qint64 writeReport(const QString &path, qint64 bytes)
@@ -71,6 +82,21 @@ qint64 writeReport(const QString &path, qint64 bytes)
     return lines;
 }
 
+void saveAndPrint(const ReportLines &lines, const QString &pdf)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype rtfBytes = ReportText::savedRichText(lines).size();
+    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.restart(), qlonglong(rtfBytes),
+                statusKb("VmHWM") / 1024);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintReport(lines, QStringLiteral("10_0_0_1.TXT"), printer);
+    std::printf("printed to PDF after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(),
+                QFileInfo(pdf).size(), statusKb("VmHWM") / 1024);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,23 +104,39 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
     const qint64 giveUpMs = (argc > 2 ? std::atoll(argv[2]) : 600) * 1000;
+    const bool savePrint = argc > 3 && qstrcmp(argv[3], "save-print") == 0;
     std::setvbuf(stdout, nullptr, _IONBF, 0);   // figures so far survive a kill
 
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("10_0_0_1.TXT"));
     const qint64 lines = writeReport(report, megabytes << 20);
     const qint64 size = QFileInfo(report).size();
-    // CR LF becomes one line break; the document counts one more for its last block.
-    const qint64 characters = size - lines + 1;
     QDir().mkpath(dir.filePath(QStringLiteral("bin")));
 
     TForm2 window;
     window.setCopyFolders(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("cache")));
+    ReportLinesView *view = window.MMLines;
 
-    const long before = residentKb();
+    // The window shown once with a small report first, so that what the report adds is
+    // told apart from what showing a window costs.
+    const QString small = dir.filePath(QStringLiteral("10_0_0_2.TXT"));
+    writeReport(small, 1024);
+    QTimer::singleShot(0, &window, [&] { window.Koniec1->trigger(); });
+    window.OpenReport(small);
+
+    const long before = statusKb("VmRSS");
     std::printf("report: %lld bytes, %lld lines\n", size, lines);
     QElapsedTimer clock, sinceTick;
-    qint64 shownMs = -1, laidOutMs = -1, longestGapMs = 0;
+    qint64 firstScreenMs = -1, wholeMs = -1, lastLineMs = -1, longestGapMs = 0;
+    bool atLastLine = false, wholeRight = false;
+    PaintClock paints;
+    paints.painted = [&] {
+        if (firstScreenMs < 0 && view->lines() && view->lines()->count() > 0)
+            firstScreenMs = clock.elapsed();
+        else if (atLastLine && lastLineMs < 0)
+            lastLineMs = clock.elapsed();
+    };
+    view->viewport()->installEventFilter(&paints);
     QTimer ticks;
     ticks.setInterval(10);
     QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
@@ -102,21 +144,17 @@ int main(int argc, char **argv)
         if (clock.elapsed() > giveUpMs) {
             std::printf("gave up after %lld ms\n", clock.elapsed());
             window.Koniec1->trigger();
-        } else if (shownMs < 0 && window.isVisible() && window.MM->document()->characterCount() >= characters) {
-            shownMs = clock.elapsed();
-            std::printf("whole text shown after: %lld ms (peak so far %ld MB, longest gap so far %lld ms)\n", shownMs,
-                        peakKb() / 1024, longestGapMs);
-            window.MM->verticalScrollBar()->setValue(window.MM->verticalScrollBar()->maximum());
-            window.MM->moveCursor(QTextCursor::End);
-            window.MM->ensureCursorVisible();
-        } else if (shownMs >= 0 && laidOutMs < 0) {
-            window.MM->ensureCursorVisible();
-            QScrollBar *bar = window.MM->verticalScrollBar();
-            if (bar->value() == bar->maximum() && window.MM->cursorRect().bottom() <= window.MM->viewport()->height()
-                && window.MM->cursorRect().top() >= 0) {
-                laidOutMs = clock.elapsed();
-                window.Koniec1->trigger();
-            }
+        } else if (wholeMs < 0 && !window.loading()) {
+            wholeMs = clock.elapsed();
+            // The monitor's report ends with a line end: one empty line after the last.
+            wholeRight = view->lines()->count() == lines + 1;
+            atLastLine = true;
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(view, &end);
+        } else if (lastLineMs >= 0) {
+            if (savePrint)
+                saveAndPrint(*view->lines(), dir.filePath(QStringLiteral("printed.pdf")));
+            window.Koniec1->trigger();
         }
     });
     clock.start();
@@ -125,9 +163,13 @@ int main(int argc, char **argv)
     window.OpenReport(report);
     ticks.stop();
 
-    std::printf("laid out to the last line after: %lld ms\n", laidOutMs);
+    const long peak = statusKb("VmHWM");
+    std::printf("first screen painted after: %lld ms\n", firstScreenMs);
+    std::printf("whole text read after: %lld ms (%s)\n", wholeMs, wholeRight ? "every line there" : "LINES MISSING");
+    std::printf("last line painted after: %lld ms\n", lastLineMs);
     std::printf("longest main-thread gap: %lld ms\n", longestGapMs);
-    std::printf("resident before opening: %ld MB, peak: %ld MB (%.2f times the file)\n", before / 1024,
-                peakKb() / 1024, double(peakKb()) * 1024 / double(size));
-    return shownMs >= 0 && laidOutMs >= 0 ? 0 : 1;
+    std::printf("resident before opening: %ld MB, peak (VmHWM): %ld MB = %.2f times the file; "
+                "added by the report: %.2f times the file\n",
+                before / 1024, peak / 1024, double(peak) * 1024 / double(size), double(peak - before) * 1024 / double(size));
+    return firstScreenMs >= 0 && wholeRight && lastLineMs >= 0 ? 0 : 1;
 }

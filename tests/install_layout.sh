@@ -18,6 +18,12 @@ check() { if ! "$@"; then echo "FAIL: $*"; fail=1; fi; }
 for program in "$@"; do
     check test -x "$folder/$program"
 done
+# The monitor's modules lie beside it, where it looks for them.
+if [[ " $* " == *" sentinex "* ]]; then
+    for module in sentinex-window.so sentinex-sound.so sentinex-metrics.so; do
+        check test -s "$folder/$module"
+    done
+fi
 check test -s "$folder/warning.wav"
 check test -s "$folder/sentinex.rtf"
 check test -z "$(find "$prefix" -mindepth 1 -maxdepth 1 ! -name lib ! -name share)"

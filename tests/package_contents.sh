@@ -11,6 +11,7 @@ files=$(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 control=$(dpkg-deb --field "$deb")
 status=0
 for path in /usr/lib/sentinex/sentinex /usr/lib/sentinex/sentiview /usr/lib/sentinex/alarmbox \
+            /usr/lib/sentinex/sentinex-window.so /usr/lib/sentinex/sentinex-sound.so /usr/lib/sentinex/sentinex-metrics.so \
             /usr/lib/sentinex/warning.wav /usr/lib/sentinex/sentinex.rtf \
             /usr/bin/sentinex /usr/bin/sentiview /usr/bin/alarmbox \
             /usr/lib/systemd/user/sentinex.service \
@@ -23,7 +24,7 @@ for path in /usr/lib/sentinex/sentinex /usr/lib/sentinex/sentiview /usr/lib/sent
     grep -qxF "$path" <<<"$files" || { echo "missing in the package: $path"; status=1; }
 done
 depends=$(sed -n 's/^Depends: //p' <<<"$control")
-for dependency in fonts-liberation2 qt6-translations-l10n libcurl4 qt6-qpa-plugins libqt6widgets6 libc6; do
+for dependency in fonts-liberation2 qt6-translations-l10n libcurl4 qt6-qpa-plugins libqt6widgets6 libqt6multimedia6 libc6; do
     grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || { echo "not in Depends: $dependency ($depends)"; status=1; }
 done
 # The metrics endpoint serves with its own server: prometheus-cpp's text format only, no exposer.

@@ -45,7 +45,6 @@ const QString ShortLine = QStringLiteral("Mail upozornenia nebol odoslany - nepo
 const QString LongLine = QStringLiteral(
     "Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
 
-
 QByteArray decoded(const QJsonObject &message, const char *field)
 {
     return QByteArray::fromBase64(message.value(QLatin1String(field)).toString().toLatin1());
@@ -108,6 +107,7 @@ private slots:
     void senderWithControlsSendsNothing();
     void channelsInOrder_data();
     void channelsInOrder();
+    void soundWithoutItsPlayerSaidOnce();
     void failingServerRaisesFourOfEach_data();
     void failingServerRaisesFourOfEach();
     void failedCheckRaisesEveryChannelInOrder();
@@ -471,6 +471,30 @@ void TestAlerts::channelsInOrder()
     else
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     QCOMPARE(m_events, events);
+}
+
+// No player (its module missing): the other channels go as ever, the sound is counted as failed
+// each time and the reason is said once in the report box.
+void TestAlerts::soundWithoutItsPlayerSaidOnce()
+{
+    QFile sound(m_tmp->filePath("warning.wav"));
+    QVERIFY(sound.open(QIODevice::WriteOnly));
+    m_settings.external = m_tmp->filePath("notify.sh");
+    QFile external(m_settings.external);
+    QVERIFY(external.open(QIODevice::WriteOnly));
+    m_sound->missing = QStringLiteral("súčasť programu sentinex-sound.so sa nedá načítať (chýba)");
+
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.8", "HTTP");
+    QCOMPARE(m_events, QStringList({"start notify.sh []", "start notify.sh []"}));
+    QCOMPARE(m_rpt, QStringList{"Zvuk výstrahy sa nedá prehrať: súčasť programu sentinex-sound.so sa nedá načítať (chýba)."});
+    QCOMPARE(m_counted.count("sound failed"), 2);
+    QVERIFY(!m_counted.contains("sound started"));
+
+    m_sound->missing.clear();   // a player after all: it plays, nothing more is said
+    m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
+    QCOMPARE(m_events.mid(2), QStringList({"sound warning.wav", "start notify.sh []"}));
+    QCOMPARE(m_rpt.size(), 1);
 }
 
 void TestAlerts::addServer(ServerTable &table, const QString &ip, bool services)

@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "monitorcopy.h"
 #include "privatenetwork.h"
 #include "regionaltime.h"
 #include "reportfile.h"
@@ -7,6 +8,8 @@
 #include "servertables.h"
 
 #include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -64,6 +67,8 @@ private slots:
     void tableCopiedOverIsReadAgainNeverWritten();
     void importRefusedWhateverTheRuntimeFolder();
     void muteForAnHourAtAFastClock();
+    void metricsEndpointFromItsModule_data();
+    void metricsEndpointFromItsModule();
 
 private:
     QString programFolder() const { return m_tmp->filePath("prog"); }
@@ -87,7 +92,7 @@ void TestHeadless::init()
         QSKIP("no private network namespace here");
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(QFile::copy(SENTINEX_BIN_DIR "/sentinex", programFolder() + "/sentinex"));
+    QVERIFY(copyMonitorProgram(programFolder()));
     QFile(programFolder() + "/sentinex").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setLoopbackSilent(false);
 }
@@ -515,6 +520,70 @@ void TestHeadless::muteForAnHourAtAFastClock()
     const QString report = reports + "/" + days[0] + "/127_0_0_1.TXT";
     QCOMPARE(reportLines(report).filter(QString::fromLatin1(failed)).size(), said.count(failed));
     QVERIFY(said.count(failed) >= 8);
+}
+
+void TestHeadless::metricsEndpointFromItsModule_data()
+{
+    QTest::addColumn<bool>("moduleThere");
+    QTest::newRow("module beside the program") << true;
+    QTest::newRow("module missing") << false;
+}
+
+// The endpoint is loaded from sentinex-metrics.so when the settings turn it on; without the
+// module the monitor says why and walks on without it.
+void TestHeadless::metricsEndpointFromItsModule()
+{
+    QFETCH(bool, moduleThere);
+    writeTable(programFolder() + "/DATA", {"127.0.0.1"});
+    writeSettings(m_tmp->filePath("reports"));
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QFile ini(m_tmp->filePath("config") + "/sentinex.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("MetricsPort=%1\nMetricsAddress=127.0.0.1\n").arg(port).toUtf8());
+    ini.close();
+    if (!moduleThere)
+        QVERIFY(QFile::remove(programFolder() + "/sentinex-metrics.so"));
+
+    QProcess *monitor = startMonitor({"--headless"});
+    QByteArray said;
+    QDeadlineTimer deadline(10000);
+    while (!said.contains("Prijaté: 56 bytov z 127.0.0.1") && !deadline.hasExpired()
+           && monitor->state() == QProcess::Running) {
+        monitor->waitForReadyRead(100);
+        said += monitor->readAllStandardOutput() + monitor->readAllStandardError();
+    }
+    QVERIFY2(said.contains("Prijaté: 56 bytov z 127.0.0.1"), said.constData());
+    QCOMPARE(said.contains("Metriky:"), !moduleThere);
+    if (!moduleThere)
+        QVERIFY2(said.contains("Metriky: 127.0.0.1:" + QByteArray::number(port)
+                               + " sa nedá použiť (súčasť programu sentinex-metrics.so sa nedá načítať"),
+                 said.constData());
+
+    // A scrape's reply; empty when nothing listens.
+    const auto scrape = [port] {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        if (!client.waitForConnected(5000))
+            return QByteArray();
+        client.write("GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QByteArray reply;
+        while (client.waitForReadyRead(5000) || client.bytesAvailable())
+            reply += client.readAll();
+        return reply;
+    };
+    if (moduleThere) {
+        QVERIFY(scrape().startsWith("HTTP/1.1 200"));
+        // The figure of the check follows its report line.
+        QTRY_VERIFY_WITH_TIMEOUT(scrape().contains("sentinex_check_up{check=\"ping\",server=\"127.0.0.1\"} 1"), 5000);
+    } else {
+        QCOMPARE(scrape(), QByteArray());
+    }
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(2000));
+    QCOMPARE(monitor->exitCode(), 0);
 }
 
 int main(int argc, char *argv[])

@@ -566,10 +566,13 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
     WriteSetting(port, SetsSection(), "MetricsPort");
     WriteSetting(address, SetsSection(), "MetricsAddress");
 
-    MetricsService service;
+    // The endpoint made here, not loaded from the module (tst_headless runs that one).
+    MetricsService service([](MetricsListener::Snapshots snapshots, QString &) {
+        return std::make_unique<MetricsEndpoint>(std::move(snapshots));
+    });
     QStringList lines;
     service.startFromSettings([&lines](const QString &line) { lines << line; });
-    QCOMPARE(service.endpoint().isListening(), listening);
+    QCOMPARE(service.isListening(), listening);
     if (said.isEmpty()) {
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join("\n")));
     } else {
@@ -577,7 +580,7 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
         QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
     }
     if (listening) {
-        QCOMPARE(service.endpoint().port(), port.toUShort());
+        QCOMPARE(service.port(), port.toUShort());
         const bool ipv6 = address.contains(':');
         const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 8000,
                                       QHostAddress(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost));

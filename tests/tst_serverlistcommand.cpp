@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "monitorcopy.h"
 #include "serverlistcommand.h"
 #include "servertable.h"
 #include "servertables.h"
@@ -70,7 +71,7 @@ TestServerListCommand::Result TestServerListCommand::runProgram(const QStringLis
     const QString program = programFolder() + "/sentinex";
     if (!QFile::exists(program)) {
         QDir().mkpath(programFolder());
-        QFile::copy(SENTINEX_BIN_DIR "/sentinex", program);
+        copyMonitorProgram(programFolder());
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QProcess process;

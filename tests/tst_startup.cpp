@@ -1,3 +1,4 @@
+#include "monitorcopy.h"
 #include "singleinstance.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ void TestStartup::init()
     QDir(m_dir->path()).mkpath(QStringLiteral("run"));
     chmod(QFile::encodeName(runtimeFolder()).constData(), 0700);
     m_program = m_dir->filePath(QStringLiteral("app/sentinex"));
-    QVERIFY(QFile::copy(QStringLiteral(SENTINEX_BIN_DIR "/sentinex"), m_program));
+    QVERIFY(copyMonitorProgram(m_dir->filePath(QStringLiteral("app"))));
 }
 
 void TestStartup::cleanup()

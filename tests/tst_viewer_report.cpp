@@ -1,14 +1,17 @@
 #include "codepage.h"
 #include "reportprinter.h"
+#include "reportlinesview.h"
 #include "reportreader.h"
 #include "reporttext.h"
 #include "rtfreader.h"
 #include "rtfview.h"
+#include "rtfwriter.h"
 #include "scriptedboxes.h"
 #include "smalldisk.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -82,6 +85,10 @@ private slots:
     void printAnsweredNo();
     void noDefaultPrinter();
     void printThatFailsSaysSo();
+    void saveIsWhatTheTextEditSaved_data();
+    void saveIsWhatTheTextEditSaved();
+    void largeReportPrintsAsTheDocumentPrinted();
+    void largeReportAnswersWhileItLoads();
 
 private:
     // The folder the copy was made in, below which parent it stands, and that it is the
@@ -279,26 +286,37 @@ void TestViewerReport::largeReportLoadsInPieces()
 
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true;
+    bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true, linesView = false;
     qsizetype shownAtFirst = -1;
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
         loadingWhenShown = window.loading();
+        linesView = window.MMLines->isVisible() && !window.MM->isVisible() && window.MMLines->lines();
         busyWhenShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        shownAtFirst = window.MM->document()->characterCount();
+        shownAtFirst = linesView ? window.MMLines->lines()->text().size() : -1;
         finished = QTest::qWaitFor([&] { return !window.loading(); }, 300000);
         busyAfter = QApplication::overrideCursor() != nullptr;
-        shownText = window.MM->toPlainText();
+        shownText = linesView ? window.MMLines->lines()->text() : QString();
     }));
+    QVERIFY(linesView);
     QVERIFY(loadingWhenShown);
     QVERIFY(busyWhenShown);
-    QVERIFY(shownAtFirst < bytes.size() / 2);
+    QVERIFY(shownAtFirst > 0 && shownAtFirst < bytes.size() / 2);
     QVERIFY(finished);
     QVERIFY(!busyAfter);
     const QString expected = ReportText::fromBytes(bytes);
     QCOMPARE(shownText.size(), expected.size());
     QVERIFY(shownText == expected);
     QVERIFY(m_boxes.shown.isEmpty());
+
+    // The same window shows a small report in its text edit again.
+    bool textEdit = false;
+    QVERIFY(openWith(window, m_report, [&] {
+        textEdit = window.MM->isVisible() && !window.MMLines->isVisible() && !window.loading();
+        shownText = window.MM->toPlainText();
+    }));
+    QVERIFY(textEdit);
+    QCOMPARE(shownText, ReportText::fromBytes(m_reportBytes));
 }
 
 void TestViewerReport::missingReportShowsNothing()
@@ -344,6 +362,10 @@ void TestViewerReport::windowLooksAsItShould()
     QVERIFY(window.MM->isReadOnly());
     QCOMPARE(window.MM->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(window.MM->lineWrapMode(), QTextEdit::WidgetWidth);
+    QVERIFY(window.MM->isVisibleTo(&window));
+    QVERIFY(!window.MMLines->isVisibleTo(&window));
+    QCOMPARE(window.MMLines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(window.MMLines->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(window.Uloiako1->text(), QStringLiteral("Uložiť ako ..."));
     QCOMPARE(window.Tlai1->text(), QStringLiteral("Tlačiť ..."));
     QCOMPARE(window.Koniec1->text(), QStringLiteral("Koniec"));
@@ -486,6 +508,151 @@ void TestViewerReport::printThatFailsSaysSo()
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// The text a text edit gave back after showing text, as the window showed every report
+// before: its lines in one block, separated by line separators.
+static QString throughTextEdit(const QString &text)
+{
+    QTextEdit edit;
+    QTextCursor cursor(edit.document());
+    QString separated = text;
+    separated.replace(u'\n', QChar::LineSeparator);
+    cursor.insertText(separated);
+    return edit.toPlainText();
+}
+
+void TestViewerReport::saveIsWhatTheTextEditSaved_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // No-break spaces, bytes the code page lacks, a lone CR, tabs, RTF's own characters.
+    const QByteArray plain = "Adresa:\xa0'10.0.0.1' {x} C:\\cesta\r\nOdoslan\xfd" "ch:\t56\x98\x81 bytov\rPrijat\xe9\n\r\n";
+    const QByteArray rich = "{\\rtf1\\ansi\\ansicpg1250 Prijat\\'e9\\'a0x\\par a\\'0db\\line \\u8232?c\\u8233?d"
+                            "\\u-560?e\\'00f\\tab g\\par }";
+    const auto repeated = [](const QByteArray &unit, QByteArray head, QByteArray tail) {
+        while (head.size() <= TForm2::TextEditBytes)
+            head += unit;
+        return head + tail;
+    };
+    QTest::newRow("small plain report") << plain;
+    QTest::newRow("large plain report") << repeated(plain, {}, "last line without end\xa0");
+    QTest::newRow("small rich report") << rich;
+    QTest::newRow("large rich report") << repeated("Riadok \\'e9\\'a0\\'0d\\par ", rich.chopped(1), "}");
+}
+
+// Saving writes byte for byte what the window saved when every report showed in a text edit.
+void TestViewerReport::saveIsWhatTheTextEditSaved()
+{
+    QFETCH(QByteArray, bytes);
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_2.TXT")), bytes);
+    m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    bool large = false;
+    QVERIFY(openWith(window, report, [&] {
+        large = window.MMLines->isVisible();
+        window.Uloiako1->trigger();
+    }));
+    QCOMPARE(large, bytes.size() > TForm2::TextEditBytes);
+    QFile saved(m_boxes.saveAs);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray expected = RtfWriter::write(throughTextEdit(ReportText::fromBytes(bytes)));
+    const QByteArray rtf = saved.readAll();
+    QCOMPARE(rtf.size(), expected.size());
+    QVERIFY(rtf == expected);
+    QCOMPARE(m_boxes.shown.size(), 1);   // the dialog, no error
+}
+
+// Printed as the text document printed the whole text: the same pages with the same lines.
+void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
+{
+    QByteArray bytes;
+    for (int i = 1; bytes.size() <= TForm2::TextEditBytes; ++i)
+        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
+                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
+                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    QVERIFY(openWith(window, report, [&] { window.Tlai1->trigger(); }));
+    QCOMPARE(m_printer.asked, 1);
+
+    const QString expectedPdf = m_dir->filePath(QStringLiteral("document.pdf"));
+    {
+        PdfPrinter source;
+        source.pdfPath = expectedPdf;
+        std::unique_ptr<QPrinter> printer = source.defaultPrinter();
+        printer->setDocName(QStringLiteral("10_0_0_8.TXT"));
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(printer.get());
+        document.setDocumentMargin(0);
+        document.setPlainText(ReportText::fromBytes(bytes));
+        document.setPageSize(printer->pageLayout().paintRectPixels(printer->resolution()).size());
+        document.print(printer.get());
+    }
+    const QStringList args{QStringLiteral("-layout")};
+    const QString printed = run(QStringLiteral("pdftotext"), args + QStringList{m_printer.pdfPath, QStringLiteral("-")});
+    const QString expected = run(QStringLiteral("pdftotext"), args + QStringList{expectedPdf, QStringLiteral("-")});
+    QVERIFY(printed.contains(QStringLiteral("Riadok 1 Prijaté")));
+    QVERIFY(printed.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+    QVERIFY(expected.count(u'\f') > 10);
+    QCOMPARE(printed.count(u'\f'), expected.count(u'\f'));   // pages
+    // Page by page the same lines. The document also drew, clipped away at the foot of a
+    // page, a sliver of the row that opens the next one; text extraction still finds it.
+    const QStringList printedPages = printed.split(u'\f');
+    const QStringList expectedPages = expected.split(u'\f');
+    for (qsizetype page = 0; page < expectedPages.size(); ++page) {
+        QStringList want = expectedPages.at(page).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList next = page + 1 < expectedPages.size() ? expectedPages.at(page + 1).split(u'\n', Qt::SkipEmptyParts)
+                                                                 : QStringList();
+        if (!want.isEmpty() && !next.isEmpty() && want.last() == next.first())
+            want.removeLast();
+        QCOMPARE(printedPages.at(page).split(u'\n', Qt::SkipEmptyParts), want);
+    }
+    const QString info = run(QStringLiteral("pdfinfo"), {m_printer.pdfPath});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+10_0_0_8\\.TXT\\n"))), qPrintable(info));
+}
+
+// While a large report is read, the window paints and answers: the first lines are there
+// before the rest, a key scrolls to the end of what has arrived, and the event loop turns
+// between pieces.
+void TestViewerReport::largeReportAnswersWhileItLoads()
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 40 * ReportReader::PieceBytes; ++i)
+        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms\r\n";
+    const qsizetype allLines = bytes.count('\n') + 1;
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/big.TXT")), bytes);
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    int turnsWhileLoading = 0;
+    qsizetype linesAtFirst = 0, topAfterEnd = 0, topAtTheEnd = 0;
+    bool loadingAfterKey = false;
+    QString firstLine;
+    QVERIFY(openWith(window, report, [&] {
+        ReportLinesView *view = window.MMLines;
+        linesAtFirst = view->lines()->count();
+        firstLine = view->lines()->line(0);
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, [&] { turnsWhileLoading += window.loading(); });
+        turns.start(0);
+        QTest::qWaitFor([&] { return turnsWhileLoading >= 3 || !window.loading(); }, 300000);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        topAfterEnd = view->topLine();
+        loadingAfterKey = window.loading();
+        QTest::qWaitFor([&] { return !window.loading(); }, 300000);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        topAtTheEnd = view->topLine();
+    }));
+    QVERIFY(linesAtFirst > 0);
+    QVERIFY(linesAtFirst < allLines / 4);
+    QCOMPARE(firstLine, QStringLiteral("Riadok 0 Prijaté: 56 bytov z 10.0.0.1 za 1 ms"));
+    QVERIFY(turnsWhileLoading >= 3);
+    QVERIFY(loadingAfterKey);
+    QVERIFY(topAfterEnd > linesAtFirst / 2);
+    QVERIFY(topAfterEnd < topAtTheEnd);
+    QVERIFY(topAtTheEnd > allLines - 50);
 }
 
 QTEST_MAIN(TestViewerReport)

@@ -17,6 +17,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void writerEscapes();
+    void writerBytes_data();
+    void writerBytes();
     void reads_data();
     void reads();
     void survivesHostileInput_data();
@@ -56,6 +58,29 @@ void TestViewerRtf::writerEscapes()
     QVERIFY(rtf.trimmed().endsWith('}'));
     for (const char c : rtf)
         QVERIFY2(uchar(c) < 0x80, "rich text is 7-bit");
+}
+
+void TestViewerRtf::writerBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("rtf");
+    const QByteArray head = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
+                            "\\uc1\\pard\\f0\\fs20 ";
+    QTest::newRow("empty") << QString() << head + "}\r\n";
+    QTest::newRow("lines") << QStringLiteral("Prijaté: 1\n\nΩ\t{\\}\x01\n") << head + "Prijat\\'e9: 1\\par\r\n\\par\r\n\\u937?\\tab \\{\\\\\\}\\'01\\par\r\n}\r\n";
+    QTest::newRow("only line ends") << QStringLiteral("\n\n") << head + "\\par\r\n\\par\r\n}\r\n";
+}
+
+// The saved document byte for byte, whole or built line by line.
+void TestViewerRtf::writerBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, rtf);
+    QCOMPARE(RtfWriter::write(text), rtf);
+    RtfWriter::Lines lines;
+    for (const QString &line : text.split(u'\n'))
+        lines.add(line);
+    QCOMPARE(lines.finish(), rtf);
 }
 
 void TestViewerRtf::reads_data()

@@ -2,10 +2,13 @@
 
 #include "viewererror.h"
 
-#include <QAbstractTextDocumentLayout>
+#include "reportlinelayout.h"
+#include "reportlines.h"
+
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTextDocument>
 
 namespace {
 
@@ -31,19 +34,35 @@ PrinterSource &PrinterSource::current()
 
 void PrinterSource::install(PrinterSource *source) { installed = source; }
 
-void PrintReport(const QString &text, const QString &title, QPrinter &printer)
+void PrintReport(const ReportLines &lines, const QString &title, QPrinter &printer)
 {
     printer.setDocName(title);
     printer.setFullPage(false);   // the printable area, no margins of our own on top
-
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setDocumentMargin(0);
-    document.setPlainText(text);
-    // A page size of the printable area in printer pixels makes the document paginate there
-    // itself, instead of adding the default margin around the text.
-    document.setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    document.print(&printer);
-    if (printer.printerState() == QPrinter::Error)
-        throw ViewerError(QStringLiteral("Printing \"%1\" failed").arg(title));
+    const QString failed = QStringLiteral("Printing \"%1\" failed").arg(title);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ViewerError(failed);
+    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    const QFont font = QGuiApplication::font();   // a text document's default
+    qreal y = 0;
+    bool ok = true;
+    lines.visit(0, lines.count(), [&](const QString &text) {
+        if (!ok)
+            return;
+        QTextLayout layout(text, font, &printer);
+        ReportLineLayout::wrap(layout, page.width());
+        for (int r = 0; r < layout.lineCount() && ok; ++r) {
+            const QTextLine row = layout.lineAt(r);
+            // A row goes to the next page when its glyphs would not fit; its leading may.
+            if (y > 0 && y + row.height() > page.height()) {
+                ok = printer.newPage();
+                y = 0;
+            }
+            row.draw(&painter, QPointF(0, y - row.y()));
+            y += ReportLineLayout::rowHeight(row);
+        }
+    });
+    painter.end();
+    if (!ok || printer.printerState() == QPrinter::Error)
+        throw ViewerError(failed);
 }

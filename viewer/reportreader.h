@@ -1,31 +1,28 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFile>
 #include <QString>
 
-// Reads a report file piece by piece, so that a large report never sits in memory twice
-// (its bytes and its text) and the window can show it while it is still being read. The
-// pieces joined give what ReportText::fromBytes gives for the whole file: each piece ends at
-// a line end where the file has one within reach, and a CR LF is never split.
+class ReportLines;
+
+// Reads a report file into ReportLines piece by piece, so that the window can show the
+// first lines of a large report at once and stay usable while the rest arrives. A rich-text
+// report is converted whole when the reader is made (its markup is not line-based).
 class ReportReader
 {
 public:
-    static constexpr qint64 PieceBytes = 32 * 1024;
+    static constexpr qint64 PieceBytes = 256 * 1024;
 
-    // Throws ViewerError when the file cannot be opened.
-    explicit ReportReader(const QString &path);
+    // Reads the first piece. Throws ViewerError when the file cannot be opened or read.
+    ReportReader(const QString &path, ReportLines &lines);
 
     bool atEnd() const;
-    // The next piece of text; throws ViewerError when the file cannot be read.
-    QString next();
+    // Reads the next piece; throws ViewerError when the file cannot be read.
+    void next();
 
 private:
     QByteArray readBytes(qint64 count);
 
     QFile m_file;
-    QByteArray m_carry;    // bytes after the last line end of the previous read
-    bool m_rich = false;
-    QString m_richText;    // a rich-text report is converted whole (its markup is not line-based)
-    qsizetype m_richAt = 0;
+    ReportLines &m_lines;
 };

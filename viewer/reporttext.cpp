@@ -1,7 +1,11 @@
 #include "reporttext.h"
 
 #include "codepage.h"
+#include "reportlines.h"
 #include "rtfreader.h"
+#include "rtfwriter.h"
+
+#include <QStringTokenizer>
 
 namespace ReportText {
 
@@ -18,6 +22,37 @@ QString fromBytes(const QByteArray &bytes)
     if (RtfReader::isRichText(bytes))
         return RtfReader::read(bytes);
     return linesFromAnsi(bytes);
+}
+
+QString asTextEditGivesBack(QString line)
+{
+    for (QChar &c : line) {
+        switch (c.unicode()) {
+        case u'\r':
+        case 0xfdd0:   // beginning of a frame
+        case 0xfdd1:   // end of a frame
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
+QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint)
+{
+    RtfWriter::Lines rtf(sizeHint);
+    lines.visit(0, lines.count(), [&](const QString &line) {
+        for (const QStringView part : QStringTokenizer(asTextEditGivesBack(line), u'\n'))
+            rtf.add(part);
+    });
+    return rtf.finish();
 }
 
 } // namespace ReportText

@@ -4,9 +4,10 @@
 #include "busycursor.h"
 #include "globa.h"
 #include "nativename.h"
+#include "reportlinesview.h"
 #include "reportprinter.h"
 #include "reportreader.h"
-#include "rtfwriter.h"
+#include "reporttext.h"
 #include "safefilewrite.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
@@ -24,8 +25,10 @@
 
 namespace {
 
-// Pieces read into the window between two turns of the event loop.
-constexpr int PiecesPerStep = 2;
+// Pieces read between two turns of the event loop.
+constexpr int PiecesPerStep = 4;
+// Text given to the text edit at a time: a block each, see appendPiece.
+constexpr qsizetype EditPieceChars = 32 * 1024;
 
 // Appends a piece of report text. A block for every line costs the document far more than
 // the text itself, so the lines of one piece share a block, separated by line separators;
@@ -74,6 +77,9 @@ TForm2::TForm2(QWidget *parent)
     MM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MM->setUndoRedoEnabled(false);   // read-only: an undo record per piece would only cost memory
+    MMLines = new ReportLinesView(this);
+    MMLines->setObjectName(QStringLiteral("MMLines"));
+    MMLines->hide();
 
     m_loadTimer.setSingleShot(true);
     m_loadTimer.setInterval(0);
@@ -84,6 +90,7 @@ TForm2::TForm2(QWidget *parent)
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
     layout->addWidget(MM);
+    layout->addWidget(MMLines);
 }
 
 TForm2::~TForm2() = default;
@@ -110,9 +117,20 @@ void TForm2::OpenReport(const QString &path)
     }
     MM->clear();
     try {
-        m_reader = std::make_unique<ReportReader>(copy->path());
-        m_busy = std::make_unique<BusyCursor>();
-        loadStep();   // a small report is whole before the window shows
+        m_reader = std::make_unique<ReportReader>(copy->path(), m_lines);
+        if (QFileInfo(copy->path()).size() <= TextEditBytes) {
+            loadRest();
+            showInTextEdit();
+        } else {
+            m_busy = std::make_unique<BusyCursor>();
+            MM->hide();
+            MMLines->show();
+            MMLines->setLines(&m_lines);   // the first piece is there: the first screen shows at once
+            if (m_reader->atEnd())
+                stopLoading();
+            else
+                m_loadTimer.start();
+        }
     } catch (const ProgramError &error) {
         stopLoading();
         copy.reset();   // a copy that cannot be shown is of no use to anyone
@@ -124,20 +142,46 @@ void TForm2::OpenReport(const QString &path)
     stopLoading();
     m_copy.reset();   // deletes the copy
     MM->clear();
+    MMLines->setLines(nullptr);
+    MMLines->hide();
+    MM->show();
+    m_lines.clear();
+}
+
+void TForm2::showInTextEdit()
+{
+    const QString text = m_lines.text();
+    QTextCursor cursor(MM->document());
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(u'\n', at + EditPieceChars);
+        end = end < 0 ? text.size() : end + 1;
+        appendPiece(cursor, text.mid(at, end - at));
+        at = end;
+    }
 }
 
 void TForm2::loadStep()
 {
     if (!m_reader)
         return;
-    QTextCursor cursor(MM->document());
-    cursor.movePosition(QTextCursor::End);
     for (int i = 0; i < PiecesPerStep && !m_reader->atEnd(); ++i)
-        appendPiece(cursor, m_reader->next());
+        m_reader->next();
+    MMLines->linesChanged();
     if (m_reader->atEnd())
         stopLoading();
     else
         m_loadTimer.start();
+}
+
+void TForm2::loadRest()
+{
+    if (!m_reader)
+        return;
+    while (!m_reader->atEnd())
+        m_reader->next();
+    if (MMLines->lines())
+        MMLines->linesChanged();
+    stopLoading();
 }
 
 void TForm2::loadMore()
@@ -173,8 +217,10 @@ void TForm2::Uloiako1Click()
 
 void TForm2::saveAs(const QString &fileName)
 {
+    BusyCursor busy;
+    loadRest();
     SafeFileWrite file(fileName);
-    if (!file.write(RtfWriter::write(MM->toPlainText()))) {
+    if (!file.write(ReportText::savedRichText(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
         const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
                                                    : QStringLiteral("Cannot write file \"%1\". %2");
         throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));
@@ -187,8 +233,9 @@ void TForm2::Tlai1Click()
         return;
     try {
         BusyCursor busy;
+        loadRest();
         std::unique_ptr<QPrinter> printer = PrinterSource::current().defaultPrinter();
-        PrintReport(MM->toPlainText(), m_reportFileName, *printer);
+        PrintReport(m_lines, m_reportFileName, *printer);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
     }

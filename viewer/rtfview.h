@@ -1,6 +1,7 @@
 #pragma once
 
 #include "privatecopy.h"
+#include "reportlines.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -11,6 +12,7 @@
 class BusyCursor;
 class QAction;
 class QTextEdit;
+class ReportLinesView;
 class ReportReader;
 
 // The report window: shows a private copy of one report, read-only, and saves it as rich
@@ -23,9 +25,13 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
     ~TForm2() override;
 
+    // Up to this size a report shows in a text edit, read whole before the window shows.
+    static constexpr qint64 TextEditBytes = 256 * 1024;
+
     // Shows the report modally and returns when the window has closed; the copy is gone
-    // then. A report that no longer exists shows nothing. A large report is read into the
-    // window piece by piece while the window is already shown, under the busy cursor.
+    // then. A report that no longer exists shows nothing. A larger report shows in a view
+    // that lays out only the lines on screen; it is read piece by piece while the window is
+    // already shown, under the busy cursor.
     void OpenReport(const QString &path);
     // True while the report is still being read into the window.
     bool loading() const { return m_reader != nullptr; }
@@ -42,6 +48,7 @@ public:
     static QString copyFailedMessage();
 
     QTextEdit *MM = nullptr;
+    ReportLinesView *MMLines = nullptr;   // MM for a report larger than TextEditBytes
     QAction *Uloiako1 = nullptr;   // "Uložiť ako ..."
     QAction *Tlai1 = nullptr;      // "Tlačiť ..."
     QAction *Koniec1 = nullptr;    // "Koniec"
@@ -53,14 +60,17 @@ public slots:
 
 private:
     void saveAs(const QString &fileName);
+    void showInTextEdit();
     void loadStep();   // throws ViewerError when the copy cannot be read
     void loadMore();
+    void loadRest();   // throws ViewerError when the copy cannot be read
     void stopLoading();
 
     QString m_programFolder;
     QString m_fallbackFolder;
     QString m_reportFileName;
     std::unique_ptr<PrivateCopy> m_copy;
+    ReportLines m_lines;
     std::unique_ptr<ReportReader> m_reader;
     std::unique_ptr<BusyCursor> m_busy;
     QTimer m_loadTimer;

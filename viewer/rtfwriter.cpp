@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <QHash>
+#include <QStringTokenizer>
 
 
 namespace {
@@ -65,19 +66,47 @@ namespace RtfWriter {
 
 QByteArray write(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 4 + 200);
-    out += "{\\rtf1\\ansi\\ansicpg1250\\deff0"
-           "{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
-           "\\uc1\\pard\\f0\\fs20 ";
-    for (const QChar ch : text) {
-        if (ch == u'\n')
-            out += "\\par\r\n";
-        else
-            appendChar(out, ch.unicode());
+    Lines lines(text.size());
+    for (const QStringView line : QStringTokenizer(text, u'\n'))
+        lines.add(line);
+    return lines.finish();
+}
+
+Lines::Lines(qsizetype sizeHint)
+{
+    m_out.reserve(sizeHint + sizeHint / 4 + 200);
+    m_out += "{\\rtf1\\ansi\\ansicpg1250\\deff0"
+             "{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
+             "\\uc1\\pard\\f0\\fs20 ";
+}
+
+void Lines::add(QStringView line)
+{
+    if (!m_first)
+        m_out += "\\par\r\n";
+    m_first = false;
+    // Runs of characters that stand for themselves go in at once.
+    const auto plain = [](QChar c) { return c >= u' ' && c < u'\x7f' && c != u'\\' && c != u'{' && c != u'}'; };
+    for (qsizetype i = 0; i < line.size();) {
+        qsizetype end = i;
+        while (end < line.size() && plain(line[end]))
+            ++end;
+        if (end > i) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + end - i);
+            char *out = m_out.data() + at;
+            for (; i < end; ++i)
+                *out++ = char(line[i].unicode());
+        } else {
+            appendChar(m_out, line[i++].unicode());
+        }
     }
-    out += "}\r\n";
-    return out;
+}
+
+QByteArray Lines::finish()
+{
+    m_out += "}\r\n";
+    return std::move(m_out);
 }
 
 } // namespace RtfWriter

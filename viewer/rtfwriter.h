@@ -10,4 +10,18 @@ namespace RtfWriter {
 
 QByteArray write(const QString &text);
 
+// The same document built line by line, for a text too large to hold whole: write(text) is
+// what Lines gives for the text's lines split at "\n".
+class Lines
+{
+public:
+    explicit Lines(qsizetype sizeHint = 0);
+    void add(QStringView line);   // one line, without its "\n"
+    QByteArray finish();
+
+private:
+    QByteArray m_out;
+    bool m_first = true;
+};
+
 } // namespace RtfWriter

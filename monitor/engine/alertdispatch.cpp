@@ -112,11 +112,13 @@ QString AlertDispatch::noNoticesNotice()
     return QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: %1");
 }
 
+QString AlertDispatch::noSoundNotice() { return QStringLiteral("Zvuk výstrahy sa nedá prehrať: %1."); }
+
 void AlertDispatch::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
     startAlertWindow(address, errorText);
     notify(worker, address, errorText, Kind::Failure);
-    playSound();
+    playSound(worker);
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
     mailChannel(worker, alertMail(address, errorText), [&worker] {
@@ -154,7 +156,7 @@ void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, cons
 {
     startAlertWindow(host, windowText, kind);
     notify(worker, host, windowText, kind);
-    playSound();
+    playSound(worker);
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram();
     mailChannel(worker, mail, [&worker] { worker.WriteLine(mailFailedShort()); });
@@ -209,10 +211,15 @@ void AlertDispatch::notify(ReportLines &worker, const QString &host, const QStri
     m_count(QStringLiteral("notification"), QStringLiteral("sent"));
 }
 
-void AlertDispatch::playSound()
+void AlertDispatch::playSound(ReportLines &worker)
 {
     const QString sound = QDir(m_folder).filePath(QStringLiteral("warning.wav"));
     if (m_sound && QFileInfo(sound).isFile()) {
+        if (const QString problem = m_sound->problem(); !problem.isEmpty()) {
+            tellOnce(worker, noSoundNotice().arg(problem));
+            m_count(QStringLiteral("sound"), QStringLiteral("failed"));
+            return;
+        }
         m_sound->play(sound);
         m_count(QStringLiteral("sound"), QStringLiteral("started"));
     }

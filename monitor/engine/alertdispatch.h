@@ -71,6 +71,7 @@ public:
     // The server's outage was acknowledged: its notices go.
     void acknowledged(const QString &server);
     static QString noNoticesNotice();   // %1 why
+    static QString noSoundNotice();     // %1 why
 
     // Told of every channel that went out ("window", "sound", "program": "started"; "email",
     // "notification": "sent" or "failed"), for figures only.
@@ -120,7 +121,7 @@ private:
                        Kind kind);
     void startAlertWindow(const QString &server, const QString &message, Kind kind = Kind::Failure);
     void notify(ReportLines &worker, const QString &host, const QString &text, Kind kind);
-    void playSound();
+    void playSound(ReportLines &worker);
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
     ComposeMail warningMail(const QString &serverText, const QString &text) const;
     struct Outgoing

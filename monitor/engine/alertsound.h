@@ -9,4 +9,6 @@ class AlertSound
 public:
     virtual ~AlertSound() = default;
     virtual void play(const QString &path) = 0;
+    // Why no sound can be played at all (the player is missing), empty when one can.
+    virtual QString problem() { return {}; }
 };

@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
 class LazyStyleIconEngine : public QIconEngine
 {
 public:
-    explicit LazyStyleIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
+    LazyStyleIconEngine(QStyle::StandardPixmap which, QStyle *style) : m_which(which), m_style(style) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -26,20 +27,24 @@ public:
         return icon().actualSize(size, mode, state);
     }
 
-    QIconEngine *clone() const override { return new LazyStyleIconEngine(m_which); }
+    QIconEngine *clone() const override { return new LazyStyleIconEngine(m_which, m_style); }
 
 private:
     const QIcon &icon()
     {
         if (m_icon.isNull())
-            m_icon = QApplication::style()->standardIcon(m_which);
+            m_icon = (m_style ? m_style.data() : QApplication::style())->standardIcon(m_which);
         return m_icon;
     }
 
     QStyle::StandardPixmap m_which;
+    QPointer<QStyle> m_style;
     QIcon m_icon;
 };
 
 } // namespace
 
-QIcon lazyStyleIcon(QStyle::StandardPixmap which) { return QIcon(new LazyStyleIconEngine(which)); }
+QIcon lazyStyleIcon(QStyle::StandardPixmap which, QStyle *style)
+{
+    return QIcon(new LazyStyleIconEngine(which, style));
+}

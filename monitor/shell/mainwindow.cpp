@@ -15,6 +15,7 @@
 #include "serverlistmenu.h"
 #include "messageboxes.h"
 #include "minutepulse.h"
+#include "modulesound.h"
 #include "monitor.h"
 #include "monitorengine.h"
 #include "mutemenu.h"
@@ -26,7 +27,6 @@
 #include "serveroptionsdialog.h"
 #include "tfndsrv.h"
 #include "settingspage.h"
-#include "warningsound.h"
 #include "trayicon.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
     m_advancedPage = new AdvancedPage;
     m_pages->addTab(m_advancedPage, QStringLiteral("Rozšírené"));
-    m_sound = std::make_unique<WarningSound>();
+    m_sound = std::make_unique<ModuleSound>();
     m_engine = std::make_unique<MonitorEngine>(
         m_table, *m_settingsPage, m_sound.get(), [page = m_advancedPage] { return page->policySettings(); },
         QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));

@@ -25,7 +25,7 @@ class ServerPage;
 class ServerTable;
 class CheckRunner;
 class SettingsPage;
-class WarningSound;
+class ModuleSound;
 class TrayIcon;
 
 // The monitor's main window: the server page and the settings page, the start-up step
@@ -117,7 +117,7 @@ private:
     QTabWidget *m_pages = nullptr;
     ServerPage *m_serverPage = nullptr;
     SettingsPage *m_settingsPage = nullptr;
-    std::unique_ptr<WarningSound> m_sound;
+    std::unique_ptr<ModuleSound> m_sound;
     std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
     AdvancedPage *m_advancedPage = nullptr;
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads

@@ -1,5 +1,6 @@
 #include "menucommands.h"
 
+#include "alertdispatch.h"
 #include "alertsound.h"
 #include "appfolder.h"
 #include "messageboxes.h"
@@ -50,6 +51,10 @@ void MenuCommands::playWarningSound()
     const QString path = QDir(m_folder).filePath(QStringLiteral("warning.wav"));
     if (!QFileInfo::exists(path)) {
         MessageBoxes::current().plain(m_window, missingSoundMessage());
+        return;
+    }
+    if (const QString problem = m_sound.problem(); !problem.isEmpty()) {
+        MessageBoxes::current().plain(m_window, AlertDispatch::noSoundNotice().arg(problem));
         return;
     }
     m_sound.play(path); // no sound device: nothing is heard, nothing is said

@@ -16,3 +16,9 @@ void WarningSound::play(const QString &path)
         m_effect->setSource(source);
     m_effect->play();   // a sound still loading starts when it is ready
 }
+
+// The sound module's entry (sentinex-sound.so); the caller owns the player.
+extern "C" AlertSound *sentinexWarningSound()
+{
+    return new WarningSound;
+}

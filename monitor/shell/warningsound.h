@@ -6,7 +6,7 @@
 
 class QSoundEffect;
 
-// The warning sound through Qt Multimedia, played in the background. Each start cuts off the
+// The warning sound through Qt Multimedia, played in the background (the sound module). Each start cuts off the
 // sound still playing. The player is made at the first sound, not at start-up.
 class WarningSound final : public AlertSound
 {

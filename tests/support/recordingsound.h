@@ -11,4 +11,6 @@ struct RecordingSound : AlertSound
     QStringList *log;
     explicit RecordingSound(QStringList *events) : log(events) {}
     void play(const QString &path) override { *log << QStringLiteral("sound ") + QFileInfo(path).fileName(); }
+    QString problem() override { return missing; }
+    QString missing;   // why no player can be had; empty: there is one
 };

@@ -5,6 +5,8 @@
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>
 
+#include <utility>
+
 namespace {
 
 using prometheus::ClientMetric;
@@ -74,8 +76,8 @@ std::vector<MetricFamily> families(const MetricsRegistry::Snapshot &s)
 
 } // namespace
 
-MetricsEndpoint::MetricsEndpoint(const MetricsRegistry &registry)
-    : m_registry(registry)
+MetricsEndpoint::MetricsEndpoint(Snapshots snapshots)
+    : m_snapshots(std::move(snapshots))
 {
     m_thread.setObjectName(QStringLiteral("metrics"));
 }
@@ -85,8 +87,8 @@ MetricsEndpoint::~MetricsEndpoint() { stop(); }
 QString MetricsEndpoint::start(const QHostAddress &address, quint16 port)
 {
     stop();
-    const MetricsRegistry *registry = &m_registry;
-    auto *server = new MetricsServer([registry] { return QByteArray::fromStdString(exposition(registry->snapshot())); });
+    auto *server = new MetricsServer(
+        [snapshots = m_snapshots] { return QByteArray::fromStdString(exposition(snapshots())); });
     server->moveToThread(&m_thread);
     m_thread.start();
     QString problem;

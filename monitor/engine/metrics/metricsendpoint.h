@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metricslistener.h"
 #include "metricsregistry.h"
 
 #include <QHostAddress>
@@ -15,25 +16,28 @@ class MetricsServer;
 // clients that send nothing hold no thread. Anything else is answered 404 (400 when it is no
 // proper request); a request head larger than 8 KiB, or not complete within 5 s, is dropped.
 // There is no authentication.
-class MetricsEndpoint
+class MetricsEndpoint final : public MetricsListener
 {
 public:
-    explicit MetricsEndpoint(const MetricsRegistry &registry);
-    ~MetricsEndpoint();
+    explicit MetricsEndpoint(Snapshots snapshots);
+    explicit MetricsEndpoint(const MetricsRegistry &registry)
+        : MetricsEndpoint([&registry] { return registry.snapshot(); })
+    {
+    }
+    ~MetricsEndpoint() override;
     MetricsEndpoint(const MetricsEndpoint &) = delete;
     MetricsEndpoint &operator=(const MetricsEndpoint &) = delete;
 
-    // Listens on address and port (0: any free port); the reason when it cannot, else empty.
-    QString start(const QHostAddress &address, quint16 port);
+    QString start(const QHostAddress &address, quint16 port) override;
     void stop();
-    bool isListening() const { return m_server != nullptr; }
-    quint16 port() const { return m_port; }   // the port listened on, 0 when none
+    bool isListening() const override { return m_server != nullptr; }
+    quint16 port() const override { return m_port; }
 
     // The text a scrape gets for this snapshot.
     static std::string exposition(const MetricsRegistry::Snapshot &snapshot);
 
 private:
-    const MetricsRegistry &m_registry;
+    Snapshots m_snapshots;
     QThread m_thread;
     MetricsServer *m_server = nullptr;   // lives in m_thread
     quint16 m_port = 0;

@@ -2,6 +2,7 @@
 
 #include "globa.h"
 #include "listenaddress.h"
+#include "programmodule.h"
 
 namespace {
 
@@ -15,8 +16,28 @@ QString hostAndPort(const QString &host, int port)
 } // namespace
 
 MetricsService::MetricsService(QObject *parent)
-    : QObject(parent)
+    : MetricsService(fromModule, parent)
 {
+}
+
+MetricsService::MetricsService(MakeListener make, QObject *parent)
+    : QObject(parent)
+    , m_make(std::move(make))
+{
+}
+
+MetricsService::~MetricsService() = default;
+
+std::unique_ptr<MetricsListener> MetricsService::fromModule(MetricsListener::Snapshots snapshots, QString &problem)
+{
+    static ProgramModule module(QStringLiteral("sentinex-metrics.so"));
+    using Make = MetricsListener *(*)(MetricsListener::Snapshots *);
+    const auto make = reinterpret_cast<Make>(module.entry("sentinexMetricsEndpoint"));
+    if (!make) {
+        problem = module.problem();
+        return nullptr;
+    }
+    return std::unique_ptr<MetricsListener>(make(&snapshots));
 }
 
 void MetricsService::watch(Monitor &monitor) { m_registry.watch(monitor); }
@@ -32,7 +53,10 @@ void MetricsService::startFromSettings(const std::function<void(const QString &l
         say(QStringLiteral("Metriky: %1; monitor beží ďalej bez nich.").arg(address.problem));
         return;
     }
-    const QString problem = m_endpoint.start(address.address, quint16(port));
+    QString problem;
+    m_endpoint = m_make([registry = &m_registry] { return registry->snapshot(); }, problem);
+    if (m_endpoint)
+        problem = m_endpoint->start(address.address, quint16(port));
     if (!problem.isEmpty()) {
         say(QStringLiteral("Metriky: %1 sa nedá použiť (%2); monitor beží ďalej bez nich.").arg(hostAndPort(text, port), problem));
         return;

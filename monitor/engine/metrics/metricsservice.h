@@ -1,23 +1,30 @@
 #pragma once
 
-#include "metricsendpoint.h"
+#include "metricslistener.h"
 #include "metricsregistry.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Monitor;
 
 // The metrics endpoint of a running monitor, windowed or not: the figures follow the walk from
-// the start, and the endpoint listens when the store gives it a port.
+// the start, and the endpoint listens when the store gives it a port. The endpoint comes from
+// the metrics module beside the program, loaded only then.
 class MetricsService : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MetricsService(QObject *parent = nullptr);
+    // Makes the endpoint, or says in problem why it cannot.
+    using MakeListener = std::function<std::unique_ptr<MetricsListener>(MetricsListener::Snapshots, QString &problem)>;
+
+    explicit MetricsService(QObject *parent = nullptr);   // the endpoint from the module
+    explicit MetricsService(MakeListener make, QObject *parent = nullptr);
+    ~MetricsService() override;
 
     void watch(Monitor &monitor);
     // Reads "MetricsPort" and "MetricsAddress"; tells say() one line when the port cannot be
@@ -29,9 +36,13 @@ public:
     void alertsMutedUntil(const QDateTime &until) { m_registry.alertsMutedUntil(until); }
 
     const MetricsRegistry &registry() const { return m_registry; }
-    const MetricsEndpoint &endpoint() const { return m_endpoint; }
+    bool isListening() const { return m_endpoint && m_endpoint->isListening(); }
+    quint16 port() const { return m_endpoint ? m_endpoint->port() : 0; }
+
+    static std::unique_ptr<MetricsListener> fromModule(MetricsListener::Snapshots snapshots, QString &problem);
 
 private:
     MetricsRegistry m_registry;
-    MetricsEndpoint m_endpoint{m_registry};   // stops its thread before the registry goes
+    MakeListener m_make;
+    std::unique_ptr<MetricsListener> m_endpoint;   // stops its thread before the registry goes
 };

@@ -1,16 +1,13 @@
 #include "alertcommand.h"
 #include "commandline.h"
 #include "headlessmonitor.h"
-#include "messageboxes.h"
-#include "monitorprogram.h"
+#include "programmodule.h"
 #include "serverlistcommand.h"
-#include "slovakqttexts.h"
 #include "xdgenvironment.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
-#include <exception>
+#include <cstdio>
 
 namespace {
 
@@ -51,20 +48,19 @@ int runHeadless(int argc, char *argv[])
     return app.exec();
 }
 
+// The window and all it needs are in a module beside the program, so that a machine without
+// any display libraries runs everything else.
 int runWindow(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    SlovakQtTexts::install();
-    MonitorProgram monitor;
-    try {
-        if (!monitor.start())
-            return 0;
-    } catch (const std::exception &error) {
-        // A window that cannot be made at all ends the program.
-        MessageBoxes::current().applicationError(error);
+    ProgramModule window(QStringLiteral("sentinex-window.so"));
+    const auto run = reinterpret_cast<int (*)(int, char **)>(window.entry("sentinexRunWindow"));
+    if (!run) {
+        const QString text = QStringLiteral("Okno programu sa nedá otvoriť: %1.\nBez okna beží: sentinex --headless\n")
+                                 .arg(window.problem());
+        std::fputs(text.toLocal8Bit().constData(), stderr);
         return 1;
     }
-    return app.exec();
+    return run(argc, argv);
 }
 
 } // namespace

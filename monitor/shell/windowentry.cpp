@@ -1,0 +1,27 @@
+// The entry of the window module (sentinex-window.so): the monitor with its window, loaded by
+// the sentinex program only when a window is wanted.
+#include "deferrediconstyle.h"
+#include "messageboxes.h"
+#include "monitorprogram.h"
+#include "slovakqttexts.h"
+
+#include <QApplication>
+
+#include <exception>
+
+extern "C" int sentinexRunWindow(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
+    SlovakQtTexts::install();
+    MonitorProgram monitor;
+    try {
+        if (!monitor.start())
+            return 0;
+    } catch (const std::exception &error) {
+        // A window that cannot be made at all ends the program.
+        MessageBoxes::current().applicationError(error);
+        return 1;
+    }
+    return app.exec();
+}

@@ -6,12 +6,13 @@
 // line and painted it, the longest gap between the ticks of a 10 ms timer on the main thread
 // meanwhile, and the peak resident memory (VmHWM) against the file's size and against the
 // resident memory before the opening (the window already shown once with a small report). bench/bench_viewer_open.sh runs it for 10, 40 and 100 MB.
-// With save-print it then also makes the rich text the window saves and prints the whole
-// report into a PDF file, and prints the time and the peak memory after each.
+// With save-print it then also saves the report as rich text and prints it into a PDF file,
+// through the window's own commands as the user would: the time and the peak memory after
+// each, the longest gap between ticks meanwhile and when the progress dialog showed.
 #include "reportlinesview.h"
 #include "reportprinter.h"
 #include "rtfview.h"
-#include "reporttext.h"
+#include "viewerboxes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -82,20 +84,58 @@ qint64 writeReport(const QString &path, qint64 bytes)
     return lines;
 }
 
-void saveAndPrint(const ReportLines &lines, const QString &pdf)
+// Answers Yes to the print question and saves to saveAs.
+struct YesBoxes : ViewerBoxes
 {
+    QString saveAs;
+    bool yesNo(QWidget *, const QString &, const QString &) override { return true; }
+    QString saveFileName(QWidget *, const QString &, const QString &) override { return saveAs; }
+    void error(QWidget *, const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
+};
+
+// The default printer is a PDF file.
+struct PdfSource : PrinterSource
+{
+    QString pdf;
+    std::unique_ptr<QPrinter> defaultPrinter() override
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    }
+};
+
+// One job of the window (a save or a print) timed as it runs on the event loop.
+struct JobClock
+{
+    const char *name = nullptr;
     QElapsedTimer clock;
-    clock.start();
-    const qsizetype rtfBytes = ReportText::savedRichText(lines).size();
-    std::printf("rich text made after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.restart(), qlonglong(rtfBytes),
-                statusKb("VmHWM") / 1024);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    PrintReport(lines, QStringLiteral("10_0_0_1.TXT"), printer);
-    std::printf("printed to PDF after: %lld ms (%lld bytes), peak so far %ld MB\n", clock.elapsed(),
-                QFileInfo(pdf).size(), statusKb("VmHWM") / 1024);
-}
+    qint64 longestGapMs = 0;
+    qint64 dialogShownMs = -1;
+
+    void start(const char *jobName)
+    {
+        name = jobName;
+        longestGapMs = 0;
+        dialogShownMs = -1;
+        clock.start();
+    }
+    // A tick while the job runs; false once it has ended, after printing its figures.
+    bool tick(TForm2 &window, qint64 gap, const QString &file)
+    {
+        longestGapMs = std::max(longestGapMs, gap);
+        auto *dialog = window.findChild<QProgressDialog *>();
+        if (dialogShownMs < 0 && dialog && dialog->isVisible())
+            dialogShownMs = clock.elapsed();
+        if (window.working())
+            return true;
+        std::printf("%s on the event loop after: %lld ms (%lld bytes), peak so far %ld MB; "
+                    "longest main-thread gap meanwhile: %lld ms; progress dialog shown after %lld ms\n",
+                    name, clock.elapsed(), QFileInfo(file).size(), statusKb("VmHWM") / 1024, longestGapMs, dialogShownMs);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -137,10 +177,29 @@ int main(int argc, char **argv)
             lastLineMs = clock.elapsed();
     };
     view->viewport()->installEventFilter(&paints);
+    YesBoxes yes;
+    PdfSource pdf;
+    pdf.pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    ViewerBoxes::install(&yes);
+    PrinterSource::install(&pdf);
+    yes.saveAs = dir.filePath(QStringLiteral("saved.rtf"));
+    JobClock job;
+    enum class Phase { Opening, Saving, Printing } phase = Phase::Opening;
     QTimer ticks;
     ticks.setInterval(10);
     QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        if (phase == Phase::Saving && !job.tick(window, gap, yes.saveAs)) {
+            phase = Phase::Printing;
+            job.start("printed to PDF");
+            sinceTick.restart();
+            window.Tlai1->trigger();
+        } else if (phase == Phase::Printing && !job.tick(window, gap, pdf.pdf)) {
+            window.Koniec1->trigger();
+        }
+        if (phase != Phase::Opening)
+            return;
+        longestGapMs = std::max(longestGapMs, gap);
         if (clock.elapsed() > giveUpMs) {
             std::printf("gave up after %lld ms\n", clock.elapsed());
             window.Koniec1->trigger();
@@ -152,9 +211,14 @@ int main(int argc, char **argv)
             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
             QApplication::sendEvent(view, &end);
         } else if (lastLineMs >= 0) {
-            if (savePrint)
-                saveAndPrint(*view->lines(), dir.filePath(QStringLiteral("printed.pdf")));
-            window.Koniec1->trigger();
+            if (!savePrint) {
+                window.Koniec1->trigger();
+                return;
+            }
+            phase = Phase::Saving;
+            job.start("saved as rich text");
+            sinceTick.restart();
+            window.Uloiako1->trigger();
         }
     });
     clock.start();

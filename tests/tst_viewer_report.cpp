@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "reportprinter.h"
+#include "reportsavejob.h"
 #include "reportlinesview.h"
 #include "reportreader.h"
 #include "reporttext.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -28,10 +31,20 @@
 
 namespace {
 
+// A PDF printer that refuses to start a page after a number of them, as a printer that
+// fails midway.
+struct FailingPrinter : QPrinter
+{
+    int pagesLeft;
+    explicit FailingPrinter(int pages) : QPrinter(QPrinter::HighResolution), pagesLeft(pages) {}
+    bool newPage() override { return --pagesLeft > 0 && QPrinter::newPage(); }
+};
+
 // Prints into a PDF file in place of the default printer; none at all when pdfPath is empty.
 struct PdfPrinter : PrinterSource
 {
     QString pdfPath;
+    int failAfterPages = 0;   // when not 0, the printer fails at that page
     int asked = 0;
     bool busyWhenAsked = false;
 
@@ -41,12 +54,34 @@ struct PdfPrinter : PrinterSource
         busyWhenAsked = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         if (pdfPath.isEmpty())
             throw ViewerError(noDefaultPrinterMessage());
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        auto printer = failAfterPages ? std::make_unique<FailingPrinter>(failAfterPages)
+                                      : std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdfPath);
         return printer;
     }
 };
+
+// Prints or saves and lets the event loop turn until the job has ended.
+void triggerToEnd(TForm2 &window, QAction *command)
+{
+    command->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
+}
+
+// A report over bytes (TForm2::TextEditBytes unless told) of many pages, every 50th line
+// wrapping.
+QByteArray manyPages(qsizetype bytesOver = TForm2::TextEditBytes)
+{
+    QByteArray bytes;
+    for (int i = 1; bytes.size() <= bytesOver; ++i)
+        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
+                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
+                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+    return bytes;
+}
+
+int pdfPages(const QString &pdf);
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -57,6 +92,12 @@ QString run(const QString &program, const QStringList &arguments)
     p.start(path, arguments);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
 }
 
 } // namespace
@@ -85,10 +126,15 @@ private slots:
     void printAnsweredNo();
     void noDefaultPrinter();
     void printThatFailsSaysSo();
+    void printThatFailsMidwaySaysSo();
     void saveIsWhatTheTextEditSaved_data();
     void saveIsWhatTheTextEditSaved();
     void largeReportPrintsAsTheDocumentPrinted();
     void largeReportAnswersWhileItLoads();
+    void largeReportAnswersWhileWorking_data();
+    void largeReportAnswersWhileWorking();
+    void jobStoppedMidway_data();
+    void jobStoppedMidway();
 
 private:
     // The folder the copy was made in, below which parent it stands, and that it is the
@@ -387,7 +433,7 @@ void TestViewerReport::saveAsWritesRichText()
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
         shownText = window.MM->toPlainText();
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QCOMPARE(shownText, text);
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("save: Report uložiť ako|Textové súbory *TXT (*.txt)")));
@@ -409,13 +455,13 @@ void TestViewerReport::saveAsCancelledOrFailing()
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
     m_boxes.saveAs.clear();
-    QVERIFY(openWith(window, m_report, [&] { window.Uloiako1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
     QCOMPARE(m_boxes.shown.size(), 1);   // the dialog only
 
     m_boxes.shown.clear();
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("plainfile/out.rtf"));
-    QVERIFY(openWith(window, m_report, [&] { window.Uloiako1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot create file")), qPrintable(m_boxes.shown.at(1)));
 }
@@ -431,7 +477,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     bool filled = false;
     QVERIFY(openWith(window, m_report, [&] {
         filled = disk.fill();   // only now: the window's own copy is made first
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QVERIFY(filled);
     QCOMPARE(m_boxes.shown.size(), 2);
@@ -453,7 +499,7 @@ void TestViewerReport::printsToDefaultPrinter()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
     QCOMPARE(m_printer.asked, 1);
@@ -477,7 +523,7 @@ void TestViewerReport::printAnsweredNo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 1);
     QCOMPARE(m_printer.asked, 0);
     QVERIFY(!QFileInfo::exists(m_printer.pdfPath));
@@ -492,7 +538,7 @@ void TestViewerReport::noDefaultPrinter()
     qunsetenv("LPDEST");
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
                                          QStringLiteral("error: ") + noDefaultPrinterMessage()}));
     QVERIFY(!QApplication::overrideCursor());
@@ -504,10 +550,43 @@ void TestViewerReport::printThatFailsSaysSo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("plainfile/printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A printer that fails after the job has gone on over a few turns of the event loop: the
+// standard error message once, the hourglass gone before it, the commands back.
+void TestViewerReport::printThatFailsMidwaySaysSo()
+{
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), manyPages());
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_printer.failAfterPages = 3 * ReportPrint::PagesPerStep;
+    struct : ScriptedBoxes
+    {
+        bool busyAtError = true;
+        void error(QWidget *parent, const QString &text) override
+        {
+            busyAtError = QApplication::overrideCursor() != nullptr;
+            ScriptedBoxes::error(parent, text);
+        }
+    } boxes;
+    ViewerBoxes::install(&boxes);
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    bool printingAfterTrigger = false;
+    QVERIFY(openWith(window, report, [&] {
+        window.Tlai1->trigger();
+        printingAfterTrigger = window.working();
+        QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
+    }));
+    QVERIFY(printingAfterTrigger);
+    QCOMPARE(boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
+                                       QStringLiteral("error: Printing \"10_0_0_8.TXT\" failed")}));
+    QVERIFY(!boxes.busyAtError);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
 }
 
 // The text a text edit gave back after showing text, as the window showed every report
@@ -551,7 +630,7 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
     bool large = false;
     QVERIFY(openWith(window, report, [&] {
         large = window.MMLines->isVisible();
-        window.Uloiako1->trigger();
+        triggerToEnd(window, window.Uloiako1);
     }));
     QCOMPARE(large, bytes.size() > TForm2::TextEditBytes);
     QFile saved(m_boxes.saveAs);
@@ -566,16 +645,12 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
 // Printed as the text document printed the whole text: the same pages with the same lines.
 void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
 {
-    QByteArray bytes;
-    for (int i = 1; bytes.size() <= TForm2::TextEditBytes; ++i)
-        bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
-                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
-                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+    const QByteArray bytes = manyPages();
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     TForm2 window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { window.Tlai1->trigger(); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_printer.asked, 1);
 
     const QString expectedPdf = m_dir->filePath(QStringLiteral("document.pdf"));
@@ -653,6 +728,129 @@ void TestViewerReport::largeReportAnswersWhileItLoads()
     QVERIFY(topAfterEnd > linesAtFirst / 2);
     QVERIFY(topAfterEnd < topAtTheEnd);
     QVERIFY(topAtTheEnd > allLines - 50);
+}
+
+void TestViewerReport::largeReportAnswersWhileWorking_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("printing") << false;
+    QTest::newRow("saving") << true;
+}
+
+// The window paints and answers while a large report prints or is saved: the event loop
+// turns, under the hourglass, with printing and saving out of reach until the job has ended,
+// and the job is whole at its end.
+void TestViewerReport::largeReportAnswersWhileWorking()
+{
+    QFETCH(bool, saving);
+    // A save goes faster than a print: more lines, for as many turns.
+    const QByteArray bytes = manyPages((saving ? 4 : 1) * TForm2::TextEditBytes);
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    int turns = 0, busyTurns = 0, commandsOffTurns = 0;
+    bool workingAfterTrigger = false;
+    QVERIFY(openWith(window, report, [&] {
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&] {
+            if (!window.working())
+                return;
+            ++turns;
+            busyTurns += QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            commandsOffTurns += !window.Tlai1->isEnabled() && !window.Uloiako1->isEnabled();
+        });
+        turn.start(0);
+        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
+        workingAfterTrigger = window.working();
+        QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
+    }));
+    QVERIFY(workingAfterTrigger);
+    QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
+    QCOMPARE(busyTurns, turns);
+    QCOMPARE(commandsOffTurns, turns);
+    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, no error
+    if (saving) {
+        QVERIFY(bytes.count('\n') > 8 * ReportSaveJob::LinesPerStep);
+        QFile saved(m_boxes.saveAs);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll() == RtfWriter::write(throughTextEdit(ReportText::fromBytes(bytes))));
+    } else {
+        const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+        QVERIFY(text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+        QVERIFY(pdfPages(m_printer.pdfPath) > 3 * ReportPrint::PagesPerStep);
+    }
+}
+
+void TestViewerReport::jobStoppedMidway_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("print, Zrušiť in the progress dialog") << false << false;
+    QTest::newRow("print, the window closed") << false << true;
+    QTest::newRow("save, Zrušiť in the progress dialog") << true << false;
+    QTest::newRow("save, the window closed") << true << true;
+}
+
+// A print or a save dropped before its end, by the dialog's button or by closing the window,
+// says nothing, leaves no hourglass and does not go on: the last line never reaches the
+// printer, and the file saved over keeps what it had. Closing also removes the copy as ever.
+void TestViewerReport::jobStoppedMidway()
+{
+    QFETCH(bool, saving);
+    QFETCH(bool, byClosing);
+    // Long enough that neither job can end within a turn or two.
+    const QByteArray bytes = manyPages(4 * TForm2::TextEditBytes);
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
+    m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
+    m_boxes.saveAs = writeReport(m_dir->filePath(QStringLiteral("saved/saved.rtf")), "old content");
+    TForm2 window;
+    window.setCopyFolders(programFolder(), cacheFolder());
+    QString copyPath, label, cancelText;
+    bool workingBefore = false, workingAfter = true;
+    QVERIFY(openWith(window, report, [&] {
+        copyPath = window.copyPath();
+        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
+        QTest::qWait(0);   // a turn of the event loop: the job is on its way
+        workingBefore = window.working();
+        if (byClosing) {
+            window.Koniec1->trigger();
+            return;
+        }
+        auto *dialog = window.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        label = dialog->labelText();
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancelText = cancel->text();
+        cancel->click();
+        workingAfter = window.working();
+        QTest::qWait(0);
+    }));
+    QVERIFY(workingBefore);
+    if (!byClosing) {
+        QCOMPARE(label, saving ? QStringLiteral("Ukladá sa report ...") : QStringLiteral("Tlačí sa report ..."));
+        QCOMPARE(cancelText, QStringLiteral("Zrušiť"));
+        QVERIFY(!workingAfter);
+    }
+    QVERIFY(!window.working());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, nothing after
+    QVERIFY(!copyPath.isEmpty());
+    QVERIFY(!QFileInfo::exists(copyPath));
+    if (saving) {
+        QFile saved(m_boxes.saveAs);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("old content"));
+        QCOMPARE(QDir(QFileInfo(m_boxes.saveAs).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.rtf")});
+    } else {
+        // Qt's PDF printer cannot drop a job it has begun: it gets the pages so far.
+        const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});
+        QVERIFY(!text.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
+    }
 }
 
 QTEST_MAIN(TestViewerReport)

@@ -5,6 +5,7 @@
 #include "reportlinelayout.h"
 #include "reportlines.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -34,35 +35,92 @@ PrinterSource &PrinterSource::current()
 
 void PrinterSource::install(PrinterSource *source) { installed = source; }
 
-void PrintReport(const ReportLines &lines, const QString &title, QPrinter &printer)
+namespace {
+
+// Lines laid out between two looks at the clock.
+constexpr qsizetype LinesPerLook = 64;
+
+} // namespace
+
+ReportPrint::ReportPrint(const ReportLines &lines, const QString &title, QPrinter &printer)
+    : m_lines(lines),
+      m_printer(printer),
+      m_failed(QStringLiteral("Printing \"%1\" failed").arg(title)),
+      m_font(QGuiApplication::font())   // a text document's default
 {
     printer.setDocName(title);
     printer.setFullPage(false);   // the printable area, no margins of our own on top
-    const QString failed = QStringLiteral("Printing \"%1\" failed").arg(title);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ViewerError(failed);
-    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const QFont font = QGuiApplication::font();   // a text document's default
-    qreal y = 0;
-    bool ok = true;
-    lines.visit(0, lines.count(), [&](const QString &text) {
-        if (!ok)
-            return;
-        QTextLayout layout(text, font, &printer);
-        ReportLineLayout::wrap(layout, page.width());
-        for (int r = 0; r < layout.lineCount() && ok; ++r) {
-            const QTextLine row = layout.lineAt(r);
-            // A row goes to the next page when its glyphs would not fit; its leading may.
-            if (y > 0 && y + row.height() > page.height()) {
-                ok = printer.newPage();
-                y = 0;
+    if (!m_painter.begin(&printer))
+        throw ViewerError(m_failed);
+    m_page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+}
+
+ReportPrint::~ReportPrint()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+bool ReportPrint::step(std::chrono::milliseconds slice)
+{
+    if (ended())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    m_newPages = 0;
+    const qsizetype count = m_lines.count();
+    while (m_ok && m_next < count && m_newPages < PagesPerStep && !clock.hasExpired(slice.count())) {
+        const qsizetype last = std::min(count, m_next + LinesPerLook);
+        m_lines.visit(m_next, last, [&](const QString &text) {
+            if (m_ok && m_newPages < PagesPerStep) {
+                m_ok = printLine(text);
+                ++m_next;
             }
-            row.draw(&painter, QPointF(0, y - row.y()));
-            y += ReportLineLayout::rowHeight(row);
+        });
+    }
+    if (m_ok && m_next < count)
+        return false;
+    end();
+    return true;
+}
+
+bool ReportPrint::printLine(const QString &text)
+{
+    QTextLayout layout(text, m_font, &m_printer);
+    ReportLineLayout::wrap(layout, m_page.width());
+    for (int r = 0; r < layout.lineCount(); ++r) {
+        const QTextLine row = layout.lineAt(r);
+        // A row goes to the next page when its glyphs would not fit; its leading may.
+        if (m_y > 0 && m_y + row.height() > m_page.height()) {
+            if (!m_printer.newPage())
+                return false;
+            ++m_newPages;
+            m_y = 0;
         }
-    });
-    painter.end();
-    if (!ok || printer.printerState() == QPrinter::Error)
-        throw ViewerError(failed);
+        row.draw(&m_painter, QPointF(0, m_y - row.y()));
+        m_y += ReportLineLayout::rowHeight(row);
+    }
+    return true;
+}
+
+void ReportPrint::end()
+{
+    m_painter.end();
+    if (!m_ok || m_printer.printerState() == QPrinter::Error)
+        throw ViewerError(m_failed);
+}
+
+void ReportPrint::abort()
+{
+    if (ended())
+        return;
+    m_printer.abort();
+    m_painter.end();
+}
+
+void PrintReport(const ReportLines &lines, const QString &title, QPrinter &printer)
+{
+    ReportPrint job(lines, title, printer);
+    while (!job.step(std::chrono::milliseconds::max()))
+        ;
 }

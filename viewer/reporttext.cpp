@@ -48,11 +48,16 @@ QString asTextEditGivesBack(QString line)
 QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint)
 {
     RtfWriter::Lines rtf(sizeHint);
-    lines.visit(0, lines.count(), [&](const QString &line) {
+    addSavedLines(rtf, lines, 0, lines.count());
+    return rtf.finish();
+}
+
+void addSavedLines(RtfWriter::Lines &rtf, const ReportLines &lines, qsizetype first, qsizetype last)
+{
+    lines.visit(first, last, [&](const QString &line) {
         for (const QStringView part : QStringTokenizer(asTextEditGivesBack(line), u'\n'))
             rtf.add(part);
     });
-    return rtf.finish();
 }
 
 } // namespace ReportText

@@ -3,6 +3,9 @@
 #include <QString>
 
 class ReportLines;
+namespace RtfWriter {
+class Lines;
+}
 
 // The text of a report file as the report window shows it: rich text when the file holds a
 // Rich Text Format document, otherwise Windows-1250 lines (CR LF, a lone CR or a lone LF
@@ -20,5 +23,7 @@ QString asTextEditGivesBack(QString line);
 // A report as the report window saves it: the text its text edit gave back, as a Rich Text
 // Format document built line by line.
 QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint = 0);
+// Lines [first, last) added to a document being built as savedRichText builds it.
+void addSavedLines(RtfWriter::Lines &rtf, const ReportLines &lines, qsizetype first, qsizetype last);
 
 } // namespace ReportText

@@ -6,17 +6,15 @@
 #include "nativename.h"
 #include "reportlinesview.h"
 #include "reportprinter.h"
+#include "reportprintjob.h"
+#include "reportsavejob.h"
 #include "reportreader.h"
-#include "reporttext.h"
-#include "safefilewrite.h"
 #include "viewerboxes.h"
 #include "viewererror.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -93,7 +91,7 @@ TForm2::TForm2(QWidget *parent)
     layout->addWidget(MMLines);
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2() { stopWorking(); }
 
 void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
 {
@@ -139,6 +137,7 @@ void TForm2::OpenReport(const QString &path)
     }
     m_copy = std::move(copy);
     exec();
+    stopWorking();
     stopLoading();
     m_copy.reset();   // deletes the copy
     MM->clear();
@@ -204,41 +203,69 @@ void TForm2::stopLoading()
 
 void TForm2::Uloiako1Click()
 {
+    if (working())
+        return;
     const QString fileName = ViewerBoxes::current().saveFileName(this, QStringLiteral("Report uložiť ako"),
                                                                   QStringLiteral("Textové súbory *TXT (*.txt)"));
     if (fileName.isEmpty())
         return;
+    WindowJob *job = nullptr;
     try {
-        saveAs(fileName);
+        BusyCursor busy;   // until the job shows its own
+        loadRest();
+        job = new ReportSaveJob(m_lines, fileName, m_copy ? QFileInfo(m_copy->path()).size() : 0, this);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
+        return;
     }
-}
-
-void TForm2::saveAs(const QString &fileName)
-{
-    BusyCursor busy;
-    loadRest();
-    SafeFileWrite file(fileName);
-    if (!file.write(ReportText::savedRichText(m_lines, m_copy ? QFileInfo(m_copy->path()).size() : 0))) {
-        const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
-                                                   : QStringLiteral("Cannot write file \"%1\". %2");
-        throw ViewerError(what.arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    run(job);
 }
 
 void TForm2::Tlai1Click()
 {
-    if (!ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
+    if (working() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
         return;
+    WindowJob *job = nullptr;
     try {
-        BusyCursor busy;
+        BusyCursor busy;   // until the job shows its own
         loadRest();
-        std::unique_ptr<QPrinter> printer = PrinterSource::current().defaultPrinter();
-        PrintReport(m_lines, m_reportFileName, *printer);
+        job = new ReportPrintJob(m_lines, m_reportFileName, PrinterSource::current().defaultPrinter(), this);
     } catch (const ProgramError &error) {
         ViewerBoxes::current().error(this, error.message());
+        return;
     }
+    run(job);
+}
+
+void TForm2::run(WindowJob *job)
+{
+    m_job = job;
+    connect(m_job, &WindowJob::ended, this, &TForm2::jobEnded);
+    Uloiako1->setEnabled(false);
+    Tlai1->setEnabled(false);
+    m_job->start();
+}
+
+void TForm2::jobEnded(WindowJob::Outcome outcome, const QString &error)
+{
+    m_job->deleteLater();
+    m_job = nullptr;
+    Uloiako1->setEnabled(true);
+    Tlai1->setEnabled(true);
+    if (outcome == WindowJob::Outcome::Failed)
+        ViewerBoxes::current().error(this, error);
+}
+
+void TForm2::stopWorking()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void TForm2::done(int result)
+{
+    stopWorking();
+    QDialog::done(result);
 }
 
 void TForm2::Koniec1Click() { close(); }

@@ -2,6 +2,7 @@
 
 #include "privatecopy.h"
 #include "reportlines.h"
+#include "windowjob.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -35,6 +36,8 @@ public:
     void OpenReport(const QString &path);
     // True while the report is still being read into the window.
     bool loading() const { return m_reader != nullptr; }
+    // True while the report prints or is saved; the window answers meanwhile.
+    bool working() const { return m_job != nullptr; }
 
     // Where the private copy goes; the program folder and the user's cache folder unless
     // set otherwise.
@@ -58,8 +61,13 @@ public slots:
     void Tlai1Click();
     void Koniec1Click();
 
+    // Closing drops a job still printing or saving, so the report never closes under it.
+    void done(int result) override;
+
 private:
-    void saveAs(const QString &fileName);
+    void run(WindowJob *job);
+    void jobEnded(WindowJob::Outcome outcome, const QString &error);
+    void stopWorking();
     void showInTextEdit();
     void loadStep();   // throws ViewerError when the copy cannot be read
     void loadMore();
@@ -74,4 +82,5 @@ private:
     std::unique_ptr<ReportReader> m_reader;
     std::unique_ptr<BusyCursor> m_busy;
     QTimer m_loadTimer;
+    WindowJob *m_job = nullptr;   // a child; deleted later, see WindowJob::ended
 };

@@ -1,16 +1,18 @@
 #include "addresslookup.h"
 #include "mainwindow.h"
+#include "messageboxes.h"
 #include "ping.h"
 #include "privatenetwork.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "servertables.h"
+#include "testfolder.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -62,7 +64,7 @@ private:
     void startWith(const QString &ip, const QString &secondIp = QString());
     QByteArray fileBytes() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
     std::unique_ptr<ServerTable> m_table;
     std::unique_ptr<MainWindow> m_window;
     CursorBoxes m_boxes;
@@ -70,8 +72,7 @@ private:
 
 void TestAddressLookup::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_dir = std::make_unique<TestFolder>();
     m_boxes = CursorBoxes();
     MessageBoxes::install(&m_boxes);
 }
@@ -91,9 +92,7 @@ void TestAddressLookup::startWith(const QString &ip, const QString &secondIp)
     QVERIFY(QDir().mkpath(data));
     {
         ServerTable table;
-        table.setFolder(data);
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, data);
         table.insert();
         table.setValue(QStringLiteral("IP"), ip);
         table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));

@@ -2,9 +2,9 @@
 #include "alertdispatch.h"
 #include "alertmotion.h"
 #include "alertwindow.h"
+#include "fakesettings.h"
 #include "reportsink.h"
 #include "icmp.h"
-#include "livesettings.h"
 #include "regionaltime.h"
 
 #include <QtTest>
@@ -256,15 +256,6 @@ void TestAlarmbox::labelsReadLeftToRight()
 
 namespace {
 
-struct WindowsOn : LiveSettings
-{
-    QString intervalText() const override { return QStringLiteral("60"); }
-    bool warningWindows() const override { return true; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return {}; }
-};
-
 // The message that the monitor hands to alarmbox for each failure, as its dispatch forms it.
 QStringList dispatchedMessages(const std::function<void(AlertDispatch &, ReportSink &)> &failures)
 {
@@ -273,7 +264,8 @@ QStringList dispatchedMessages(const std::function<void(AlertDispatch &, ReportS
     if (!program.open(QIODevice::WriteOnly))
         return {};
     program.close();
-    WindowsOn settings;
+    FakeSettings settings;
+    settings.warning = true;
     AlertDispatch dispatch(settings, nullptr);
     dispatch.setProgramFolder(folder.path());
     QStringList messages;

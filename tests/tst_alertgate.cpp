@@ -1,6 +1,7 @@
 #include "alertdispatch.h"
 #include "alertcontrol.h"
 #include "alertgate.h"
+#include "filebytes.h"
 #include "freedesktopnotices.h"
 #include "alertmanagerchannel.h"
 #include "alertsound.h"
@@ -10,12 +11,15 @@
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
+#include "recordingsound.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
+#include "servertables.h"
 #include "sessionbus.h"
 #include "servicepeers.h"
 #include "smtpsink.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
@@ -36,23 +40,10 @@ namespace {
 
 const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0));
 
-struct RecordingSound : AlertSound
-{
-    QStringList *log;
-    explicit RecordingSound(QStringList *events) : log(events) {}
-    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
-};
-
 bool setEchoIgnored(bool ignored)
 {
     QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
     return f.open(QIODevice::WriteOnly) && f.write(ignored ? "1" : "0") == 1;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The message as sent, without its one random field.
@@ -90,9 +81,7 @@ QString channelFolder(const QString &folder)
 // A table of one entry with the servers' option fields, closed; the rig opens it.
 void addEntryWithOptions(ServerTable &table, const QString &folder, const QList<QPair<QString, QString>> &values)
 {
-    table.setFolder(folder);
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openServerTable(table, folder);
     table.addOptionFields();
     table.insert();
     for (const auto &[field, value] : values)
@@ -134,9 +123,7 @@ struct Rig
             dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
                 events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
             });
-        table.setFolder(folder);
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, folder);
         if (table.recordCount() == 0) {
             table.insert();
             const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP"};
@@ -149,20 +136,18 @@ struct Rig
         monitor = std::make_unique<Monitor>(table, settings, nullptr, clock);
         monitor->walk().setEchoTimeout(500);
         QObject::connect(monitor.get(), &Monitor::reportLine, [this](const QString &line) { rpt << line; });
-        PingAlert *pingAlert = dispatch.get();
-        ServiceAlert *serviceAlert = dispatch.get();
+        CheckAlert *alert = dispatch.get();
         if (policy) {
             gate = std::make_unique<AlertGate>(*dispatch, clock);
             gate->setSettings(*policy);
             gate->setStateFile(folder + "/alertstate.json");
             QObject::connect(monitor.get(), &Monitor::walkEnded,
                              [this] { gate->walkEnded(AlertGate::tableServers(table), monitor->reportSink()); });
-            pingAlert = gate.get();
-            serviceAlert = gate.get();
+            alert = gate.get();
         }
         checks.saysLines = true;
         checks.answers = [this](const ServiceCheck &, const CheckRequest &) { return !down; };
-        monitor->walk().setAlerts(pingAlert, serviceAlert);
+        monitor->walk().setAlerts(alert);
         monitor->walk().setMail(dispatch.get());
         monitor->walk().setServiceChecks(runner ? runner : &checks);
     }
@@ -225,7 +210,7 @@ private slots:
 private:
     PrivateSessionBus m_bus;   // the one session bus of this process
     QString m_busAddress;
-    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TestFolder> m_tmp;
 };
 
 void TestAlertGate::initTestCase()
@@ -243,9 +228,8 @@ void TestAlertGate::initTestCase()
 
 void TestAlertGate::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
+    m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
     WriteSetting("2", SetsSection(), "MailWaitSec");
     WriteSetting("127.0.0.1", SetsSection(), "SMTPMeno");
 }

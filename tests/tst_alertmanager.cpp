@@ -1,4 +1,5 @@
 #include "alertmanagerchannel.h"
+#include "filebytes.h"
 #include "reportsink.h"
 #include "servicepeers.h"
 
@@ -17,12 +18,6 @@
 namespace {
 
 const QString Binary = QStringLiteral("/usr/bin/prometheus-alertmanager");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -60,7 +55,7 @@ void TestAlertmanager::initTestCase()
     QFile config(m_dir.filePath("alertmanager.yml"));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("route:\n  receiver: nobody\n  group_wait: 1h\nreceivers:\n  - name: nobody\n");
-    config.write(readAll(SENTINEX_TEST_SOURCE_DIR "/../packaging/examples/alertmanager-inhibit.yml"));
+    config.write(fileBytes(SENTINEX_TEST_SOURCE_DIR "/../packaging/examples/alertmanager-inhibit.yml"));
     config.close();
     const quint16 port = freePort();
     m_url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));

@@ -1,7 +1,9 @@
 #include "alertdispatch.h"
+#include "fakesettings.h"
 #include "mailpassword.h"
 #include "alertsound.h"
 #include "codepage.h"
+#include "recordingsound.h"
 #include "reportsink.h"
 #include "globa.h"
 #include "livesettings.h"
@@ -11,8 +13,10 @@
 #include "recipientsfile.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
+#include "servertables.h"
 #include "servicepeers.h"
 #include "smtpsink.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
@@ -40,29 +44,6 @@ const QDateTime Pinned(QDate(2026, 12, 13), QTime(22, 5, 7));
 const QString ShortLine = QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom !!!");
 const QString LongLine = QStringLiteral(
     "Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
-
-struct FakeSettings : LiveSettings
-{
-    bool warning = true;
-    QString external;
-    QStringList mailTo;
-    QString root;
-    QString intervalText() const override { return QStringLiteral("60"); }
-    bool warningWindows() const override { return warning; }
-    QString externalProgram() const override { return external; }
-    QStringList recipients() const override { return mailTo; }
-    QString reportRootText() const override { return root; }
-};
-
-struct RecordingSound : AlertSound
-{
-    QStringList *log;
-    explicit RecordingSound(QStringList *events) : log(events) {}
-    void play(const QString &path) override { *log << "sound " + QFileInfo(path).fileName(); }
-    QString problem() override { return missing; }
-    QString missing;   // why no player can be had; empty: there is one
-};
-
 
 QByteArray decoded(const QJsonObject &message, const char *field)
 {
@@ -152,7 +133,7 @@ private:
     }
     bool waitSettled(int count, int ms = 10000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TestFolder> m_tmp;
     FakeSettings m_settings;
     QStringList m_events;
     std::unique_ptr<RecordingSound> m_sound;
@@ -171,10 +152,10 @@ void TestAlerts::initTestCase()
 
 void TestAlerts::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
+    m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
     m_settings = FakeSettings();
+    m_settings.warning = true;
     m_settings.root = m_tmp->filePath("reports");
     m_events.clear();
     m_rpt.clear();
@@ -568,9 +549,7 @@ void TestAlerts::failingServerRaisesFourOfEach()
     wav.close();
 
     ServerTable table;
-    table.setFolder(m_tmp->path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openServerTable(table, m_tmp->path());
     addServer(table, "127.0.0.9", true);
     Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
     AlertDispatch alerts(m_settings, m_sound.get(), [] { return Pinned; });   // starts real programs
@@ -578,7 +557,7 @@ void TestAlerts::failingServerRaisesFourOfEach()
     alerts.setMailPort(sink.port());
     ScriptedChecks checks;   // every service fails
     checks.answers = [](const ServiceCheck &, const CheckRequest &) { return false; };
-    monitor.walk().setAlerts(&alerts, &alerts);
+    monitor.walk().setAlerts(&alerts);
     monitor.walk().setMail(&alerts);
     monitor.walk().setServiceChecks(&checks);
 
@@ -621,14 +600,12 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
         Ping probe;
         QVERIFY2(!probe.socketProblem().isEmpty(), "the child still has an ICMP socket");
         ServerTable table;
-        table.setFolder(m_tmp->path());
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, m_tmp->path());
         addServer(table, "127.0.0.9", false);
         Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
         QStringList rpt;
         connect(&monitor, &Monitor::reportLine, this, [&](const QString &line) { rpt << line; });
-        monitor.walk().setAlerts(m_dispatch.get(), nullptr);
+        monitor.walk().setAlerts(m_dispatch.get());
         monitor.walk().setMail(m_dispatch.get());
         QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
         QFile(m_tmp->filePath("warning.wav")).open(QIODevice::WriteOnly);
@@ -703,9 +680,7 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     ftp.greeting = "220 ready\r\n";
     ftp.replies = {"530 Login incorrect\r\n"};
     ServerTable table;
-    table.setFolder(m_tmp->path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openServerTable(table, m_tmp->path());
     table.insert();
     for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
                                        {"FTPNAME", "anna"}, {"SMTP", "N"}, {"POP", "N"}})
@@ -715,7 +690,7 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     TFndSrv checks;
     checks.setPort(QStringLiteral("FTP"), ftp.port());
     monitor.walk().setServiceChecks(&checks);
-    monitor.walk().setAlerts(nullptr, m_dispatch.get());
+    monitor.walk().setAlerts(m_dispatch.get());
     monitor.walk().setMail(m_dispatch.get());
     QStringList rpt;
     connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });

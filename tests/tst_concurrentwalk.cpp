@@ -5,20 +5,20 @@
 #include "alertdispatch.h"
 #include "monitor.h"
 #include "monitorengine.h"
-#include "pingalert.h"
+#include "checkalert.h"
 #include "privatenetwork.h"
 #include "reportlines.h"
 #include "reportlog.h"
 #include "servertable.h"
-#include "servicealert.h"
+#include "servertables.h"
 #include "servicepeers.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 
@@ -38,7 +38,7 @@ const QDateTime Pinned(QDate(2026, 12, 15), QTime(9, 30, 0));
 
 // Every alert in the order it came, with a line of its own through the worker, as the real
 // channels add one when their e-mail fails.
-struct RecordingAlerts : PingAlert, ServiceAlert
+struct RecordingAlerts : CheckAlert
 {
     QStringList raised;
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override
@@ -99,7 +99,7 @@ QMap<QString, QString> reportsIn(const QString &folder)
 // either way.
 struct Rig
 {
-    QTemporaryDir tmp;
+    TestFolder tmp;
     ServerTable table;
     FakeSettings settings;
     Monitor monitor{table, settings, nullptr, [] { return Pinned; }};
@@ -109,17 +109,14 @@ struct Rig
 
     explicit Rig(const Ports &ports)
     {
-        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
         settings.boundChecks(1);
-        table.setFolder(tmp.path());
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, tmp.path());
         for (const auto &[label, port] : {std::pair{"HTTP", ports.http}, {"FTP", ports.ftp}, {"SMTP", ports.smtp}, {"POP3", ports.pop}}) {
             if (port)
                 checks.setPort(QLatin1String(label), port);
         }
         monitor.walk().setServiceChecks(&checks);
-        monitor.walk().setAlerts(&alerts, &alerts);
+        monitor.walk().setAlerts(&alerts);
         QObject::connect(&monitor, &Monitor::reportLine, [this](const QString &line) { rpt << masked(line); });
     }
 
@@ -383,7 +380,7 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
 // silent servers, the alert e-mail going to a mail server that accepts and never answers.
 struct EngineRig
 {
-    QTemporaryDir tmp;
+    TestFolder tmp;
     ScriptedPeer mailServer{0, QHostAddress("127.0.0.1")};
     ServerTable table;
     FakeSettings settings;
@@ -391,15 +388,12 @@ struct EngineRig
 
     explicit EngineRig(const QList<Entry> &entries)
     {
-        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
         WriteSetting(QStringLiteral("127.0.0.1"), SetsSection(), QStringLiteral("SMTPMeno"));
         settings.snapshot = WalkSnapshot();
         settings.snapshot->allAtOnce = true;
         settings.snapshot->mail.wait = {1, {}};
         mailServer.mode = ScriptedPeer::Mode::Silent;
-        table.setFolder(tmp.path());
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, tmp.path());
         fill(table, entries);
         settings.root = tmp.filePath("reports");
         settings.mailTo = {"anna@example.test"};

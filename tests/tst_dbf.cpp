@@ -1,4 +1,5 @@
 #include "dbffile.h"
+#include "filebytes.h"
 #include "servertable.h"
 
 #include <QtTest>
@@ -28,14 +29,6 @@ const QString FileName = QStringLiteral("tabip.dbf");
 constexpr int HeaderLength = 353;
 constexpr int RecordLength = 126;
 const QString ClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 // The permission bits, as chmod shows them.
 int modeOf(const QString &path)
@@ -103,7 +96,7 @@ QByteArray tableBytes(const QStringList &ips)
             addServer(*table, ip);
         table->close();
     }
-    return readAll(dir.filePath(FileName));
+    return fileBytes(dir.filePath(FileName));
 }
 
 // Runs change with the file size limit at limit bytes, standing in for a full disk: writes past
@@ -208,9 +201,9 @@ void TestDbf::newTableIsByteExact()
     expected += "\x0D\x1A";
     QCOMPARE(expected.size(), 354);
 
-    QCOMPARE(readAll(table->filePath()), expected);
+    QCOMPARE(fileBytes(table->filePath()), expected);
     table->close();
-    QCOMPARE(readAll(table->filePath()), expected);
+    QCOMPARE(fileBytes(table->filePath()), expected);
 }
 
 void TestDbf::missingFolderIsAnError()
@@ -254,7 +247,7 @@ void TestDbf::exampleRecordIsByteExact()
     const QByteArray record = " 10.0.0.7" + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN"
         + QByteArray(40, ' ');
     QCOMPARE(record.size(), RecordLength);
-    QByteArray file = readAll(table->filePath());
+    QByteArray file = fileBytes(table->filePath());
     QCOMPARE(file.size(), HeaderLength + RecordLength + 1);
     QCOMPARE(file.mid(HeaderLength, RecordLength), record);
     QCOMPARE(file.at(file.size() - 1), '\x1A');
@@ -262,7 +255,7 @@ void TestDbf::exampleRecordIsByteExact()
 
     table->setDateSource([] { return QDate(2027, 1, 2); });
     table->close();
-    file = readAll(table->filePath());
+    file = fileBytes(table->filePath());
     QCOMPARE(headerCount(file), 1u);
     QCOMPARE(file.mid(1, 3), QByteArray::fromHex("7F0102"));
     QCOMPARE(file.mid(HeaderLength, RecordLength), record);
@@ -304,7 +297,7 @@ void TestDbf::textValues()
     table->close();
 
     const int offset = field == "IP" ? 1 : field == "FTPNAME" ? 44 : 106;
-    QCOMPARE(readAll(table->filePath()).mid(HeaderLength + offset, stored.size()), stored);
+    QCOMPARE(fileBytes(table->filePath()).mid(HeaderLength + offset, stored.size()), stored);
 
     auto again = makeTable(dir.path());
     again->open();
@@ -388,7 +381,7 @@ void TestDbf::uncleanEndCorrectsCountAtClose()
         auto table = makeTable(dir.path());
         table->open();
         addServer(*table, "10.0.0.7");
-        crashed = readAll(table->filePath());   // what a process that dies now leaves behind
+        crashed = fileBytes(table->filePath());   // what a process that dies now leaves behind
     }
     QTemporaryDir other;
     writeAll(other.filePath(FileName), crashed);
@@ -402,7 +395,7 @@ void TestDbf::uncleanEndCorrectsCountAtClose()
     QCOMPARE(table->value("IP"), "10.0.0.7");
     QCOMPARE(table->recordCount(), 1);
     table->close();
-    QCOMPARE(headerCount(readAll(table->filePath())), 1u);
+    QCOMPARE(headerCount(fileBytes(table->filePath())), 1u);
 
     table->open();
     QCOMPARE(notices.size(), 1);
@@ -425,7 +418,7 @@ void TestDbf::tornAppendIsDroppedAndOverwritten()
     addServer(*table, "10.0.0.3");
     QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.3"}));
     table->close();
-    QCOMPARE(readAll(path).size(), HeaderLength + 2 * RecordLength + 1);
+    QCOMPARE(fileBytes(path).size(), HeaderLength + 2 * RecordLength + 1);
 }
 
 void TestDbf::recordSizeMismatch_data()
@@ -451,7 +444,7 @@ void TestDbf::recordSizeMismatch()
              QStringLiteral("Invalid Record Size,\nRecord Size in Hdr : %1\nExpected : 126").arg(inHeader));
     QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.2"}));
     table->close();
-    QCOMPARE(qFromLittleEndian<quint16>(readAll(table->filePath()).constData() + 10), quint16(RecordLength));
+    QCOMPARE(qFromLittleEndian<quint16>(fileBytes(table->filePath()).constData() + 10), quint16(RecordLength));
 }
 
 void TestDbf::leaveRecordRule_data()
@@ -503,7 +496,7 @@ void TestDbf::leaveRecordRule()
 
     QCOMPARE(table->state(), ServerTable::State::Browse);
     QCOMPARE(table->currentRecord(), currentAfter);
-    const QByteArray file = readAll(table->filePath());
+    const QByteArray file = fileBytes(table->filePath());
     if (mode == "insert") {
         QCOMPARE(table->recordCount(), written ? 3 : 2);
         QCOMPARE(file.size(), HeaderLength + (written ? 3 : 2) * RecordLength + 1);
@@ -522,7 +515,7 @@ void TestDbf::editPostCancel()
     auto table = makeTable(dir.path());
     table->open();
     QSignalSpy states(table.get(), &ServerTable::stateChanged);
-    const QByteArray before = readAll(table->filePath());
+    const QByteArray before = fileBytes(table->filePath());
 
     QVERIFY(table->moveToRecord(1));
     table->edit();
@@ -531,7 +524,7 @@ void TestDbf::editPostCancel()
     table->cancel();
     QCOMPARE(table->value("IP"), "10.0.0.2");
     QCOMPARE(table->state(), ServerTable::State::Browse);
-    QCOMPARE(readAll(table->filePath()), before);
+    QCOMPARE(fileBytes(table->filePath()), before);
 
     table->edit();
     table->setValue("IP", "10.0.0.22");
@@ -540,7 +533,7 @@ void TestDbf::editPostCancel()
     QVERIFY(!table->isModified());
     QCOMPARE(table->storedValue(1, "IP"), "10.0.0.22");
     QCOMPARE(table->storedValue(0, "IP"), "10.0.0.1");
-    QCOMPARE(readAll(table->filePath()).size(), before.size());   // rewritten in place
+    QCOMPARE(fileBytes(table->filePath()).size(), before.size());   // rewritten in place
     QCOMPARE(states.size(), 4);   // Edit, Browse, Edit, Browse
 
     // Typing into an empty table starts a new record.
@@ -611,7 +604,7 @@ void TestDbf::deleteFlagsRecordAndMovesToNeighbour()
     auto table = makeTable(dir.path());
     table->open();
     QSignalSpy rows(table.get(), &ServerTable::recordsChanged);
-    const qint64 length = readAll(table->filePath()).size();
+    const qint64 length = fileBytes(table->filePath()).size();
 
     QVERIFY(table->moveToRecord(1));
     table->edit();
@@ -622,7 +615,7 @@ void TestDbf::deleteFlagsRecordAndMovesToNeighbour()
     QCOMPARE(table->value("IP"), "C");
     QCOMPARE(rows.size(), 1);
 
-    QByteArray file = readAll(table->filePath());
+    QByteArray file = fileBytes(table->filePath());
     QCOMPARE(file.size(), length);
     QCOMPARE(file.at(HeaderLength + RecordLength), '*');
     QCOMPARE(file.mid(HeaderLength + RecordLength + 1, 1), QByteArray("B"));   // the rest stays as it was
@@ -642,7 +635,7 @@ void TestDbf::deleteFlagsRecordAndMovesToNeighbour()
     QCOMPARE(table->currentRecord(), 0);
 
     table->close();
-    QCOMPARE(headerCount(readAll(table->filePath())), 3u);
+    QCOMPARE(headerCount(fileBytes(table->filePath())), 3u);
     table->open();
     QCOMPARE(table->liveCount(), 1);
     QCOMPARE(table->recordCount(), 3);
@@ -752,7 +745,7 @@ void TestDbf::badInput()
     QVERIFY(!table->isOpen());
     QCOMPARE(table->state(), ServerTable::State::Inactive);
     table->close();
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(fileBytes(path), bytes);
 }
 
 void TestDbf::changedFileIsNeverWritten_data()
@@ -798,7 +791,7 @@ void TestDbf::changedFileIsNeverWritten()
         other->appendRecords({ServerRecord{"10.0.0.5", "Y", "N", "N", "", "", "N", "N", "", ""}});
         other.reset();
     }
-    const QByteArray theirs = readAll(path);
+    const QByteArray theirs = fileBytes(path);
 
     if (state == ServerTable::State::Browse) {
         table->close();
@@ -812,7 +805,7 @@ void TestDbf::changedFileIsNeverWritten()
         }
         QVERIFY2(said.contains(QStringLiteral("zmenil iný program")), qPrintable(said));
         QCOMPARE(notices.size(), 0);   // said once, by the error
-        QCOMPARE(readAll(path), theirs);
+        QCOMPARE(fileBytes(path), theirs);
         if (state == ServerTable::State::Insert) {
             // The new record stays on the page and goes into the table read again when saved.
             QCOMPARE(table->state(), ServerTable::State::Insert);
@@ -824,12 +817,12 @@ void TestDbf::changedFileIsNeverWritten()
         }
         table->cancel();
         table.reset();   // closes: the file is as we read it again, so the header may be written
-        const QByteArray after = readAll(path);
+        const QByteArray after = fileBytes(path);
         QCOMPARE(after.size(), theirs.size());
         QCOMPARE(after.mid(32), theirs.mid(32));
         return;
     }
-    QCOMPARE(readAll(path), theirs);
+    QCOMPARE(fileBytes(path), theirs);
 }
 
 void TestDbf::changedFileIsReadAgain()
@@ -870,7 +863,7 @@ void TestDbf::dbfFileWritesNothingIntoAChangedFile()
     DbfFile file;
     file.open(path);
     writeAll(path, tableBytes({"10.0.0.3", "10.0.0.4", "10.0.0.5"}));
-    const QByteArray theirs = readAll(path);
+    const QByteArray theirs = fileBytes(path);
     QVERIFY(file.changedOnDisk());
     const QByteArray record = file.blankRecord();
     if (write == "close") {
@@ -885,7 +878,7 @@ void TestDbf::dbfFileWritesNothingIntoAChangedFile()
                 file.appendAll(record + record);
         }());
     }
-    QCOMPARE(readAll(path), theirs);
+    QCOMPARE(fileBytes(path), theirs);
 }
 
 // A table whose header is stale (count, date) stays byte for byte as it is.
@@ -901,7 +894,7 @@ void TestDbf::readOnlyOpenWritesNothing()
     QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.2"}));
     QVERIFY_THROWS_EXCEPTION(TableError, table->deleteCurrent());
     table->close();
-    QCOMPARE(readAll(dir.filePath(FileName)), bytes);
+    QCOMPARE(fileBytes(dir.filePath(FileName)), bytes);
 }
 
 void TestDbf::appendOnAFullDiskKeepsTheFile_data()
@@ -927,7 +920,7 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
         records << ServerRecord{QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""};
 
     QVERIFY(onFullDisk(bytes.size() + room, [&] { table->appendRecords(records); }));
-    QCOMPARE(readAll(dir.filePath(FileName)), bytes);
+    QCOMPARE(fileBytes(dir.filePath(FileName)), bytes);
     QCOMPARE(table->liveCount(), 2);
     QCOMPARE(table->recordCount(), 2);
 
@@ -935,7 +928,7 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
     table->appendRecords(records);
     QCOMPARE(table->liveCount(), 1002);
     table->close();
-    QCOMPARE(readAll(dir.filePath(FileName)).size(), HeaderLength + 1002 * RecordLength + 1);
+    QCOMPARE(fileBytes(dir.filePath(FileName)).size(), HeaderLength + 1002 * RecordLength + 1);
 }
 
 namespace {
@@ -958,11 +951,11 @@ void TestDbf::optionFieldsAreAddedWithACopyKept()
     table->open();
     table->moveToRecord(1);
     table->deleteCurrent();
-    const QByteArray before = readAll(path);
+    const QByteArray before = fileBytes(path);
     QVERIFY(!table->hasOptionFields());
 
     QCOMPARE(table->addOptionFields(), dir.filePath(CopyName));
-    QCOMPARE(readAll(dir.filePath(CopyName)), before);
+    QCOMPARE(fileBytes(dir.filePath(CopyName)), before);
     QCOMPARE(modeOf(dir.filePath(CopyName)), 0600);
     QCOMPARE(modeOf(path), 0600);
     QVERIFY(table->hasOptionFields());
@@ -974,7 +967,7 @@ void TestDbf::optionFieldsAreAddedWithACopyKept()
     QCOMPARE(table->addOptionFields(), QString());   // once only
     table->close();
 
-    const QByteArray after = readAll(path);
+    const QByteArray after = fileBytes(path);
     QCOMPARE(after.size(), OptionsHeaderLength + 3 * OptionsRecordLength + 1);
     QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 8), OptionsHeaderLength);
     QCOMPARE(qFromLittleEndian<quint16>(after.constData() + 10), OptionsRecordLength);
@@ -1027,7 +1020,7 @@ void TestDbf::tlsCopyNeverTakesAnotherFilesName()
     auto table = makeTable(dir.path());
     table->open();
     QCOMPARE(table->addOptionFields(), dir.filePath("tabip-pred-volbami-2.dbf"));
-    QCOMPARE(readAll(dir.filePath(CopyName)), QByteArray("the user's own file"));
+    QCOMPARE(fileBytes(dir.filePath(CopyName)), QByteArray("the user's own file"));
 }
 
 void TestDbf::optionFieldsFailedLeaveTheTable_data()
@@ -1050,7 +1043,7 @@ void TestDbf::optionFieldsFailedLeaveTheTable()
         writeAll(path, tableBytes({"10.0.0.7"}));
     if (failure == "readonly folder")
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const QByteArray before = readAll(path);
+    const QByteArray before = fileBytes(path);
 
     // With a full disk: room for the copy, none for the wider table.
     const qint64 limit = failure == "full" ? before.size() + 100 : RLIM_INFINITY;
@@ -1060,7 +1053,7 @@ void TestDbf::optionFieldsFailedLeaveTheTable()
     if (failure == "readonly folder" && QFileInfo(dir.path()).isWritable() && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");
     QVERIFY2(!said.isEmpty(), "the failure was not reported");
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(fileBytes(path), before);
     QVERIFY(!table->hasOptionFields());
     if (failure == "changed")
         QVERIFY(!QFile::exists(dir.filePath(CopyName)));   // nothing made beside a table not ours to change
@@ -1071,7 +1064,7 @@ void TestDbf::tlsOptionsNeedTheFields()
 {
     QTemporaryDir dir;
     writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
-    const QByteArray before = readAll(dir.filePath(FileName));
+    const QByteArray before = fileBytes(dir.filePath(FileName));
     auto table = makeTable(dir.path());
     table->open();
     ServerRecord withTls{"10.0.0.2", "Y", "Y", "N", "", "", "N", "N", "", ""};
@@ -1079,7 +1072,7 @@ void TestDbf::tlsOptionsNeedTheFields()
     QVERIFY_THROWS_EXCEPTION(TableError, table->appendRecords({withTls}));
     QCOMPARE(table->liveCount(), 1);
     table->abandon();
-    QCOMPARE(readAll(dir.filePath(FileName)), before);
+    QCOMPARE(fileBytes(dir.filePath(FileName)), before);
 }
 
 void TestDbf::emptyTableGetsOptionFieldsWithoutACopy()

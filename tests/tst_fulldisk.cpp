@@ -1,11 +1,13 @@
 #include "alertpolicy.h"
 #include "alertstatefile.h"
 #include "dbffile.h"
+#include "filebytes.h"
 #include "globa.h"
 #include "programerror.h"
 #include "recipientsfile.h"
 #include "servercsv.h"
 #include "servertable.h"
+#include "servertables.h"
 #include "smalldisk.h"
 
 #include <QtTest>
@@ -32,18 +34,10 @@ private:
 
 namespace {
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
 std::unique_ptr<ServerTable> tableWithOneServer(const QString &folder)
 {
     auto table = std::make_unique<ServerTable>();
-    table->setFolder(folder);
-    table->setFileName(QStringLiteral("tabip.dbf"));
-    table->open();
+    openServerTable(*table, folder);
     table->insert();
     const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP", "POPNAME", "POPPASS"};
     const QStringList values{"10.0.0.1", "Y", "N", "N", "N", "Y", "admin", "secret"};
@@ -125,7 +119,7 @@ void TestFullDisk::writeFailsAndKeepsTheOldFile()
 
     const QString message = attempt(writer, target, *table);
 
-    QCOMPARE(contentOf(target), old);
+    QCOMPARE(fileBytes(target, "(none)"), old);
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files),
              hasOldFile ? QStringList{QFileInfo(target).fileName()} : QStringList());   // no temporary left
     if (said)

@@ -1,9 +1,11 @@
-#include "codepage.h"
+#include "filebytes.h"
 #include "monitorcopy.h"
 #include "privatenetwork.h"
 #include "regionaltime.h"
+#include "reportfile.h"
 #include "reportlog.h"
 #include "servertable.h"
+#include "servertables.h"
 
 #include <QtTest>
 #include <QTcpServer>
@@ -20,31 +22,13 @@ static const char *const IsolatedMark = "SENTINEX_HEADLESS_NETNS";
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// A report file's lines; the round-trip time, the one figure that varies, masked to <ms>.
+// A report file's lines, its round trips and time stamps masked.
 QStringList reportLines(const QString &path)
 {
-    const QByteArray raw = fileBytes(path);
-    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
     static const QRegularExpression stamp(QStringLiteral("^\\*{10}.+\\*{12}$"));
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        QString text = CodePage::fromAnsi(line.chopped(1));
-        text.replace(time, QStringLiteral("\\1<ms>\\2"));
+    QStringList lines = maskedRoundTrips(reportFileLines(path));
+    for (QString &text : lines)
         text.replace(stamp, QStringLiteral("*<time>*"));
-        lines << text;
-    }
     return lines;
 }
 
@@ -145,9 +129,7 @@ void TestHeadless::writeTable(const QString &folder, const QStringList &addresse
 {
     QVERIFY(QDir().mkpath(folder));
     ServerTable table;
-    table.setFolder(folder);
-    table.setFileName("tabip.dbf");
-    table.open();
+    openServerTable(table, folder);
     for (const QString &address : addresses) {
         table.insert();
         table.setValue("IP", address);
@@ -241,7 +223,7 @@ void TestHeadless::terminationDropsTheCheckUnderWay()
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(2000));
     const QString day = reports + "/" + dayFolder() + "/";
-    const QByteArray firstWalk = fileBytes(day + "127_0_0_1.TXT");
+    const QByteArray firstWalk = fileBytes(day + "127_0_0_1.TXT", "<missing>");
 
     if (!setLoopbackSilent(true))
         QSKIP("cannot make loopback ignore echo here");
@@ -257,7 +239,7 @@ void TestHeadless::terminationDropsTheCheckUnderWay()
     QCOMPARE(monitor->exitCode(), 0);
 
     // The cut check wrote no failure line; what was there stays, whole.
-    const QByteArray after = fileBytes(day + "127_0_0_1.TXT");
+    const QByteArray after = fileBytes(day + "127_0_0_1.TXT", "<missing>");
     QVERIFY(after.startsWith(firstWalk));
     QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1").mid(0, 4));
     QCOMPARE(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2"));
@@ -405,7 +387,7 @@ void TestHeadless::tableCopiedOverIsReadAgainNeverWritten()
     const QString table = programFolder() + "/DATA/tabip.dbf";
     writeTable(programFolder() + "/DATA", {"127.0.0.1"});
     writeTable(m_tmp->filePath("new"), {"127.0.0.2", "127.0.0.3", "127.0.0.4"});
-    const QByteArray replacement = fileBytes(m_tmp->filePath("new/tabip.dbf"));
+    const QByteArray replacement = fileBytes(m_tmp->filePath("new/tabip.dbf"), "<missing>");
     writeSettings(reports);
     QProcess *monitor = startMonitor({"--headless"});
     QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.1", 10000));
@@ -419,12 +401,12 @@ void TestHeadless::tableCopiedOverIsReadAgainNeverWritten()
     QCOMPARE(inode(), before);
     ::kill(monitor->processId(), SIGHUP);
     QVERIFY(waitForOutput(monitor, "Tabuľka serverov bola načítaná znova.", 10000));
-    QCOMPARE(fileBytes(table), replacement);
+    QCOMPARE(fileBytes(table, "<missing>"), replacement);
 
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(5000));
     QCOMPARE(monitor->exitCode(), 0);
-    QCOMPARE(fileBytes(table), replacement);
+    QCOMPARE(fileBytes(table, "<missing>"), replacement);
 }
 
 // The lock sits beside the table: an import whose runtime folder differs (here: none set) still
@@ -436,7 +418,7 @@ void TestHeadless::importRefusedWhateverTheRuntimeFolder()
     const QString table = programFolder() + "/DATA/tabip.dbf";
     QProcess *monitor = startMonitor({"--headless"});
     QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.1", 10000));
-    const QByteArray before = fileBytes(table);
+    const QByteArray before = fileBytes(table, "<missing>");
 
     QFile csv(m_tmp->filePath("in.csv"));
     QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -450,7 +432,7 @@ void TestHeadless::importRefusedWhateverTheRuntimeFolder()
     QVERIFY(import.waitForFinished(30000));
     QCOMPARE(import.exitCode(), 3);
     QVERIFY(import.readAllStandardError().contains("Monitor je spustený"));
-    QCOMPARE(fileBytes(table), before);
+    QCOMPARE(fileBytes(table, "<missing>"), before);
     QCOMPARE(monitor->state(), QProcess::Running);
 }
 
@@ -531,7 +513,7 @@ void TestHeadless::muteForAnHourAtAFastClock()
     QVERIFY(monitor->waitForFinished(5000));
     said += monitor->readAllStandardOutput();
 
-    QCOMPARE(fileBytes(told), QByteArray("down|PING\n"));
+    QCOMPARE(fileBytes(told, "<missing>"), QByteArray("down|PING\n"));
     // Every failure the report box showed is in the report, in the first run's day folder.
     const QStringList days = QDir(reports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(days.size(), 1);

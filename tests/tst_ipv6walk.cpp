@@ -1,18 +1,18 @@
-#include "codepage.h"
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
-#include "pingalert.h"
+#include "checkalert.h"
 #include "privatenetwork.h"
+#include "reportfile.h"
 #include "reportlog.h"
 #include "servertable.h"
-#include "servicealert.h"
+#include "servertables.h"
 #include "servicepeers.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
 
-#include <QTemporaryDir>
 
 #include <clocale>
 
@@ -27,27 +27,24 @@ namespace {
 const QDateTime Pinned(QDate(2026, 12, 13), QTime(22, 5, 7));
 const QString AsteriskLine = QStringLiteral("**********13.12.2026 22:05:07************");
 
-struct RecordingPingAlert : PingAlert
+// What the ping told (pingCalls) and what the service checks told (serviceCalls).
+struct RecordingAlert : CheckAlert
 {
-    QStringList calls;
+    QStringList pingCalls;
+    QStringList serviceCalls;
     void raise(ReportLines &, const QString &address, const QString &errorText) override
     {
-        calls << "raise " + address + " | " + errorText;
+        pingCalls << "raise " + address + " | " + errorText;
     }
-    void answered(ReportLines &, const QString &address) override { calls << "answered " + address; }
-    void unresolved(ReportLines &, const QString &host) override { calls << "unresolved " + host; }
-};
-
-struct RecordingServiceAlert : ServiceAlert
-{
-    QStringList calls;
+    void answered(ReportLines &, const QString &address) override { pingCalls << "answered " + address; }
+    void unresolved(ReportLines &, const QString &host) override { pingCalls << "unresolved " + host; }
     void RaiseServiceAlert(ReportLines &, const QString &host, const QString &service) override
     {
-        calls << "alert " + host + " " + service;
+        serviceCalls << "alert " + host + " " + service;
     }
     void ServiceAnswered(ReportLines &, const QString &host, const QString &service) override
     {
-        calls << "answered " + host + " " + service;
+        serviceCalls << "answered " + host + " " + service;
     }
 };
 
@@ -66,26 +63,8 @@ QStringList unknown(const QString &host)
     return {AsteriskLine, QStringLiteral("Adresa: '%1'").arg(host), QStringLiteral("Neznámy host: '%1'").arg(host)};
 }
 
-// The report file's bytes as lines: Windows-1250, CR LF after each, the round trip masked.
-QStringList fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {"<missing>"};
-    const QByteArray raw = file.readAll();
-    if (!raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        lines << CodePage::fromAnsi(line.chopped(1)).replace(time, "\\1<ms>\\2");
-    }
-    return lines;
-}
+// The report file's lines, the round trip masked.
+QStringList fileLines(const QString &path) { return maskedRoundTrips(reportFileLines(path)); }
 
 } // namespace
 
@@ -108,12 +87,11 @@ private:
     void addServer(const QString &ip, bool services);
     void runWalk();
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TestFolder> m_tmp;
     std::unique_ptr<ServerTable> m_table;
     FakeSettings m_settings;
     std::unique_ptr<Monitor> m_monitor;
-    RecordingPingAlert m_pingAlert;
-    RecordingServiceAlert m_serviceAlert;
+    RecordingAlert m_alert;
     TFndSrv m_checks;
     QStringList m_rpt;
 };
@@ -131,21 +109,17 @@ void TestIpv6Walk::initTestCase()
 
 void TestIpv6Walk::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
+    m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
     m_table = std::make_unique<ServerTable>();
-    m_table->setFolder(m_tmp->path());
-    m_table->setFileName(QStringLiteral("tabip.dbf"));
-    m_table->open();
+    openServerTable(*m_table, m_tmp->path());
     m_settings = FakeSettings();
     m_settings.root = m_tmp->filePath("reports");
     m_settings.boundChecks(2);
-    m_pingAlert = RecordingPingAlert();
-    m_serviceAlert = RecordingServiceAlert();
+    m_alert = RecordingAlert();
     m_rpt.clear();
     m_monitor = std::make_unique<Monitor>(*m_table, m_settings, nullptr, [] { return Pinned; });
-    m_monitor->walk().setAlerts(&m_pingAlert, &m_serviceAlert);
+    m_monitor->walk().setAlerts(&m_alert);
     m_monitor->walk().setServiceChecks(&m_checks);
     connect(m_monitor.get(), &Monitor::reportLine, this, [this](const QString &line) { m_rpt << line; });
 }
@@ -232,7 +206,7 @@ void TestIpv6Walk::reportLines()
     addServer(entry, false);
     runWalk();
     QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, entry)), lines);
-    QCOMPARE(m_pingAlert.calls, alerts);
+    QCOMPARE(m_alert.pingCalls, alerts);
 }
 
 // The four services of an IPv6 server, checked at the address its echo went to; SMTP greets with
@@ -273,7 +247,7 @@ void TestIpv6Walk::servicesOverIpv6()
     QStringList told;
     for (const char *service : {"HTTP", "FTP", "SMTP", "POP"})
         told << QStringLiteral("answered %1 %2").arg(self, service);
-    QCOMPARE(m_serviceAlert.calls, told + told);
+    QCOMPARE(m_alert.serviceCalls, told + told);
     QCOMPARE(smtp.received, QByteArrayList({"HELO [IPv6:2001:db8:6::1]", "QUIT", "HELO [IPv6:2001:db8:6::1]", "QUIT"}));
     QCOMPARE(ftp.received.mid(0, 4), QByteArrayList({"user anna", "pass tajne", "type I", "syst"}));
     QTRY_COMPARE(pop.received.mid(0, 3), QByteArrayList({"USER marek", "PASS heslo", "Quit"}));

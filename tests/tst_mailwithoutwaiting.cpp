@@ -3,6 +3,7 @@
 #include "globa.h"
 #include "reportlines.h"
 #include "smtpsink.h"
+#include "testfolder.h"
 
 #include <QtTest>
 
@@ -87,7 +88,7 @@ private:
     void raise(const QString &kind);
     bool waitSettled(int count, int ms = 5000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TestFolder> m_tmp;
     FakeSettings m_settings;
     QStringList m_events;
     QStringList m_counted;
@@ -98,9 +99,8 @@ private:
 
 void TestMailWithoutWaiting::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
+    m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    qputenv("XDG_CONFIG_HOME", m_tmp->filePath("config").toUtf8());
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings = FakeSettings();
     m_settings.mailTo = {"anna@example.test"};

@@ -1,14 +1,18 @@
 #include "mainwindow.h"
 #include "advancedpage.h"
 #include "globa.h"
+#include "messageboxes.h"
 #include "monitor.h"
 #include "programerror.h"
-#include "scriptedchecks.h"
-#include "settingspage.h"
+#include "realboxes.h"
 #include "scriptedboxes.h"
+#include "scriptedchecks.h"
+#include "serveroptionsdialog.h"
 #include "serverpage.h"
 #include "servertable.h"
-#include "serveroptionsdialog.h"
+#include "servertables.h"
+#include "settingspage.h"
+#include "testfolder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,7 +21,6 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,19 +40,20 @@ private slots:
     void walkUsesStoredCredentials();
     void reportBoxShowsLinesAsWritten();
     void applicationErrorNamesTheError();
+    void realBoxesKeepTheirCaptionAndDefault_data();
+    void realBoxesKeepTheirCaptionAndDefault();
     void closingAsksEveryTime_data();
     void closingAsksEveryTime();
     void toolsMenuOpensTheRowsTlsDialog();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
     ScriptedBoxes m_boxes;
 };
 
 void TestMainWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_dir = std::make_unique<TestFolder>();
     m_boxes = ScriptedBoxes();
     MessageBoxes::install(&m_boxes);
 }
@@ -149,9 +153,7 @@ void TestMainWindow::recordCountNoticeAtStart()
     QByteArray unclean;
     {
         ServerTable table;
-        table.setFolder(data);
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, data);
         table.insert();
         table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         table.post();
@@ -224,6 +226,15 @@ void TestMainWindow::applicationErrorNamesTheError()
     QCOMPARE(MessageBoxes::applicationErrorText(std::bad_alloc()), QStringLiteral("std::bad_alloc: std::bad_alloc"));
 }
 
+void TestMainWindow::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("Sentinex ver.1.20"), true); }
+
+// The monitor's own boxes: its application title, and Enter answers a question Yes.
+void TestMainWindow::realBoxesKeepTheirCaptionAndDefault()
+{
+    MessageBoxes::install(nullptr);
+    compareRealBox(realBoxShows(MessageBoxes::current()));
+}
+
 // The page fills FTP credentials into what it shows; the walk must try the stored, empty ones.
 void TestMainWindow::walkUsesStoredCredentials()
 {
@@ -233,9 +244,7 @@ void TestMainWindow::walkUsesStoredCredentials()
     QVERIFY(QDir().mkpath(data));
     {
         ServerTable table;
-        table.setFolder(data);
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, data);
         for (const char *ftp : {"N", "Y"}) {
             table.insert();
             table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));

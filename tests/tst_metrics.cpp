@@ -7,9 +7,10 @@
 #include "listenaddress.h"
 #include "monitor.h"
 #include "ping.h"
-#include "pingalert.h"
+#include "recordingalert.h"
 #include "privatenetwork.h"
 #include "servertable.h"
+#include "servertables.h"
 
 #include <QtTest>
 
@@ -34,15 +35,6 @@ namespace {
 const QString Answering = QStringLiteral("127.0.0.1");
 const QString Silent = QStringLiteral("192.0.2.7");
 const QString SwitchedOff = QStringLiteral("198.51.100.7");
-
-struct RecordingAlert : PingAlert
-{
-    QStringList raised;
-    void raise(ReportLines &, const QString &address, const QString &errorText) override
-    {
-        raised << address + " | " + errorText;
-    }
-};
 
 quint16 freePort()
 {
@@ -143,9 +135,7 @@ void TestMetrics::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
     m_table = std::make_unique<ServerTable>();
-    m_table->setFolder(m_tmp->path());
-    m_table->setFileName(QStringLiteral("tabip.dbf"));
-    m_table->open();
+    openServerTable(*m_table, m_tmp->path());
     for (const QString &ip : {Answering, Silent}) {
         m_table->insert();
         m_table->setValue("IP", ip);
@@ -519,7 +509,7 @@ void TestMetrics::switchedOffServerIsDown()
     m_table->setValue("STAV", "Y");
     m_table->post();
     RecordingAlert alert;
-    m_monitor->walk().setAlerts(&alert, nullptr);
+    m_monitor->walk().setAlerts(&alert);
     QStringList rpt;
     connect(m_monitor.get(), &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
 
@@ -529,7 +519,7 @@ void TestMetrics::switchedOffServerIsDown()
     QVERIFY2(outcomes.at(0).startsWith(QStringLiteral("Prijaté: 56 bytov z 127.0.0.1 za ")), qPrintable(outcomes.at(0)));
     QCOMPARE(outcomes.mid(1), QStringList({QStringLiteral("Adresa nedostupná: (192.0.2.7) : Request timed out"),
                                            QStringLiteral("Adresa nedostupná: (198.51.100.7) : Destination host unreachable")}));
-    QCOMPARE(alert.raised, QStringList({"192.0.2.7 | Request timed out", "198.51.100.7 | Destination host unreachable"}));
+    QCOMPARE(alert.pings, QStringList({"192.0.2.7 | Request timed out", "198.51.100.7 | Destination host unreachable"}));
 
     const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const QByteArray text = body(got.reply);

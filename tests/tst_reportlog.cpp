@@ -1,5 +1,6 @@
 #include "appfolder.h"
 #include "codepage.h"
+#include "filebytes.h"
 #include "reportbuffer.h"
 #include "reportlog.h"
 #include "reportretention.h"
@@ -89,7 +90,6 @@ private slots:
 
 private:
     QString writeBytes(const QString &name, const QByteArray &bytes);
-    static QByteArray bytesOf(const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_tmp;   // a fresh folder for every test
 };
@@ -107,12 +107,6 @@ QString TestReportLog::writeBytes(const QString &name, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write fixture %s", qPrintable(path));
     return path;
-}
-
-QByteArray TestReportLog::bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void TestReportLog::readsEveryLineEnd_data()
@@ -153,7 +147,7 @@ void TestReportLog::writesAnsiWithCrLf()
     QFETCH(QByteArray, bytes);
     const QString path = writeBytes("R.TXT", "previous content that is longer than the new one\r\n");
     ReportLog::write(path, lines);
-    QCOMPARE(bytesOf(path), bytes);
+    QCOMPARE(fileBytes(path, "<missing>"), bytes);
     QCOMPARE(ReportLog::read(path), lines);
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files), QStringList{"R.TXT"});   // no temporary left
 }
@@ -223,11 +217,11 @@ void TestReportLog::ensureExistsCreatesEmptyKeepsExisting()
 {
     const QString fresh = m_tmp->filePath("NEW.TXT");
     ReportLog::ensureExists(fresh);
-    QCOMPARE(bytesOf(fresh), QByteArray(""));
+    QCOMPARE(fileBytes(fresh, "<missing>"), QByteArray(""));
 
     const QString old = writeBytes("OLD.TXT", "line\r\n");
     ReportLog::ensureExists(old);
-    QCOMPARE(bytesOf(old), QByteArray("line\r\n"));
+    QCOMPARE(fileBytes(old, "<missing>"), QByteArray("line\r\n"));
 }
 
 void TestReportLog::unwritableRootFailsAtFirstLoad()
@@ -260,7 +254,7 @@ void TestReportLog::killedSaveKeepsOldReport()
     QVERIFY2(caughtMidWrite, "the writer was not caught while writing");
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(bytesOf(path), old);
+    QCOMPARE(fileBytes(path, "<missing>"), old);
 }
 
 void TestReportLog::savesGiveWhatAWholeWriteGives_data()
@@ -286,14 +280,14 @@ void TestReportLog::savesGiveWhatAWholeWriteGives()
     for (const QString &line : walk1)
         buffer.append(line);
     buffer.save();
-    QCOMPARE(bytesOf(path), ReportLog::encode(ReportLog::parse(before) + walk1));
+    QCOMPARE(fileBytes(path, "<missing>"), ReportLog::encode(ReportLog::parse(before) + walk1));
 
     buffer.load(path);   // the next walk
     for (const QString &line : walk2)
         buffer.append(line);
     buffer.save();
     buffer.save();   // nothing new: nothing changes
-    QCOMPARE(bytesOf(path), ReportLog::encode(ReportLog::parse(before) + walk1 + walk2));
+    QCOMPARE(fileBytes(path, "<missing>"), ReportLog::encode(ReportLog::parse(before) + walk1 + walk2));
     QVERIFY(buffer.added().isEmpty());
 }
 
@@ -329,7 +323,7 @@ void TestReportLog::failedAppendIsCutBack()
     buffer.load(path);
     buffer.append("known");
     buffer.save();
-    const QByteArray saved = bytesOf(path);
+    const QByteArray saved = fileBytes(path, "<missing>");
 
     // The disk fills up in the middle of the next save: the file may grow by 10 bytes only.
     buffer.load(path);
@@ -349,7 +343,7 @@ void TestReportLog::failedAppendIsCutBack()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(failed);
-    QCOMPARE(bytesOf(path), saved);
+    QCOMPARE(fileBytes(path, "<missing>"), saved);
 }
 
 void TestReportLog::fileChangedByAnotherProgramKeepsItsLines()
@@ -367,7 +361,7 @@ void TestReportLog::fileChangedByAnotherProgramKeepsItsLines()
     buffer.load(path);
     buffer.append("walk 2");
     buffer.save();
-    QCOMPARE(bytesOf(path), QByteArray("ours\r\nwalk 1\r\ntheirs\r\nwalk 2\r\n"));
+    QCOMPARE(fileBytes(path, "<missing>"), QByteArray("ours\r\nwalk 1\r\ntheirs\r\nwalk 2\r\n"));
 }
 
 // Day folders of the last days, named as the walk names them, beside folders that are not.
@@ -488,7 +482,7 @@ void TestReportLog::retentionNeverEntersLinkedDay()
     QVERIFY(sweep.removed.isEmpty());
     QCOMPARE(sweep.left.size(), 2);
     QVERIFY2(sweep.left.join('|').contains(linkedDay + " (je to odkaz, nie priečinok)"), qPrintable(sweep.left.join('|')));
-    QCOMPARE(bytesOf(elsewhere + "/KEEP.TXT"), QByteArray("mine\r\n"));
+    QCOMPARE(fileBytes(elsewhere + "/KEEP.TXT", "<missing>"), QByteArray("mine\r\n"));
     QVERIFY(QFileInfo(root + linkedDay).isSymLink());
     QVERIFY(QFileInfo(root + dayWithLink + "/10_0_0_7.TXT").isSymLink());
 }

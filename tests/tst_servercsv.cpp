@@ -1,4 +1,5 @@
 #include "codepage.h"
+#include "filebytes.h"
 #include "servercsv.h"
 #include "servertable.h"
 #include "walksettings.h"
@@ -19,12 +20,6 @@ constexpr int HeaderLength = 353;
 constexpr int RecordLength = 126;
 const QString Anonymous = QStringLiteral("anon@example.sk");
 const QByteArray Header = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::unique_ptr<ServerTable> openTable(const QString &folder)
 {
@@ -108,9 +103,9 @@ void TestServerCsv::roundTripGivesTheSameRecords()
     QCOMPARE(summary.alreadyPresent, 0);
     target->close();
 
-    const QByteArrayList expected = liveRecordBytes(readAll(source->filePath()));
+    const QByteArrayList expected = liveRecordBytes(fileBytes(source->filePath()));
     QCOMPARE(expected.size(), 3);
-    QCOMPARE(liveRecordBytes(readAll(target->filePath())), expected);
+    QCOMPARE(liveRecordBytes(fileBytes(target->filePath())), expected);
 
     // An independent reader finds the Slovak letters in the table's code page.
     QProcess dump;
@@ -135,11 +130,11 @@ void TestServerCsv::exportLeavesPasswordsOutUnlessAsked()
 
     const QString plain = dir.filePath("plain.csv");
     ServerCsv::exportFile(*table, plain, false);
-    QCOMPARE(readAll(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.1,Y,N,Y,jan,N,Y,posta\r\n");
+    QCOMPARE(fileBytes(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.1,Y,N,Y,jan,N,Y,posta\r\n");
 
     const QString secret = dir.filePath("secret.csv");
     ServerCsv::exportFile(*table, secret, true);
-    QCOMPARE(readAll(secret), Header + "10.0.0.1,Y,N,Y,jan,tajne,N,Y,posta,ine\r\n");
+    QCOMPARE(fileBytes(secret), Header + "10.0.0.1,Y,N,Y,jan,tajne,N,Y,posta,ine\r\n");
     QCOMPARE(QFile::permissions(secret) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -277,7 +272,7 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten()
     QTemporaryDir dir;
     auto table = openTable(dir.path());
     addServer(*table, {{"IP", "10.0.0.1"}});
-    const QByteArray before = readAll(table->filePath());
+    const QByteArray before = fileBytes(table->filePath());
     try {
         ServerCsv::importText(*table, csv, Anonymous);
         QFAIL("the file was imported");
@@ -287,7 +282,7 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten()
         QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
     }
     QCOMPARE(table->liveCount(), 1);
-    QCOMPARE(readAll(table->filePath()), before);
+    QCOMPARE(fileBytes(table->filePath()), before);
 }
 
 void TestServerCsv::otherFailingRowsAreNamed()
@@ -339,7 +334,7 @@ void TestServerCsv::ipv6AddressesFollowTheSetting()
     qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
     WriteIpv6Setting(ipv6);
     auto table = openTable(dir.path());
-    const QByteArray before = readAll(table->filePath());
+    const QByteArray before = fileBytes(table->filePath());
     try {
         ServerCsv::importText(*table, Header + address.toUtf8() + ",Y,N,N,,,N,N,,\r\n", Anonymous);
         QVERIFY2(reason.isEmpty(), "the file was imported");
@@ -347,7 +342,7 @@ void TestServerCsv::ipv6AddressesFollowTheSetting()
         QCOMPARE(ServerCsv::liveRecords(*table).constFirst().IP, address);
     } catch (const CsvError &error) {
         QVERIFY2(!reason.isEmpty() && error.message().contains(reason), qPrintable(error.message()));
-        QCOMPARE(readAll(table->filePath()), before);
+        QCOMPARE(fileBytes(table->filePath()), before);
     }
     qunsetenv("XDG_CONFIG_HOME");
 }
@@ -419,7 +414,7 @@ void TestServerCsv::fileTooLargeOrEndlessIsRefused()
         QVERIFY(big.resize(size));   // zero bytes after the row: control characters
     }
     auto table = openTable(dir.path());
-    const QByteArray before = readAll(table->filePath());
+    const QByteArray before = fileBytes(table->filePath());
     try {
         ServerCsv::importFile(*table, path, Anonymous);
         QFAIL("the file was imported");
@@ -429,7 +424,7 @@ void TestServerCsv::fileTooLargeOrEndlessIsRefused()
     } catch (const ProgramError &error) {
         QVERIFY2(!said.isEmpty() && error.message().contains(said), qPrintable(error.message()));
     }
-    QCOMPARE(readAll(table->filePath()), before);
+    QCOMPARE(fileBytes(table->filePath()), before);
 }
 
 // A list without TLS options is the ten-column file it always was; with one, the TLS columns
@@ -454,7 +449,7 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
 
     auto target = openTable(to.path());
     addServer(*target, {{"IP", "10.0.0.1"}});
-    const QByteArray before = readAll(target->filePath());
+    const QByteArray before = fileBytes(target->filePath());
     // The pin may come as tools print it: with colons, in either case.
     QStringList pairs;
     for (int at = 0; at < pin.size(); at += 2)
@@ -468,7 +463,7 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     }
     QCOMPARE(summary.imported, 2);
     QCOMPARE(summary.tableCopy, to.filePath("tabip-pred-volbami.dbf"));
-    QCOMPARE(readAll(summary.tableCopy), before);
+    QCOMPARE(fileBytes(summary.tableCopy), before);
     QVERIFY(ServerCsv::summaryText(summary).contains(summary.tableCopy));
     const ServerRecord mail = target->storedRecord(target->recordAt(2));
     QCOMPARE(mail.IP, "mail.example.sk");

@@ -1,6 +1,8 @@
+#include "filebytes.h"
 #include "monitorcopy.h"
 #include "serverlistcommand.h"
 #include "servertable.h"
+#include "servertables.h"
 #include "singleinstance.h"
 
 #include <QtTest>
@@ -13,12 +15,6 @@
 namespace {
 
 const QByteArray Header = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -150,11 +146,11 @@ void TestServerListCommand::exportThenImport()
 
     const QString plain = m_dir->filePath("plain.csv");
     QCOMPARE(run({"--export-servers", plain}).code, 0);
-    QCOMPARE(readAll(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
+    QCOMPARE(fileBytes(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
                              "10.0.0.1,Y,N,Y,anonymous,N,Y,posta\r\nhost.example.sk,Y,Y,N,,N,N,\r\n");
     const QString secret = m_dir->filePath("secret.csv");
     QCOMPARE(run({"--export-servers", secret, "--with-passwords"}).code, 0);
-    QVERIFY(readAll(secret).contains(",posta,heslo\r\n"));
+    QVERIFY(fileBytes(secret).contains(",posta,heslo\r\n"));
     QCOMPARE(QFile::permissions(secret) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 
     // Without passwords the list goes back in, and the summary says which servers need one.
@@ -183,10 +179,10 @@ void TestServerListCommand::exportLeavesTheTableAsItWas()
     QVERIFY(file.seek(4));
     QVERIFY(file.putChar('\0'));   // count 0 in the header, as a monitor that died leaves it
     file.close();
-    const QByteArray before = readAll(file.fileName());
+    const QByteArray before = fileBytes(file.fileName());
     const Result exported = run({"--export-servers", m_dir->filePath("out.csv")});
     QCOMPARE(exported.code, 0);
-    QCOMPARE(readAll(file.fileName()), before);
+    QCOMPARE(fileBytes(file.fileName()), before);
 }
 
 void TestServerListCommand::importRefusedWhileAMonitorRuns()
@@ -206,9 +202,7 @@ void TestServerListCommand::importRefusedWhileAMonitorRuns()
     }
     QCOMPARE(run({"--import-servers", csv}).code, 0);
     ServerTable table;
-    table.setFolder(m_dir->filePath("DATA"));
-    table.setFileName("tabip.dbf");
-    table.open();
+    openServerTable(table, m_dir->filePath("DATA"));
     QCOMPARE(table.liveCount(), 1);
 }
 
@@ -274,7 +268,7 @@ void TestServerListCommand::throughMainUsesTheMonitorsDataFolder()
     const QString out = m_dir->filePath("out.csv");
     const Result exported = runProgram({"--export-servers", out, "--with-passwords"}, wrapper);
     QCOMPARE(exported.code, 0);
-    QCOMPARE(readAll(out), readAll(csv));
+    QCOMPARE(fileBytes(out), fileBytes(csv));
 }
 
 // The data folder is a small tmpfs, filled up, in a mount namespace of the program's own. The
@@ -297,7 +291,7 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
             table.post();
         }
     }
-    const QByteArray before = readAll(saved + "/tabip.dbf");
+    const QByteArray before = fileBytes(saved + "/tabip.dbf");
     QByteArray rows = Header;
     for (int i = 0; i < 1000; ++i)
         rows += QStringLiteral("10.1.%1.%2,Y,N,N,,,N,N,,\r\n").arg(i / 256).arg(i % 256).toLatin1();
@@ -326,7 +320,7 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
     QCOMPARE(imported.code, 1);
     QVERIFY2(imported.err.contains(QStringLiteral("Servery sa nepridali.")), qPrintable(imported.err));
     QVERIFY2(imported.err.contains(QStringLiteral("disk je plný. Tabuľka zostala, ako bola.")), qPrintable(imported.err));
-    QCOMPARE(readAll(after), before);
+    QCOMPARE(fileBytes(after), before);
 }
 
 void TestServerListCommand::refusedListChangesNoTable_data()
@@ -352,7 +346,7 @@ void TestServerListCommand::refusedListChangesNoTable()
         table.setValue("IP", "10.0.0.1");
         table.post();
     }
-    const QByteArray before = readAll(data + "/tabip.dbf");
+    const QByteArray before = fileBytes(data + "/tabip.dbf");
     const QString csv = m_dir->filePath("bad.csv");
     QFile file(csv);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -363,7 +357,7 @@ void TestServerListCommand::refusedListChangesNoTable()
     QCOMPARE(imported.code, 1);
     QVERIFY2(imported.err.contains(QStringLiteral("Riadok 3")), qPrintable(imported.err));
     QCOMPARE(QFile::exists(data + "/tabip.dbf"), tableThere);
-    QCOMPARE(readAll(data + "/tabip.dbf"), before);
+    QCOMPARE(fileBytes(data + "/tabip.dbf"), before);
 }
 
 QTEST_GUILESS_MAIN(TestServerListCommand)

@@ -1,8 +1,12 @@
 #include "checktable.h"
+#include "filebytes.h"
+#include "messageboxes.h"
 #include "scriptedboxes.h"
-#include "servertable.h"
 #include "serveroptionsdialog.h"
+#include "servertable.h"
+#include "servertables.h"
 #include "servicepeers.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
@@ -19,12 +23,6 @@
 namespace {
 
 const QString PeersScript = QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py");
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString shownPin(const QSslCertificate &certificate)
 {
@@ -51,7 +49,7 @@ private:
     std::unique_ptr<ServerTable> openTable(const QStringList &servers);
 
     QTemporaryDir m_certificates;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
     ScriptedBoxes m_boxes;
 };
 
@@ -67,8 +65,7 @@ void TestServerOptionsDialog::initTestCase()
 
 void TestServerOptionsDialog::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+    m_dir = std::make_unique<TestFolder>();
     m_boxes = ScriptedBoxes();
     MessageBoxes::install(&m_boxes);
 }
@@ -82,9 +79,7 @@ void TestServerOptionsDialog::cleanup()
 std::unique_ptr<ServerTable> TestServerOptionsDialog::openTable(const QStringList &servers)
 {
     auto table = std::make_unique<ServerTable>();
-    table->setFolder(m_dir->path());
-    table->setFileName(QStringLiteral("tabip.dbf"));
-    table->open();
+    openServerTable(*table, m_dir->path());
     for (const QString &ip : servers) {
         table->insert();
         table->setValue("IP", ip);
@@ -168,7 +163,7 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
     QFETCH(bool, accept);
     auto table = openTable({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
     table->moveToRecord(1);
-    const QByteArray before = readAll(table->filePath());
+    const QByteArray before = fileBytes(table->filePath());
     TFndSrv runner;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<ServerOptionsDialog *>(QApplication::activeModalWidget());
@@ -185,11 +180,11 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
         QVERIFY(!table->hasOptionFields());
         QVERIFY(!QFile::exists(copy));
         table->close();
-        QCOMPARE(readAll(table->filePath()).mid(32), before.mid(32));
+        QCOMPARE(fileBytes(table->filePath()).mid(32), before.mid(32));
         return;
     }
     QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore " + copy));
-    QCOMPARE(readAll(copy), before);
+    QCOMPARE(fileBytes(copy), before);
     QCOMPARE(table->storedRecord(1).HTTPTLS, QStringLiteral("I"));
     QVERIFY(!table->storedRecord(0).hasOptions());
     QVERIFY(!table->storedRecord(2).hasOptions());

@@ -1,14 +1,16 @@
 #include "globa.h"
 #include "ipaddressfield.h"
+#include "messageboxes.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
+#include "servertables.h"
 #include "switchbox.h"
+#include "testfolder.h"
 
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -68,7 +70,7 @@ private:
     void fillAndSave(const QString &ip);
     QByteArray fileBytes() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
     std::unique_ptr<ServerTable> m_table;
     std::unique_ptr<ServerPage> m_page;
     ScriptedBoxes m_boxes;
@@ -76,14 +78,11 @@ private:
 
 void TestServerPage::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_dir = std::make_unique<TestFolder>();
     m_boxes = ScriptedBoxes();
     MessageBoxes::install(&m_boxes);
     m_table = std::make_unique<ServerTable>();
-    m_table->setFolder(m_dir->path());
-    m_table->setFileName(QStringLiteral("tabip.dbf"));
-    m_table->open();
+    openServerTable(*m_table, m_dir->path());
     m_page = std::make_unique<ServerPage>(*m_table);
     m_page->show();
     QApplication::setActiveWindow(m_page.get());

@@ -7,8 +7,10 @@
 #include "privatenetwork.h"
 #include "reportlog.h"
 #include "servertable.h"
-#include "servicealert.h"
+#include "recordingalert.h"
+#include "servertables.h"
 #include "servicepeers.h"
+#include "testfolder.h"
 #include "tfndsrv.h"
 
 #include <QtTest>
@@ -21,15 +23,6 @@
 static bool g_isolated = false;
 
 namespace {
-
-struct RecordingAlert : ServiceAlert
-{
-    QStringList raised;
-    void RaiseServiceAlert(ReportLines &, const QString &host, const QString &service) override
-    {
-        raised << host + " " + service;
-    }
-};
 
 bool isCheckLine(const QString &line)
 {
@@ -62,9 +55,8 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
         QSKIP("cannot make loopback ignore echo here");
     ignore.close();
 
-    QTemporaryDir tmp;
+    TestFolder tmp;
     QVERIFY(tmp.isValid());
-    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
 
     // HTTP, FTP and POP3 answer on every loopback address of the namespace; SMTP is closed.
     const QHostAddress any(QHostAddress::AnyIPv4);
@@ -76,9 +68,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     pop.replies = {"+OK\r\n", "+OK in\r\n"};
 
     ServerTable table;
-    table.setFolder(tmp.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openServerTable(table, tmp.path());
     const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
     const QList<QStringList> entries{
         {"127.0.0.9", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "marek", "heslo"},   // no echo reply
@@ -98,7 +88,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     Monitor monitor(table, settings);
     TFndSrv checks;
     RecordingAlert alert;
-    monitor.walk().setAlerts(nullptr, &alert);
+    monitor.walk().setAlerts(&alert);
     monitor.walk().setServiceChecks(&checks);
     QStringList rpt;
     connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
@@ -122,7 +112,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     QVERIFY2(first.at(first.size() - checkLines.size() - 1).startsWith(QStringLiteral("Adresa nedostupná: (127.0.0.9)")),
              qPrintable(first.join('\n')));
     QCOMPARE(first.mid(first.size() - checkLines.size()), checkLines);
-    QCOMPARE(alert.raised, QStringList{"127.0.0.9 SMTP"});
+    QCOMPARE(alert.services, QStringList{"127.0.0.9 SMTP"});
     QCOMPARE(ftp.received, QByteArrayList({"user anna", "pass tajne", "type I", "syst"}));
     QTRY_COMPARE(pop.received, QByteArrayList({"USER marek", "PASS heslo", "Quit"}));
 
@@ -153,16 +143,13 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     Ping probe;
     if (!probe.socketProblem().isEmpty())
         QSKIP(qPrintable("no ICMP socket: " + probe.socketProblem()));
-    QTemporaryDir tmp;
+    TestFolder tmp;
     QVERIFY(tmp.isValid());
-    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
     ScriptedPeer http(80, QHostAddress(QHostAddress::AnyIPv4));
     QVERIFY(http.listening());
 
     ServerTable table;
-    table.setFolder(tmp.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
+    openServerTable(table, tmp.path());
     for (const char *entry : {"localhost", "127.0.0.1"}) {
         table.insert();
         table.setValue("IP", entry);
@@ -204,8 +191,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
     QFile answerEcho("/proc/sys/net/ipv4/icmp_echo_ignore_all");
     QVERIFY(answerEcho.open(QIODevice::WriteOnly) && answerEcho.write("0") == 1);
     answerEcho.close();
-    QTemporaryDir tmp;
-    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    TestFolder tmp;
     WriteSetting("2", SetsSection(), "NetWaitSec");
     WriteSetting("3", SetsSection(), "AlertConfirm");
     const QHostAddress any(QHostAddress::AnyIPv4);
@@ -224,9 +210,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
     const auto opensInWalk = [&](int servers) {
         QTemporaryDir dir;
         ServerTable table;
-        table.setFolder(dir.path());
-        table.setFileName(QStringLiteral("tabip.dbf"));
-        table.open();
+        openServerTable(table, dir.path());
         for (int i = 0; i < servers; ++i) {
             table.insert();
             table.setValue("IP", QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1));

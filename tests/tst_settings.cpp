@@ -1,9 +1,9 @@
 #include "globa.h"
 #include "recipientsfile.h"
+#include "testfolder.h"
 
 #include <QtTest>
 
-#include <QTemporaryDir>
 
 // The store, the recipients file and the autostart entry, all inside temporary folders.
 class TestSettings : public QObject
@@ -56,14 +56,13 @@ private:
     QString ownStoreFile() const { return SettingsStore().filePath(); }
     static bool rootIgnoresPermissions(const QString &readOnlyFolder);
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestFolder> m_home;
 };
 
 void TestSettings::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<TestFolder>();
     QVERIFY(m_home->isValid());
-    qputenv("XDG_CONFIG_HOME", configFolder().toUtf8());
     qputenv("XDG_CONFIG_DIRS", m_home->filePath(QStringLiteral("xdg1")).toUtf8() + ':'
                                    + m_home->filePath(QStringLiteral("xdg2")).toUtf8());
 }

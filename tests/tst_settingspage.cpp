@@ -1,4 +1,5 @@
 #include "advancedpage.h"
+#include "filebytes.h"
 #include "mailsettingsbox.h"
 #include "metricssettingsbox.h"
 #include "globa.h"
@@ -6,6 +7,7 @@
 #include "messageboxes.h"
 #include "servertable.h"
 #include "settingspage.h"
+#include "testfolder.h"
 #include "walksettings.h"
 
 #include <QtTest>
@@ -23,7 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -59,20 +60,8 @@ public:
     void error(QWidget *, const QString &text) override { errors << text; }
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // What a user reads or operates on the page: labels, buttons, spin boxes and line edits (not the
 // line edit inside a spin box).
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QList<QWidget *> controlsOf(QWidget *page)
 {
     QList<QWidget *> controls;
@@ -167,17 +156,16 @@ private:
     void writeStore(const QByteArray &ini);
     std::unique_ptr<ScriptedPage> newPage();
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestFolder> m_home;
     RecordedBoxes m_boxes;
     QString m_recipients;
 };
 
 void TestSettingsPage::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<TestFolder>();
     QVERIFY(m_home->isValid());
-    qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
-    qputenv("XDG_CONFIG_DIRS", m_home->filePath("xdg").toUtf8());
+    m_home->pointXdg("XDG_CONFIG_DIRS", "xdg");
     m_recipients = m_home->filePath("sentimail.txt");
     m_boxes = RecordedBoxes();
     MessageBoxes::install(&m_boxes);
@@ -302,7 +290,7 @@ void TestSettingsPage::saveRoundTrip()
 
     QCOMPARE(ReadSetting("Sets", "alert"), QStringLiteral("1"));
     QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("15"));
-    QCOMPARE(fileBytes(m_recipients), QByteArray("\xbcubo\x9a@firma.sk\r\n0905123456\r\n"));
+    QCOMPARE(fileBytes(m_recipients, "<unreadable>"), QByteArray("\xbcubo\x9a@firma.sk\r\n0905123456\r\n"));
 
     auto again = newPage();
     again->LoadSettings();
@@ -344,7 +332,7 @@ void TestSettingsPage::emptiedFieldKeepsStoredValue()
     // An unchecked box is a value of its own, and an empty list an empty file.
     QCOMPARE(page->VO->isChecked(), false);
     QCOMPARE(page->ListBox1->count(), 0);
-    QCOMPARE(fileBytes(m_recipients), QByteArray());
+    QCOMPARE(fileBytes(m_recipients, "<unreadable>"), QByteArray());
 }
 
 void TestSettingsPage::intervalTextSaved_data()
@@ -392,7 +380,7 @@ void TestSettingsPage::storeFailureStopsSave()
 
     QCOMPARE(m_boxes.errors.size(), 1);
     QVERIFY2(m_boxes.errors.first().contains(QDir::toNativeSeparators(storeFile())), qPrintable(m_boxes.errors.first()));
-    QCOMPARE(fileBytes(m_recipients), QByteArray("old@firma.sk\r\n"));
+    QCOMPARE(fileBytes(m_recipients, "<unreadable>"), QByteArray("old@firma.sk\r\n"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -510,7 +498,7 @@ void TestSettingsPage::autostartMenuCommands()
     page->Spapritarte1Click();
     QCOMPARE(QDir(m_home->filePath("xdg/autostart")).entryList(QDir::Files), QStringList{"SentinexMMS.desktop"});
     const QByteArray exec = "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"";
-    QVERIFY(fileBytes(entry).split('\n').contains(exec));
+    QVERIFY(fileBytes(entry, "<unreadable>").split('\n').contains(exec));
     page->Nespapritarte1Click();
     QVERIFY(!QFileInfo::exists(entry));
     page->Nespapritarte1Click();
@@ -633,7 +621,7 @@ void TestSettingsPage::ipv6SettingIsWrittenOnlyOnceTurnedOn()
     QVERIFY(!Ipv6Setting());
     page.SaveButton->click();
     QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QString());
-    QVERIFY(!fileBytes(storeFile()).contains("Ipv6"));
+    QVERIFY(!fileBytes(storeFile(), "<unreadable>").contains("Ipv6"));
 
     page.Ipv6->setChecked(true);
     QVERIFY(!Ipv6Setting());   // not saved yet
@@ -719,7 +707,7 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
         page.SaveButton->click();
     }
     for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName", "SlowEchoMs", "SlowEchoWalks"})
-        QVERIFY2(!readAll(storeFile()).contains(key), key);
+        QVERIFY2(!fileBytes(storeFile()).contains(key), key);
     QVERIFY(!QFile::exists(passwordFile));
 
     AdvancedPage page;
@@ -737,14 +725,14 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
     QCOMPARE(ReadSetting(SetsSection(), "SMTPPort"), "587");
     QCOMPARE(ReadSetting(SetsSection(), "SMTPTls"), "R");
     QCOMPARE(ReadSetting(SetsSection(), "SMTPUser"), "anna");
-    QVERIFY(!readAll(storeFile()).contains("tajn"));
-    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    QVERIFY(!fileBytes(storeFile()).contains("tajn"));
+    QCOMPARE(fileBytes(passwordFile), QStringLiteral("tajné heslo").toUtf8());
     QCOMPARE(QFile::permissions(passwordFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(page.MailBox->password->text(), QString());
     QCOMPARE(page.MailBox->password->placeholderText(), QStringLiteral("(uložené)"));
 
     page.SaveButton->click();   // an empty field keeps the password
-    QCOMPARE(readAll(passwordFile), QStringLiteral("tajné heslo").toUtf8());
+    QCOMPARE(fileBytes(passwordFile), QStringLiteral("tajné heslo").toUtf8());
     page.MailBox->user->clear();
     page.SaveButton->click();
     QCOMPARE(ReadSetting(SetsSection(), "SMTPUser").trimmed(), QString());

@@ -5,10 +5,12 @@
 #include "regionaltime.h"
 #include "programicon.h"
 #include "menucommands.h"
+#include "messageboxes.h"
 #include "scriptedboxes.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "settingspage.h"
+#include "testfolder.h"
 #include "trayicon.h"
 
 #include <QAction>
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QtTest>
@@ -113,7 +114,7 @@ private slots:
 private:
     std::unique_ptr<MainWindow> makeWindow();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestFolder> m_dir;
     std::unique_ptr<ServerTable> m_table;
     ScriptedBoxes m_boxes;
     UrlRecorder m_urls;
@@ -121,8 +122,7 @@ private:
 
 void TestTray::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+    m_dir = std::make_unique<TestFolder>();
     m_boxes = ScriptedBoxes();
     MessageBoxes::install(&m_boxes);
     m_urls.opened.clear();

@@ -1,15 +1,18 @@
 #include "entrylist.h"
 #include "globa.h"
 #include "nativename.h"
+#include "realboxes.h"
 #include "reportcatalog.h"
 #include "rtfview.h"
+#include "scriptedboxes.h"
+#include "testfolder.h"
 #include "viewer.h"
-#include "viewerboxes_scripted.h"
+#include "viewerboxes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
@@ -39,6 +42,8 @@ private slots:
     void noRootSaysSoTwice();
     void missingRootGivesEmptyList();
     void windowLooksAsItShould();
+    void eachListHasItsPanelAndMenu_data();
+    void eachListHasItsPanelAndMenu();
     void deletingReports_data();
     void deletingReports();
     void deletingWithoutSelectionAsksNothing();
@@ -48,6 +53,8 @@ private slots:
     void deletingDayMovesItToTrash_data();
     void deletingDayMovesItToTrash();
     void dayThatCannotGoToTrashStays();
+    void realBoxesKeepTheirCaptionAndDefault_data();
+    void realBoxesKeepTheirCaptionAndDefault();
 
 private:
     QString root() const { return m_dir->filePath(QStringLiteral("reports")); }
@@ -57,17 +64,16 @@ private:
     void selectDay(TForm1 &window, const QString &caption);
     void selectReports(TForm1 &window, const QStringList &captionsToSelect);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedViewerBoxes m_boxes;
+    std::unique_ptr<TestFolder> m_dir;
+    ScriptedBoxes m_boxes;
 };
 
 void TestViewerLists::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")).toUtf8());
-    m_boxes = ScriptedViewerBoxes();
+    m_dir = std::make_unique<TestFolder>();
+    m_dir->pointXdg("XDG_DATA_HOME", QStringLiteral("data"));
+    m_dir->pointXdg("XDG_CACHE_HOME", QStringLiteral("cache"));
+    m_boxes = ScriptedBoxes();
     ViewerBoxes::install(&m_boxes);
 
     // The layout the monitor writes, and what else may stand there.
@@ -357,6 +363,48 @@ void TestViewerLists::windowLooksAsItShould()
     QCOMPARE(window.Vymazade1->text(), QStringLiteral("Vymazať deň ..."));
 }
 
+void TestViewerLists::eachListHasItsPanelAndMenu_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("panelWidth");   // 0: takes the rest of the window
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("days") << "ListView1" << "Panel1" << 102 << 95 << "PopupMenu1";
+    QTest::newRow("reports") << "ListView2" << "Panel2" << 0 << 195 << "PopupMenu2";
+}
+
+// Each list fills a panel of its own and opens its own menu where it is right-clicked.
+void TestViewerLists::eachListHasItsPanelAndMenu()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, panel);
+    QFETCH(int, panelWidth);
+    QFETCH(int, columnWidth);
+    QFETCH(QString, menu);
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    auto *tree = window.findChild<QTreeWidget *>(list);
+    QVERIFY(tree);
+    QWidget *around = tree->parentWidget();
+    QCOMPARE(around->objectName(), panel);
+    QCOMPARE(around->maximumWidth(), panelWidth ? panelWidth : QWIDGETSIZE_MAX);
+    QCOMPARE(tree->geometry(), around->rect());
+    QCOMPARE(tree->columnWidth(0), columnWidth);
+
+    const QPoint at(20, 30);
+    emit tree->customContextMenuRequested(at);
+    auto *opened = window.findChild<QMenu *>(menu);
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->isVisible());
+    QCOMPARE(opened->pos(), tree->viewport()->mapToGlobal(at));
+    for (const char *other : {"PopupMenu1", "PopupMenu2"})
+        QCOMPARE(window.findChild<QMenu *>(QLatin1String(other))->isVisible(), menu == QLatin1String(other));
+    opened->close();
+}
+
 // The answer to the question, and whether the command came from the context menu.
 static void addAnswerRows()
 {
@@ -530,6 +578,15 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
     QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
     QCOMPARE(window.ListView2->topLevelItemCount(), 0);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
+}
+
+void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("tst_viewer_lists"), false); }
+
+// The viewer's own boxes: the program's file name as title, and Enter answers a question No.
+void TestViewerLists::realBoxesKeepTheirCaptionAndDefault()
+{
+    ViewerBoxes::install(nullptr);
+    compareRealBox(realBoxShows(ViewerBoxes::current()));
 }
 
 QTEST_MAIN(TestViewerLists)

@@ -7,8 +7,9 @@
 #include "rtfreader.h"
 #include "rtfview.h"
 #include "rtfwriter.h"
+#include "scriptedboxes.h"
 #include "smalldisk.h"
-#include "viewerboxes_scripted.h"
+#include "viewerboxes.h"
 #include "viewererror.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -147,7 +148,7 @@ private:
     bool openWith(TForm2 &window, const QString &path, const std::function<void()> &whileOpen = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedViewerBoxes m_boxes;
+    ScriptedBoxes m_boxes;
     PdfPrinter m_printer;
     QString m_report;
     QByteArray m_reportBytes;
@@ -157,7 +158,7 @@ void TestViewerReport::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QDir().mkpath(programFolder());
-    m_boxes = ScriptedViewerBoxes();
+    m_boxes = ScriptedBoxes();
     ViewerBoxes::install(&m_boxes);
     m_printer = PdfPrinter();
     PrinterSource::install(&m_printer);
@@ -562,13 +563,13 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), manyPages());
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     m_printer.failAfterPages = 3 * ReportPrint::PagesPerStep;
-    struct : ScriptedViewerBoxes
+    struct : ScriptedBoxes
     {
         bool busyAtError = true;
         void error(QWidget *parent, const QString &text) override
         {
             busyAtError = QApplication::overrideCursor() != nullptr;
-            ScriptedViewerBoxes::error(parent, text);
+            ScriptedBoxes::error(parent, text);
         }
     } boxes;
     ViewerBoxes::install(&boxes);

@@ -1,14 +1,17 @@
-#include "codepage.h"
-#include "livesettings.h"
+#include "fakesettings.h"
+#include "filebytes.h"
 #include "minutepulse.h"
 #include "monitor.h"
 #include "ping.h"
-#include "pingalert.h"
+#include "recordingalert.h"
+#include "reportfile.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
 #include "reportlog.h"
+#include "servertables.h"
 #include "smalldisk.h"
+#include "testfolder.h"
 
 #include <QtTest>
 
@@ -23,19 +26,6 @@ static const char *const IsolatedMark = "SENTINEX_WALK_NETNS";
 
 namespace {
 
-struct FakeSettings : LiveSettings
-{
-    QString interval = QStringLiteral("60");
-    QString root;
-    QString intervalText() const override { return interval; }
-    bool warningWindows() const override { return false; }
-    QString externalProgram() const override { return {}; }
-    QStringList recipients() const override { return {}; }
-    QString reportRootText() const override { return root; }
-    WalkSnapshot snapshot;
-    WalkSnapshot walkSnapshot() const override { return snapshot; }
-};
-
 // Runs what once, when the first HTTP check starts.
 void onceDuringHttp(ScriptedChecks &checks, std::function<void()> what)
 {
@@ -44,15 +34,6 @@ void onceDuringHttp(ScriptedChecks &checks, std::function<void()> what)
             std::exchange(checks.during, nullptr), what();
     };
 }
-
-struct RecordingAlert : PingAlert
-{
-    QStringList raised;
-    void raise(ReportLines &, const QString &address, const QString &errorText) override
-    {
-        raised << address + " | " + errorText;
-    }
-};
 
 struct Entry
 {
@@ -75,20 +56,6 @@ QStringList answeredBlock(const QString &address)
 }
 
 // The round-trip time is the one figure that varies: it is masked to <ms>.
-QStringList masked(QStringList lines)
-{
-    static const QRegularExpression time(QStringLiteral("^(Prijaté: \\d+ bytov z \\S+ za )\\d+( ms)$"));
-    for (QString &line : lines)
-        line.replace(time, QStringLiteral("\\1<ms>\\2"));
-    return lines;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class TestWalk : public QObject
@@ -133,7 +100,7 @@ private:
     void silenceLoopback();
     QStringList silentBlock(const QString &address) const;
 
-    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TestFolder> m_tmp;
     std::unique_ptr<ServerTable> m_table;
     FakeSettings m_settings;
     std::unique_ptr<Monitor> m_monitor;
@@ -153,13 +120,12 @@ void TestWalk::initTestCase()
 
 void TestWalk::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>();
+    m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
     m_table = std::make_unique<ServerTable>();
-    m_table->setFolder(m_tmp->path());
-    m_table->setFileName(QStringLiteral("tabip.dbf"));
-    m_table->open();
+    openServerTable(*m_table, m_tmp->path());
     m_settings = FakeSettings();
+    m_settings.snapshot = WalkSnapshot();   // the walk's own defaults, not the store's
     m_settings.root = m_tmp->path() + "/reports";
     m_checks = ScriptedChecks();
     m_rpt.clear();
@@ -197,18 +163,7 @@ QString TestWalk::reportPath(const QString &host) const
 
 QStringList TestWalk::reportLines(const QString &host) const
 {
-    const QByteArray raw = fileBytes(reportPath(host));
-    if (!raw.isEmpty() && !raw.endsWith("\r\n"))
-        return {"<last line without CR LF>"};
-    QStringList lines;
-    for (const QByteArray &line : raw.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.endsWith('\r'))
-            return {"<line end other than CR LF>"};
-        lines << CodePage::fromAnsi(line.chopped(1));
-    }
-    return masked(lines);
+    return maskedRoundTrips(reportFileLines(reportPath(host)));
 }
 
 // Starts a walk (tart1Click unless told otherwise) and waits for its end.
@@ -238,16 +193,16 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
     QCOMPARE(m_monitor->ReportFolder, m_settings.root + "/13_12_2026/");
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
     QVERIFY(m_monitor->startChecked() && !m_monitor->stopChecked());
-    const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"));
+    const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"), "<missing>");
 
     // The second walk leaves the first block byte for byte and appends its own.
     QVERIFY(runWalk([this] { m_monitor->AMClock1Minute(); m_settings.interval = "1"; m_monitor->AMClock1Minute(); }));
-    QVERIFY(fileBytes(reportPath("127.0.0.1")).startsWith(firstWalk));
+    QVERIFY(fileBytes(reportPath("127.0.0.1"), "<missing>").startsWith(firstWalk));
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));   // latest walk only
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));   // latest walk only
     QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
              QStringList({"127_0_0_1.TXT", "127_0_0_2.TXT"}));
 }
@@ -270,7 +225,7 @@ void TestWalk::passedOverAndUnknownEntries()
     QCOMPARE(reportLines("127.0.0.3"), answeredBlock("127.0.0.3"));
     QCOMPARE(QDir(m_settings.root + "/13_12_2026").entryList(QDir::Files),
              QStringList({"127_0_0_2.TXT", "127_0_0_3.TXT", "nohost_invalid.TXT"}));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
     // Credentials of one server are never carried over to another.
     QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.2", "ftp 127.0.0.2 anna/tajne", "ftp 127.0.0.3 /",
                                           "smtp 127.0.0.3", "pop3 127.0.0.3 /"}));
@@ -295,7 +250,7 @@ void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
 {
     silenceLoopback();
     RecordingAlert alert;
-    m_monitor->walk().setAlerts(&alert, nullptr);
+    m_monitor->walk().setAlerts(&alert);
     addServers({{.ip = "127.0.0.9", .http = "Y"}});
 
     QVERIFY(runWalk());
@@ -303,7 +258,7 @@ void TestWalk::pingWithoutReplyAlertsAndStillChecksServices()
                             QStringLiteral("Odoslaných: 56 bytov na 127.0.0.9 (127.0.0.9)"),
                             QStringLiteral("Adresa nedostupná: (127.0.0.9) : Request timed out")};
     QCOMPARE(reportLines("127.0.0.9"), block);
-    QCOMPARE(alert.raised, QStringList{"127.0.0.9 | Request timed out"});
+    QCOMPARE(alert.pings, QStringList{"127.0.0.9 | Request timed out"});
     QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.9"}));
 }
 
@@ -311,7 +266,7 @@ void TestWalk::refusedTargetClosesAsNoReply()
 {
     requireLookupIsolation();
     RecordingAlert alert;
-    m_monitor->walk().setAlerts(&alert, nullptr);
+    m_monitor->walk().setAlerts(&alert);
     addServers({{.ip = "255.255.255.255"}, {.ip = "127.0.0.1"}});
 
     QVERIFY(runWalk());
@@ -321,7 +276,7 @@ void TestWalk::refusedTargetClosesAsNoReply()
                                            "Host: '255.255.255.255' je 255.255.255.255"}));
     QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Invalid host address",
                                                        QStringLiteral("Adresa nedostupná: (255.255.255.255) : Invalid host address")}));
-    QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
+    QCOMPARE(alert.pings, QStringList{"255.255.255.255 | Invalid host address"});
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));   // the walk went on
 }
 
@@ -371,14 +326,14 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QVERIFY(QDir().mkpath(m_settings.root + "/13_12_2026"));
     QVERIFY(disk.fill());
     RecordingAlert alert;
-    m_monitor->walk().setAlerts(&alert, nullptr);
-    m_settings.snapshot.allAtOnce = allAtOnce;
+    m_monitor->walk().setAlerts(&alert);
+    m_settings.snapshot->allAtOnce = allAtOnce;
     addServers({{.ip = "127.0.0.1"}, {.ip = "255.255.255.255"}, {.ip = "127.0.0.2"}});
     QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
 
     QVERIFY(runWalk());
     QCOMPARE(errors.count(), 0);
-    QCOMPARE(alert.raised, QStringList{"255.255.255.255 | Invalid host address"});
+    QCOMPARE(alert.pings, QStringList{"255.255.255.255 | Invalid host address"});
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
     QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), disk.reason())});
     for (const QString &answered : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
@@ -415,7 +370,7 @@ void TestWalk::supersededLookupAddsNothing()
     QTest::qWait(100);
 
     QVERIFY(m_rpt.isEmpty());
-    QCOMPARE(fileBytes(reportPath("slow.invalid")), QByteArray());   // loaded, never saved again
+    QCOMPARE(fileBytes(reportPath("slow.invalid"), "<missing>"), QByteArray());   // loaded, never saved again
     QVERIFY(m_checks.calls.isEmpty());
     QVERIFY(!m_monitor->walkUnderWay());
     QVERIFY(!m_monitor->walk().lookupPending());
@@ -441,7 +396,7 @@ void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
     QCOMPARE(m_checks.calls, oneWalk + oneWalk);
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
 }
 
 void TestWalk::walkDueInsideFailingCheckStartsOnce()
@@ -714,13 +669,11 @@ void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
     QTemporaryDir other;
     {
         ServerTable replacement;
-        replacement.setFolder(other.path());
-        replacement.setFileName(QStringLiteral("tabip.dbf"));
-        replacement.open();
+        openServerTable(replacement, other.path());
         replacement.appendRecords({ServerRecord{"127.0.0.2", "Y", "N", "N", "", "", "N", "N", "", ""},
                                    ServerRecord{"127.0.0.3", "Y", "N", "N", "", "", "N", "N", "", ""}});
     }
-    const QByteArray theirs = fileBytes(other.filePath("tabip.dbf"));
+    const QByteArray theirs = fileBytes(other.filePath("tabip.dbf"), "<missing>");
     m_table->insert();
     m_table->setValue("IP", "10.9.9.9");
     QFile file(m_table->filePath());
@@ -731,10 +684,10 @@ void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
     QSignalSpy notices(m_table.get(), &ServerTable::notice);
     QVERIFY(runWalk());
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(masked(m_rpt), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.3"));
+    QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.3"));
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
     QCOMPARE(m_table->value("IP"), QStringLiteral("10.9.9.9"));
-    QCOMPARE(fileBytes(m_table->filePath()), theirs);
+    QCOMPARE(fileBytes(m_table->filePath(), "<missing>"), theirs);
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include "ping.h"
 #include "privatenetwork.h"
 #include "servertable.h"
+#include "servertables.h"
 #include "servicepeers.h"
 #include "tfndsrv.h"
 
@@ -19,14 +20,6 @@
 static bool g_isolated = false;
 
 namespace {
-
-// An empty server table in dir.
-void openTable(ServerTable &table, const QTemporaryDir &dir)
-{
-    table.setFolder(dir.path());
-    table.setFileName(QStringLiteral("tabip.dbf"));
-    table.open();
-}
 
 bool setLoopbackSilent(bool silent)
 {
@@ -78,7 +71,7 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
 {
     QTemporaryDir dir;
     ServerTable table;
-    openTable(table, dir);
+    openServerTable(table, dir.path());
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();
         table.setValue("IP", QLatin1String(ip));
@@ -132,7 +125,7 @@ void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
     QVERIFY(ftp.listening());
 
     ServerTable table;
-    openTable(table, dir);
+    openServerTable(table, dir.path());
     const QString keys = QStringLiteral("abcdefghij");
     for (int i = 1; i <= keys.size(); ++i) {
         table.insert();
@@ -181,7 +174,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     QVERIFY(ftp.listening() && pop.listening());
 
     ServerTable table;
-    openTable(table, dir);
+    openServerTable(table, dir.path());
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();
         table.setValue("IP", QLatin1String(ip));

@@ -1,3 +1,4 @@
+#include "centredwindow.h"
 #include "commandline.h"
 #include "rtfview.h"
 #include "slovakqttexts.h"
@@ -26,6 +27,6 @@ int main(int argc, char *argv[])
     TForm2 reportWindow;
     TForm1 browser(reportWindow);
     browser.FormCreate();
-    browser.showCentred();
+    showCentred(&browser);
     return app.exec();
 }

@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTreeWidget>
 
@@ -29,6 +28,17 @@ void fill(QTreeWidget *list, const QList<CatalogEntry> &entries)
         items << item;
     }
     list->addTopLevelItems(items);
+}
+
+// A panel of the window, filled by its list.
+QWidget *panelAround(QTreeWidget *list, const QString &name, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    return panel;
 }
 
 } // namespace
@@ -52,28 +62,13 @@ TForm1::TForm1(TForm2 &reportWindow, QWidget *parent)
     auto *layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    auto *panel1 = new QWidget(central);
-    panel1->setObjectName(QStringLiteral("Panel1"));
+    ListView1 = makeList(QStringLiteral("ListView1"), QStringLiteral("Zoznam dní"), 95, QAbstractItemView::SingleSelection);
+    ListView2 = makeList(QStringLiteral("ListView2"), QStringLiteral("Zoznam reportov"), 195,
+                         QAbstractItemView::ExtendedSelection);
+    QWidget *panel1 = panelAround(ListView1, QStringLiteral("Panel1"), central);
     panel1->setFixedWidth(102);
-    auto *panel1Layout = new QVBoxLayout(panel1);
-    panel1Layout->setContentsMargins(0, 0, 0, 0);
-    ListView1 = makeList(QStringLiteral("Zoznam dní"), 95);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    panel1Layout->addWidget(ListView1);
-
-    auto *panel2 = new QWidget(central);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *panel2Layout = new QVBoxLayout(panel2);
-    panel2Layout->setContentsMargins(0, 0, 0, 0);
-    ListView2 = makeList(QStringLiteral("Zoznam reportov"), 195);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    panel2Layout->addWidget(ListView2);
-
     layout->addWidget(panel1);
-    layout->addWidget(panel2, 1);
+    layout->addWidget(panelAround(ListView2, QStringLiteral("Panel2"), central), 1);
     setCentralWidget(central);
 
     buildMenus();
@@ -84,9 +79,12 @@ TForm1::TForm1(TForm2 &reportWindow, QWidget *parent)
 
 TForm1::~TForm1() = default;
 
-QTreeWidget *TForm1::makeList(const QString &column, int columnWidth)
+QTreeWidget *TForm1::makeList(const QString &name, const QString &column, int columnWidth,
+                              QAbstractItemView::SelectionMode selection)
 {
     auto *list = new QTreeWidget(this);
+    list->setObjectName(name);
+    list->setSelectionMode(selection);
     list->setColumnCount(1);
     list->setHeaderLabels({column});
     list->setColumnWidth(0, columnWidth);
@@ -120,18 +118,11 @@ void TForm1::buildMenus()
     Vymazareport1 = tools->addAction(QStringLiteral("Vymazať report ..."), this, &TForm1::Vymazareport1Click);
     Vymazade1 = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &TForm1::Vymazade1Click);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1 = popupFor(ListView1, QStringLiteral("PopupMenu1"));
     Vymazavybrande1 = PopupMenu1->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &TForm1::Vymazavybrande1Click);
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2 = popupFor(ListView2, QStringLiteral("PopupMenu2"));
     Vymazavybranreporty1 = PopupMenu2->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
                                                  &TForm1::Vymazavybranreporty1Click);
-
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(ListView2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu2->popup(ListView2->viewport()->mapToGlobal(pos)); });
 
     const std::pair<QAction *, const char *> names[] = {
         {Otvori1, "Otvori1"}, {Ukoni1, "Ukoni1"}, {Vymazareport1, "Vymazareport1"}, {Vymazade1, "Vymazade1"},
@@ -141,14 +132,14 @@ void TForm1::buildMenus()
         action->setObjectName(QLatin1String(name));
 }
 
-void TForm1::showCentred()
+// The list's own menu, at the point of its right click.
+QMenu *TForm1::popupFor(QTreeWidget *list, const QString &name)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(name);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [list, menu](const QPoint &pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+    return menu;
 }
 
 void TForm1::FormCreate()
@@ -200,20 +191,8 @@ void TForm1::ListView1Change()
     FillReports(keptPath(day));
 }
 
-void TForm1::Otvori1Click()
-{
-    for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = ListView2->topLevelItem(i);
-        if (item->isSelected()) {
-            m_reportWindow.OpenReport(keptPath(item));
-            return;
-        }
-    }
-}
-
-void TForm1::ListView2DblClick() { Otvori1Click(); }
-
-void TForm1::Vymazareport1Click()
+// In the order of the list, not of the clicks.
+QStringList TForm1::selectedReports() const
 {
     QStringList paths;
     for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
@@ -221,6 +200,21 @@ void TForm1::Vymazareport1Click()
         if (item->isSelected())
             paths << keptPath(item);
     }
+    return paths;
+}
+
+void TForm1::Otvori1Click()
+{
+    const QStringList paths = selectedReports();
+    if (!paths.isEmpty())
+        m_reportWindow.OpenReport(paths.first());
+}
+
+void TForm1::ListView2DblClick() { Otvori1Click(); }
+
+void TForm1::Vymazareport1Click()
+{
+    const QStringList paths = selectedReports();
     if (paths.isEmpty())
         return;
     if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteReportsQuestion()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QMainWindow>
 
 class QAction;
@@ -24,8 +25,6 @@ public:
     void FormShow();
     void FillDays();
     void FillReports(const QString &dayPath);
-
-    void showCentred();
 
     QString reportRoot() const { return m_root; }
     // Full path kept by an entry of either list.
@@ -60,9 +59,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QTreeWidget *makeList(const QString &column, int columnWidth);
+    QTreeWidget *makeList(const QString &name, const QString &column, int columnWidth,
+                          QAbstractItemView::SelectionMode selection);
+    QMenu *popupFor(QTreeWidget *list, const QString &name);
     void buildMenus();
     QTreeWidgetItem *selectedDay() const;
+    QStringList selectedReports() const;
 
     TForm2 &m_reportWindow;
     QString m_root;

@@ -2,9 +2,8 @@
 
 #include "alertmailvalues.h"
 #include "oncenotices.h"
-#include "pingalert.h"
+#include "checkalert.h"
 #include "smtptransfer.h"
-#include "servicealert.h"
 #include "timesource.h"
 
 #include <QByteArray>
@@ -30,7 +29,7 @@ class QObject;
 // Windows and programs are started and left running, the sound plays on; nothing is waited
 // for, not even the e-mail: it goes out after the call, one mail after another in the order
 // of the alerts.
-class AlertDispatch final : public PingAlert, public ServiceAlert
+class AlertDispatch final : public CheckAlert
 {
 public:
     // Starts a program detached with an argument list (never through a shell).

@@ -3,9 +3,8 @@
 #include "alertdispatch.h"
 #include "alertpolicy.h"
 #include "alertstatefile.h"
-#include "pingalert.h"
+#include "checkalert.h"
 #include "slowecho.h"
-#include "servicealert.h"
 #include "timesource.h"
 
 #include <QString>
@@ -23,7 +22,7 @@ class ServerTable;
 // walk's entry, as the report file is) and saved at the end of every walk.
 //
 // The external program is told what happened in SENTINEX_* variables, in every mode.
-class AlertGate final : public PingAlert, public ServiceAlert
+class AlertGate final : public CheckAlert
 {
 public:
     explicit AlertGate(AlertDispatch &dispatch, TimeSource now = SystemNow);

@@ -1,6 +1,6 @@
 #include "fping.h"
 
-#include "pingalert.h"
+#include "checkalert.h"
 #include "ping.h"
 #include "regionaltime.h"
 

@@ -12,7 +12,7 @@
 
 class Icmp;
 class Ping;
-class PingAlert;
+class CheckAlert;
 
 // The ping worker: pings one server through its echo component, writes every step as a line to
 // its report lines, saves them and then reports the outcome with pingDone().
@@ -44,7 +44,7 @@ public:
     void Abandon();
 
     // nullptr: a ping without reply raises no alert.
-    void setPingAlert(PingAlert *alert) { m_pingAlert = alert; }
+    void setPingAlert(CheckAlert *alert) { m_pingAlert = alert; }
 
     static constexpr int PauseMs = 300;
 
@@ -73,7 +73,7 @@ private:
     TimeSource m_now;
     Ping *m_ping1;
     QString m_hostEdit;
-    PingAlert *m_pingAlert = nullptr;
+    CheckAlert *m_pingAlert = nullptr;
     QTimer m_pause;
     bool m_active = false;          // a server is under way and its events count
     QElapsedTimer m_started;        // since StartPing

@@ -1,7 +1,7 @@
 #include "heldlines.h"
 
-HeldLines::HeldLines(const QString &server, PingAlert *pingAlert, ServiceAlert *serviceAlert)
-    : m_server(server), m_pingAlert(pingAlert), m_serviceAlert(serviceAlert)
+HeldLines::HeldLines(const QString &server, CheckAlert *alert)
+    : m_server(server), m_alert(alert)
 {
 }
 
@@ -32,49 +32,49 @@ void HeldLines::appendToRpt(const QString &line)
 
 void HeldLines::raise(ReportLines &, const QString &address, const QString &errorText)
 {
-    if (m_pingAlert)
-        hold([this, address, errorText](ReportLines &out) { m_pingAlert->raise(out, address, errorText); }, true);
+    if (m_alert)
+        hold([this, address, errorText](ReportLines &out) { m_alert->raise(out, address, errorText); }, true);
 }
 
 void HeldLines::answered(ReportLines &, const QString &address)
 {
-    if (m_pingAlert)
-        hold([this, address](ReportLines &out) { m_pingAlert->answered(out, address); }, true);
+    if (m_alert)
+        hold([this, address](ReportLines &out) { m_alert->answered(out, address); }, true);
 }
 
 void HeldLines::echoTimed(ReportLines &, const QString &address, int roundTripMs, int limitMs)
 {
     const int limit = m_slowLimit > 0 ? m_slowLimit : limitMs;
-    if (m_pingAlert)
-        hold([this, address, roundTripMs, limit](ReportLines &out) { m_pingAlert->echoTimed(out, address, roundTripMs, limit); },
+    if (m_alert)
+        hold([this, address, roundTripMs, limit](ReportLines &out) { m_alert->echoTimed(out, address, roundTripMs, limit); },
              true);
 }
 
 void HeldLines::unresolved(ReportLines &, const QString &host)
 {
-    if (m_pingAlert)
-        hold([this, host](ReportLines &out) { m_pingAlert->unresolved(out, host); }, true);
+    if (m_alert)
+        hold([this, host](ReportLines &out) { m_alert->unresolved(out, host); }, true);
 }
 
 void HeldLines::RaiseServiceAlert(ReportLines &, const QString &host, const QString &service)
 {
-    if (m_serviceAlert)
-        hold([this, host, service](ReportLines &out) { m_serviceAlert->RaiseServiceAlert(out, host, service); }, true);
+    if (m_alert)
+        hold([this, host, service](ReportLines &out) { m_alert->RaiseServiceAlert(out, host, service); }, true);
 }
 
 void HeldLines::CertificateSeen(ReportLines &, const QString &host, const QString &service,
                                 const QByteArray &fingerprint, const QDateTime &expiry)
 {
-    if (m_serviceAlert)
+    if (m_alert)
         hold([this, host, service, fingerprint, expiry](ReportLines &out) {
-            m_serviceAlert->CertificateSeen(out, host, service, fingerprint, expiry);
+            m_alert->CertificateSeen(out, host, service, fingerprint, expiry);
         }, true);
 }
 
 void HeldLines::ServiceAnswered(ReportLines &, const QString &host, const QString &service)
 {
-    if (m_serviceAlert)
-        hold([this, host, service](ReportLines &out) { m_serviceAlert->ServiceAnswered(out, host, service); }, true);
+    if (m_alert)
+        hold([this, host, service](ReportLines &out) { m_alert->ServiceAnswered(out, host, service); }, true);
 }
 
 bool HeldLines::writeTo(ReportLines &out, const std::function<bool()> &mustWait)

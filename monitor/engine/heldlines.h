@@ -1,8 +1,7 @@
 #pragma once
 
-#include "pingalert.h"
+#include "checkalert.h"
 #include "reportlines.h"
-#include "servicealert.h"
 
 #include <QString>
 
@@ -15,11 +14,11 @@
 // report gets the same lines in the same order however many servers are checked at once, and
 // the alerts go out in the order of the table. A server being written has its steps written as
 // they come.
-class HeldLines final : public ReportLines, public PingAlert, public ServiceAlert
+class HeldLines final : public ReportLines, public CheckAlert
 {
 public:
-    // The alerts raised when the lines are written; either may be nullptr (none). Not owned.
-    HeldLines(const QString &server, PingAlert *pingAlert, ServiceAlert *serviceAlert);
+    // The alert raised when the lines are written; may be nullptr (none). Not owned.
+    HeldLines(const QString &server, CheckAlert *alert);
 
     QString HostEdit() const override { return m_server; }
     void appendToBuffer(const QString &line) override;
@@ -62,8 +61,7 @@ private:
     void hold(Step step, bool alert);
 
     QString m_server;
-    PingAlert *m_pingAlert;
-    ServiceAlert *m_serviceAlert;
+    CheckAlert *m_alert;
     std::vector<Held> m_held;
     std::size_t m_written = 0;
     std::function<void()> m_onHeld;

@@ -22,7 +22,7 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     m_gate->setStateFile(stateFile);
     Walk &walk = m_monitor->walk();
     walk.setServiceChecks(m_checks.get());
-    walk.setAlerts(m_gate.get(), m_gate.get());
+    walk.setAlerts(m_gate.get());
     walk.setMail(m_alerts.get());
     m_gate->setAlertmanager(m_alertmanager.get());
     AlertGate *gate = m_gate.get();

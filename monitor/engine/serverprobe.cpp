@@ -6,7 +6,7 @@
 #include "checktable.h"
 #include "echobatch.h"
 #include "ping.h"
-#include "servicealert.h"
+#include "checkalert.h"
 
 ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent)
     : QObject(parent), m_entry(entry), m_shared(shared), m_ping(addStep(), this, shared.now)
@@ -30,7 +30,7 @@ ServerProbe::~ServerProbe()
 
 HeldLines &ServerProbe::addStep()
 {
-    m_steps.push_back(std::make_unique<HeldLines>(m_entry.IP, m_shared.pingAlert, m_shared.serviceAlert));
+    m_steps.push_back(std::make_unique<HeldLines>(m_entry.IP, m_shared.alert));
     m_steps.back()->setOnHeld([this] { emit progressed(); });
     return *m_steps.back();
 }

@@ -17,8 +17,7 @@
 class CheckRunner;
 class CheckSlots;
 class EchoBatch;
-class PingAlert;
-class ServiceAlert;
+class CheckAlert;
 struct CheckResult;
 
 // One server of a walk: its ping, then the service checks its entry wants, each step's lines,
@@ -34,8 +33,7 @@ public:
         EchoBatch *echoes = nullptr;
         CheckSlots *checkSlots = nullptr;
         CheckRunner *checks = nullptr;      // nullptr: the servers are only pinged
-        PingAlert *pingAlert = nullptr;
-        ServiceAlert *serviceAlert = nullptr;
+        CheckAlert *alert = nullptr;
         CheckRequest bounds;                // the waits and the HELO name of every check
         int echoTimeoutMs = 4000;
         TimeSource now = SystemNow;

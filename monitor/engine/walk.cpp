@@ -20,12 +20,6 @@ Walk::~Walk()
     stop();
 }
 
-void Walk::setAlerts(PingAlert *ping, ServiceAlert *service)
-{
-    m_pingAlert = ping;
-    m_serviceAlert = service;
-}
-
 void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pace, const CheckRequest &bounds)
 {
     stop();
@@ -36,7 +30,7 @@ void Walk::start(NextEntry next, const QString &reportFolder, const WalkPace &pa
     m_pace = pace;
     m_slots = std::make_unique<CheckSlots>(pace.checksAtOnce);
     m_echoes = std::make_unique<EchoBatch>(pace.echoPace);
-    m_shared = {m_echoes.get(), m_slots.get(), m_checks, m_pingAlert, m_serviceAlert, bounds, m_echoTimeoutMs, m_now, m_ipv6};
+    m_shared = {m_echoes.get(), m_slots.get(), m_checks, m_alert, bounds, m_echoTimeoutMs, m_now, m_ipv6};
     m_sink.walkStarted();
     if (m_mail) {
         m_mail->forgetFailedMailServers();

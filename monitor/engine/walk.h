@@ -67,8 +67,8 @@ public:
     ~Walk() override;
 
     ReportSink &sink() { return m_sink; }
-    // Each nullptr (the default): no alerts, alert e-mail as it comes. Not owned.
-    void setAlerts(PingAlert *ping, ServiceAlert *service);
+    // nullptr (the default): no alerts, alert e-mail as it comes. Not owned.
+    void setAlerts(CheckAlert *alert) { m_alert = alert; }
     void setMail(AlertDispatch *mail) { m_mail = mail; }
     // Runs the service checks; nullptr (the default): the servers are only pinged. Not owned.
     void setServiceChecks(CheckRunner *checks) { m_checks = checks; }
@@ -117,8 +117,7 @@ private:
     ReportSink m_sink;
     TimeSource m_now;
     AlertDispatch *m_mail = nullptr;
-    PingAlert *m_pingAlert = nullptr;
-    ServiceAlert *m_serviceAlert = nullptr;
+    CheckAlert *m_alert = nullptr;
     CheckRunner *m_checks = nullptr;
     int m_echoTimeoutMs = 4000;
     bool m_ipv6 = false;

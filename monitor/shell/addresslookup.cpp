@@ -6,8 +6,6 @@
 #include "servertable.h"
 #include "walksettings.h"
 
-#include <QApplication>
-
 #include <exception>
 
 AddressLookup::AddressLookup(ServerTable &table, ServerPage &page, QWidget *window)
@@ -111,16 +109,8 @@ bool AddressLookup::stillOnRecord() const
 
 void AddressLookup::showHourglass()
 {
-    if (m_hourglass)
-        return;
-    m_hourglass = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_hourglass)
+        m_hourglass.emplace();
 }
 
-void AddressLookup::showDefaultCursor()
-{
-    if (!m_hourglass)
-        return;
-    m_hourglass = false;
-    QApplication::restoreOverrideCursor();
-}
+void AddressLookup::showDefaultCursor() { m_hourglass.reset(); }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "busycursor.h"
+
 #include <QObject>
+
+#include <optional>
 
 class Ping;
 class QWidget;
@@ -42,7 +46,7 @@ private:
     ServerPage &m_page;
     QWidget *m_window;
     ::Ping *m_ping;
-    bool m_hourglass = false;
+    std::optional<BusyCursor> m_hourglass;
     int m_record = -1;       // current at the click; -1 for a record being added
     bool m_adding = false;
 };

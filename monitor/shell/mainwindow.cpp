@@ -37,7 +37,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -235,13 +234,10 @@ void MainWindow::connectMonitor()
 
 void MainWindow::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (!busy)
+        m_hourglass.reset();
+    else if (!m_hourglass)
+        m_hourglass.emplace();
 }
 
 // Without an ICMP socket the monitor still runs, but every ping fails: say once what to change.
@@ -292,16 +288,6 @@ void MainWindow::createSteps()
 }
 
 void MainWindow::OpenServerTable() { m_table.open(); }
-
-void MainWindow::showCentred()
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
-}
 
 void MainWindow::bringToFront()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "busycursor.h"
+
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class AdvancedPage;
 class AlertControl;
@@ -42,7 +45,6 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    void showCentred();
     void bringToFront();
 
     static QString closeQuestion();
@@ -126,7 +128,7 @@ private:
     AboutBox *m_aboutBox = nullptr;
     QString m_trayTip;   // without the mute
     bool m_noTrayTold = false;
-    bool m_busy = false;
+    std::optional<BusyCursor> m_hourglass;   // while the monitor is busy
     bool m_shownOnce = false;
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "monitorprogram.h"
 
 #include "alertcontrol.h"
+#include "centredwindow.h"
 #include "datalocation.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
@@ -48,6 +49,6 @@ bool MonitorProgram::start()
     m_instance.setRequestHandler(
         [window = m_window.get()](const QByteArray &line) { return window->alertControl().request(line); });
     m_window->FormCreate();
-    m_window->showCentred();
+    showCentred(m_window.get());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "settingspage.h"
 
 #include "appfolder.h"
+#include "busycursor.h"
 #include "globa.h"
 #include "lazystyleicon.h"
 #include "messageboxes.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,16 +32,6 @@ namespace {
 const int DefaultInterval = 60;
 
 QString sets() { return SetsSection(); }
-
-// The hourglass for the length of one operation, however it ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 template<class W>
 W *place(W *widget, int left, int top, int width, int height)
@@ -215,7 +205,7 @@ void SettingsPage::LoadSettings()
 
 void SettingsPage::SaveSettings()
 {
-    WaitCursor hourglass;
+    BusyCursor hourglass;
     WriteSetting(VO->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(), QStringLiteral("alert"));
     WriteSetting(Edit4->text(), sets(), QStringLiteral("ExtProgram"));
     WriteSetting(QString::number(intervalToSave()), sets(), QStringLiteral("Interval"));

@@ -3,6 +3,7 @@
 // under Xvfb; writes PNG files into the folder given as the only argument and prints the
 // sizes it measured.
 #include "aboutbox.h"
+#include "centredwindow.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
 #include "servertable.h"
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
     window.FormCreate();
     addServers(table);
     table.first();
-    window.showCentred();
+    showCentred(&window);
     settle(500);
     std::printf("font %s %g pt\n", qPrintable(app.font().family()), app.font().pointSizeF());
     std::printf("minimum size hint %dx%d, fixed size %dx%d\n", window.minimumSizeHint().width(),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messageboxes.h"
+#include "programboxes.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,27 +9,26 @@
 #include <functional>
 #include <utility>
 
-// Answers the monitor's message boxes in place of a user and remembers what was asked:
-// plain text, "error: " + text, or "caption|text" for questions. The boxes that open
-// without waiting are recorded the same way; their questions are answered at once, or,
-// with answerLater set, only when the test calls answerPending().
-struct ScriptedBoxes : MessageBoxes
+// Answers a program's message boxes in place of a user and remembers what was asked: plain
+// text, "error: " + text, "caption|text" for questions, "save: title|filter" for the save
+// dialog, which answers saveAs. The boxes that open without waiting are recorded the same
+// way; their questions are answered at once, or, with answerLater set, only when the test
+// calls answerPending(). Installed with MessageBoxes::install or ViewerBoxes::install.
+struct ScriptedBoxes : ProgramBoxes
 {
     QStringList shown;
     bool answer = true;
     bool answerLater = false;
+    QString saveAs;
 
     void plain(QWidget *, const QString &text) override { shown << text; }
     void error(QWidget *, const QString &text) override { shown << QStringLiteral("error: ") + text; }
-    bool yesNo(QWidget *, const QString &caption, const QString &text) override
+    bool yesNo(QWidget *, const QString &caption, const QString &text) override { return ask(caption, text); }
+    bool okCancel(QWidget *, const QString &caption, const QString &text) override { return ask(caption, text); }
+    QString saveFileName(QWidget *, const QString &title, const QString &filter) override
     {
-        shown << caption + QLatin1Char('|') + text;
-        return answer;
-    }
-    bool okCancel(QWidget *, const QString &caption, const QString &text) override
-    {
-        shown << caption + QLatin1Char('|') + text;
-        return answer;
+        shown << QStringLiteral("save: ") + title + QLatin1Char('|') + filter;
+        return saveAs;
     }
 
     void openPlain(QWidget *parent, const QString &text) override { plain(parent, text); }
@@ -54,7 +53,16 @@ struct ScriptedBoxes : MessageBoxes
     }
     qsizetype pendingCount() const { return pending.size(); }
 
+protected:
+    QString title() const override { return QStringLiteral("scripted"); }
+
 private:
+    bool ask(const QString &caption, const QString &text)
+    {
+        shown << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+
     struct Pending
     {
         QPointer<QObject> context;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "alertsound.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+// Notes each sound played as "sound <file name>" in the test's shared list of events.
+struct RecordingSound : AlertSound
+{
+    QStringList *log;
+    explicit RecordingSound(QStringList *events) : log(events) {}
+    void play(const QString &path) override { *log << QStringLiteral("sound ") + QFileInfo(path).fileName(); }
+    QString problem() override { return missing; }
+    QString missing;   // why no player can be had; empty: there is one
+};

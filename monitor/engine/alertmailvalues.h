@@ -21,7 +21,9 @@ struct AlertMailValues
     // From the store of this program (storeKey empty) or of the given key.
     static AlertMailValues fromStore(const QString &storeKey = {})
     {
-        AlertMailValues values{AlertSenderAddress(storeKey), MailWait(storeKey)};
+        AlertMailValues values;
+        values.sender = AlertSenderAddress(storeKey);
+        values.wait = MailWait(storeKey);
         const MailConnectionSetting connection = MailConnection(storeKey);
         values.port = connection.port;
         using Tls = SmtpTransfer::Access::Tls;

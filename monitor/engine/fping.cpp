@@ -159,7 +159,7 @@ void FPing::finish(const QString &address)
 
 void FPing::reportOutcome(bool answered, int roundTripMs)
 {
-    emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now()});
+    emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now(), {}});
 }
 
 void FPing::RaisePingAlert(const QString &address, const QString &errorText)

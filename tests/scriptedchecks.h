@@ -36,7 +36,8 @@ struct ScriptedChecks : CheckRunner
         if (during)
             during(label);
         const bool answered = answers(check, request);
-        CheckResult result{answered, 0, {}};
+        CheckResult result;
+        result.answered = answered;
         if (answered && certificateExpiry.isValid()) {
             result.certificateExpiry = certificateExpiry;
             result.certificateFingerprint = certificateFingerprint;

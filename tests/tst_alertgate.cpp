@@ -12,6 +12,7 @@
 #include "monitor.h"
 #include "ping.h"
 #include "recordingsound.h"
+#include "reportfile.h"
 #include "servertable.h"
 #include "scriptedchecks.h"
 #include "privatenetwork.h"
@@ -249,7 +250,7 @@ void TestAlertGate::defaultsChangeNothing()
     {
         QStringList events, rpt;
         QList<QByteArray> mails;
-        QByteArray report;
+        QStringList report;   // the file's lines, CR LF and Windows-1250 checked on the way
     };
     const auto run = [this](const QString &name, const std::optional<AlertPolicySettings> &policy) {
         Run out;
@@ -264,17 +265,19 @@ void TestAlertGate::defaultsChangeNothing()
             if (!rig.walk(down))
                 return out;
         out.events = rig.events;
-        out.rpt = rig.rpt;
+        // The echo's round trip is the one figure that varies from run to run.
+        out.rpt = maskedRoundTrips(rig.rpt);
         for (const QJsonObject &mail : sink.messages(9))
             out.mails << withoutMessageId(QByteArray::fromBase64(mail.value("raw").toString().toLatin1()));
-        out.report = fileBytes(rig.monitor->ReportFile);
+        out.report = maskedRoundTrips(reportFileLines(rig.monitor->ReportFile));
         return out;
     };
     const Run before = run("straight", std::nullopt);
     const Run gated = run("gated", AlertPolicySettings());
     QCOMPARE(before.mails.size(), 9);   // three walks: ping, HTTP and FTP each
     QCOMPARE(before.events.count("sound warning.wav"), 9);
-    QVERIFY(before.report.contains("Request timed out"));
+    QVERIFY(before.report.join(u'\n').contains("Request timed out"));
+    QVERIFY(before.report.join(u'\n').contains(" za <ms> ms"));   // the walk where it answers
     QCOMPARE(gated.events, before.events);
     QCOMPARE(gated.mails, before.mails);
     QCOMPARE(gated.report, before.report);
@@ -482,7 +485,7 @@ void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
 {
     struct Run
     {
-        QByteArray report;
+        QStringList report;   // the echo's round trip masked: the one figure that varies
         QStringList events;
         qsizetype mails = -1;
     };
@@ -500,14 +503,15 @@ void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
         for (bool down : {true, true, false})
             if (!rig.walk(down))
                 return out;
-        out.report = fileBytes(rig.monitor->ReportFile);
+        out.report = maskedRoundTrips(reportFileLines(rig.monitor->ReportFile));
         out.events = rig.events;
         out.mails = sink.messages(6, muted ? 1000 : 10000).size();
         return out;
     };
     const Run loud = run("loud", false);
     const Run quiet = run("quiet", true);
-    QVERIFY(loud.report.contains("Request timed out"));
+    QVERIFY(loud.report.join(u'\n').contains("Request timed out"));
+    QVERIFY(loud.report.join(u'\n').contains(" za <ms> ms"));
     QCOMPARE(loud.events.filter("start alarmbox").size(), 6);   // 2 walks × 3 failures
     QCOMPARE(loud.mails, 6);
     QCOMPARE(quiet.report, loud.report);

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "reportbox.h"
 #include "advancedpage.h"
 #include "globa.h"
 #include "messageboxes.h"
@@ -196,7 +197,7 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     QVERIFY(!window.Stop1->isChecked());
     QVERIFY(ended.wait(15000));
 
-    const QString rpt = window.settingsPage()->Rpt->toPlainText();
+    const QString rpt = window.reportBox()->toPlainText();
     QVERIFY2(rpt.contains(QStringLiteral("127.0.0.1")), qPrintable(rpt));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d")).match(window.windowTitle()).hasMatch());
     QDir day(reports);
@@ -216,7 +217,7 @@ void TestMainWindow::reportBoxShowsLinesAsWritten()
     const QStringList lines{QStringLiteral("Adresa: '<b>x</b>'"), QStringLiteral("a &amp;  b   <br>c"), QString()};
     for (const QString &line : lines)
         emit window.monitor().reportLine(line);
-    QCOMPARE(window.settingsPage()->Rpt->toPlainText(), lines.join(QLatin1Char('\n')));
+    QCOMPARE(window.reportBox()->toPlainText(), lines.join(QLatin1Char('\n')));
 }
 
 void TestMainWindow::applicationErrorNamesTheError()

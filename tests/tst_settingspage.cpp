@@ -843,7 +843,7 @@ void TestSettingsPage::advancedNothingClipped()
     }
     QWidget *shown = page;
     if (inWindow) {
-        window->findChild<QTabWidget *>()->setCurrentWidget(page);
+        window->findChild<QTabWidget *>()->setCurrentWidget(page->parentWidget());   // the tab that holds it
         shown = window.get();
     } else {
         page->resize(page->minimumSizeHint());
@@ -885,7 +885,7 @@ void TestSettingsPage::advancedTabOrder()
     ServerTable table;
     MainWindow window(table);
     AdvancedPage *page = window.advancedPage();
-    window.findChild<QTabWidget *>()->setCurrentWidget(page);
+    window.findChild<QTabWidget *>()->setCurrentWidget(page->parentWidget());   // the tab that holds it
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,

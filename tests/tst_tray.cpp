@@ -2,6 +2,7 @@
 #include "globa.h"
 #include "alertcontrol.h"
 #include "mainwindow.h"
+#include "reportbox.h"
 #include "regionaltime.h"
 #include "programicon.h"
 #include "menucommands.h"
@@ -292,7 +293,7 @@ void TestTray::hideAndShow()
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
     QVERIFY(m_table->isOpen());
-    QVERIFY(!window->settingsPage()->Rpt->toPlainText().contains(MainWindow::noTrayNotice()));
+    QVERIFY(!window->reportBox()->toPlainText().contains(MainWindow::noTrayNotice()));
 }
 
 void TestTray::iconClickShowsWindow_data()
@@ -367,7 +368,7 @@ void TestTray::noTrayMinimisesAndSaysSoOnce()
         window->TrIcon->Otvori1->trigger();
         QVERIFY(!window->isMinimized());
     }
-    QCOMPARE(window->settingsPage()->Rpt->toPlainText().count(MainWindow::noTrayNotice()), 1);
+    QCOMPARE(window->reportBox()->toPlainText().count(MainWindow::noTrayNotice()), 1);
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
@@ -664,7 +665,7 @@ void TestTray::muteFromTrayMenu()
     QVERIFY(until >= before.addSecs(-1) && until <= QDateTime::currentDateTime().addSecs(hours * 3600));
     QCOMPARE(window->TrIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::shortDate(until)
                                             + QLatin1Char(' ') + RegionalTime::longTime(until));
-    QVERIFY(window->settingsPage()->Rpt->toPlainText().contains(AlertControl::mutedLine(until)));
+    QVERIFY(window->reportBox()->toPlainText().contains(AlertControl::mutedLine(until)));
     QFile state(m_dir->filePath(QStringLiteral("DATA/alertstate.json")));
     QVERIFY(state.open(QIODevice::ReadOnly));
     QVERIFY(state.readAll().contains("\"mutedUntil\""));
@@ -674,7 +675,7 @@ void TestTray::muteFromTrayMenu()
     unmute->trigger();
     QVERIFY(!window->alertControl().mutedUntil().isValid());
     QCOMPARE(window->TrIcon->toolTip(), tip);
-    QVERIFY(window->settingsPage()->Rpt->toPlainText().endsWith(AlertControl::unmutedLine()));
+    QVERIFY(window->reportBox()->toPlainText().endsWith(AlertControl::unmutedLine()));
 }
 
 // "Do času..." asks for the time in a box that holds nothing up; OK mutes until the next such

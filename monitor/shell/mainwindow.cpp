@@ -8,6 +8,7 @@
 #include "addresslookup.h"
 #include "amclock.h"
 #include "datalocation.h"
+#include "deferredpage.h"
 #include "globa.h"
 #include "apptitle.h"
 #include "menucommands.h"
@@ -23,6 +24,8 @@
 #include "regionaltime.h"
 #include "singleinstance.h"
 #include "programicon.h"
+#include "recipientsfile.h"
+#include "reportbox.h"
 #include "serverpage.h"
 #include "servertable.h"
 #include "serveroptionsdialog.h"
@@ -39,7 +42,6 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,17 +53,10 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     , m_table(table)
     , m_dataFolder(DataLocation::current().tableFolder())
 {
-    m_pages = new QTabWidget;
-    m_serverPage = new ServerPage(m_table);
-    m_settingsPage = new SettingsPage;
-    m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
-    m_pages->addTab(m_settingsPage, QStringLiteral("Nastavenia"));
-    m_advancedPage = new AdvancedPage;
-    m_pages->addTab(m_advancedPage, QStringLiteral("Rozšírené"));
+    buildPages();
     m_sound = std::make_unique<ModuleSound>();
-    m_engine = std::make_unique<MonitorEngine>(
-        m_table, *m_settingsPage, m_sound.get(), [page = m_advancedPage] { return page->policySettings(); },
-        QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
+    m_engine = std::make_unique<MonitorEngine>(m_table, m_shownSettings, m_sound.get(), [this] { return shownPolicy(); },
+                                               QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
     m_monitor = &m_engine->monitor();
 
     m_commands = new MenuCommands(this, *m_sound);
@@ -101,6 +96,61 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+// The first page is shown at start; the other two are made when they are first shown. The
+// report box is there from the start, for the lines that come before.
+void MainWindow::buildPages()
+{
+    m_pages = new QTabWidget;
+    m_serverPage = new ServerPage(m_table);
+    m_pages->addTab(m_serverPage, QStringLiteral("IP adresy"));
+
+    m_settingsHolder = new DeferredPage([this] {
+        m_settingsPage = new SettingsPage(m_reportBox);
+        m_settingsPage->showStored(m_shownSettings.stored());
+        m_shownSettings.setPage(m_settingsPage);
+        return m_settingsPage;
+    });
+    m_settingsHolder->setMinimumSize(SettingsPage::Size);
+    m_reportBox = new ReportBox(m_settingsHolder);
+    m_reportBox->hide();
+    m_pages->addTab(m_settingsHolder, QStringLiteral("Nastavenia"));
+
+    m_advancedHolder = new DeferredPage([this] {
+        m_advancedPage = new AdvancedPage;
+        m_advancedPage->LoadSettings();
+        return m_advancedPage;
+    });
+    m_pages->addTab(m_advancedHolder, QStringLiteral("Rozšírené"));
+    // A page wider or higher at the desktop's font than the window so far widens the window.
+    for (DeferredPage *page : {m_settingsHolder, m_advancedHolder})
+        connect(page, &DeferredPage::made, this, &MainWindow::fixFrameSize);
+}
+
+SettingsPage *MainWindow::settingsPage() const { return static_cast<SettingsPage *>(m_settingsHolder->content()); }
+
+AdvancedPage *MainWindow::advancedPage() const { return static_cast<AdvancedPage *>(m_advancedHolder->content()); }
+
+// The settings of both pages as the store holds them, into the pages made so far and, for
+// those not made yet, what they will show; what was typed and not saved goes.
+void MainWindow::loadSettings()
+{
+    if (m_settingsPage) {
+        m_settingsPage->LoadSettings();
+    } else {
+        m_shownSettings.setStored(SettingsPage::readStored(RecipientsFile::defaultPath()));
+        SettingsPage::tellFailure(this, m_shownSettings.stored());
+    }
+    if (m_advancedPage)
+        m_advancedPage->LoadSettings();
+    else
+        m_storedPolicy = AdvancedPage::fromStore();
+}
+
+AlertPolicySettings MainWindow::shownPolicy() const
+{
+    return m_advancedPage ? m_advancedPage->policySettings() : m_storedPolicy;
+}
 
 AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }
 
@@ -155,9 +205,9 @@ void MainWindow::buildMenus()
             &MainWindow::FormulrREPORT1Click);
 
     QMenu *tools = MenuEntries::addMenu(menuBar(), "Nstroje1", "Nástroje");
-    connect(MenuEntries::add(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+    connect(MenuEntries::add(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, this,
             &SettingsPage::Spapritarte1Click);
-    connect(MenuEntries::add(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, m_settingsPage,
+    connect(MenuEntries::add(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, this,
             &SettingsPage::Nespapritarte1Click);
     MenuEntries::addSeparator(tools, "N5");
     connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
@@ -212,8 +262,8 @@ void MainWindow::connectMonitor()
     Monitor *monitor = m_monitor;
     connect(AMClock1, &AnalogClock::minute, monitor, &Monitor::AMClock1Minute);
     AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
-    connect(monitor, &Monitor::reportLine, m_settingsPage, &SettingsPage::appendToRpt);
-    connect(monitor, &Monitor::reportCleared, m_settingsPage->Rpt, &QTextEdit::clear);
+    connect(monitor, &Monitor::reportLine, m_reportBox, &ReportBox::appendLine);
+    connect(monitor, &Monitor::reportCleared, m_reportBox, &ReportBox::clear);
     connect(&alertControl(), &AlertControl::muteChanged, this, &MainWindow::showMute);
     connect(monitor, &Monitor::captionChanged, this, &QWidget::setWindowTitle);
     connect(monitor, &Monitor::busy, this, &MainWindow::setBusy);
@@ -279,10 +329,9 @@ void MainWindow::createSteps()
         throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
-    m_settingsPage->appendToRpt(DataLocation::current().notice());
-    m_settingsPage->LoadSettings();
-    m_advancedPage->LoadSettings();
-    m_metrics->startFromSettings([this](const QString &line) { m_settingsPage->Rpt->append(line); });
+    m_reportBox->appendLine(DataLocation::current().notice());
+    loadSettings();
+    m_metrics->startFromSettings([this](const QString &line) { m_reportBox->append(line); });
     alertControl().resume();
     OpenServerTable();
 }
@@ -365,7 +414,7 @@ void MainWindow::hideToTray()
     showMinimized();
     if (!m_noTrayTold) {
         m_noTrayTold = true;
-        m_settingsPage->Rpt->append(noTrayNotice());
+        m_reportBox->append(noTrayNotice());
     }
 }
 
@@ -391,8 +440,7 @@ void MainWindow::Zatvori1Click() { hideToTray(); }
 
 void MainWindow::Zatvori2Click()
 {
-    m_settingsPage->LoadSettings(); // what was typed on the settings page and not saved goes
-    m_advancedPage->LoadSettings();
+    loadSettings();
     hideToTray();
 }
 

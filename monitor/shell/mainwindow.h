@@ -1,6 +1,8 @@
 #pragma once
 
+#include "alertpolicy.h"
 #include "busycursor.h"
+#include "shownsettings.h"
 
 #include <QMainWindow>
 
@@ -24,6 +26,8 @@ class QTabWidget;
 class ServerPage;
 class ServerTable;
 class CheckRunner;
+class DeferredPage;
+class ReportBox;
 class SettingsPage;
 class ModuleSound;
 class TrayIcon;
@@ -55,11 +59,14 @@ public:
     void setDataFolder(const QString &folder) { m_dataFolder = folder; }
 
     ServerPage *serverPage() const { return m_serverPage; }
-    SettingsPage *settingsPage() const { return m_settingsPage; }
+    // The pages "Nastavenia" and "Rozšírené" are made when first shown; these make them now.
+    SettingsPage *settingsPage() const;
+    AdvancedPage *advancedPage() const;
+    // On the page "Nastavenia", kept from the start whether the page is made or not.
+    ReportBox *reportBox() const { return m_reportBox; }
     Monitor &monitor() const { return *m_monitor; }
     // The ping alert and the service alerts of the monitor.
     AlertDispatch &alerts() const;
-    AdvancedPage *advancedPage() const { return m_advancedPage; }
     AlertControl &alertControl() const;
     MenuCommands &commands() const { return *m_commands; }
     AddressLookup &addressLookup() const { return *m_addressLookup; }
@@ -101,7 +108,10 @@ private:
     QWidget *buildRightColumn();
     void buildMenus();
     void buildTray();
+    void buildPages();
     void fixFrameSize();
+    void loadSettings();
+    AlertPolicySettings shownPolicy() const;
     void hideToTray();
     void showFromTray();
     void connectMonitor();
@@ -116,10 +126,15 @@ private:
     QString m_dataFolder;
     QTabWidget *m_pages = nullptr;
     ServerPage *m_serverPage = nullptr;
-    SettingsPage *m_settingsPage = nullptr;
+    ReportBox *m_reportBox = nullptr;
+    DeferredPage *m_settingsHolder = nullptr;
+    SettingsPage *m_settingsPage = nullptr;     // once made
+    ShownSettings m_shownSettings;              // the engine's, so before it
     std::unique_ptr<ModuleSound> m_sound;
     std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
-    AdvancedPage *m_advancedPage = nullptr;
+    DeferredPage *m_advancedHolder = nullptr;
+    AdvancedPage *m_advancedPage = nullptr;     // once made
+    AlertPolicySettings m_storedPolicy;         // what it would show until then
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
     Monitor *m_monitor = nullptr;            // the engine's
     MetricsService *m_metrics = nullptr;

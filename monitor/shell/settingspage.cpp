@@ -6,10 +6,9 @@
 #include "lazystyleicon.h"
 #include "messageboxes.h"
 #include "recipientsfile.h"
+#include "reportbox.h"
 
 #include <QAction>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -23,13 +22,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTextEdit>
+#include <QLocale>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-const int DefaultInterval = 60;
+const int DefaultInterval = SettingsPage::Stored().interval;
+const int MinInterval = 1;
+const int MaxInterval = 720;
 
 QString sets() { return SetsSection(); }
 
@@ -57,22 +58,22 @@ void makeBold(QAbstractButton *button)
 
 } // namespace
 
-SettingsPage::SettingsPage(QWidget *parent)
+SettingsPage::SettingsPage(ReportBox *report, QWidget *parent)
     : QWidget(parent)
     , m_recipientsPath(RecipientsFile::defaultPath())
 {
-    build();
+    build(report);
 }
 
-void SettingsPage::build()
+void SettingsPage::build(ReportBox *report)
 {
-    setMinimumSize(480, 340);
+    setMinimumSize(Size);
 
     Label2 = label(QStringLiteral("Interval v min.:"), this, 124, 11);
     Spin = place(new QSpinBox(this), 201, 6, 109, 22);
     // The places were made for a narrow face: a wider one moves the label left, not under the box.
     Label2->move(qMin(Label2->x(), Spin->x() - 2 - Label2->width()), Label2->y());
-    Spin->setRange(1, 720);
+    Spin->setRange(MinInterval, MaxInterval);
     Spin->setValue(DefaultInterval);
     Spin->findChild<QLineEdit *>()->setMaxLength(5);
 
@@ -84,9 +85,9 @@ void SettingsPage::build()
     buildAlertGroup();
 
     Label6 = label(QStringLiteral("Report:"), this, 4, 210);
-    Rpt = place(new QTextEdit(this), 3, 225, 345, 108);
-    Rpt->setReadOnly(true);
-    Rpt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Rpt = report ? report : new ReportBox;
+    Rpt->setParent(this);
+    place(Rpt, 3, 225, 345, 108)->show();
 
     Button1 = place(new QPushButton(QStringLiteral("Uložiť nastavenia"), this), 357, 275, 110, 28);
     connect(Button1, &QPushButton::clicked, this, &SettingsPage::Button1Click);
@@ -163,44 +164,56 @@ int SettingsPage::intervalToSave() const
     return ok ? qBound(Spin->minimum(), minutes, Spin->maximum()) : Spin->minimum();
 }
 
-void SettingsPage::appendToRpt(const QString &line)
+SettingsPage::Stored SettingsPage::readStored(const QString &recipientsPath)
 {
-    QScrollBar *bar = Rpt->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
-    QTextCursor end(Rpt->document());
-    end.movePosition(QTextCursor::End);
-    if (!Rpt->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(line);
-    if (following)
-        bar->setValue(bar->maximum());
+    SettingsStore().ensureExists();
+    Stored values;
+    values.alert = ReadSetting(sets(), QStringLiteral("alert")) == u"1";
+    values.smtp = ReadSetting(sets(), QStringLiteral("SMTP"));
+    values.smtpServer = ReadSetting(sets(), QStringLiteral("SMTPMeno"));
+    values.externalProgram = ReadSetting(sets(), QStringLiteral("ExtProgram"));
+    // A recipients file that cannot be read or created is reported, but the rest still loads.
+    try {
+        if (QFileInfo::exists(recipientsPath))
+            values.recipients = RecipientsFile::load(recipientsPath);
+        else
+            RecipientsFile::save(recipientsPath, {});
+    } catch (const StoreError &e) {
+        values.failure = e.message();
+    }
+    values.reportRoot = ReadSetting(sets(), QStringLiteral("Dir"));
+    values.interval = intervalFromStore(ReadSetting(sets(), QStringLiteral("Interval")));
+    return values;
+}
+
+QString SettingsPage::intervalShown(int stored)
+{
+    return QLocale().toString(qBound(MinInterval, stored, MaxInterval));
+}
+
+void SettingsPage::tellFailure(QWidget *parent, const Stored &values)
+{
+    if (!values.failure.isEmpty())
+        MessageBoxes::current().error(parent, values.failure);
+}
+
+void SettingsPage::showStored(const Stored &values)
+{
+    VO->setChecked(values.alert);
+    Edit2->setText(values.smtp);
+    Edit3->setText(values.smtpServer);
+    Edit4->setText(values.externalProgram);
+    ListBox1->clear();
+    ListBox1->addItems(values.recipients);
+    DE->setText(values.reportRoot);
+    Spin->setValue(values.interval);
 }
 
 void SettingsPage::LoadSettings()
 {
-    SettingsStore().ensureExists();
-    VO->setChecked(ReadSetting(sets(), QStringLiteral("alert")) == u"1");
-    Edit2->setText(ReadSetting(sets(), QStringLiteral("SMTP")));
-    Edit3->setText(ReadSetting(sets(), QStringLiteral("SMTPMeno")));
-    Edit4->setText(ReadSetting(sets(), QStringLiteral("ExtProgram")));
-
-    // A recipients file that cannot be read or created is reported, but the rest still loads.
-    QString failure;
-    ListBox1->clear();
-    try {
-        if (QFileInfo::exists(m_recipientsPath))
-            ListBox1->addItems(RecipientsFile::load(m_recipientsPath));
-        else
-            RecipientsFile::save(m_recipientsPath, {});
-    } catch (const StoreError &e) {
-        failure = e.message();
-    }
-
-    DE->setText(ReadSetting(sets(), QStringLiteral("Dir")));
-    Spin->setValue(intervalFromStore(ReadSetting(sets(), QStringLiteral("Interval"))));
-
-    if (!failure.isEmpty())
-        MessageBoxes::current().error(this, failure);
+    const Stored values = readStored(m_recipientsPath);
+    showStored(values);
+    tellFailure(this, values);
 }
 
 void SettingsPage::SaveSettings()

@@ -2,6 +2,8 @@
 
 #include "livesettings.h"
 
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
@@ -12,8 +14,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QTextEdit;
 class QToolButton;
+class ReportBox;
 
 // The page "Nastavenia": shows the settings store and the recipients file, saves them, and
 // is the live settings the engine reads while it runs.
@@ -22,7 +24,30 @@ class SettingsPage : public QWidget, public LiveSettings
     Q_OBJECT
 
 public:
-    explicit SettingsPage(QWidget *parent = nullptr);
+    // The page's size, whatever the font: its places are fixed.
+    static constexpr QSize Size{480, 340};
+
+    // What the page shows after loading: the store's values and the recipient list.
+    struct Stored
+    {
+        bool alert = false;        // "alert": `VO`
+        QString smtp;              // "SMTP": `Edit2`
+        QString smtpServer;        // "SMTPMeno": `Edit3`
+        QString externalProgram;   // "ExtProgram": `Edit4`
+        QString reportRoot;        // "Dir": `DE`
+        int interval = 60;         // "Interval" as read; `Spin` brings it into 1..720
+        QStringList recipients;    // `ListBox1`
+        QString failure;           // why the recipient list could not be read or made
+    };
+    // Reads the store, made when missing, and the recipient list, made empty when missing.
+    static Stored readStored(const QString &recipientsPath);
+    // The text `Spin` shows for a stored interval.
+    static QString intervalShown(int stored);
+    // The standard error box when the recipient list could not be read or made.
+    static void tellFailure(QWidget *parent, const Stored &values);
+
+    // The page puts `report` in its place; without one it makes its own.
+    explicit SettingsPage(ReportBox *report = nullptr, QWidget *parent = nullptr);
 
     // LiveSettings
     QString intervalText() const override;
@@ -55,14 +80,14 @@ public:
     QPushButton *Button3;      // "..."
     QToolButton *SpeedButton1; // "X"
     QLabel *Label6;
-    QTextEdit *Rpt;
-    // One line at the end of `Rpt`, as plain text whatever it looks like.
-    void appendToRpt(const QString &line);
+    ReportBox *Rpt;
     QPushButton *Button1;      // "Uložiť nastavenia"
 
 public slots:
     // Fills the page from the store and the recipients file; errors are shown, never thrown.
     void LoadSettings();
+    // Fills the page with what was read; what was typed goes.
+    void showStored(const Stored &values);
     // Saves the page; throws StoreError and stops at the step that failed.
     void SaveSettings();
     void Button1Click();       // SaveSettings with the standard error box
@@ -71,9 +96,11 @@ public slots:
     void SpeedButton3Click();
     void SpeedButton4Click();
     void DEBrowseClick();
+
+public:
     // Menu "Nástroje": "Spúšťať pri štarte " and "Nespúšťať pri štarte ".
-    void Spapritarte1Click();
-    void Nespapritarte1Click();
+    static void Spapritarte1Click();
+    static void Nespapritarte1Click();
 
 protected:
     // Dialog seams: tests answer in place of a user. Empty text means Cancel.
@@ -82,7 +109,7 @@ protected:
     virtual QString askRecipient();
 
 private:
-    void build();
+    void build(ReportBox *report);
     void buildAlertGroup();
     static int intervalFromStore(const QString &text);
     int intervalToSave() const;

@@ -1,11 +1,11 @@
 #include "mainwindow.h"
-#include "reportbox.h"
 #include "advancedpage.h"
 #include "globa.h"
 #include "messageboxes.h"
 #include "monitor.h"
 #include "programerror.h"
 #include "realboxes.h"
+#include "reportbox.h"
 #include "scriptedboxes.h"
 #include "scriptedchecks.h"
 #include "serveroptionsdialog.h"
@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -37,6 +38,10 @@ private slots:
     void startupErrorLeavesTableClosed_data();
     void startupErrorLeavesTableClosed();
     void recordCountNoticeAtStart();
+    void laterPagesAreMadeWhenFirstShown();
+    void laterPageWidensTheWindowItNeeds();
+    void reportLinesWaitForTheirPage();
+    void startWalksTheTableIntoReportBox_data();
     void startWalksTheTableIntoReportBox();
     void walkUsesStoredCredentials();
     void reportBoxShowsLinesAsWritten();
@@ -76,9 +81,6 @@ void TestMainWindow::startsWithCaptionPagesAndTable()
     QCOMPARE(pages->tabText(1), QStringLiteral("Nastavenia"));
     QCOMPARE(pages->tabText(2), QStringLiteral("Rozšírené"));
     QCOMPARE(pages->count(), 3);
-    // The window's fixed size still comes from its layout, the third page included.
-    QVERIFY(window.size().width() >= window.minimumSizeHint().width());
-    QVERIFY(pages->widget(2)->size().expandedTo(pages->widget(2)->minimumSizeHint()) == pages->widget(2)->size());
     QVERIFY(table.isOpen());
     QCOMPARE(QFileInfo(m_dir->filePath(QStringLiteral("app/DATA/tabip.dbf"))).size(), 354);
     QVERIFY(m_boxes.shown.isEmpty());
@@ -177,8 +179,105 @@ void TestMainWindow::recordCountNoticeAtStart()
     QCOMPARE(window.serverPage()->DBEdit5->text(), QStringLiteral("127.0.0.1"));
 }
 
+// The window opens with the first page only; the others are made when shown, at the size the
+// window has at this font, and they show what was loaded at start.
+void TestMainWindow::laterPagesAreMadeWhenFirstShown()
+{
+    WriteSetting(QStringLiteral("/srv/reporty"), "Sets", "Dir");
+    WriteSetting("9", "Sets", "KeepDays");
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    window.FormCreate();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.findChild<SettingsPage *>());
+    QVERIFY(!window.findChild<AdvancedPage *>());
+    const QSize atStart = window.size();
+
+    auto *pages = window.findChild<QTabWidget *>();
+    pages->setCurrentIndex(1);
+    auto *settings = window.findChild<SettingsPage *>();
+    QVERIFY(settings && settings->isVisible());
+    QCOMPARE(settings->DE->text(), QStringLiteral("/srv/reporty"));
+    QVERIFY(!window.findChild<AdvancedPage *>());
+    pages->setCurrentIndex(2);
+    auto *advanced = window.findChild<AdvancedPage *>();
+    QVERIFY(advanced && advanced->isVisible());
+    QCOMPARE(advanced->KeepSpin->value(), 9);
+    QCOMPARE(window.size(), atStart);
+    for (QWidget *page : {pages->widget(1), pages->widget(2)})
+        QVERIFY(page->size().expandedTo(page->minimumSizeHint()) == page->size());
+    QCOMPARE(window.settingsPage(), settings);
+    QCOMPARE(window.advancedPage(), advanced);
+}
+
+// At a face so wide that the page "Rozšírené" needs more than the window opened with, the
+// window widens when the page is made, so that nothing on it is cut.
+void TestMainWindow::laterPageWidensTheWindowItNeeds()
+{
+    QFont wide = QApplication::font("QCheckBox");
+    wide.setLetterSpacing(QFont::AbsoluteSpacing, 6);   // the long captions are check boxes' there
+    QApplication::setFont(wide, "QCheckBox");
+    const auto restore = qScopeGuard([] { QApplication::setFont(QApplication::font(), "QCheckBox"); });
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    window.FormCreate();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *pages = window.findChild<QTabWidget *>();
+    const int before = window.width();
+    const int pagesBefore = pages->width();
+
+    pages->setCurrentIndex(2);
+    QWidget *page = pages->widget(2);
+    QVERIFY(page->minimumSizeHint().width() > pagesBefore);   // the case this is about
+    QVERIFY(window.width() > before);
+    QVERIFY(page->size().expandedTo(page->minimumSizeHint()) == page->size());
+}
+
+// Lines reported before "Nastavenia" is first shown are in its report box, which shows the last.
+void TestMainWindow::reportLinesWaitForTheirPage()
+{
+    ServerTable table;
+    MainWindow window(table);
+    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    window.FormCreate();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 1; i <= 40; ++i)
+        emit window.monitor().reportLine(QStringLiteral("Riadok %1").arg(i));
+    QVERIFY(!window.findChild<SettingsPage *>());
+
+    window.findChild<QTabWidget *>()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ReportBox *box = window.settingsPage()->Rpt;
+    QCOMPARE(box, window.reportBox());
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->parentWidget(), window.settingsPage());
+    QCOMPARE(box->geometry(), QRect(3, 225, 345, 108));
+    QVERIFY(box->toPlainText().endsWith(QStringLiteral("\nRiadok 40")));
+    QScrollBar *bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    emit window.monitor().reportLine(QStringLiteral("Riadok 41"));
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestMainWindow::startWalksTheTableIntoReportBox_data()
+{
+    QTest::addColumn<bool>("typed");   // the report folder typed on the page, or only stored
+    QTest::newRow("typed on the page") << true;
+    QTest::newRow("stored, the page never shown") << false;
+}
+
 void TestMainWindow::startWalksTheTableIntoReportBox()
 {
+    QFETCH(bool, typed);
+    const QString reports = m_dir->filePath(QStringLiteral("reports"));
+    if (!typed)
+        WriteSetting(reports, "Sets", "Dir");
     ServerTable table;
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
@@ -187,8 +286,8 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Insert));
     QTest::keyClicks(window.serverPage()->DBEdit5, QStringLiteral("127.0.0.1"));
     QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Post));
-    const QString reports = m_dir->filePath(QStringLiteral("reports"));
-    window.settingsPage()->DE->setText(reports);
+    if (typed)
+        window.settingsPage()->DE->setText(reports);
     QVERIFY(!window.tart1->isChecked() && !window.Stop1->isChecked());
 
     QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
@@ -208,6 +307,7 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     window.Stop1->trigger();
     QVERIFY(!window.tart1->isChecked());
     QVERIFY(window.Stop1->isChecked());
+    QCOMPARE(window.findChild<SettingsPage *>() != nullptr, typed);
 }
 
 void TestMainWindow::reportBoxShowsLinesAsWritten()

@@ -7,6 +7,7 @@
 #include "messageboxes.h"
 #include "servertable.h"
 #include "settingspage.h"
+#include "shownsettings.h"
 #include "testfolder.h"
 #include "walksettings.h"
 
@@ -119,6 +120,10 @@ private slots:
 
     void load_data();
     void load();
+    void shownBeforeThePageIsMade_data();
+    void shownBeforeThePageIsMade();
+    void storedPolicyIsWhatThePageShows_data();
+    void storedPolicyIsWhatThePageShows();
     void loadDropsUnsavedRecipients();
     void saveRoundTrip();
     void emptiedFieldKeepsStoredValue();
@@ -249,6 +254,74 @@ void TestSettingsPage::load()
     QFile store(storeFile());
     QVERIFY(store.open(QIODevice::ReadOnly));
     QCOMPARE(store.readAll(), ini);
+}
+
+void TestSettingsPage::shownBeforeThePageIsMade_data()
+{
+    load_data();
+    QTest::newRow("program") << QByteArray("[Sets]\nExtProgram=/opt/v\xc3\xbdstraha/spusti.sh --hned\nalert=1\n")
+                             << true << 60 << "" << "";
+    QTest::newRow("very long folder") << QByteArray("[Sets]\nDir=/" + QByteArray(40000, 'r') + "\n") << false << 60 << "" << "";
+}
+
+// Until the page "Nastavenia" is made, the engine reads what it would show once loaded; from
+// then on, what it shows.
+void TestSettingsPage::shownBeforeThePageIsMade()
+{
+    QFETCH(QByteArray, ini);
+    if (!ini.isEmpty())
+        writeStore(ini);
+    QFile recipients(m_recipients);
+    QVERIFY(recipients.open(QIODevice::WriteOnly));
+    recipients.write("jan@firma.sk\r\n\x8a" "tef\xe1n <0905111222>\r\n");
+    recipients.close();
+
+    ShownSettings shown;
+    shown.setStored(SettingsPage::readStored(m_recipients));
+    auto page = newPage();
+    page->LoadSettings();
+    QCOMPARE(shown.intervalText(), page->intervalText());
+    QCOMPARE(shown.warningWindows(), page->warningWindows());
+    QCOMPARE(shown.externalProgram(), page->externalProgram());
+    QCOMPARE(shown.recipients(), page->recipients());
+    QCOMPARE(shown.recipients().size(), 2);
+    QCOMPARE(shown.reportRootText(), page->reportRootText());
+
+    shown.setPage(page.get());
+    page->Edit4->setText(QStringLiteral("typed.sh"));
+    page->Spin->setValue(7);
+    QCOMPARE(shown.externalProgram(), QStringLiteral("typed.sh"));
+    QCOMPARE(shown.intervalText(), QStringLiteral("7"));
+}
+
+void TestSettingsPage::storedPolicyIsWhatThePageShows_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("nothing stored") << QByteArray();
+    QTest::newRow("all set") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=10\nAlertOnePerOutage=1\n"
+                                           "AlertRecovery=1\nAlertAcknowledge=1\nAlertNotifications=1\n");
+    QTest::newRow("out of range") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=5000\n");
+    QTest::newRow("too high, below") << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=-1\n");
+    QTest::newRow("not numbers") << QByteArray("[Sets]\nAlertConfirm=abc\nAlertRemind= 7 \nAlertRecovery=true\n");
+}
+
+// Until the page "Rozšírené" is made, the alert policy is the stored one; the page, once made,
+// shows exactly that.
+void TestSettingsPage::storedPolicyIsWhatThePageShows()
+{
+    QFETCH(QByteArray, ini);
+    if (!ini.isEmpty())
+        writeStore(ini);
+    const AlertPolicySettings stored = AdvancedPage::fromStore();
+    AdvancedPage page;
+    page.LoadSettings();
+    const AlertPolicySettings shown = page.policySettings();
+    QCOMPARE(shown.confirm, stored.confirm);
+    QCOMPARE(shown.remindEvery, stored.remindEvery);
+    QCOMPARE(shown.onePerOutage, stored.onePerOutage);
+    QCOMPARE(shown.recovery, stored.recovery);
+    QCOMPARE(shown.acknowledge, stored.acknowledge);
+    QCOMPARE(shown.notifications, stored.notifications);
 }
 
 void TestSettingsPage::loadDropsUnsavedRecipients()

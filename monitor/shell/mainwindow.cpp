@@ -122,9 +122,8 @@ void MainWindow::buildPages()
         return m_advancedPage;
     });
     m_pages->addTab(m_advancedHolder, QStringLiteral("Rozšírené"));
-    // A page wider or higher at the desktop's font than the window so far widens the window.
     for (DeferredPage *page : {m_settingsHolder, m_advancedHolder})
-        connect(page, &DeferredPage::made, this, &MainWindow::fixFrameSize);
+        connect(page, &DeferredPage::made, this, &MainWindow::makeRoomFor);
 }
 
 SettingsPage *MainWindow::settingsPage() const { return static_cast<SettingsPage *>(m_settingsHolder->content()); }
@@ -255,6 +254,15 @@ void MainWindow::fixFrameSize()
 {
     const QSize classic(485, 368 + menuBar()->sizeHint().height());
     setFixedSize(minimumSizeHint().expandedTo(classic));
+}
+
+// A page made later that needs more room at the desktop's font than the window has widens or
+// heightens it. The sizes kept by the layouts between it and the window are out of date by now.
+void MainWindow::makeRoomFor(QWidget *page)
+{
+    for (QWidget *widget = page; widget && widget != this; widget = widget->parentWidget())
+        widget->updateGeometry();
+    fixFrameSize();
 }
 
 void MainWindow::connectMonitor()

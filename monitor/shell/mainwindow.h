@@ -110,6 +110,7 @@ private:
     void buildTray();
     void buildPages();
     void fixFrameSize();
+    void makeRoomFor(QWidget *page);
     void loadSettings();
     AlertPolicySettings shownPolicy() const;
     void hideToTray();

@@ -22,3 +22,14 @@ void ReportBox::appendLine(const QString &line)
     if (following)
         bar->setValue(bar->maximum());
 }
+
+// Shown for the first time, the box lays its lines out again at its own width: it stays at the
+// end when it was there.
+void ReportBox::resizeEvent(QResizeEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    QTextEdit::resizeEvent(event);
+    if (following)
+        bar->setValue(bar->maximum());
+}

@@ -14,4 +14,7 @@ public:
     // One line at the end, as plain text whatever it looks like; the box follows the end
     // unless it was scrolled away from it.
     void appendLine(const QString &line);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };

@@ -191,6 +191,12 @@ QString SettingsPage::intervalShown(int stored)
     return QLocale().toString(qBound(MinInterval, stored, MaxInterval));
 }
 
+QString SettingsPage::fieldShown(const QString &stored)
+{
+    constexpr int lineEditLength = 32767;   // QLineEdit's maxLength unless set
+    return stored.left(lineEditLength);
+}
+
 void SettingsPage::tellFailure(QWidget *parent, const Stored &values)
 {
     if (!values.failure.isEmpty())

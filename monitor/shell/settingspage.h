@@ -43,6 +43,8 @@ public:
     static Stored readStored(const QString &recipientsPath);
     // The text `Spin` shows for a stored interval.
     static QString intervalShown(int stored);
+    // What a line edit of the page keeps of a stored text: no more than its default length.
+    static QString fieldShown(const QString &stored);
     // The standard error box when the recipient list could not be read or made.
     static void tellFailure(QWidget *parent, const Stored &values);
 

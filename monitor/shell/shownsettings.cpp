@@ -9,9 +9,12 @@ bool ShownSettings::warningWindows() const { return m_page ? m_page->warningWind
 
 QString ShownSettings::externalProgram() const
 {
-    return m_page ? m_page->externalProgram() : m_stored.externalProgram;
+    return m_page ? m_page->externalProgram() : SettingsPage::fieldShown(m_stored.externalProgram);
 }
 
 QStringList ShownSettings::recipients() const { return m_page ? m_page->recipients() : m_stored.recipients; }
 
-QString ShownSettings::reportRootText() const { return m_page ? m_page->reportRootText() : m_stored.reportRoot; }
+QString ShownSettings::reportRootText() const
+{
+    return m_page ? m_page->reportRootText() : SettingsPage::fieldShown(m_stored.reportRoot);
+}

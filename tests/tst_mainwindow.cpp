@@ -53,6 +53,14 @@ private slots:
     void toolsMenuOpensTheRowsTlsDialog();
 
 private:
+    struct StartedWindow
+    {
+        ServerTable table;
+        MainWindow window{table};
+    };
+    // Started with its data in the test's folder and shown; null when it never showed.
+    std::unique_ptr<StartedWindow> startedWindow();
+
     std::unique_ptr<TestFolder> m_dir;
     ScriptedBoxes m_boxes;
 };
@@ -65,6 +73,15 @@ void TestMainWindow::init()
 }
 
 void TestMainWindow::cleanup() { MessageBoxes::install(nullptr); }
+
+std::unique_ptr<TestMainWindow::StartedWindow> TestMainWindow::startedWindow()
+{
+    auto started = std::make_unique<StartedWindow>();
+    started->window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
+    started->window.FormCreate();
+    started->window.show();
+    return QTest::qWaitForWindowExposed(&started->window) ? std::move(started) : nullptr;
+}
 
 void TestMainWindow::startsWithCaptionPagesAndTable()
 {
@@ -185,12 +202,9 @@ void TestMainWindow::laterPagesAreMadeWhenFirstShown()
 {
     WriteSetting(QStringLiteral("/srv/reporty"), "Sets", "Dir");
     WriteSetting("9", "Sets", "KeepDays");
-    ServerTable table;
-    MainWindow window(table);
-    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
-    window.FormCreate();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto started = startedWindow();
+    QVERIFY(started);
+    MainWindow &window = started->window;
     QVERIFY(!window.findChild<SettingsPage *>());
     QVERIFY(!window.findChild<AdvancedPage *>());
     const QSize atStart = window.size();
@@ -220,12 +234,9 @@ void TestMainWindow::laterPageWidensTheWindowItNeeds()
     wide.setLetterSpacing(QFont::AbsoluteSpacing, 6);   // the long captions are check boxes' there
     QApplication::setFont(wide, "QCheckBox");
     const auto restore = qScopeGuard([] { QApplication::setFont(QApplication::font(), "QCheckBox"); });
-    ServerTable table;
-    MainWindow window(table);
-    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
-    window.FormCreate();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto started = startedWindow();
+    QVERIFY(started);
+    MainWindow &window = started->window;
     auto *pages = window.findChild<QTabWidget *>();
     const int before = window.width();
     const int pagesBefore = pages->width();
@@ -240,12 +251,9 @@ void TestMainWindow::laterPageWidensTheWindowItNeeds()
 // Lines reported before "Nastavenia" is first shown are in its report box, which shows the last.
 void TestMainWindow::reportLinesWaitForTheirPage()
 {
-    ServerTable table;
-    MainWindow window(table);
-    window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
-    window.FormCreate();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto started = startedWindow();
+    QVERIFY(started);
+    MainWindow &window = started->window;
     for (int i = 1; i <= 40; ++i)
         emit window.monitor().reportLine(QStringLiteral("Riadok %1").arg(i));
     QVERIFY(!window.findChild<SettingsPage *>());

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "advancedpage.h"
+#include "filebytes.h"
 #include "globa.h"
 #include "messageboxes.h"
 #include "monitor.h"
@@ -41,6 +42,7 @@ private slots:
     void laterPagesAreMadeWhenFirstShown();
     void laterPageWidensTheWindowItNeeds();
     void reportLinesWaitForTheirPage();
+    void autostartEntriesWithoutThePage();
     void startWalksTheTableIntoReportBox_data();
     void startWalksTheTableIntoReportBox();
     void walkUsesStoredCredentials();
@@ -271,6 +273,25 @@ void TestMainWindow::reportLinesWaitForTheirPage()
     QCOMPARE(bar->value(), bar->maximum());
     emit window.monitor().reportLine(QStringLiteral("Riadok 41"));
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+// "Spúšťať pri štarte " and "Nespúšťať pri štarte " in "Nástroje" need no page made.
+void TestMainWindow::autostartEntriesWithoutThePage()
+{
+    m_dir->pointXdg("XDG_CONFIG_DIRS", QStringLiteral("xdg"));
+    const auto started = startedWindow();
+    QVERIFY(started);
+    MainWindow &window = started->window;
+    const QString entry = AutostartEntryPath();
+    QVERIFY(entry.startsWith(m_dir->path()));
+    QVERIFY(!QFile::exists(entry));
+
+    window.findChild<QAction *>(QStringLiteral("Spapritarte1"))->trigger();
+    QVERIFY(QFile::exists(entry));
+    QVERIFY(fileBytes(entry).contains("Exec="));
+    window.findChild<QAction *>(QStringLiteral("Nespapritarte1"))->trigger();
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(!window.findChild<SettingsPage *>());
 }
 
 void TestMainWindow::startWalksTheTableIntoReportBox_data()

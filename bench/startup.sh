@@ -22,6 +22,13 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} XDG_RUNTIME_DIR="$work/run"
 # goes into the references as well), which measures loading alone.
 reference=
 [[ ${STARTUP_QUIT_AT:-} == app ]] && reference="LD_PRELOAD=$work/app/startup_quit.so"
+# ROUNDS=N: the four in turn, N rounds (bench/interleaved.py), instead of one batch after another.
+if [[ ${ROUNDS:-} ]]; then
+    python3 "$(dirname "$0")/interleaved.py" "$ROUNDS" "label=env $reference $work/app/startup_label" \
+        "skeleton=env $reference $work/app/startup_skeleton" "minimal=env $reference $work/app/startup_minimal" \
+        "sentinex=env LD_PRELOAD=$work/app/startup_quit.so $work/app/sentinex"
+    exit
+fi
 hyperfine -N --warmup 5 --runs "${RUNS:-60}" -n minimal "env $reference $work/app/startup_minimal" \
     -n label "env $reference $work/app/startup_label" \
     -n skeleton "env $reference $work/app/startup_skeleton" \

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QLineEdit>
@@ -43,6 +44,8 @@ private slots:
     void laterPageWidensTheWindowItNeeds();
     void reportLinesWaitForTheirPage();
     void autostartEntriesWithoutThePage();
+    void tabLeavesLaterPagesForTheCloseButton_data();
+    void tabLeavesLaterPagesForTheCloseButton();
     void startWalksTheTableIntoReportBox_data();
     void startWalksTheTableIntoReportBox();
     void walkUsesStoredCredentials();
@@ -292,6 +295,34 @@ void TestMainWindow::autostartEntriesWithoutThePage()
     window.findChild<QAction *>(QStringLiteral("Nespapritarte1"))->trigger();
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!window.findChild<SettingsPage *>());
+}
+
+void TestMainWindow::tabLeavesLaterPagesForTheCloseButton_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Nastavenia") << 1;
+    QTest::newRow("Rozšírené") << 2;
+}
+
+// Tab goes through a page made later as through one made with the window: from the tabs into
+// the page, and from its last control to "Zatvoriť formulár".
+void TestMainWindow::tabLeavesLaterPagesForTheCloseButton()
+{
+    QFETCH(int, page);
+    const auto started = startedWindow();
+    QVERIFY(started);
+    MainWindow &window = started->window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *pages = window.findChild<QTabWidget *>();
+    pages->setCurrentIndex(page);
+    QWidget *last = page == 1 ? static_cast<QWidget *>(window.settingsPage()->Button1) : window.advancedPage()->SaveButton;
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.Button2);
+    QTest::keyClick(window.Button2, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(pages->widget(page)->isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestMainWindow::startWalksTheTableIntoReportBox_data()

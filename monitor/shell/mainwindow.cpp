@@ -123,7 +123,7 @@ void MainWindow::buildPages()
     });
     m_pages->addTab(m_advancedHolder, QStringLiteral("Rozšírené"));
     for (DeferredPage *page : {m_settingsHolder, m_advancedHolder})
-        connect(page, &DeferredPage::made, this, &MainWindow::makeRoomFor);
+        connect(page, &DeferredPage::made, this, &MainWindow::placeMadePage);
 }
 
 SettingsPage *MainWindow::settingsPage() const { return static_cast<SettingsPage *>(m_settingsHolder->content()); }
@@ -256,13 +256,19 @@ void MainWindow::fixFrameSize()
     setFixedSize(minimumSizeHint().expandedTo(classic));
 }
 
-// A page made later that needs more room at the desktop's font than the window has widens or
-// heightens it. The sizes kept by the layouts between it and the window are out of date by now.
-void MainWindow::makeRoomFor(QWidget *page)
+// A page made later joins the window as one made with it: the window widens or heightens when
+// the page needs more room at the desktop's font than it has (the sizes kept by the layouts
+// between them are out of date by now), and Tab still leaves the pages for the column beside
+// them, where the page's controls were put at the end of the Tab order.
+void MainWindow::placeMadePage(QWidget *page)
 {
     for (QWidget *widget = page; widget && widget != this; widget = widget->parentWidget())
         widget->updateGeometry();
     fixFrameSize();
+    QWidget *last = page;
+    while (page->isAncestorOf(last->nextInFocusChain()))
+        last = last->nextInFocusChain();
+    QWidget::setTabOrder(last, Button2);
 }
 
 void MainWindow::connectMonitor()

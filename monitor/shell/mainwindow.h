@@ -110,7 +110,7 @@ private:
     void buildTray();
     void buildPages();
     void fixFrameSize();
-    void makeRoomFor(QWidget *page);
+    void placeMadePage(QWidget *page);
     void loadSettings();
     AlertPolicySettings shownPolicy() const;
     void hideToTray();

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int DefaultInterval = 60;
-constexpr int MinInterval = 1;
-constexpr int MaxInterval = 720;
-
 QString setting(const char *ident) { return ReadSetting(SetsSection(), QString::fromLatin1(ident)); }
 
 QString fileStamp(const QString &path)

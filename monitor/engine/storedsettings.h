@@ -11,6 +11,11 @@
 class StoredSettings final : public LiveSettings
 {
 public:
+    // The interval in minutes: missing or unreadable, the default; others brought into the range.
+    static constexpr int DefaultInterval = 60;
+    static constexpr int MinInterval = 1;
+    static constexpr int MaxInterval = 720;
+
     explicit StoredSettings(const QString &recipientsPath);
 
     // Reads the store and the recipient list again. Throws StoreError when the list exists
@@ -21,6 +26,8 @@ public:
 
     QString intervalText() const override { return m_interval; }
     bool warningWindows() const override;
+    // "alert" as saved, whether or not a display is there.
+    bool savedWarningWindows() const { return m_warningWindows; }
     QString externalProgram() const override { return m_externalProgram; }
     QStringList recipients() const override { return m_recipients; }
     QString reportRootText() const override { return m_reportRoot; }

@@ -6,6 +6,7 @@
 #include "lazystyleicon.h"
 #include "messageboxes.h"
 #include "recipientsfile.h"
+#include "storedsettings.h"
 #include "reportbox.h"
 
 #include <QAction>
@@ -27,10 +28,6 @@
 #include <QToolButton>
 
 namespace {
-
-const int DefaultInterval = SettingsPage::Stored().interval;
-const int MinInterval = 1;
-const int MaxInterval = 720;
 
 QString sets() { return SetsSection(); }
 
@@ -73,8 +70,8 @@ void SettingsPage::build(ReportBox *report)
     Spin = place(new QSpinBox(this), 201, 6, 109, 22);
     // The places were made for a narrow face: a wider one moves the label left, not under the box.
     Label2->move(qMin(Label2->x(), Spin->x() - 2 - Label2->width()), Label2->y());
-    Spin->setRange(MinInterval, MaxInterval);
-    Spin->setValue(DefaultInterval);
+    Spin->setRange(StoredSettings::MinInterval, StoredSettings::MaxInterval);
+    Spin->setValue(StoredSettings::DefaultInterval);
     Spin->findChild<QLineEdit *>()->setMaxLength(5);
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
@@ -148,15 +145,6 @@ QStringList SettingsPage::recipients() const
 void SettingsPage::setRecipientsPath(const QString &path) { m_recipientsPath = path; }
 QString SettingsPage::recipientsPath() const { return m_recipientsPath; }
 
-int SettingsPage::intervalFromStore(const QString &text)
-{
-    if (text.isEmpty())
-        return DefaultInterval;
-    bool ok = false;
-    const int minutes = text.toInt(&ok);
-    return ok ? minutes : DefaultInterval;   // the spin box brings it into 1..720
-}
-
 int SettingsPage::intervalToSave() const
 {
     bool ok = false;
@@ -164,31 +152,31 @@ int SettingsPage::intervalToSave() const
     return ok ? qBound(Spin->minimum(), minutes, Spin->maximum()) : Spin->minimum();
 }
 
+// What the monitor without a window reads, and the two SMTP fields only the page shows.
 SettingsPage::Stored SettingsPage::readStored(const QString &recipientsPath)
 {
-    SettingsStore().ensureExists();
+    StoredSettings store(recipientsPath);
     Stored values;
-    values.alert = ReadSetting(sets(), QStringLiteral("alert")) == u"1";
-    values.smtp = ReadSetting(sets(), QStringLiteral("SMTP"));
-    values.smtpServer = ReadSetting(sets(), QStringLiteral("SMTPMeno"));
-    values.externalProgram = ReadSetting(sets(), QStringLiteral("ExtProgram"));
-    // A recipients file that cannot be read or created is reported, but the rest still loads.
+    // A recipients file that cannot be read or created is reported, but the rest still loads:
+    // it is read last.
     try {
-        if (QFileInfo::exists(recipientsPath))
-            values.recipients = RecipientsFile::load(recipientsPath);
-        else
-            RecipientsFile::save(recipientsPath, {});
+        store.load();
     } catch (const StoreError &e) {
         values.failure = e.message();
     }
-    values.reportRoot = ReadSetting(sets(), QStringLiteral("Dir"));
-    values.interval = intervalFromStore(ReadSetting(sets(), QStringLiteral("Interval")));
+    values.alert = store.savedWarningWindows();
+    values.smtp = ReadSetting(sets(), QStringLiteral("SMTP"));
+    values.smtpServer = ReadSetting(sets(), QStringLiteral("SMTPMeno"));
+    values.externalProgram = store.externalProgram();
+    values.reportRoot = store.reportRootText();
+    values.interval = store.intervalText().toInt();
+    values.recipients = store.recipients();
     return values;
 }
 
 QString SettingsPage::intervalShown(int stored)
 {
-    return QLocale().toString(qBound(MinInterval, stored, MaxInterval));
+    return QLocale().toString(qBound(StoredSettings::MinInterval, stored, StoredSettings::MaxInterval));
 }
 
 QString SettingsPage::fieldShown(const QString &stored)

@@ -35,7 +35,7 @@ public:
         QString smtpServer;        // "SMTPMeno": `Edit3`
         QString externalProgram;   // "ExtProgram": `Edit4`
         QString reportRoot;        // "Dir": `DE`
-        int interval = 60;         // "Interval" as read; `Spin` brings it into 1..720
+        int interval = 60;         // "Interval", brought into 1..720
         QStringList recipients;    // `ListBox1`
         QString failure;           // why the recipient list could not be read or made
     };
@@ -113,7 +113,6 @@ protected:
 private:
     void build(ReportBox *report);
     void buildAlertGroup();
-    static int intervalFromStore(const QString &text);
     int intervalToSave() const;
     void pause(int ms);
 

@@ -71,12 +71,25 @@ QString plainText(const QVariant &value)
 SettingsStore::OneReading::OneReading(const QString &keyName)
     : m_path(SettingsStore(keyName).filePath()), m_outer(currentReading)
 {
+    for (const OneReading *reading = m_outer; reading; reading = reading->m_outer) {
+        if (reading->m_path == m_path) {
+            m_values = reading->m_values;
+            currentReading = this;
+            return;
+        }
+    }
     ++readings;
     QSettings settings(m_path, QSettings::IniFormat);
     if (settings.status() == QSettings::NoError) {
         for (const QString &key : settings.allKeys())
             m_values.insert(key, plainText(settings.value(key)));
     }
+    currentReading = this;
+}
+
+SettingsStore::OneReading::OneReading(const Kept &kept)
+    : m_path(kept.path), m_values(kept.values), m_outer(currentReading)
+{
     currentReading = this;
 }
 

@@ -33,16 +33,27 @@ public:
     // at its time stamp, and a read when it changed): what a caller costs the disk.
     static quint64 fileReadings();
 
+    // What one reading of the file held, kept to be answered again later.
+    struct Kept
+    {
+        QString path;
+        QHash<QString, QString> values;   // "section/ident" -> text
+    };
+
     // While one is alive, every read of this store's file is answered from one reading of it,
     // with what this process writes meanwhile: a caller that needs many values opens the file
-    // once. Main thread only.
+    // once. One made while another of the same file is alive takes its values. Main thread only.
     class OneReading
     {
     public:
         explicit OneReading(const QString &keyName = QString());
+        // Answers as the file was when `kept` was taken.
+        explicit OneReading(const Kept &kept);
         ~OneReading();
         OneReading(const OneReading &) = delete;
         OneReading &operator=(const OneReading &) = delete;
+
+        Kept kept() const { return {m_path, m_values}; }
 
     private:
         friend class SettingsStore;

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "advancedpage.h"
+#include "alertgate.h"
 #include "filebytes.h"
 #include "globa.h"
 #include "messageboxes.h"
@@ -103,6 +104,7 @@ void TestMainWindow::startsWithCaptionPagesAndTable()
     QCOMPARE(pages->tabText(1), QStringLiteral("Nastavenia"));
     QCOMPARE(pages->tabText(2), QStringLiteral("Rozšírené"));
     QCOMPARE(pages->count(), 3);
+    QVERIFY(window.size().width() >= window.minimumSizeHint().width());
     QVERIFY(table.isOpen());
     QCOMPARE(QFileInfo(m_dir->filePath(QStringLiteral("app/DATA/tabip.dbf"))).size(), 354);
     QVERIFY(m_boxes.shown.isEmpty());
@@ -202,17 +204,21 @@ void TestMainWindow::recordCountNoticeAtStart()
 }
 
 // The window opens with the first page only; the others are made when shown, at the size the
-// window has at this font, and they show what was loaded at start.
+// window has at this font, and they show what was loaded at start, not what the file says now.
 void TestMainWindow::laterPagesAreMadeWhenFirstShown()
 {
     WriteSetting(QStringLiteral("/srv/reporty"), "Sets", "Dir");
     WriteSetting("9", "Sets", "KeepDays");
+    WriteSetting("2", "Sets", "AlertConfirm");
     const auto started = startedWindow();
     QVERIFY(started);
     MainWindow &window = started->window;
     QVERIFY(!window.findChild<SettingsPage *>());
     QVERIFY(!window.findChild<AdvancedPage *>());
     const QSize atStart = window.size();
+    WriteSetting(QStringLiteral("/srv/ine"), "Sets", "Dir");   // another program edits the file
+    WriteSetting("3", "Sets", "KeepDays");
+    WriteSetting("5", "Sets", "AlertConfirm");
 
     auto *pages = window.findChild<QTabWidget *>();
     pages->setCurrentIndex(1);
@@ -224,6 +230,7 @@ void TestMainWindow::laterPagesAreMadeWhenFirstShown()
     auto *advanced = window.findChild<AdvancedPage *>();
     QVERIFY(advanced && advanced->isVisible());
     QCOMPARE(advanced->KeepSpin->value(), 9);
+    QCOMPARE(advanced->ConfirmSpin->value(), 2);
     QCOMPARE(window.size(), atStart);
     for (QWidget *page : {pages->widget(1), pages->widget(2)})
         QVERIFY(page->size().expandedTo(page->minimumSizeHint()) == page->size());
@@ -338,6 +345,8 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     const QString reports = m_dir->filePath(QStringLiteral("reports"));
     if (!typed)
         WriteSetting(reports, "Sets", "Dir");
+    WriteSetting("3", "Sets", "AlertConfirm");
+    WriteSetting("1", "Sets", "AlertRecovery");
     ServerTable table;
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
@@ -368,6 +377,10 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     QVERIFY(!window.tart1->isChecked());
     QVERIFY(window.Stop1->isChecked());
     QCOMPARE(window.findChild<SettingsPage *>() != nullptr, typed);
+    // "Rozšírené" never shown: the walk went by the policy as stored.
+    QVERIFY(!window.findChild<AdvancedPage *>());
+    QCOMPARE(window.alertGate().policy().settings().confirm, 3);
+    QVERIFY(window.alertGate().policy().settings().recovery);
 }
 
 void TestMainWindow::reportBoxShowsLinesAsWritten()

@@ -191,7 +191,7 @@ void TestSettings::oneReadingSeesItsOwnWrites()
         }
         QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("25"));
         QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy"));
-        QCOMPARE(SettingsStore::fileReadings() - before, quint64(1));   // the inner reading only
+        QCOMPARE(SettingsStore::fileReadings() - before, quint64(0));   // the inner one took the outer's values
     }
     QCOMPARE(ReadSetting("Sets", "Interval"), QStringLiteral("25"));
     QCOMPARE(ReadSetting("Sets", "Dir"), QStringLiteral("/srv/správy"));

@@ -297,31 +297,35 @@ void TestSettingsPage::shownBeforeThePageIsMade()
 void TestSettingsPage::storedPolicyIsWhatThePageShows_data()
 {
     QTest::addColumn<QByteArray>("ini");
-    QTest::newRow("nothing stored") << QByteArray();
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<int>("remind");
+    QTest::addColumn<bool>("flags");   // one per outage, recovery, acknowledge, notifications
+    QTest::newRow("nothing stored") << QByteArray() << 1 << 1 << false;
     QTest::newRow("all set") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=10\nAlertOnePerOutage=1\n"
-                                           "AlertRecovery=1\nAlertAcknowledge=1\nAlertNotifications=1\n");
-    QTest::newRow("out of range") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=5000\n");
-    QTest::newRow("too high, below") << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=-1\n");
-    QTest::newRow("not numbers") << QByteArray("[Sets]\nAlertConfirm=abc\nAlertRemind= 7 \nAlertRecovery=true\n");
+                                           "AlertRecovery=1\nAlertAcknowledge=1\nAlertNotifications=1\n")
+                             << 3 << 10 << true;
+    QTest::newRow("highest") << QByteArray("[Sets]\nAlertConfirm=10\nAlertRemind=1440\n") << 10 << 1440 << false;
+    QTest::newRow("out of range") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=5000\n") << 1 << 1 << false;
+    QTest::newRow("too high, below") << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=-1\n") << 1 << 1 << false;
+    QTest::newRow("not numbers") << QByteArray("[Sets]\nAlertConfirm=abc\nAlertRemind= 7 \nAlertRecovery=true\n")
+                                 << 1 << 7 << false;
 }
 
 // Until the page "Rozšírené" is made, the alert policy is the stored one; the page, once made,
-// shows exactly that.
+// shows exactly that, its spin boxes' ranges included.
 void TestSettingsPage::storedPolicyIsWhatThePageShows()
 {
     QFETCH(QByteArray, ini);
+    QFETCH(int, confirm);
+    QFETCH(int, remind);
+    QFETCH(bool, flags);
     if (!ini.isEmpty())
         writeStore(ini);
     const AlertPolicySettings stored = AdvancedPage::fromStore();
+    QCOMPARE(stored, (AlertPolicySettings{confirm, remind, flags, flags, flags, flags}));
     AdvancedPage page;
     page.LoadSettings();
-    const AlertPolicySettings shown = page.policySettings();
-    QCOMPARE(shown.confirm, stored.confirm);
-    QCOMPARE(shown.remindEvery, stored.remindEvery);
-    QCOMPARE(shown.onePerOutage, stored.onePerOutage);
-    QCOMPARE(shown.recovery, stored.recovery);
-    QCOMPARE(shown.acknowledge, stored.acknowledge);
-    QCOMPARE(shown.notifications, stored.notifications);
+    QCOMPARE(page.policySettings(), stored);
 }
 
 void TestSettingsPage::loadDropsUnsavedRecipients()

@@ -118,7 +118,10 @@ void MainWindow::buildPages()
 
     m_advancedHolder = new DeferredPage([this] {
         m_advancedPage = new AdvancedPage;
-        m_advancedPage->LoadSettings();
+        if (m_advancedLoaded) {
+            const SettingsStore::OneReading asLoaded(*m_advancedLoaded);
+            m_advancedPage->LoadSettings();
+        }
         return m_advancedPage;
     });
     m_pages->addTab(m_advancedHolder, QStringLiteral("Rozšírené"));
@@ -140,10 +143,13 @@ void MainWindow::loadSettings()
         m_shownSettings.setStored(SettingsPage::readStored(RecipientsFile::defaultPath()));
         SettingsPage::tellFailure(this, m_shownSettings.stored());
     }
-    if (m_advancedPage)
+    if (m_advancedPage) {
         m_advancedPage->LoadSettings();
-    else
+    } else {
+        const SettingsStore::OneReading reading;
+        m_advancedLoaded = reading.kept();
         m_storedPolicy = AdvancedPage::fromStore();
+    }
 }
 
 AlertPolicySettings MainWindow::shownPolicy() const
@@ -154,6 +160,8 @@ AlertPolicySettings MainWindow::shownPolicy() const
 AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }
 
 AlertControl &MainWindow::alertControl() const { return m_engine->alertControl(); }
+
+const AlertGate &MainWindow::alertGate() const { return m_engine->alertGate(); }
 
 QWidget *MainWindow::buildClockPanel()
 {
@@ -265,10 +273,13 @@ void MainWindow::placeMadePage(QWidget *page)
     for (QWidget *widget = page; widget && widget != this; widget = widget->parentWidget())
         widget->updateGeometry();
     fixFrameSize();
-    QWidget *last = page;
-    while (page->isAncestorOf(last->nextInFocusChain()))
-        last = last->nextInFocusChain();
-    QWidget::setTabOrder(last, Button2);
+    QWidget *last = nullptr;   // Tab can stop there
+    for (QWidget *widget = page->nextInFocusChain(); page->isAncestorOf(widget); widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            last = widget;
+    }
+    if (last)
+        QWidget::setTabOrder(last, Button2);
 }
 
 void MainWindow::connectMonitor()

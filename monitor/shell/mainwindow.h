@@ -2,6 +2,7 @@
 
 #include "alertpolicy.h"
 #include "busycursor.h"
+#include "globa.h"
 #include "shownsettings.h"
 
 #include <QMainWindow>
@@ -68,6 +69,7 @@ public:
     // The ping alert and the service alerts of the monitor.
     AlertDispatch &alerts() const;
     AlertControl &alertControl() const;
+    const AlertGate &alertGate() const;
     MenuCommands &commands() const { return *m_commands; }
     AddressLookup &addressLookup() const { return *m_addressLookup; }
     // Null until "O programe" is first chosen.
@@ -135,7 +137,8 @@ private:
     std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
     DeferredPage *m_advancedHolder = nullptr;
     AdvancedPage *m_advancedPage = nullptr;     // once made
-    AlertPolicySettings m_storedPolicy;         // what it would show until then
+    AlertPolicySettings m_storedPolicy;         // what it would show until then, from
+    std::optional<SettingsStore::Kept> m_advancedLoaded;   // the store as it was when loaded
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
     Monitor *m_monitor = nullptr;            // the engine's
     MetricsService *m_metrics = nullptr;

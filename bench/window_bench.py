@@ -18,6 +18,7 @@ change): a key held back by the program is not taken until the program lets inpu
 Whether the keys reached the field is read from the settings file after "Uložiť nastavenia".
 """
 import configparser
+import glob
 import os
 import shutil
 import signal
@@ -60,6 +61,9 @@ class Place:
         os.mkdir(self.bin)
         self.program = os.path.join(self.bin, "sentinex")
         shutil.copy2(sentinex, self.program)
+        # The window, the sound and the metrics endpoint are modules loaded from beside it.
+        for module in glob.glob(os.path.join(os.path.dirname(sentinex), "sentinex-*.so")):
+            shutil.copy2(module, self.bin)
         self.config = os.path.join(self.root, "config")
         os.mkdir(self.config)
         self.env = dict(os.environ)

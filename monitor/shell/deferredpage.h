@@ -17,7 +17,6 @@ public:
 
     // The page, made now if it was not yet.
     QWidget *content();
-    bool isMade() const { return m_content != nullptr; }
 
 signals:
     // The page is in place, shown or about to be: what its size needs can be read now.

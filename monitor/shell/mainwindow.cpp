@@ -143,18 +143,20 @@ void MainWindow::loadSettings()
         m_shownSettings.setStored(SettingsPage::readStored(RecipientsFile::defaultPath()));
         SettingsPage::tellFailure(this, m_shownSettings.stored());
     }
-    if (m_advancedPage) {
+    if (m_advancedPage)
         m_advancedPage->LoadSettings();
-    } else {
-        const SettingsStore::OneReading reading;
-        m_advancedLoaded = reading.kept();
-        m_storedPolicy = AdvancedPage::fromStore();
-    }
+    else
+        m_advancedLoaded = SettingsStore::OneReading().kept();
 }
 
 AlertPolicySettings MainWindow::shownPolicy() const
 {
-    return m_advancedPage ? m_advancedPage->policySettings() : m_storedPolicy;
+    if (m_advancedPage)
+        return m_advancedPage->policySettings();
+    if (!m_advancedLoaded)
+        return {};   // nothing loaded yet: what a new page shows
+    const SettingsStore::OneReading asLoaded(*m_advancedLoaded);
+    return AdvancedPage::fromStore();
 }
 
 AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }

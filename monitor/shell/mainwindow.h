@@ -137,8 +137,7 @@ private:
     std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
     DeferredPage *m_advancedHolder = nullptr;
     AdvancedPage *m_advancedPage = nullptr;     // once made
-    AlertPolicySettings m_storedPolicy;         // what it would show until then, from
-    std::optional<SettingsStore::Kept> m_advancedLoaded;   // the store as it was when loaded
+    std::optional<SettingsStore::Kept> m_advancedLoaded;   // the store as it was loaded, for it
     std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
     Monitor *m_monitor = nullptr;            // the engine's
     MetricsService *m_metrics = nullptr;

@@ -10,7 +10,6 @@ class ShownSettings final : public LiveSettings
 public:
     // From now on the page answers; it shows what was loaded until then.
     void setPage(const SettingsPage *page) { m_page = page; }
-    bool hasPage() const { return m_page != nullptr; }
     void setStored(const SettingsPage::Stored &values) { m_stored = values; }
     const SettingsPage::Stored &stored() const { return m_stored; }
 

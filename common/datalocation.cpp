@@ -60,4 +60,10 @@ QString DataLocation::defaultReportRoot() const
     return m_beside ? m_folder : QDir(m_folder).filePath(QStringLiteral("reports"));
 }
 
+QString DataLocation::reportRoot(const QString &dir) const
+{
+    const QString root = dir.isEmpty() ? defaultReportRoot() : dir;
+    return root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+}
+
 QString DataLocation::notice() const { return QStringLiteral("Údaje programu sú v zložke %1").arg(m_folder); }

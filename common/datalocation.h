@@ -28,6 +28,9 @@ public:
     QString recipientsPath() const;                  // <folder>/sentimail.txt
     // What an empty "Dir" means: the program folder beside the programs, else <folder>/reports.
     QString defaultReportRoot() const;
+    // The report root that a "Dir" value means, ending in "/": the value, or the default when
+    // it is empty. The monitor writes there and the viewer reads there.
+    QString reportRoot(const QString &dir) const;
     // Said once per run in the report box.
     QString notice() const;
 

@@ -11,6 +11,9 @@ namespace RegionalTime {
 void useEnvironmentLocale();
 
 QString shortDate(const QDateTime &when);
+// The short date of the C locale (12/13/26), whatever LC_TIME says: what a service run under C
+// names its days with.
+QString cShortDate(const QDateTime &when);
 QString longTime(const QDateTime &when);
 
 } // namespace RegionalTime

@@ -1,8 +1,10 @@
 #include "codepage.h"
 #include "datalocation.h"
+#include "daynames.h"
 #include "regionaltime.h"
 #include "xdgenvironment.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <clocale>
@@ -29,6 +31,8 @@ private slots:
     void codePages();
     void regionalFormats_data();
     void regionalFormats();
+    void dayNamesRead_data();
+    void dayNamesRead();
     void tableFolderMade_data();
     void tableFolderMade();
     void relativeXdgPathsDropped_data();
@@ -78,6 +82,40 @@ void TestCommon::regionalFormats()
     QCOMPARE(RegionalTime::shortDate(when), date);
     QCOMPARE(RegionalTime::longTime(when), time);
     std::setlocale(LC_TIME, "C");
+}
+
+void TestCommon::dayNamesRead_data()
+{
+    QTest::addColumn<QByteArray>("locale");   // LC_TIME of the reader
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("date");          // invalid: no day name
+    const QByteArray sk("sk_SK.UTF-8");
+    QTest::newRow("regional") << sk << QStringLiteral("18_12_2026") << QDate(2026, 12, 18);
+    QTest::newRow("written under C, read under sk_SK") << sk << QStringLiteral("12_18_26") << QDate(2026, 12, 18);
+    QTest::newRow("C, nearest year ahead") << sk << QStringLiteral("01_02_27") << QDate(2027, 1, 2);
+    QTest::newRow("C under C") << QByteArray("C") << QStringLiteral("12_13_26") << QDate(2026, 12, 13);
+    QTest::newRow("sk_SK name under C: not read") << QByteArray("C") << QStringLiteral("13_12_2026") << QDate();
+    QTest::newRow("ISO regional") << QByteArray("en_DK.UTF-8") << QStringLiteral("2026-12-13") << QDate(2026, 12, 13);
+    QTest::newRow("the table's folder") << sk << QStringLiteral("DATA") << QDate();
+    QTest::newRow("the date before ToFileName") << sk << QStringLiteral("18.12.2026") << QDate();
+    QTest::newRow("a day that does not exist") << sk << QStringLiteral("31_02_2026") << QDate();
+    QTest::newRow("a day and more") << sk << QStringLiteral("18_12_2026_old") << QDate();
+    QTest::newRow("too far back") << sk << QStringLiteral("18_12_1990") << QDate();
+}
+
+// The monitor names a day's folder in the regional format; a reader under another LC_TIME still
+// knows a name the C locale gives.
+void TestCommon::dayNamesRead()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, name);
+    QFETCH(QDate, date);
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "scripts/install-deps.sh generates the locale");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_TIME, saved.constData()); });
+    const QDateTime now(QDate(2026, 12, 18), QTime(9, 0));
+    const DayNameReader reader(now);
+    QCOMPARE(reader.dateOf(name).value_or(QDate()), date);
 }
 
 void TestCommon::tableFolderMade_data()

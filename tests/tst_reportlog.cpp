@@ -85,6 +85,7 @@ private slots:
     void retentionKeepsNewestDaysAfterClockJump_data();
     void retentionKeepsNewestDaysAfterClockJump();
     void retentionNamesLeftFolderOnce();
+    void retentionRemovesDaysWrittenUnderC();
     void keepDaysFromStore_data();
     void keepDaysFromStore();
 
@@ -525,6 +526,27 @@ void TestReportLog::retentionKeepsNewestDaysAfterClockJump()
     const ReportRetention::Sweep back = ReportRetention::removeOldDays(root, real, 1);
     QCOMPARE(back.removed, QStringList{days[1]});
     QVERIFY(QFileInfo::exists(root + ReportLog::dayName(jumped)));
+}
+
+// A monitor run once as a service under C named its days 11_01_26; the desktop's, under sk_SK,
+// keeps them for as long as its own.
+void TestReportLog::retentionRemovesDaysWrittenUnderC()
+{
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    QVERIFY2(std::setlocale(LC_TIME, "sk_SK.UTF-8"), "scripts/install-deps.sh generates sk_SK.UTF-8");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_TIME, saved.constData()); });
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const QString root = m_tmp->path() + "/";
+    for (int back = 0; back < 3; ++back)
+        QVERIFY(QDir().mkpath(root + ReportLog::dayName(now.addDays(-back))));
+    for (const char *day : {"11_01_26", "12_12_26"}) {
+        QVERIFY(QDir().mkpath(root + day));
+        writeBytes(QString::fromLatin1(day) + "/10_0_0_7.TXT", "x\r\n");
+    }
+
+    const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, now, 3);
+    QCOMPARE(sweep.removed, QStringList{"11_01_26"});
+    QVERIFY(QFileInfo::exists(root + "12_12_26/10_0_0_7.TXT"));
 }
 
 void TestReportLog::retentionNamesLeftFolderOnce()

@@ -1,4 +1,5 @@
 #include "entrylist.h"
+#include "datalocation.h"
 #include "globa.h"
 #include "nativename.h"
 #include "realboxes.h"
@@ -19,6 +20,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <clocale>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@ class TestViewerLists : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void attributes_data();
@@ -39,7 +43,9 @@ private slots:
     void namesThatAreNotUtf8();
     void listsFromReportRoot();
     void ipv6ReportsAreListedByTheirAddress();
-    void noRootSaysSoTwice();
+    void onlyTheMonitorsDaysAreListed();
+    void emptyDirMeansTheMonitorsRoot_data();
+    void emptyDirMeansTheMonitorsRoot();
     void missingRootGivesEmptyList();
     void windowLooksAsItShould();
     void eachListHasItsPanelAndMenu_data();
@@ -53,12 +59,15 @@ private slots:
     void deletingDayMovesItToTrash_data();
     void deletingDayMovesItToTrash();
     void dayThatCannotGoToTrashStays();
+    void deletingDayLeavesWhatTheMonitorDidNotWrite();
     void realBoxesKeepTheirCaptionAndDefault_data();
     void realBoxesKeepTheirCaptionAndDefault();
 
 private:
     QString root() const { return m_dir->filePath(QStringLiteral("reports")); }
     QString day() const { return root() + QStringLiteral("/13_12_2026"); }
+    // 14.12.2026 holding nothing but a report.
+    QString reportsOnlyDay();
     void makeFile(const QString &path, const QByteArray &bytes = "x\r\n");
     QStringList captions(const QTreeWidget *list) const;
     void selectDay(TForm1 &window, const QString &caption);
@@ -67,6 +76,12 @@ private:
     std::unique_ptr<TestFolder> m_dir;
     ScriptedBoxes m_boxes;
 };
+
+void TestViewerLists::initTestCase()
+{
+    // The day folders of the fixtures are named as the monitor names them under sk_SK.
+    QVERIFY2(std::setlocale(LC_TIME, "sk_SK.UTF-8"), "scripts/install-deps.sh generates sk_SK.UTF-8");
+}
 
 void TestViewerLists::init()
 {
@@ -96,6 +111,13 @@ void TestViewerLists::cleanup()
 {
     ViewerBoxes::install(nullptr);
     m_dir.reset();
+}
+
+QString TestViewerLists::reportsOnlyDay()
+{
+    const QString only = root() + QStringLiteral("/14_12_2026");
+    makeFile(only + QStringLiteral("/10_0_0_1.TXT"));
+    return only;
 }
 
 void TestViewerLists::makeFile(const QString &path, const QByteArray &bytes)
@@ -219,11 +241,13 @@ void TestViewerLists::nativeNames()
 // A day and a report whose names are not UTF-8 are listed, and open and delete reach them.
 void TestViewerLists::namesThatAreNotUtf8()
 {
-    const QByteArray dayBytes = QFile::encodeName(root()) + "/16_12_2026_\xff";
+    const QByteArray dayBytes = QFile::encodeName(root()) + "/16_12_2026";
     const QByteArray reportBytes = dayBytes + "/Prijat\xe9.TXT";
     const QByteArray otherBytes = dayBytes + "/10_0_0_1.TXT";
+    const QByteArray oldBytes = dayBytes + "/Star\xe9.TXT";
+    const QByteArray notesBytes = dayBytes + "/notes.log";
     QVERIFY(::mkdir(dayBytes.constData(), 0700) == 0);
-    for (const QByteArray &file : {reportBytes, otherBytes}) {
+    for (const QByteArray &file : {reportBytes, otherBytes, oldBytes, notesBytes}) {
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         QVERIFY(fd >= 0);
         QVERIFY(::write(fd, "Adresa: '10.0.0.1'\r\n", 20) == 20);
@@ -235,11 +259,12 @@ void TestViewerLists::namesThatAreNotUtf8()
     TForm1 window(reportWindow);
     window.FormCreate();
     window.show();
-    const QString dayCaption = QStringLiteral("16.12.2026.") + QChar(QChar::ReplacementCharacter);
+    const QString dayCaption = QStringLiteral("16.12.2026");
     QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
     selectDay(window, dayCaption);
     const QString reportCaption = QStringLiteral("Prijat") + QChar(QChar::ReplacementCharacter);
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), reportCaption}));
+    const QString oldCaption = QStringLiteral("Star") + QChar(QChar::ReplacementCharacter);
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), reportCaption, oldCaption}));
     const auto found = window.ListView2->findItems(reportCaption, Qt::MatchExactly);
     QCOMPARE(NativeName::encode(TForm1::keptPath(found.value(0))), reportBytes);
 
@@ -259,22 +284,27 @@ void TestViewerLists::namesThatAreNotUtf8()
     window.Vymazareport1->trigger();
     QVERIFY(::access(reportBytes.constData(), F_OK) != 0);
     QCOMPARE(::access(otherBytes.constData(), F_OK), 0);
-    QCOMPARE(captions(window.ListView2), QStringList(QStringLiteral("10.0.0.1")));
+    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), oldCaption}));
 
-    // The day goes to the trash by its bytes, with the info file that lets it be restored.
+    // The day keeps the notes; each report goes to the trash by its bytes, with the info file
+    // that lets it be restored.
     selectDay(window, dayCaption);
     window.Vymazade1->trigger();
-    QVERIFY(::access(dayBytes.constData(), F_OK) != 0);
+    QCOMPARE(::access(notesBytes.constData(), F_OK), 0);
+    QVERIFY(::access(oldBytes.constData(), F_OK) != 0);
+    QVERIFY(::access(otherBytes.constData(), F_OK) != 0);
     const QByteArray trash = QFile::encodeName(m_dir->filePath(QStringLiteral("data/Trash")));
-    QCOMPARE(::access((trash + "/files/16_12_2026_\xff/10_0_0_1.TXT").constData(), F_OK), 0);
+    QCOMPARE(::access((trash + "/files/Star\xe9.TXT").constData(), F_OK), 0);
+    QCOMPARE(::access((trash + "/files/10_0_0_1.TXT").constData(), F_OK), 0);
     QFile info;
-    const int fd = ::open((trash + "/info/16_12_2026_\xff.trashinfo").constData(), O_RDONLY);
+    const int fd = ::open((trash + "/info/Star\xe9.TXT.trashinfo").constData(), O_RDONLY);
     QVERIFY(fd >= 0);
     QVERIFY(info.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     const QByteArray infoText = info.readAll();
-    QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + dayBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
-    QVERIFY(infoText.contains("/16_12_2026_%FF\n"));
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + oldBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
+    QVERIFY(infoText.contains("/Star%E9.TXT\n"));
+    QCOMPARE(m_boxes.shown.last(), QStringLiteral("Deň 16.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: „notes.log“"));
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
 }
 
 // A report file of an IPv6 server is named with its ":" folded; the list shows the address.
@@ -319,15 +349,65 @@ void TestViewerLists::listsFromReportRoot()
     QCOMPARE(window.ListView2->topLevelItemCount(), 0);
 }
 
-void TestViewerLists::noRootSaysSoTwice()
+// Beside the days under the root: the monitor's table folder, a folder of the user's, a link
+// named like a day and a file named like one. A day written under the C locale is a day.
+void TestViewerLists::onlyTheMonitorsDaysAreListed()
 {
-    QFile::remove(SettingsStore(ViewerStoreKey()).filePath());
+    QVERIFY(QDir().mkpath(root() + QStringLiteral("/DATA")));
+    makeFile(root() + QStringLiteral("/DATA/tabip.dbf"));
+    QVERIFY(QDir().mkpath(root() + QStringLiteral("/Fotky")));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    makeFile(elsewhere + QStringLiteral("/10_0_0_1.TXT"));
+    QVERIFY(QFile::link(elsewhere, root() + QStringLiteral("/12_12_2026")));
+    makeFile(root() + QStringLiteral("/11_12_2026"));
+    QVERIFY(QDir().mkpath(root() + QStringLiteral("/12_16_26")));
+
     TForm2 reportWindow;
     TForm1 window(reportWindow);
     window.FormCreate();
     window.show();
-    QCOMPARE(m_boxes.shown, QStringList(2, TForm1::noRootMessage()));
-    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QCOMPARE(captions(window.ListView1),
+             (QStringList{QStringLiteral("12.16.26"), QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void TestViewerLists::emptyDirMeansTheMonitorsRoot_data()
+{
+    QTest::addColumn<bool>("besidePrograms");   // the programs' folder can be written
+    QTest::addColumn<bool>("rootMade");         // the monitor has made its root
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("beside the programs") << true << true << QStringList(QStringLiteral("13.12.2026")) << 0;
+    QTest::newRow("installed") << false << true << QStringList(QStringLiteral("13.12.2026")) << 0;
+    QTest::newRow("installed, nothing written yet") << false << false << QStringList() << 1;
+}
+
+// With an empty "Dir" the viewer reads where the monitor of the same programs' folder writes;
+// beside the programs that folder holds DATA and the programs too, which are no days.
+void TestViewerLists::emptyDirMeansTheMonitorsRoot()
+{
+    QFETCH(bool, besidePrograms);
+    QFETCH(bool, rootMade);
+    QFETCH(QStringList, days);
+    QFETCH(int, boxes);
+    QFile::remove(SettingsStore(ViewerStoreKey()).filePath());
+    const QString programs = m_dir->filePath(QStringLiteral("programs"));
+    QVERIFY(QDir().mkpath(programs + QStringLiteral("/DATA")));
+    makeFile(programs + QStringLiteral("/DATA/tabip.dbf"));
+    makeFile(programs + QStringLiteral("/sentinex"));
+    const DataLocation location(programs, besidePrograms);
+    const QString monitorRoot = location.reportRoot(QString());
+    if (rootMade)
+        QVERIFY(QDir().mkpath(monitorRoot + QStringLiteral("13_12_2026")));
+
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate(location);
+    window.show();
+    QCOMPARE(window.reportRoot(), monitorRoot);
+    QCOMPARE(captions(window.ListView1), days);
+    QCOMPARE(m_boxes.shown, QStringList(boxes, TForm1::noRootMessage()));
 }
 
 void TestViewerLists::missingRootGivesEmptyList()
@@ -538,21 +618,22 @@ void TestViewerLists::deletingDayMovesItToTrash()
     QFETCH(bool, answer);
     QFETCH(bool, fromContextMenu);
     m_boxes.answer = answer;
+    const QString only = reportsOnlyDay();
     TForm2 reportWindow;
     TForm1 window(reportWindow);
     window.FormCreate();
     window.show();
-    selectDay(window, QStringLiteral("13.12.2026"));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+    selectDay(window, QStringLiteral("14.12.2026"));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 1);
 
     (fromContextMenu ? window.Vymazavybrande1 : window.Vymazade1)->trigger();
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + TForm1::deleteDayQuestion()));
-    QCOMPARE(QFileInfo::exists(day()), !answer);
-    const QString trashed = m_dir->filePath(QStringLiteral("data/Trash/files/13_12_2026/10_0_0_1.TXT"));
+    QCOMPARE(QFileInfo::exists(only), !answer);
+    const QString trashed = m_dir->filePath(QStringLiteral("data/Trash/files/14_12_2026/10_0_0_1.TXT"));
     QCOMPARE(QFileInfo::exists(trashed), answer);   // the data folder did not exist before
     if (answer) {
-        QCOMPARE(captions(window.ListView1), QStringList(QStringLiteral("14.12.2026")));
+        QCOMPARE(captions(window.ListView1), QStringList(QStringLiteral("13.12.2026")));
         QCOMPARE(window.ListView2->topLevelItemCount(), 0);
     } else {
         QCOMPARE(window.ListView1->topLevelItemCount(), 2);
@@ -566,18 +647,47 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
     QDir::setCurrent(m_dir->path());
     const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
     makeFile(m_dir->filePath(QStringLiteral("blocked")));
+    const QString only = reportsOnlyDay();
     qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("blocked/data")).toUtf8());
+    TForm2 reportWindow;
+    TForm1 window(reportWindow);
+    window.FormCreate();
+    window.show();
+    selectDay(window, QStringLiteral("14.12.2026"));
+    window.Vymazade1->trigger();
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY(QFileInfo::exists(only + QStringLiteral("/10_0_0_1.TXT")));
+    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
+}
+
+// The day holds what the monitor does not write: its reports go to the trash, the rest stays
+// and is named.
+void TestViewerLists::deletingDayLeavesWhatTheMonitorDidNotWrite()
+{
     TForm2 reportWindow;
     TForm1 window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
     window.Vymazade1->trigger();
-    QCOMPARE(m_boxes.shown.size(), 1);
-    QVERIFY(QFileInfo::exists(day() + QStringLiteral("/10_0_0_1.TXT")));
+
+    for (const char *report : {"10_0_0_1.TXT", "my_host.TXT"}) {
+        QVERIFY2(!QFileInfo::exists(day() + u'/' + QLatin1String(report)), report);
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(QStringLiteral("data/Trash/files/")) + QLatin1String(report)), report);
+    }
+    const QStringList others{QStringLiteral("lower_case.txt"), QStringLiteral(".10_0_0_9.TXT"), QStringLiteral("x.txt"),
+                             QStringLiteral("notes.log"), QStringLiteral("10_0_0_2.TXT.bak"), QStringLiteral("pipe.txt")};
+    for (const QString &other : others)
+        QVERIFY2(QFileInfo::exists(day() + u'/' + other) || QFileInfo(day() + u'/' + other).isSymLink(), qPrintable(other));
+    QCOMPARE(m_boxes.shown.size(), 2);
+    const QString said = m_boxes.shown.last();
+    QVERIFY2(said.startsWith(QStringLiteral("Deň 13.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: ")),
+             qPrintable(said));
+    for (const QString &other : others)
+        QVERIFY2(said.contains(QStringLiteral("„%1“").arg(other)), qPrintable(other));
     QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
-    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
 }
 
 void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("tst_viewer_lists"), false); }

@@ -1,5 +1,6 @@
 #include "centredwindow.h"
 #include "commandline.h"
+#include "regionaltime.h"
 #include "rtfview.h"
 #include "slovakqttexts.h"
 #include "viewer.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     if (answered >= 0)
         return answered;
     QApplication app(argc, argv);
+    RegionalTime::useEnvironmentLocale();   // day folders are named in the regional date format
     SlovakQtTexts::install();
     TForm2 reportWindow;
     TForm1 browser(reportWindow);

@@ -2,39 +2,35 @@
 
 #include "entrylist.h"
 #include "datalocation.h"
+#include "dayfolder.h"
+#include "daynames.h"
 #include "globa.h"
 #include "nativename.h"
+#include "shwin95.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace ReportCatalog {
 
-QString NormalisedRoot(const QString &dir)
-{
-    if (dir.isEmpty() || dir.endsWith(u'/'))
-        return dir;
-    return dir + u'/';
-}
-
-QString ReadReportRoot()
+ReportRoot ReadReportRoot(const DataLocation &location)
 {
     const QString dir = ReadSetting(SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
-    // Installed for all users, the monitor writes under an empty "Dir" into the user's data folder.
-    if (dir.isEmpty() && !DataLocation::current().besideProgram())
-        return NormalisedRoot(DataLocation::current().defaultReportRoot());
-    return NormalisedRoot(dir);
+    return {location.reportRoot(dir), !dir.isEmpty()};
 }
 
-QList<CatalogEntry> Days(const QString &root)
+QList<CatalogEntry> Days(const QString &root, const QDateTime &now)
 {
     QList<CatalogEntry> days;
     if (root.isEmpty())
         return days;
+    const DayNameReader dayNames(now);
     QStringList names;
     ListEntries(root + QStringLiteral("*.*"), EntryAttr::Directory, names);
-    for (const QString &name : names)
-        days.append({NativeName::display(FromFileName(name)), root + name});
+    for (const QString &name : names) {
+        if (dayNames.dateOf(name) && DayFolder::kindOf(root, name) == DayFolder::Kind::Folder)
+            days.append({FromFileName(name), root + name});
+    }
     return days;
 }
 
@@ -52,6 +48,28 @@ QList<CatalogEntry> Reports(const QString &dayPath)
         reports.append({caption, dayPath + u'/' + name});
     }
     return reports;
+}
+
+QString DeleteDay(const QString &dayPath)
+{
+    const QString root = dayPath.left(dayPath.lastIndexOf(u'/') + 1);
+    const DayFolder::Contents contents = DayFolder::contentsOf(root, dayPath.mid(root.size()));
+    if (!contents.error.isEmpty())
+        return {};
+    if (contents.others.isEmpty()) {
+        DeletePaths(dayPath, true);
+        return {};
+    }
+    for (const QByteArray &report : contents.reports)
+        DeletePaths(dayPath + u'/' + NativeName::decode(report), true);
+    return DayFolder::quotedNames(contents.others);
+}
+
+QString StayedMessage(const QString &dayCaption, const QString &stayed)
+{
+    if (stayed.isEmpty())
+        return {};
+    return QStringLiteral("Deň %1 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: %2").arg(dayCaption, stayed);
 }
 
 int DeleteReports(const QStringList &paths)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+class DataLocation;
 
 // One line of a list: what it shows and the full path it stands for (a name that is not
 // UTF-8 kept as nativename.h says, so that the path reaches the file).
@@ -17,16 +20,29 @@ struct CatalogEntry
 // one text file a server, names made file-safe by ToFileName and shown with FromFileName.
 namespace ReportCatalog {
 
-// The "Dir" value of the monitor's store (opened by the viewer's fixed key name), with a
-// "/" appended; empty when no root is set.
-QString ReadReportRoot();
-QString NormalisedRoot(const QString &dir);
+// The report root the monitor writes to, ending in "/": the "Dir" value of its store (opened
+// by the viewer's fixed key name), or what an empty value means to the monitor.
+struct ReportRoot
+{
+    QString path;
+    bool set = false;   // "Dir" holds a value
+};
+ReportRoot ReadReportRoot(const DataLocation &location);
 
-// Every folder of the root except hidden ones; path = root + name, no final "/".
-QList<CatalogEntry> Days(const QString &root);
+// Every real folder of the root (never a link) whose name is a day the monitor names, hidden
+// ones left out, in the order the file system lists them; path = root + name, no final "/".
+QList<CatalogEntry> Days(const QString &root, const QDateTime &now);
 // Every "*.txt" entry of the day, any case, carrying any attribute bit; shown without
 // its extension; path = day + "/" + name.
 QList<CatalogEntry> Reports(const QString &dayPath);
+
+// Moves the day to the trash when it holds only report files the monitor writes; else only
+// those go, each on its own, and the folder stays with the rest. A report that cannot go to
+// the trash stays. Returns the entries that stayed as not the monitor's, named for the user;
+// empty when there were none.
+QString DeleteDay(const QString &dayPath);
+// The box that names what stayed of a day; empty when nothing did.
+QString StayedMessage(const QString &dayCaption, const QString &stayed);
 
 // Deletes each file in turn; one that cannot be deleted is passed over. Returns how many
 // were deleted.

@@ -3,10 +3,11 @@
 #include "busycursor.h"
 #include "reportcatalog.h"
 #include "rtfview.h"
-#include "shwin95.h"
 #include "viewerboxes.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -142,10 +143,12 @@ QMenu *TForm1::popupFor(QTreeWidget *list, const QString &name)
     return menu;
 }
 
-void TForm1::FormCreate()
+void TForm1::FormCreate(const DataLocation &location)
 {
-    m_root = ReportCatalog::ReadReportRoot();
-    if (m_root.isEmpty())
+    const ReportCatalog::ReportRoot root = ReportCatalog::ReadReportRoot(location);
+    m_root = root.path;
+    // An empty "Dir" means the monitor's own root, which it makes with its first report.
+    if (!root.set && !QFileInfo(m_root).isDir())
         ViewerBoxes::current().plain(this, noRootMessage());
 }
 
@@ -161,11 +164,7 @@ void TForm1::FormShow() { FillDays(); }
 void TForm1::FillDays()
 {
     ListView1->clear();
-    if (m_root.isEmpty()) {
-        ViewerBoxes::current().plain(this, noRootMessage());
-        return;
-    }
-    fill(ListView1, ReportCatalog::Days(m_root));
+    fill(ListView1, ReportCatalog::Days(m_root, QDateTime::currentDateTime()));
 }
 
 void TForm1::FillReports(const QString &dayPath)
@@ -234,10 +233,13 @@ void TForm1::Vymazade1Click()
         return;
     if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteDayQuestion()))
         return;
-    DeletePaths(keptPath(day), true);   // a day that cannot go to the trash stays and is listed again
+    // A day that cannot go to the trash stays and is listed again.
+    const QString stayed = ReportCatalog::StayedMessage(day->text(0), ReportCatalog::DeleteDay(keptPath(day)));
     ListView2->clear();
     m_shownDay.clear();
     FillDays();
+    if (!stayed.isEmpty())
+        ViewerBoxes::current().plain(this, stayed);
 }
 
 void TForm1::Vymazavybrande1Click() { Vymazade1Click(); }

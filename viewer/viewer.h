@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datalocation.h"
+
 #include <QAbstractItemView>
 #include <QMainWindow>
 
@@ -20,8 +22,9 @@ public:
     explicit TForm1(TForm2 &reportWindow, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Reads the report root from the monitor's store; says so when none is set.
-    void FormCreate();
+    // Reads the report root from the monitor's store, where the monitor of that data location
+    // writes; says so when "Dir" is empty and the monitor has not made its root yet.
+    void FormCreate(const DataLocation &location = DataLocation::current());
     void FormShow();
     void FillDays();
     void FillReports(const QString &dayPath);

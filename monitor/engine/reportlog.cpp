@@ -1,9 +1,9 @@
 #include "reportlog.h"
 
 #include "datalocation.h"
+#include "daynames.h"
 #include "codepage.h"
 #include "globa.h"
-#include "regionaltime.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,21 +26,9 @@ constexpr QFileDevice::Permissions DefaultPermissions =
 
 namespace ReportLog {
 
-QString dayName(const QDateTime &when)
-{
-    QString day = ToFileName(RegionalTime::shortDate(when));
-    day.replace(QLatin1Char('/'), QLatin1Char('_'));
-    day.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return day;
-}
+QString dayName(const QDateTime &when) { return DayNames::of(when); }
 
-QString rootFolder(const QString &rootText)
-{
-    QString root = rootText.isEmpty() ? DataLocation::current().defaultReportRoot() : rootText;
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return root;
-}
+QString rootFolder(const QString &rootText) { return DataLocation::current().reportRoot(rootText); }
 
 DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when)
 {

@@ -10,11 +10,10 @@
 // in it. Files are Windows-1250 text, every line ending in CR LF.
 namespace ReportLog {
 
-// The day folder's name: the regional short date made into a file name. Slashes and
-// backslashes of the date become "_" too, so a date like 12/13/26 stays one folder.
+// The day folder's name: the regional short date made into a file name (daynames.h).
 QString dayName(const QDateTime &when);
 
-// The root from the folder field's text, ending in "/"; the program's folder when empty.
+// The root from the folder field's text, ending in "/" (DataLocation::reportRoot).
 QString rootFolder(const QString &rootText);
 
 struct DayFolder

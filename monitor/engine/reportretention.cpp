@@ -1,37 +1,15 @@
 #include "reportretention.h"
 
 #include "dayfolder.h"
+#include "daynames.h"
 #include "globa.h"
 #include "reportlog.h"
 
 #include <QDir>
-#include <QHash>
 
 #include <algorithm>
 
 namespace {
-
-// Day names are read for dates up to this far from today, both ways.
-constexpr int FarthestDayRead = 20 * 366;
-
-// The date each day folder name stands for. A date format without the century (or without the
-// year) gives one name to several dates: the name stands for the one nearest to today.
-QHash<QString, QDate> dayNamesAround(const QDateTime &now)
-{
-    QHash<QString, QDate> dates;
-    dates.reserve(2 * FarthestDayRead + 1);
-    for (int distance = 0; distance <= FarthestDayRead; ++distance) {
-        for (int sign : {-1, 1}) {
-            const QDateTime day = now.addDays(sign * distance);
-            const QString name = ReportLog::dayName(day);
-            if (!dates.contains(name))
-                dates.insert(name, day.date());
-            if (distance == 0)
-                break;
-        }
-    }
-    return dates;
-}
 
 struct DayFolderFound
 {
@@ -43,12 +21,12 @@ struct DayFolderFound
 // The entries under root named like a day folder, newest first; plain files are passed over.
 QList<DayFolderFound> dayFoldersIn(const QString &root, const QDateTime &now)
 {
-    const QHash<QString, QDate> dates = dayNamesAround(now);
+    const DayNameReader days(now);
     QList<DayFolderFound> found;
     const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        const auto date = dates.constFind(name);
-        if (date == dates.cend())
+        const std::optional<QDate> date = days.dateOf(name);
+        if (!date)
             continue;
         const DayFolder::Kind kind = DayFolder::kindOf(root, name);
         if (kind == DayFolder::Kind::Folder || kind == DayFolder::Kind::Link)

@@ -9,10 +9,17 @@
 #include "testfolder.h"
 
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QToolButton>
+#include <QtEndian>
 #include <QtTest>
+
+#include <optional>
 
 #include "walksettings.h"
 
@@ -34,6 +41,19 @@ void type(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The addresses of the live records as python3-dbfread reads the file; nullopt without it.
+std::optional<QStringList> readByDbfread(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py"), path});
+    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return std::nullopt;
+    QStringList ips;
+    for (const QJsonValue &row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array())
+        ips << row.toObject()[QStringLiteral("IP")].toString();
+    return ips;
 }
 
 } // namespace
@@ -58,6 +78,7 @@ private slots:
     void pingOffHidesServicesWhenShown();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void anotherReaderSeesEverySaveAtOnce();
     void ctrlDeleteInListAsks();
     void listClickSavesChangedRecord();
     void closedTableShowsErrorOnFirstShow();
@@ -353,6 +374,27 @@ void TestServerPage::deleteAsksFirst()
     QCOMPARE(m_table->liveCount(), answer ? 1 : 2);
     QCOMPARE(m_page->DBGrid1->model()->rowCount(), answer ? 1 : 2);
     QCOMPARE(m_page->DBEdit5->text(), answer ? QStringLiteral("first") : QStringLiteral("second"));
+}
+
+// While the page is open, a reader of the file (another dBase tool, the export) sees each saved
+// server at once; a deleted one is only flagged and stays counted in the header.
+void TestServerPage::anotherReaderSeesEverySaveAtOnce()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbfread")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        QSKIP("/usr/bin/python3 with dbfread is missing (scripts/install-deps.sh installs python3-dbfread)");
+
+    fillAndSave(QStringLiteral("10.0.0.1"));
+    fillAndSave(QStringLiteral("10.0.0.2"));
+    QCOMPARE(readByDbfread(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2"}));
+
+    m_boxes.answer = true;
+    m_page->navigatorButton(ServerPage::NavigateButton::Delete)->click();
+    fillAndSave(QStringLiteral("10.0.0.3"));
+    QCOMPARE(readByDbfread(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.3"}));
+    QCOMPARE(qFromLittleEndian<quint32>(fileBytes().constData() + 4), 3u);
+    QVERIFY(m_table->isOpen());
 }
 
 void TestServerPage::ctrlDeleteInListAsks()

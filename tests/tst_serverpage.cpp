@@ -9,14 +9,11 @@
 #include "testfolder.h"
 
 #include <QClipboard>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
-#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -43,17 +40,20 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
-// The addresses of the live records as python3-dbfread reads the file; nullopt without it.
-std::optional<QStringList> readByDbfread(const QString &path)
+// The records as shapelib's dbfdump lists them, as many as the header counts: the address,
+// and " (DELETED)" after a deleted one; nullopt when it did not run.
+std::optional<QStringList> readByDbfdump(const QString &path)
 {
     QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py"), path});
+    reader.start(QStringLiteral("dbfdump"), {path});
     if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return std::nullopt;
-    QStringList ips;
-    for (const QJsonValue &row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array())
-        ips << row.toObject()[QStringLiteral("IP")].toString();
-    return ips;
+    QStringList records = QString::fromLatin1(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (!records.isEmpty())
+        records.removeFirst();   // the field names
+    for (QString &record : records)
+        record = record.left(41).trimmed() + (record.endsWith(QLatin1String("(DELETED)")) ? " (DELETED)" : "");
+    return records;
 }
 
 } // namespace
@@ -380,20 +380,17 @@ void TestServerPage::deleteAsksFirst()
 // server at once; a deleted one is only flagged and stays counted in the header.
 void TestServerPage::anotherReaderSeesEverySaveAtOnce()
 {
-    QProcess probe;
-    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbfread")});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        QSKIP("/usr/bin/python3 with dbfread is missing (scripts/install-deps.sh installs python3-dbfread)");
+    if (QStandardPaths::findExecutable(QStringLiteral("dbfdump")).isEmpty())
+        QSKIP("shapelib's dbfdump is missing (scripts/install-deps.sh installs shapelib)");
 
     fillAndSave(QStringLiteral("10.0.0.1"));
     fillAndSave(QStringLiteral("10.0.0.2"));
-    QCOMPARE(readByDbfread(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2"}));
+    QCOMPARE(readByDbfdump(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2"}));
 
     m_boxes.answer = true;
     m_page->navigatorButton(ServerPage::NavigateButton::Delete)->click();
     fillAndSave(QStringLiteral("10.0.0.3"));
-    QCOMPARE(readByDbfread(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.3"}));
-    QCOMPARE(qFromLittleEndian<quint32>(fileBytes().constData() + 4), 3u);
+    QCOMPARE(readByDbfdump(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2 (DELETED)", "10.0.0.3"}));
     QVERIFY(m_table->isOpen());
 }
 

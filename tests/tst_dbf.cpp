@@ -1,5 +1,6 @@
 #include "dbffile.h"
 #include "filebytes.h"
+#include "killedafter.h"
 #include "servertable.h"
 
 #include <QtTest>
@@ -152,6 +153,8 @@ private slots:
     void opensShapelibTable();
     void uncleanEndCorrectsCountAtClose();
     void tornAppendIsDroppedAndOverwritten();
+    void appendsLeaveAWholeTableWhenKilled_data();
+    void appendsLeaveAWholeTableWhenKilled();
     void recordSizeMismatch_data();
     void recordSizeMismatch();
     void leaveRecordRule_data();
@@ -251,7 +254,8 @@ void TestDbf::exampleRecordIsByteExact()
     QCOMPARE(file.size(), HeaderLength + RecordLength + 1);
     QCOMPARE(file.mid(HeaderLength, RecordLength), record);
     QCOMPARE(file.at(file.size() - 1), '\x1A');
-    QCOMPARE(headerCount(file), 0u);   // appending leaves the header alone
+    QCOMPARE(headerCount(file), 1u);   // written with the record, so that other readers see it
+    QCOMPARE(file.mid(1, 3), QByteArray::fromHex("7E0C0D"));
 
     table->setDateSource([] { return QDate(2027, 1, 2); });
     table->close();
@@ -381,8 +385,9 @@ void TestDbf::uncleanEndCorrectsCountAtClose()
         auto table = makeTable(dir.path());
         table->open();
         addServer(*table, "10.0.0.7");
-        crashed = fileBytes(table->filePath());   // what a process that dies now leaves behind
+        crashed = fileBytes(table->filePath());
     }
+    crashed[4] = 0;   // what a process that dies between the record and the header leaves
     QTemporaryDir other;
     writeAll(other.filePath(FileName), crashed);
 
@@ -419,6 +424,66 @@ void TestDbf::tornAppendIsDroppedAndOverwritten()
     QCOMPARE(walk(*table), QStringList({"10.0.0.1", "10.0.0.3"}));
     table->close();
     QCOMPARE(fileBytes(path).size(), HeaderLength + 2 * RecordLength + 1);
+}
+
+void TestDbf::appendsLeaveAWholeTableWhenKilled_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("live");   // the servers there after the kill
+    QTest::addColumn<int>("count");          // records in the file, deleted ones included
+
+    QTest::newRow("one saved") << "save" << QStringList{"10.0.0.1", "10.0.0.2"} << 2;
+    QTest::newRow("three imported") << "import" << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"} << 4;
+    QTest::newRow("saved, then deleted") << "delete" << QStringList{"10.0.0.1"} << 2;
+}
+
+// Killed after its change, the table was never closed: its header still counts every record,
+// with the date of the last append, and the next start sees them all without a notice.
+void TestDbf::appendsLeaveAWholeTableWhenKilled()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, live);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(FileName);
+    writeAll(path, tableBytes({"10.0.0.1"}));   // closed on Day
+
+    QVERIFY(killedAfter([&] {
+        auto table = makeTable(dir.path());
+        table->setDateSource([] { return QDate(2027, 1, 2); });
+        table->open();
+        if (change == "import") {
+            QList<ServerRecord> records;
+            for (const char *ip : {"10.0.0.2", "10.0.0.3", "10.0.0.4"})
+                records << ServerRecord{ip, "Y", "N", "N", "", "", "N", "N", "", ""};
+            table->appendRecords(records);
+        } else {
+            addServer(*table, "10.0.0.2");
+        }
+        if (change == "delete")
+            table->deleteCurrent();
+        killThisProcess();
+    }));
+
+    const QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), HeaderLength + count * RecordLength + 1);
+    QCOMPARE(headerCount(bytes), quint32(count));
+    QCOMPARE(bytes.mid(1, 3), QByteArray::fromHex("7F0102"));
+
+    auto table = makeTable(dir.path());
+    QSignalSpy notices(table.get(), &ServerTable::notice);
+    table->open();
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(walk(*table), live);
+    table->abandon();
+
+    if (!run("/usr/bin/python3", {"-c", "import dbfread"}))
+        QSKIP("/usr/bin/python3 with dbfread is missing (scripts/install-deps.sh installs python3-dbfread)");
+    const QByteArray out = run("/usr/bin/python3", {SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py", path}).value_or("");
+    QStringList read;
+    for (const QJsonValue &row : QJsonDocument::fromJson(out).array())
+        read << row.toObject()["IP"].toString();
+    QCOMPARE(read, live);
 }
 
 void TestDbf::recordSizeMismatch_data()
@@ -875,7 +940,7 @@ void TestDbf::dbfFileWritesNothingIntoAChangedFile()
             else if (write == "flag")
                 file.writeFlag(1, DbfFile::DeletedFlag);
             else
-                file.appendAll(record + record);
+                file.appendAll(record + record, Day);
         }());
     }
     QCOMPARE(fileBytes(path), theirs);

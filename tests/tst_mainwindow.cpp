@@ -3,6 +3,7 @@
 #include "alertgate.h"
 #include "filebytes.h"
 #include "globa.h"
+#include "killedafter.h"
 #include "messageboxes.h"
 #include "monitor.h"
 #include "programerror.h"
@@ -40,6 +41,7 @@ private slots:
     void startReadsTheSettingsFileOnce();
     void startupErrorLeavesTableClosed_data();
     void startupErrorLeavesTableClosed();
+    void recordCountNoticeAtStart_data();
     void recordCountNoticeAtStart();
     void laterPagesAreMadeWhenFirstShown();
     void laterPageWidensTheWindowItNeeds();
@@ -173,32 +175,42 @@ void TestMainWindow::startupErrorLeavesTableClosed()
     QCOMPARE(again.readAll(), tableBytes.isEmpty() ? QByteArray("x") : tableBytes);
 }
 
+void TestMainWindow::recordCountNoticeAtStart_data()
+{
+    QTest::addColumn<bool>("headerBehind");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("killed after a save") << false << QStringList();
+    QTest::newRow("killed between the record and the header")
+        << true << QStringList{QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 0\nexpected : 1")};
+}
+
+// A monitor killed after a save leaves a table the next start opens without a word; only a
+// header left one append behind is said, and the record is there either way.
 void TestMainWindow::recordCountNoticeAtStart()
 {
+    QFETCH(bool, headerBehind);
+    QFETCH(QStringList, boxes);
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
-    QByteArray unclean;
-    {
+    QVERIFY(killedAfter([&data] {
         ServerTable table;
         openServerTable(table, data);
         table.insert();
         table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         table.post();
-        // What a killed program leaves: the record written, the header not.
-        QFile file(table.filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        unclean = file.readAll();
+        killThisProcess();
+    }));
+    if (headerBehind) {
+        QFile file(data + QStringLiteral("/tabip.dbf"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(4));
+        QVERIFY(file.putChar('\0'));
     }
-    QFile file(data + QStringLiteral("/tabip.dbf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(unclean);
-    file.close();
     ServerTable table;
     MainWindow window(table);
     window.setDataFolder(data);
     window.FormCreate();
-    QCOMPARE(m_boxes.shown,
-             QStringList{QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 0\nexpected : 1")});
+    QCOMPARE(m_boxes.shown, boxes);
     window.show();
     QCOMPARE(window.serverPage()->DBEdit5->text(), QStringLiteral("127.0.0.1"));
 }

@@ -253,6 +253,8 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
                                                 << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
     QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,,\r\n" << 2
                                       << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
+    QTest::newRow("TLS mode of two letters") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,ri,,,,,,\r\n" << 2
+                                             << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
     QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,,\r\n" << 2
                                    << QStringLiteral("HTTPCERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic");
     QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n" << 2

@@ -31,6 +31,8 @@ private slots:
     void exportThenImport();
     void importRefusedWhileAMonitorRuns();
     void exportLeavesTheTableAsItWas();
+    void exportNeedsTheWholeTable_data();
+    void exportNeedsTheWholeTable();
     void throughMain_data();
     void throughMain();
     void throughMainUsesTheMonitorsDataFolder_data();
@@ -181,8 +183,54 @@ void TestServerListCommand::exportLeavesTheTableAsItWas()
     file.close();
     const QByteArray before = fileBytes(file.fileName());
     const Result exported = run({"--export-servers", m_dir->filePath("out.csv")});
-    QCOMPARE(exported.code, 0);
+    QCOMPARE(exported.code, 1);   // a header in doubt: no list
     QCOMPARE(fileBytes(file.fileName()), before);
+}
+
+void TestServerListCommand::exportNeedsTheWholeTable_data()
+{
+    QTest::addColumn<int>("countInHeader");   // -1: as the monitor left it
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a monitor's open table") << -1 << 0 << QString();
+    QTest::newRow("header one record behind")
+        << 1 << 1 << QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 1\nexpected : 2\n");
+    QTest::newRow("header counting a record the file lacks")
+        << 3 << 1 << QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : 3\nexpected : 2\n");
+}
+
+// The table as a running monitor keeps it is exported whole; one whose header disagrees with
+// the file ends with status 1 and writes no list, so that no script takes a part for the whole.
+void TestServerListCommand::exportNeedsTheWholeTable()
+{
+    QFETCH(int, countInHeader);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    ServerTable table;
+    QDir().mkpath(m_dir->filePath("DATA"));
+    openServerTable(table, m_dir->filePath("DATA"));
+    for (const QString &ip : {"10.0.0.1", "10.0.0.2"}) {
+        table.insert();
+        table.setValue("IP", ip);
+        table.post();
+    }
+    if (countInHeader >= 0) {
+        QFile file(table.filePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(4));
+        QVERIFY(file.putChar(char(countInHeader)));
+    }
+    const QString csv = m_dir->filePath("out.csv");
+    const Result exported = run({"--export-servers", csv});
+    QCOMPARE(exported.code, code);
+    QVERIFY2(exported.err.startsWith(said), qPrintable(exported.err));
+    if (code != 0) {
+        QVERIFY2(exported.err.contains(QStringLiteral("zoznam serverov sa nezapísal")), qPrintable(exported.err));
+        QVERIFY(!QFile::exists(csv));
+        return;
+    }
+    QCOMPARE(fileBytes(csv).count("\r\n"), 3);   // the header row and both servers
+    QVERIFY(fileBytes(csv).contains("10.0.0.2,"));
 }
 
 void TestServerListCommand::importRefusedWhileAMonitorRuns()

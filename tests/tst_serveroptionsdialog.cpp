@@ -44,6 +44,8 @@ private slots:
     void tableGetsFieldsOnlyForAnOption_data();
     void tableGetsFieldsOnlyForAnOption();
     void badPinIsRefused();
+    void storedTlsCodeIsShownAsItIs_data();
+    void storedTlsCodeIsShownAsItIs();
 
 private:
     std::unique_ptr<ServerTable> openTable(const QStringList &servers);
@@ -211,6 +213,46 @@ void TestServerOptionsDialog::badPinIsRefused()
     QCOMPARE(dialog.entry().SLOWMS, QString());
     dialog.findChild<QSpinBox *>("SlowLimit")->setValue(250);
     QCOMPARE(dialog.entry().SLOWMS, QStringLiteral("250"));
+}
+
+void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs_data()
+{
+    QTest::addColumn<QString>("stored");   // SMTPTLS as another program wrote it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("taken");       // OK takes it as it is
+    QTest::newRow("R") << "R" << "STARTTLS povinne" << true;
+    QTest::newRow("r, as R") << "r" << "STARTTLS povinne" << true;
+    QTest::newRow("X") << "X" << QStringLiteral("SMTPTLS: neznáma hodnota „X“") << false;
+    QTest::newRow("ri") << "ri" << QStringLiteral("SMTPTLS: neznáma hodnota „ri“") << false;
+}
+
+// A code in lower case is its mode; any other is shown as it is stored, never as plain, and
+// OK refuses it until a mode of the list is chosen.
+void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, taken);
+    TFndSrv runner;
+    ServerRecord entry{"10.0.0.1", "Y", "N", "N", "", "", "Y", "N", "", ""};
+    entry.SMTPTLS = stored;
+    ServerOptionsDialog dialog(entry, runner);
+    auto *modes = dialog.findChild<QComboBox *>("SMTPTls");
+    QCOMPARE(modes->currentText(), shown);
+    QCOMPARE(dialog.findChild<QLineEdit *>("SMTPPin")->isEnabled(), taken);
+    dialog.accept();
+    if (taken) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_boxes.shown, QStringList());
+        QCOMPARE(dialog.entry().SMTPTLS, QStringLiteral("R"));
+        return;
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(m_boxes.shown, QStringList("error: " + shown + QStringLiteral("; vyberte režim zo zoznamu.")));
+    modes->setCurrentIndex(modes->findData("O"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.entry().SMTPTLS, QStringLiteral("O"));
 }
 
 QTEST_MAIN(TestServerOptionsDialog)

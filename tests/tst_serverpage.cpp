@@ -10,9 +10,13 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 #include "walksettings.h"
 
@@ -34,6 +38,22 @@ void type(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The records as shapelib's dbfdump lists them, as many as the header counts: the address,
+// and " (DELETED)" after a deleted one; nullopt when it did not run.
+std::optional<QStringList> readByDbfdump(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("dbfdump"), {path});
+    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return std::nullopt;
+    QStringList records = QString::fromLatin1(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (!records.isEmpty())
+        records.removeFirst();   // the field names
+    for (QString &record : records)
+        record = record.left(41).trimmed() + (record.endsWith(QLatin1String("(DELETED)")) ? " (DELETED)" : "");
+    return records;
 }
 
 } // namespace
@@ -58,6 +78,7 @@ private slots:
     void pingOffHidesServicesWhenShown();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void anotherReaderSeesEverySaveAtOnce();
     void ctrlDeleteInListAsks();
     void listClickSavesChangedRecord();
     void closedTableShowsErrorOnFirstShow();
@@ -353,6 +374,24 @@ void TestServerPage::deleteAsksFirst()
     QCOMPARE(m_table->liveCount(), answer ? 1 : 2);
     QCOMPARE(m_page->DBGrid1->model()->rowCount(), answer ? 1 : 2);
     QCOMPARE(m_page->DBEdit5->text(), answer ? QStringLiteral("first") : QStringLiteral("second"));
+}
+
+// While the page is open, a reader of the file (another dBase tool, the export) sees each saved
+// server at once; a deleted one is only flagged and stays counted in the header.
+void TestServerPage::anotherReaderSeesEverySaveAtOnce()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbfdump")).isEmpty())
+        QSKIP("shapelib's dbfdump is missing (scripts/install-deps.sh installs shapelib)");
+
+    fillAndSave(QStringLiteral("10.0.0.1"));
+    fillAndSave(QStringLiteral("10.0.0.2"));
+    QCOMPARE(readByDbfdump(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2"}));
+
+    m_boxes.answer = true;
+    m_page->navigatorButton(ServerPage::NavigateButton::Delete)->click();
+    fillAndSave(QStringLiteral("10.0.0.3"));
+    QCOMPARE(readByDbfdump(m_table->filePath()), QStringList({"10.0.0.1", "10.0.0.2 (DELETED)", "10.0.0.3"}));
+    QVERIFY(m_table->isOpen());
 }
 
 void TestServerPage::ctrlDeleteInListAsks()

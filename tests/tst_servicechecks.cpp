@@ -131,6 +131,8 @@ private slots:
 
     void scriptedExchanges_data();
     void scriptedExchanges();
+    void unknownTlsCodeFailsTheCheck_data();
+    void unknownTlsCodeFailsTheCheck();
     void closedPortFailsAtOnce_data();
     void closedPortFailsAtOnce();
     void resetWhileConnectingIsOneFailure_data();
@@ -418,6 +420,48 @@ void TestServiceChecks::scriptedExchanges()
     QTest::qWait(50);
     QCOMPARE(m_said.ends.size(), 1);   // ended once
     QCOMPARE(m_said.lines, lines(check, outcome));
+}
+
+void TestServiceChecks::unknownTlsCodeFailsTheCheck_data()
+{
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("code");          // the TLS field as another program stored it
+    QTest::addColumn<QStringList>("said");      // after the start line
+    QTest::addColumn<QByteArrayList>("wire");   // what the peer received
+
+    using L = QByteArrayList;
+    const QStringList required{connected("smtp"), failed("smtp")};
+    QTest::newRow("smtp R") << "smtp" << "R" << required << L{"EHLO localhost"};
+    QTest::newRow("smtp r, as R") << "smtp" << "r" << required << L{"EHLO localhost"};
+    QTest::newRow("smtp X") << "smtp" << "X" << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „X“"), failed("smtp")}
+                            << L{};
+    QTest::newRow("smtp ri") << "smtp" << "ri"
+                             << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „ri“"), failed("smtp")} << L{};
+    QTest::newRow("http o, a mode http has not")
+        << "http" << "o" << QStringList{QStringLiteral("HTTP - HTTPTLS: neznáma hodnota „o“"), failed("http")} << L{};
+}
+
+// A code in lower case is its mode; any other code fails the check, named in its line, and
+// nothing is asked of the server in plain text in its place.
+void TestServiceChecks::unknownTlsCodeFailsTheCheck()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, code);
+    QFETCH(QStringList, said);
+    QFETCH(QByteArrayList, wire);
+    ScriptedPeer peer;   // a plain server that offers no TLS and answers every command
+    peer.greeting = "220 mx\r\n";
+    peer.replies = {"250 mx\r\n", "221 bye\r\n"};
+    const ServiceCheck &service = checkOf(check);
+    ServerRecord entry = entryWithOff({});
+    entry.*service.tlsField = code;
+    CheckRequest request = service.requestFor(entry, Host, requestTo(0));
+    request.port = peer.port();
+    runCheck(check, request);
+    verifyLines(QStringList{started(check)} + said);
+    QVERIFY(!m_said.ends.constFirst().answered);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received, wire, 2000);
+    QCOMPARE(peer.connections, wire.isEmpty() ? 0 : 1);
 }
 
 void TestServiceChecks::closedPortFailsAtOnce_data()

@@ -210,17 +210,26 @@ void DbfFile::close(QDate date)
         // The end mark first: should the process die between the two writes, the header
         // still holds the old count, which the next open corrects from the file length.
         writeAt(recordPos(m_recordCount), QByteArray(1, FileEnd));
-        QByteArray head = m_head;
-        putDate(head, date);
-        putU32(head, 4, quint32(m_recordCount));
-        putU16(head, 8, quint16(m_headerLength));
-        putU16(head, 10, quint16(m_recordLength));
+        const QByteArray head = headerWith(date, m_recordCount);
         writeAt(0, head);
+        m_head = head;
     } catch (...) {
         m_file.close();
         throw;
     }
     m_file.close();
+}
+
+// The header as close() and an append write it: the date, the count and both lengths as
+// worked out when opening.
+QByteArray DbfFile::headerWith(QDate date, int recordCount) const
+{
+    QByteArray head = m_head;
+    putDate(head, date);
+    putU32(head, 4, quint32(recordCount));
+    putU16(head, 8, quint16(m_headerLength));
+    putU16(head, 10, quint16(m_recordLength));
+    return head;
 }
 
 void DbfFile::abandon()
@@ -298,13 +307,13 @@ void DbfFile::writeFlag(int recNo, char flag)
     writeAt(recordPos(recNo), QByteArray(1, flag));
 }
 
-int DbfFile::append(const QByteArray &record)
+int DbfFile::append(const QByteArray &record, QDate date)
 {
     Q_ASSERT(record.size() == m_recordLength);
-    return appendAll(record);
+    return appendAll(record, date);
 }
 
-int DbfFile::appendAll(const QByteArray &records)
+int DbfFile::appendAll(const QByteArray &records, QDate date)
 {
     Q_ASSERT(records.size() % m_recordLength == 0);
     const qint64 count = records.size() / m_recordLength;
@@ -315,11 +324,15 @@ int DbfFile::appendAll(const QByteArray &records)
     const qint64 oldSize = m_file.size();
     const QByteArray tail = oldSize > end ? readAt(end, oldSize - end) : QByteArray();
     checkWritable();   // outside the rollback: a file that is not ours to write is not put back either
+    const QByteArray head = headerWith(date, m_recordCount + int(count));
     try {
+        // The records before the header: a process that dies between the two leaves a header
+        // one append behind, never one that counts records the file does not hold.
         writeChecked(end, records + FileEnd);
+        writeChecked(0, head);
     } catch (const TableError &) {
         const QString why = m_writeError;
-        const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail));
+        const bool restored = m_file.resize(oldSize) && (tail.isEmpty() || writeRaw(end, tail)) && writeRaw(0, m_head);
         takeStamp();
         if (!restored)
             throw TableError(QStringLiteral("Do tabuľky %1 sa nedá zapísať (%2) a nedá sa vrátiť, ako bola.")
@@ -327,6 +340,7 @@ int DbfFile::appendAll(const QByteArray &records)
         throw TableError(QStringLiteral("Do tabuľky %1 sa nedá zapísať: %2. Tabuľka zostala, ako bola.")
                              .arg(m_file.fileName(), why));
     }
+    m_head = head;
     const int first = m_recordCount;
     m_recordCount += int(count);
     return first;

@@ -22,10 +22,12 @@ struct DbfField
 
 // The byte layout of a dBase III table without memo and index: header and field
 // descriptors, fixed-length records with a flag byte, 0x1A after the last record.
-// Every change is one write in place, so a process that dies mid-way leaves either the
-// old or the new bytes of one record, and the record count is worked out from the file
-// length anyway. Nothing is written into a file that changed since our own last write or
-// since opening (copied over, replaced, grown by another program).
+// Every change is a write in place, so a process that dies mid-way leaves either the old or
+// the new bytes of one record. An append writes its records first and the header after them,
+// so other readers see every record, and one that dies in between leaves a header one
+// append behind, which open() works out from the file length. Nothing is written into a file
+// that changed since our own last write or since opening (copied over, replaced, grown by
+// another program).
 class DbfFile
 {
 public:
@@ -71,10 +73,11 @@ public:
     QByteArray readRecord(int recNo) const;
     void writeRecord(int recNo, const QByteArray &record);
     void writeFlag(int recNo, char flag);
-    int append(const QByteArray &record);        // over the 0x1A mark; the header is left alone
-    // Whole records back to back, in one write over the 0x1A mark: all of them or, when any
-    // write fails, none (the file as it was). The number of the first.
-    int appendAll(const QByteArray &records);
+    int append(const QByteArray &record, QDate date);   // as appendAll() with one record
+    // Whole records back to back, in one write over the 0x1A mark, then the header with the new
+    // count and this date: all of them or, when any write fails, none (the file as it was).
+    // The number of the first.
+    int appendAll(const QByteArray &records, QDate date);
 
     QByteArray blankRecord() const;
     QString text(const QByteArray &record, int field) const;
@@ -87,6 +90,7 @@ private:
     void writeChecked(qint64 pos, const QByteArray &bytes);
     bool writeRaw(qint64 pos, const QByteArray &bytes);
     void takeStamp();
+    QByteArray headerWith(QDate date, int recordCount) const;
     qint64 recordPos(int recNo) const;
     void checkRecNo(int recNo) const;
     QString fail(const QString &what) const;
@@ -104,7 +108,7 @@ private:
     bool m_readOnly = false;
     Stamp m_stamp;                               // the file as we opened it or last wrote it
     QString m_writeError;                        // why the last raw write failed
-    QByteArray m_head;                           // the 32 header bytes as read
+    QByteArray m_head;                           // the 32 header bytes as read or last written
     QList<DbfField> m_fields;
     int m_headerLength = 0;
     int m_recordLength = 0;

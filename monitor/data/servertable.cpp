@@ -437,7 +437,7 @@ void ServerTable::post()
     switch (m_state) {
     case State::Insert: {
         m_buffer[0] = DbfFile::LiveFlag;
-        const int recNo = m_file->append(m_buffer);
+        const int recNo = m_file->append(m_buffer, m_today());
         m_live.push_back(recNo);
         m_current = recNo;
         m_modified = false;
@@ -562,7 +562,7 @@ void ServerTable::appendRecords(const QList<ServerRecord> &records)
                 m_file->setText(raw, m_file->fieldIndex(f.name), record.*f.member);
         all += raw;
     }
-    const int first = m_file->appendAll(all);
+    const int first = m_file->appendAll(all, m_today());
     for (int recNo = first; recNo < m_file->recordCount(); ++recNo)
         m_live.push_back(recNo);
     emit recordsChanged();

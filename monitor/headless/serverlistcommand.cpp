@@ -58,10 +58,24 @@ void openTable(ServerTable &table, ServerTable::Access access)
     }
 }
 
-// Only read: the table is left byte for byte as it was, its header included.
-int exportList(ServerTable &table, const Request &request, QTextStream &out)
+// Only read: the table is left byte for byte as it was, its header included. A header that
+// disagrees with the file (said as it is read) leaves in doubt which records the table holds:
+// no list is written from it.
+int exportList(ServerTable &table, const Request &request, QTextStream &out, QTextStream &err)
 {
+    bool whole = true;
+    const QMetaObject::Connection doubt =
+        QObject::connect(&table, &ServerTable::notice, [&whole](const QString &) { whole = false; });
     openTable(table, ServerTable::Access::ReadOnly);
+    QObject::disconnect(doubt);
+    if (!whole) {
+        err << QStringLiteral("Tabuľka %1 nie je celá (jej hlavička nesúhlasí so súborom); zoznam serverov sa nezapísal. "
+                                  "Monitor s oknom ju pri ukončení opraví.")
+                   .arg(QDir::toNativeSeparators(table.filePath()))
+            << Qt::endl;
+        table.close();
+        return 1;
+    }
     ServerCsv::exportFile(table, request.file, request.withPasswords);
     out << QStringLiteral("Zoznam serverov (%1) je v súbore %2").arg(table.liveCount()).arg(request.file) << Qt::endl;
     table.close();
@@ -112,7 +126,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
             return 1;
         }
         if (request->exportList)
-            return exportList(table, *request, out);
+            return exportList(table, *request, out, err);
         // Read and checked before anything is made: a list that cannot be imported leaves no
         // table behind and changes none.
         QStringList withoutPasswords;

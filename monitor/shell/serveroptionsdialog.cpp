@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -109,8 +111,15 @@ void ServerOptionsDialog::addRow(const ServiceCheck &check)
     row->mode->addItem(QStringLiteral("bez šifrovania"), QString());
     for (QChar code : QString(check.tlsCodes))
         row->mode->addItem(modeText(check, code), QString(code));
-    const int stored = row->mode->findData(m_entry.*check.tlsField);
-    row->mode->setCurrentIndex(stored < 0 ? 0 : stored);
+    // A code of either case stands for its mode; one the check does not take is shown as it is
+    // stored, never as plain, and OK refuses it until another mode is chosen.
+    const QString stored = m_entry.*check.tlsField;
+    if (const std::optional<CheckRequest::Tls> mode = check.tlsModeOf(stored)) {
+        row->mode->setCurrentIndex(std::max(0, row->mode->findData(ServiceCheck::codeOf(*mode))));
+    } else {
+        row->mode->addItem(check.unknownTlsText(stored), stored);
+        row->mode->setCurrentIndex(row->mode->count() - 1);
+    }
     row->pin = new QLineEdit(CertificatePin::shown(m_entry.*check.trustedField));
     row->pin->setObjectName(label + QStringLiteral("Pin"));
     row->pin->setMinimumWidth(row->pin->fontMetrics().horizontalAdvance(QString(95, u'F')) / 2);
@@ -129,7 +138,8 @@ void ServerOptionsDialog::addRow(const ServiceCheck &check)
 
 void ServerOptionsDialog::modeChanged(Row &row)
 {
-    const bool tls = !row.mode->currentData().toString().isEmpty();
+    const std::optional<CheckRequest::Tls> mode = row.check->tlsModeOf(row.mode->currentData().toString());
+    const bool tls = mode && *mode != CheckRequest::Tls::Plain;
     row.pin->setEnabled(tls);
     row.fetch->setEnabled(tls && !row.run);
 }
@@ -190,6 +200,12 @@ ServerRecord ServerOptionsDialog::entry() const
 void ServerOptionsDialog::accept()
 {
     for (const auto &row : m_rows) {
+        const QString mode = row->mode->currentData().toString();
+        if (!row->check->tlsModeOf(mode)) {
+            MessageBoxes::current().error(this, row->check->unknownTlsText(mode) + QStringLiteral("; vyberte režim zo zoznamu."));
+            row->mode->setFocus();
+            return;
+        }
         if (row->pin->isEnabled() && !CertificatePin::stored(row->pin->text())) {
             MessageBoxes::current().error(this, QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic.")
                                                     .arg(QString(row->check->label)));

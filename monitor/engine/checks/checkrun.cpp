@@ -2,6 +2,8 @@
 
 #include "lineexchange.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 CheckRun::CheckRun(const ServiceCheck &check, const CheckRequest &request, QObject *parent)
@@ -15,6 +17,13 @@ void CheckRun::start()
 {
     m_started.start();
     say(m_check.startLine());
+    if (!m_request.refusal.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            say(m_request.refusal);
+            end(false);
+        });
+        return;
+    }
     const Dialogue dialogue = m_check.dialogue(m_request);
     m_exchange = std::make_unique<LineExchange>(m_request.waitEach, m_request.whole);
     if (m_request.tls != CheckRequest::Tls::Plain)
@@ -34,8 +43,21 @@ void CheckRun::say(const QString &text)
     emit line(text);
 }
 
-// From the exchange's own finished(), which never comes from inside its start().
+// From the exchange's own finished(), which never comes from inside its start(), or queued by
+// start() for a refused request, which has no exchange.
 void CheckRun::end(bool answered)
+{
+    if (m_exchange)
+        takeCertificate(answered);
+    if (!answered)
+        say(m_check.failureLine());
+    m_finished = true;
+    m_result.answered = answered;
+    m_result.elapsedMs = m_started.elapsed();
+    emit finished(m_result);
+}
+
+void CheckRun::takeCertificate(bool answered)
 {
     if (const auto &certificate = m_exchange->peerCertificate()) {
         m_result.certificateExpiry = certificate->expiryDate();
@@ -44,10 +66,4 @@ void CheckRun::end(bool answered)
     m_result.presented = m_exchange->presentedCertificate();
     if (!answered && m_exchange->certificateFault() != CertificateFault::None)
         say(m_check.certificateLine(m_exchange->certificateFault()));
-    if (!answered)
-        say(m_check.failureLine());
-    m_finished = true;
-    m_result.answered = answered;
-    m_result.elapsedMs = m_started.elapsed();
-    emit finished(m_result);
 }

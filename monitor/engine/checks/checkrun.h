@@ -50,6 +50,7 @@ signals:
 private:
     void say(const QString &text);
     void end(bool answered);
+    void takeCertificate(bool answered);   // what the exchange saw of the server's certificate
 
     const ServiceCheck &m_check;
     CheckRequest m_request;

@@ -62,12 +62,23 @@ std::optional<CheckRequest::Tls> ServiceCheck::tlsModeOf(const QString &code) co
 {
     if (code.isEmpty())
         return CheckRequest::Tls::Plain;
-    if (code.size() != 1 || !tlsCodes.contains(code.front().toLatin1()))
+    const QChar upper = code.front().toUpper();
+    if (code.size() != 1 || !tlsCodes.contains(upper.toLatin1()))
         return std::nullopt;
     for (const auto &known : TlsCodes)
-        if (known.code == code.front())
+        if (known.code == upper)
             return known.mode;
     return std::nullopt;
+}
+
+QString ServiceCheck::tlsFieldName() const
+{
+    return QString(alertName) + QLatin1String("TLS");
+}
+
+QString ServiceCheck::unknownTlsText(const QString &code) const
+{
+    return QStringLiteral("%1: neznáma hodnota „%2“").arg(tlsFieldName(), code);
 }
 
 QString ServiceCheck::codeOf(CheckRequest::Tls mode)
@@ -85,9 +96,15 @@ CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &
     const CheckCredentials login = credentials ? credentials(entry) : CheckCredentials{};
     request.user = login.user;
     request.password = login.password;
-    // Only another program writes a code this check does not take; the import and the entry's
-    // dialog refuse one.
-    request.tls = tlsModeOf(entry.*tlsField).value_or(CheckRequest::Tls::Plain);
+    // Only another program writes a code this check does not take (the import and the entry's
+    // dialog refuse one): the check fails rather than ask in plain what was to be encrypted.
+    const QString &code = entry.*tlsField;
+    const std::optional<CheckRequest::Tls> tls = tlsModeOf(code);
+    if (!tls) {
+        request.refusal = QStringLiteral("%1 - %2").arg(label, unknownTlsText(code));
+        return request;
+    }
+    request.tls = *tls;
     if (request.tls == CheckRequest::Tls::Plain)
         return request;
     if (request.tls == CheckRequest::Tls::Implicit)

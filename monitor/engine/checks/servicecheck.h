@@ -29,6 +29,9 @@ struct CheckRequest
     QString peerName;                    // the name the certificate must bear, sent as SNI; empty: host
     QByteArray trustedFingerprint;       // SHA-256 (32 bytes) of the one certificate trusted though nobody vouches for it
     QList<QSslCertificate> extraAuthorities;   // trusted beside the system's store (the monitor gives none)
+    // Not empty: the entry holds a setting this check cannot take; this line follows the start
+    // line, and the check fails without connecting.
+    QString refusal;
     std::chrono::milliseconds waitEach{10'000};   // the connect, each reply, the close
     std::chrono::milliseconds whole{40'000};      // the exchange as a whole
 };
@@ -58,16 +61,21 @@ struct ServiceCheck
     quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
     QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
 
-    // The TLS mode a stored code stands for: "" plain, "I" from the start, "O" switched to when
-    // offered, "R" switched to or failed. nullopt: a code this service does not take.
+    // The TLS mode a stored code stands for, in either case: "" plain, "I" from the start, "O"
+    // switched to when offered, "R" switched to or failed. nullopt: a code this service does
+    // not take.
     std::optional<CheckRequest::Tls> tlsModeOf(const QString &code) const;
     static QString codeOf(CheckRequest::Tls mode);
+    QString tlsFieldName() const;    // "POPTLS"
+    QString unknownTlsText(const QString &code) const;   // "SMTPTLS: neznáma hodnota „X“"
 
     QString startLine() const;       // "++++++++++POP3++++++++++"
     QString connectedLine() const;   // "POP3 - pripojenie OK"
     QString failureLine() const;     // "POP3 - nie je odpoved !!!"
     QString certificateLine(CertificateFault fault) const;   // "POP3 - certifikát: vypršala platnosť"
     // The request for entry at address, credentials and TLS filled in; bounds and the HELO name
-    // left as given. A TLS mode verifies the entry's name (or address) and sends it as SNI.
+    // left as given. A TLS mode verifies the entry's name (or address) and sends it as SNI. A
+    // TLS code the check does not take makes a refusal ("SMTP - SMTPTLS: neznáma hodnota „X“"):
+    // never a plain check in its place.
     CheckRequest requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const;
 };

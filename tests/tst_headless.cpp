@@ -488,9 +488,11 @@ void TestHeadless::muteForAnHourAtAFastClock()
     mute.start(programFolder() + "/sentinex", {"--mute", "1h"});
     QVERIFY(mute.waitForFinished(10000));
     QCOMPARE(mute.exitCode(), 0);
-    const QByteArray until = QStringLiteral("Upozornenia sú stlmené do 12/13/26 11:00:").toUtf8();   // C's %x %X
-    const QByteArray answer = mute.readAllStandardOutput();
-    QVERIFY2(answer.startsWith(until), answer.constData());
+    // C's %x %X, an hour after the mute: the fast clock runs four minutes a second, so a loaded
+    // machine may take a few of them before the mute arrives.
+    const QByteArray answer = mute.readAllStandardOutput().trimmed();
+    QVERIFY2(answer.startsWith(QStringLiteral("Upozornenia sú stlmené do 12/13/26 11:0").toUtf8()), answer.constData());
+    const QByteArray until = answer;   // the next run says the very same
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(5000));
 

@@ -12,30 +12,10 @@ set -u
 alarmbox=$1
 backend=$2
 
-# An X server listens in /tmp/.X11-unix, which only exists where an X server ran before. The test
-# runs in a mount namespace of its own with an empty /tmp holding a fresh /tmp/.X11-unix, so it
-# neither needs nor leaves anything in the machine's /tmp. Where no namespace can be made (and for
-# a program under /tmp, which the empty /tmp would hide), root makes the folder as X servers do:
-# root's, sticky, 1777. Any other user cannot make it soundly in a /tmp shared with other users.
-if [ -z "${SENTINEX_OWN_TMP:-}" ]; then
-    case $(readlink -f "$alarmbox") in
-        /tmp/*) ;;
-        *)
-            for how in "unshare -m" "unshare -r -m"; do
-                $how true 2>/dev/null || continue
-                export SENTINEX_OWN_TMP=1
-                exec $how --propagation private sh -c \
-                    'mount -t tmpfs -o mode=1777 sentinex-tmp /tmp && mkdir -m 1777 /tmp/.X11-unix && exec bash "$0" "$@"' \
-                    "$0" "$@"
-            done
-            ;;
-    esac
-    if [ ! -d /tmp/.X11-unix ]; then
-        [ "$(id -u)" = 0 ] || { echo "FAIL: no /tmp/.X11-unix, and no mount namespace can be made to give one"; exit 1; }
-        mkdir -m 1777 /tmp/.X11-unix || { echo "FAIL: cannot make /tmp/.X11-unix"; exit 1; }
-        echo "made /tmp/.X11-unix (root's, 1777), as an X server does"
-    fi
-fi
+# XWayland listens in /tmp/.X11-unix, which only exists where an X server ran before: the test
+# makes its own, in a /tmp and a network of its own (private_x.sh).
+[ -n "${SENTINEX_PRIVATE_X:-}" ] || exec bash "$(dirname "$0")/private_x.sh" bash "$0" "$@"
+
 tools="weston Xwayland xdotool"
 [ "$backend" = nested ] && tools="$tools Xvfb"
 for tool in $tools; do

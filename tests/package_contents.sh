@@ -36,12 +36,15 @@ done
 grep -q '^Package: sentinex$' <<<"$control" || { echo "package name"; status=1; }
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'postinst' || { echo "no postinst"; status=1; }
 command -v lintian >/dev/null || { echo "no lintian (scripts/install-deps.sh)"; [ $status = 0 ] && exit 77; exit $status; }
-# As root lintian warns about it on standard error; the verdict is on standard output.
-verdict=$(lintian --no-tag-display-limit "$deb" 2>/dev/null)
+# lintian leaves files in TMPDIR: a folder of the test's own, removed at the end. As root it
+# run as root it says so on standard error; the verdict is on standard output.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+verdict=$(TMPDIR=$scratch lintian --no-tag-display-limit "$deb" 2>/dev/null)
 lintian_status=$?
 [ -n "$verdict" ] && echo "lintian: $verdict"
-# lintian ends with 2 when it could not check the package at all.
-[ $lintian_status -le 1 ] || { echo "lintian could not check the package (status $lintian_status)"; status=1; }
+# lintian ends with 1 when it could not check the package at all (2: it found errors).
+[ $lintian_status != 1 ] || { echo "lintian could not check the package"; status=1; }
 if grep -q '^E: ' <<<"$verdict"; then
     echo "lintian reports errors:"; grep '^E: ' <<<"$verdict"; status=1
 fi

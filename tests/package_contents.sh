@@ -40,9 +40,9 @@ command -v lintian >/dev/null || { echo "no lintian (scripts/install-deps.sh)"; 
 # run as root it says so on standard error; the verdict is on standard output.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-verdict=$(TMPDIR=$scratch lintian --no-tag-display-limit "$deb" 2>/dev/null)
+verdict=$(TMPDIR=$scratch lintian --tag-display-limit 0 "$deb" 2>/dev/null)
 lintian_status=$?
-[ -n "$verdict" ] && echo "lintian: $verdict"
+echo "lintian: ${verdict:-nothing to say}"
 # lintian ends with 1 when it could not check the package at all (2: it found errors).
 [ $lintian_status != 1 ] || { echo "lintian could not check the package"; status=1; }
 if grep -q '^E: ' <<<"$verdict"; then

@@ -21,6 +21,7 @@ packages=(
     prometheus-cpp-dev      # the metrics endpoint: its text format (the core library only)
     prometheus              # promtool and a real server for the metrics tests (its service is never used)
     prometheus-alertmanager # a real Alertmanager and amtool for the alert channel's tests (its service is never used)
+    lintian                 # the package test: no lintian error in the built package
 )
 
 sudo_cmd=()

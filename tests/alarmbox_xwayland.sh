@@ -11,6 +11,11 @@
 set -u
 alarmbox=$1
 backend=$2
+
+# XWayland listens in /tmp/.X11-unix, which only exists where an X server ran before: the test
+# makes its own, in a /tmp and a network of its own (private_x.sh).
+[ -n "${SENTINEX_PRIVATE_X:-}" ] || exec bash "$(dirname "$0")/private_x.sh" bash "$0" "$@"
+
 tools="weston Xwayland xdotool"
 [ "$backend" = nested ] && tools="$tools Xvfb"
 for tool in $tools; do

@@ -19,7 +19,8 @@ hosts=$(mktemp) || exit 97
 printf '%s\n' '2001:db8:6::2 six.test' '2001:db8:6::2 dual.test' '192.0.2.2 dual.test' '192.0.2.2 four.test' \
     '2001:db8:6::1 self6.test' '2001:db8:6::1 selfdual.test' '192.0.2.1 selfdual.test' \
     '127.0.0.1 localhost' '::1 localhost' > "$hosts"
-mount --bind "$hosts" /etc/hosts || exit 97
+mount --bind "$hosts" /etc/hosts || { rm -f "$hosts"; exit 97; }
+rm -f "$hosts"   # the bound file lives on in this namespace; nothing stays in /tmp
 
 unshare -n sleep 600 &
 peer=$!

@@ -1,6 +1,7 @@
 #!/bin/bash
-# The Debian package of this build: its files and its dependencies. Skipped (77) where dpkg-deb
-# is missing or no package was built (cmake --build <dir> --target package).
+# The Debian package of this build: its files, its dependencies and lintian's verdict (no error;
+# its warnings are printed). Skipped (77) where dpkg-deb or lintian is missing or no package was
+# built (cmake --build <dir> --target package).
 set -u
 build="$1"
 command -v dpkg-deb >/dev/null || { echo "no dpkg-deb"; exit 77; }
@@ -34,4 +35,17 @@ for unwanted in libcivetweb1 libprometheus-cpp-pull1.0; do
 done
 grep -q '^Package: sentinex$' <<<"$control" || { echo "package name"; status=1; }
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'postinst' || { echo "no postinst"; status=1; }
+command -v lintian >/dev/null || { echo "no lintian (scripts/install-deps.sh)"; [ $status = 0 ] && exit 77; exit $status; }
+# lintian leaves files in TMPDIR: a folder of the test's own, removed at the end. As root it
+# run as root it says so on standard error; the verdict is on standard output.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+verdict=$(TMPDIR=$scratch lintian --tag-display-limit 0 "$deb" 2>/dev/null)
+lintian_status=$?
+echo "lintian: ${verdict:-nothing to say}"
+# lintian ends with 1 when it could not check the package at all (2: it found errors).
+[ $lintian_status != 1 ] || { echo "lintian could not check the package"; status=1; }
+if grep -q '^E: ' <<<"$verdict"; then
+    echo "lintian reports errors:"; grep '^E: ' <<<"$verdict"; status=1
+fi
 exit $status

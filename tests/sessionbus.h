@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 // A session bus of the test's own (dbus-daemon --session), so that nothing reaches the
@@ -24,7 +25,9 @@ public:
     // Empty when dbus-daemon cannot be started here.
     QString start()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        // Its socket in a folder of its own: a daemon that is killed leaves it behind.
+        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1",
+                                                        "--address=unix:dir=" + m_folder.path()});
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
             return {};
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -33,6 +36,7 @@ public:
     }
 
 private:
+    QTemporaryDir m_folder;   // made before the daemon starts, removed after it is gone
     QProcess m_daemon;
     QString m_address;
 };

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <clocale>
 #include <ctime>
@@ -656,8 +657,9 @@ void TestAlertGate::acknowledgedThenBackStillSaysSo()
 // its place; the action acknowledges (the notice goes, no reminder follows).
 void TestAlertGate::desktopNoticeReplacedAndAcknowledged()
 {
-    if (m_busAddress.isEmpty())
-        QSKIP("dbus-daemon cannot be started here");
+    if (m_busAddress.isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon is installed but gave no session bus");
     FakeNotifications desktop;
     QVERIFY(desktop.serve(m_busAddress));
     const QString folder = m_tmp->path();
@@ -712,8 +714,9 @@ void TestAlertGate::desktopNoticeReplacedAndAcknowledged()
 // and the other channels go on.
 void TestAlertGate::noNotificationServiceSaidOnce()
 {
-    if (m_busAddress.isEmpty())
-        QSKIP("dbus-daemon cannot be started here");
+    if (m_busAddress.isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon is installed but gave no session bus");
     const QString folder = m_tmp->path();
     QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
     Rig rig;

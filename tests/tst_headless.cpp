@@ -481,6 +481,8 @@ void TestHeadless::muteForAnHourAtAFastClock()
     const QByteArray answered = "Prijaté: 56 bytov z 127.0.0.1";
     const QByteArray failed = "Request timed out";
 
+    QElapsedTimer sinceStart;   // a real second is 240 of the fast clock's
+    sinceStart.start();
     QProcess *monitor = startMonitor({"--headless"}, fast);
     QVERIFY(waitFor(monitor, answered));
     QProcess mute;
@@ -488,11 +490,16 @@ void TestHeadless::muteForAnHourAtAFastClock()
     mute.start(programFolder() + "/sentinex", {"--mute", "1h"});
     QVERIFY(mute.waitForFinished(10000));
     QCOMPARE(mute.exitCode(), 0);
-    // C's %x %X, an hour after the mute: the fast clock runs four minutes a second, so a loaded
-    // machine may take a few of them before the mute arrives.
-    const QByteArray answer = mute.readAllStandardOutput().trimmed();
-    QVERIFY2(answer.startsWith(QStringLiteral("Upozornenia sú stlmené do 12/13/26 11:0").toUtf8()), answer.constData());
-    const QByteArray until = answer;   // the next run says the very same
+    // An hour after the fast clock's time when the mute came: from 11:00:00 on, by as much as the
+    // fast clock ran since the start (C's %x %X).
+    const QByteArray answer = mute.readAllStandardOutput();
+    const QByteArray saying = QStringLiteral("Upozornenia sú stlmené do 12/13/26 ").toUtf8();
+    QVERIFY2(answer.startsWith(saying), answer.constData());
+    const QByteArray until = answer.left(saying.size() + 8);
+    const QTime end = QTime::fromString(QString::fromUtf8(until.mid(saying.size())), QStringLiteral("HH:mm:ss"));
+    const QTime latest = QTime(11, 0).addSecs(int(sinceStart.elapsed() * 240 / 1000) + 1);
+    QVERIFY2(end.isValid() && end >= QTime(11, 0) && end <= latest,
+             qPrintable(QStringLiteral("%1 (at most %2)").arg(QString::fromUtf8(answer), latest.toString())));
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(5000));
 

@@ -1,5 +1,6 @@
 #include "messageboxes.h"
 #include "slovakqttexts.h"
+#include "testfolder.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
     qunsetenv("LANGUAGE");
+    const TestFolder settings;   // the file dialog keeps its state in QtProject.conf there
     QApplication app(argc, argv);
     TestSlovakQt test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -9,6 +9,7 @@ class TestFolder
 {
 public:
     TestFolder();
+    ~TestFolder();
 
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }

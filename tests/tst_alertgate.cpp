@@ -588,7 +588,7 @@ void TestAlertGate::acknowledgedOutageGivesNoReminderUntilBack()
                                       "SENTINEX_ACKNOWLEDGE=/run/test/tabip.dbf.socket SENTINEX_SERVER=127.0.0.9"});
         AlertControl control(*rig.gate, [&rig] { return rig.now; });
         QSignalSpy said(&control, &AlertControl::reportLine);
-        QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("ok PING\n"));
+        QCOMPARE(control.request("acknowledge 127.0.0.9\r"), QByteArray("ok PING\n"));   // a CR LF line end
         QCOMPARE(said.value(0).value(0).toString(), AlertControl::acknowledgedLine("127.0.0.9", {"PING"}));
         QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("no\n"));   // nothing more to acknowledge
         QVERIFY(rig.walk(true));

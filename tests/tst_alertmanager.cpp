@@ -11,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 // The Alertmanager channel against a real Alertmanager (Debian's prometheus-alertmanager) on a
@@ -18,6 +20,60 @@
 namespace {
 
 const QString Binary = QStringLiteral("/usr/bin/prometheus-alertmanager");
+
+// Gives every request one answer: the head, then as many bytes of body as bodySize says,
+// written as fast as the peer takes them. Counts the requests and the body bytes that went out.
+class ScriptedHttp : public QObject
+{
+public:
+    ScriptedHttp(const QByteArray &head, qint64 bodySize) : m_head(head), m_bodySize(bodySize)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = m_server.nextPendingConnection())
+                serve(peer);
+        });
+    }
+    QUrl url(const QString &login = {}) const
+    {
+        QUrl url(QStringLiteral("http://127.0.0.1"));
+        url.setPort(m_server.serverPort());
+        url.setUserInfo(login);
+        return url;
+    }
+    int requests = 0;
+    qint64 bodyWritten = 0;
+
+private:
+    void serve(QTcpSocket *peer)
+    {
+        auto asked = std::make_shared<QByteArray>();
+        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &QTcpSocket::readyRead, this, [this, peer, asked] {
+            *asked += peer->readAll();
+            const qsizetype headEnd = asked->indexOf("\r\n\r\n");
+            if (headEnd < 0 || asked->isEmpty())
+                return;
+            ++requests;
+            asked->clear();
+            peer->write(m_head);
+            writeMore(peer);
+        });
+        connect(peer, &QTcpSocket::bytesWritten, this, [this, peer] { writeMore(peer); });
+    }
+    void writeMore(QTcpSocket *peer)
+    {
+        const QByteArray chunk(256 * 1024, 'x');
+        if (peer->bytesToWrite() > 0 || bodyWritten >= m_bodySize || peer->state() != QAbstractSocket::ConnectedState)
+            return;
+        const qint64 n = qMin<qint64>(chunk.size(), m_bodySize - bodyWritten);
+        bodyWritten += peer->write(chunk.constData(), n);
+    }
+
+    QTcpServer m_server;
+    QByteArray m_head;
+    qint64 m_bodySize;
+};
 
 } // namespace
 
@@ -33,6 +89,8 @@ private slots:
     void twoMonitorsStayTwo();
     void serviceInhibitedWhileThePingIsDown();
     void deadAlertmanagerIsSaidAndBounded();
+    void answersTakenWithCare_data();
+    void answersTakenWithCare();
 
 private:
     QJsonArray alerts();                         // GET /api/v2/alerts
@@ -198,6 +256,49 @@ void TestAlertmanager::deadAlertmanagerIsSaidAndBounded()
     QCOMPARE(m_rpt.size(), 1);
     QVERIFY2(m_rpt.first().startsWith("Alertmanager " + nobody.toString() + "/api/v2/alerts upozornenia neprijal: "),
              qPrintable(m_rpt.first()));
+}
+
+void TestAlertmanager::answersTakenWithCare_data()
+{
+    QTest::addColumn<QByteArray>("head");        // "%1": the port of a second peer
+    QTest::addColumn<qint64>("bodySize");
+    QTest::addColumn<QString>("failure");        // empty: sent
+    const qint64 endless = 64LL * 1024 * 1024;
+    QTest::newRow("server error, a login in the address")
+        << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n") << qint64(0)
+        << QStringLiteral("HTTP 500 Internal Server Error");
+    QTest::newRow("redirect elsewhere")
+        << QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:%1/api/v2/alerts\r\nContent-Length: 0\r\n\r\n")
+        << qint64(0) << QStringLiteral("HTTP 307 Temporary Redirect");
+    QTest::newRow("an answer without end")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(endless) + "\r\n\r\n" << endless << QString();
+}
+
+// What comes back is read for its status only: a redirect is not followed, an answer is read no
+// further than a few buffers' worth, and the line names no password of the address.
+void TestAlertmanager::answersTakenWithCare()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, bodySize);
+    QFETCH(QString, failure);
+    ScriptedHttp elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0);
+    head.replace("%1", QByteArray::number(elsewhere.url().port()));
+    ScriptedHttp peer(head, bodySize);
+    AlertmanagerChannel channel([this] { return m_now; });
+    channel.setCounter([this](const QString &outcome) { m_counted << outcome; });
+    channel.setTarget({peer.url(QStringLiteral("admin:s3cret")), "mon-e", 600, 10000});
+    channel.firing("10.0.0.11", "PING", "Request timed out", m_now);
+    QVERIFY(walkEnds(channel));
+
+    QVERIFY2(peer.requests == 1, qPrintable(m_rpt.join('|')));
+    QCOMPARE(elsewhere.requests, 0);
+    QCOMPARE(m_counted, QStringList(failure.isEmpty() ? "sent" : "failed"));
+    if (failure.isEmpty()) {
+        QVERIFY(m_rpt.isEmpty());
+        QVERIFY2(peer.bodyWritten < bodySize / 4, qPrintable(QString::number(peer.bodyWritten)));
+        return;
+    }
+    QCOMPARE(m_rpt, QStringList("Alertmanager " + peer.url().toString() + "/api/v2/alerts upozornenia neprijal: " + failure));
 }
 
 QTEST_GUILESS_MAIN(TestAlertmanager)

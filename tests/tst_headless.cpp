@@ -67,6 +67,8 @@ private slots:
     void tableCopiedOverIsReadAgainNeverWritten();
     void importRefusedWhateverTheRuntimeFolder();
     void muteForAnHourAtAFastClock();
+    void contradictoryMuteOptions_data();
+    void contradictoryMuteOptions();
     void metricsEndpointFromItsModule_data();
     void metricsEndpointFromItsModule();
 
@@ -529,6 +531,27 @@ void TestHeadless::muteForAnHourAtAFastClock()
     const QString report = reports + "/" + days[0] + "/127_0_0_1.TXT";
     QCOMPARE(reportLines(report).filter(QString::fromLatin1(failed)).size(), said.count(failed));
     QVERIFY(said.count(failed) >= 8);
+}
+
+void TestHeadless::contradictoryMuteOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unmute first") << QStringList{"--unmute", "--mute", "1h"};
+    QTest::newRow("mute first") << QStringList{"--mute", "1h", "--unmute"};
+}
+
+// Told to mute and to unmute at once, the command asks nothing and ends with the status of a
+// wrong value, whether a monitor runs or not.
+void TestHeadless::contradictoryMuteOptions()
+{
+    QFETCH(QStringList, arguments);
+    QProcess command;
+    command.setProcessEnvironment(environment());
+    command.start(programFolder() + "/sentinex", arguments);
+    QVERIFY(command.waitForFinished(10000));
+    QCOMPARE(command.exitCode(), 2);
+    QVERIFY2(command.readAllStandardError().contains("--mute a --unmute sa navzájom vylučujú"), "the reason is said");
+    QVERIFY(command.readAllStandardOutput().isEmpty());
 }
 
 void TestHeadless::metricsEndpointFromItsModule_data()

@@ -152,8 +152,10 @@ QByteArray AlertControl::unmuteRequest()
     return AlertRequests::unmute();
 }
 
-QByteArray AlertControl::request(const QByteArray &line)
+QByteArray AlertControl::request(const QByteArray &received)
 {
+    // CR LF ends a line as LF does.
+    const QByteArray line = received.endsWith('\r') ? received.chopped(1) : received;
     const qsizetype blank = line.indexOf(' ');
     const QByteArray verb = line.left(blank < 0 ? line.size() : blank);
     const QByteArray rest = blank < 0 ? QByteArray() : line.mid(blank + 1);

@@ -40,7 +40,8 @@ public:
     // The checks of the server's outage acknowledged now.
     QStringList acknowledge(const QString &server);
 
-    // One line of the local socket, without its line end; the answer to send back.
+    // One line of the local socket, without its LF (a CR before it is taken off here); the
+    // answer to send back.
     QByteArray request(const QByteArray &line);
 
     // The request line of "1h", "90m", "2d" or "22:30" (AlertRequests), empty for anything else.

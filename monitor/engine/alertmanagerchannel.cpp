@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 namespace {
 
 QString rfc3339(const QDateTime &time)
@@ -88,15 +90,55 @@ void AlertmanagerChannel::walkEnded(ReportLines &worker)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(m_target.waitMs);
+    // A redirect could carry the alerts (and the login) to whoever the answer names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network->post(request, payload(m_now()));
     // Ended alerts go once; should that request fail, Alertmanager ends them at their own time.
     m_alerts.removeIf([](const auto &entry) { return entry.value().ended.isValid(); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, &worker, url] {
-        reply->deleteLater();
-        const bool sent = reply->error() == QNetworkReply::NoError;
-        m_count(sent ? QStringLiteral("sent") : QStringLiteral("failed"));
-        if (!sent)
-            worker.appendToRpt(QStringLiteral("Alertmanager %1 upozornenia neprijal: %2")
-                                   .arg(url.toString(QUrl::RemoveUserInfo), reply->errorString()));
+    // Nothing of the answer but its status is needed: at most AnswerKept bytes are read, and an
+    // answer that goes on is cut there.
+    reply->setReadBufferSize(AnswerKept);
+    auto kept = std::make_shared<qint64>(0);
+    auto cutStatus = std::make_shared<int>(0);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, kept, cutStatus] {
+        *kept += reply->skip(qMax<qint64>(0, AnswerKept - *kept));
+        if (*kept >= AnswerKept && reply->bytesAvailable() > 0) {
+            *cutStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->abort();
+        }
     });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, &worker, url, cutStatus] {
+        reply->deleteLater();
+        const QString failure = *cutStatus ? statusFailure(*cutStatus, QString()) : failureOf(*reply);
+        m_count(failure.isEmpty() ? QStringLiteral("sent") : QStringLiteral("failed"));
+        if (!failure.isEmpty())
+            worker.appendToRpt(QStringLiteral("Alertmanager %1 upozornenia neprijal: %2")
+                                   .arg(url.toString(QUrl::RemoveUserInfo), failure));
+    });
+}
+
+// Empty for a 2xx answer, else the status for the report box.
+QString AlertmanagerChannel::statusFailure(int status, const QString &reason)
+{
+    if (status >= 200 && status < 300)
+        return {};
+    return reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QStringLiteral("HTTP %1 %2").arg(status).arg(reason);
+}
+
+// Why the request failed, empty when it did not. Never Qt's errorString() of an HTTP answer, which
+// names the whole address, a password in it too.
+QString AlertmanagerChannel::failureOf(QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        return statusFailure(status.toInt(), reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (reply.error() == QNetworkReply::NoError)
+        return {};
+    QString why = reply.errorString();
+    const QUrl url = reply.url();
+    for (const QUrl::FormattingOptions form : {QUrl::FormattingOptions(QUrl::PrettyDecoded), QUrl::FormattingOptions(QUrl::FullyEncoded)})
+        why.replace(url.toString(form), url.toString(form | QUrl::RemoveUserInfo));
+    if (!url.password().isEmpty())
+        why.replace(url.password(), QStringLiteral("***"));
+    return why;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class ReportLines;
 
 // The alerts of this monitor in an Alertmanager (POST /api/v2/alerts), for administrators who
@@ -51,7 +52,13 @@ public:
     // The body of the request as things stand at now.
     QByteArray payload(const QDateTime &now) const;
 
+    // How much of an answer is read; the rest is cut.
+    static constexpr qint64 AnswerKept = 64 * 1024;
+
 private:
+    static QString statusFailure(int status, const QString &reason);
+    static QString failureOf(QNetworkReply &reply);
+
     struct Alert
     {
         QString summary;

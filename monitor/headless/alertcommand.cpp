@@ -14,6 +14,10 @@ namespace AlertCommand {
 int run(const QStringList &arguments, const QString &tableFolder, QTextStream &out, QTextStream &err)
 {
     const qsizetype mute = arguments.indexOf(QStringLiteral("--mute"));
+    if (mute >= 0 && arguments.contains(QStringLiteral("--unmute"))) {
+        err << QStringLiteral("--mute a --unmute sa navzájom vylučujú: zadajte len jednu z nich") << Qt::endl;
+        return BadValue;
+    }
     const QString span = mute >= 0 ? arguments.value(mute + 1) : QString();
     const QByteArray request = mute >= 0 ? AlertControl::muteRequest(span) : AlertControl::unmuteRequest();
     if (request.isEmpty()) {

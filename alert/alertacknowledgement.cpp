@@ -1,6 +1,7 @@
 #include "alertacknowledgement.h"
 
 #include "alertrequests.h"
+#include "localpeer.h"
 
 #include <QLocalSocket>
 
@@ -19,7 +20,7 @@ bool AlertAcknowledgement::send() const
 {
     QLocalSocket socket;
     socket.connectToServer(this->socket);
-    if (!socket.waitForConnected(StepWaitMs))
+    if (!socket.waitForConnected(StepWaitMs) || !LocalPeer::isThisUser(socket.socketDescriptor()))
         return false;
     socket.write(AlertRequests::acknowledge(server));
     const bool written = socket.waitForBytesWritten(StepWaitMs);

@@ -14,6 +14,6 @@ struct AlertAcknowledgement
     static AlertAcknowledgement fromEnvironment(const QProcessEnvironment &environment);
     bool wanted() const { return !socket.isEmpty() && !server.isEmpty(); }
     // Waits at most a second for each step; false when the monitor could not be told (it no
-    // longer runs).
+    // longer runs, or a process of another user answers on its socket and is told nothing).
     bool send() const;
 };

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <ctime>
 
+#include <langinfo.h>
 #include <locale.h>
 
 namespace {
@@ -37,6 +38,13 @@ void useEnvironmentLocale() { std::setlocale(LC_TIME, ""); }
 
 QString shortDate(const QDateTime &when) { return format(when, "%x"); }
 QString longTime(const QDateTime &when) { return format(when, "%X"); }
+
+QString fullYearDate(const QDateTime &when)
+{
+    QByteArray pattern(nl_langinfo(D_FMT));
+    pattern.replace("%y", "%Y");
+    return format(when, pattern.isEmpty() ? "%x" : pattern.constData());
+}
 
 QString cShortDate(const QDateTime &when)
 {

@@ -15,5 +15,8 @@ QString shortDate(const QDateTime &when);
 // names its days with.
 QString cShortDate(const QDateTime &when);
 QString longTime(const QDateTime &when);
+// The regional short date with the year in four digits (12/31/2099 where %x gives 12/31/99):
+// for a day that may be years away, so that it never reads as one long past.
+QString fullYearDate(const QDateTime &when);
 
 } // namespace RegionalTime

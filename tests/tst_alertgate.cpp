@@ -198,6 +198,8 @@ private slots:
     void mutedWalksWriteEveryLineAndRaiseNothing();
     void afterTheMuteOnlyOutagesUnderWayAlert_data();
     void afterTheMuteOnlyOutagesUnderWayAlert();
+    void keptMuteLastsAtMostAWeek_data();
+    void keptMuteLastsAtMostAWeek();
     void acknowledgedOutageGivesNoReminderUntilBack();
     void acknowledgementOnlyWhenTurnedOn();
     void acknowledgedThenBackStillSaysSo();
@@ -518,6 +520,54 @@ void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
     QCOMPARE(quiet.report, loud.report);
     QCOMPARE(quiet.events, QStringList());
     QCOMPARE(quiet.mails, 0);
+}
+
+void TestAlertGate::keptMuteLastsAtMostAWeek_data()
+{
+    QTest::addColumn<QString>("kept");   // mutedUntil in the state file
+    QTest::addColumn<qint64>("seconds");   // how long the mute holds after the start
+    QTest::addColumn<bool>("cut");
+    const auto after = [](qint64 seconds) { return T0.addSecs(seconds).toUTC().toString(Qt::ISODate); };
+    const qint64 week = AlertGate::MaxMuteSeconds;
+    QTest::newRow("for ever, by hand") << "9999-12-30T23:59:59Z" << week << true;
+    QTest::newRow("a week and a second") << after(week + 1) << week << true;
+    QTest::newRow("a week") << after(week) << week << false;
+    QTest::newRow("an hour") << after(3600) << qint64(3600) << false;
+}
+
+// A mute in the state file ends at most a week after the start, as any mute; a longer one is
+// cut, said, and kept cut. Its end is said with the year in full.
+void TestAlertGate::keptMuteLastsAtMostAWeek()
+{
+    QFETCH(QString, kept);
+    QFETCH(qint64, seconds);
+    QFETCH(bool, cut);
+    const QString path = m_tmp->filePath("alertstate.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"version":1,"servers":{},"mutedUntil":")" + kept.toLatin1() + "\"}");
+    file.close();
+    FakeSettings settings;
+    const TimeSource clock = [] { return T0; };
+    AlertDispatch dispatch(settings, nullptr, clock);
+    AlertGate gate(dispatch, clock);
+    gate.setStateFile(path);
+    AlertControl control(gate, clock);
+    QStringList lines;
+    QObject::connect(&control, &AlertControl::reportLine, [&](const QString &line) { lines << line; });
+    control.resume();
+
+    const QDateTime until = T0.addSecs(seconds);
+    QCOMPARE(gate.mutedUntil(), until);
+    QCOMPARE(lines.last(), AlertControl::mutedLine(until));
+    QVERIFY2(lines.last().contains(QString::number(until.date().year())), qPrintable(lines.last()));
+    QCOMPARE(lines.size(), cut ? 2 : 1);
+    if (cut)
+        QVERIFY2(lines.first().contains("dlhšie ako týždeň") && lines.first().contains(kept.left(4)), qPrintable(lines.first()));
+    AlertStateFile::States states;
+    QDateTime saved;
+    QCOMPARE(AlertStateFile(path).load(&states, &saved), AlertStateFile::Loaded::Fine);
+    QCOMPARE(saved, until);
 }
 
 void TestAlertGate::afterTheMuteOnlyOutagesUnderWayAlert_data()

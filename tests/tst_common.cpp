@@ -67,8 +67,11 @@ void TestCommon::regionalFormats_data()
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
-    QTest::newRow("C") << QByteArray("C") << QStringLiteral("12/13/26") << QStringLiteral("22:05:07");
-    QTest::newRow("sk_SK") << QByteArray("sk_SK.UTF-8") << QStringLiteral("13.12.2026") << QStringLiteral("22:05:07");
+    QTest::addColumn<QString>("fullYear");
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("12/13/26") << QStringLiteral("22:05:07")
+                       << QStringLiteral("12/13/2026");
+    QTest::newRow("sk_SK") << QByteArray("sk_SK.UTF-8") << QStringLiteral("13.12.2026") << QStringLiteral("22:05:07")
+                           << QStringLiteral("13.12.2026");
 }
 
 void TestCommon::regionalFormats()
@@ -76,11 +79,14 @@ void TestCommon::regionalFormats()
     QFETCH(QByteArray, locale);
     QFETCH(QString, date);
     QFETCH(QString, time);
+    QFETCH(QString, fullYear);
     if (!std::setlocale(LC_TIME, locale.constData()))
         QSKIP("locale not generated on this machine");
     const QDateTime when(QDate(2026, 12, 13), QTime(22, 5, 7));
     QCOMPARE(RegionalTime::shortDate(when), date);
     QCOMPARE(RegionalTime::longTime(when), time);
+    QCOMPARE(RegionalTime::fullYearDate(when), fullYear);
+    QCOMPARE(RegionalTime::fullYearDate(QDateTime(QDate(9999, 12, 31), QTime(23, 0))), fullYear.replace("2026", "9999").replace("13", "31"));
     std::setlocale(LC_TIME, "C");
 }
 

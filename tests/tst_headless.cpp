@@ -495,7 +495,7 @@ void TestHeadless::muteForAnHourAtAFastClock()
     // An hour after the fast clock's time when the mute came: from 11:00:00 on, by as much as the
     // fast clock ran since the start (C's %x %X).
     const QByteArray answer = mute.readAllStandardOutput();
-    const QByteArray saying = QStringLiteral("Upozornenia sú stlmené do 12/13/26 ").toUtf8();
+    const QByteArray saying = QStringLiteral("Upozornenia sú stlmené do 12/13/2026 ").toUtf8();
     QVERIFY2(answer.startsWith(saying), answer.constData());
     const QByteArray until = answer.left(saying.size() + 8);
     const QTime end = QTime::fromString(QString::fromUtf8(until.mid(saying.size())), QStringLiteral("HH:mm:ss"));

@@ -6,10 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Runs the real program from a folder of its own, with its own runtime, config and home
 // folders, so that nothing of the user's is touched.
@@ -27,6 +33,8 @@ private slots:
     void muteFromTheCommandLine_data();
     void muteFromTheCommandLine();
     void muteWithoutARunningMonitor();
+    void anotherUserCannotAnswerForTheMonitor_data();
+    void anotherUserCannotAnswerForTheMonitor();
 
 private:
     QProcessEnvironment environment() const;
@@ -217,6 +225,135 @@ void TestStartup::muteWithoutARunningMonitor()
     QCOMPARE(status, 1);
     QCOMPARE(said.trimmed(), QStringLiteral("Sentinex s touto tabuľkou serverov nebeží."));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("app/DATA/alertstate.json"))));
+}
+
+namespace {
+
+struct User
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    static User named(const char *name)
+    {
+        const passwd *entry = getpwnam(name);
+        return entry ? User{entry->pw_uid, entry->pw_gid} : User{};
+    }
+    bool known() const { return uid != 0; }
+    QStringList as(const QString &program, const QStringList &arguments) const
+    {
+        return QStringList{"--reuid=" + QString::number(uid), "--regid=" + QString::number(gid), "--clear-groups",
+                           program}
+               + arguments;
+    }
+};
+
+bool chownAll(const QString &path, const User &user)
+{
+    if (lchown(QFile::encodeName(path).constData(), user.uid, user.gid) != 0)
+        return false;
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+        return true;
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(names.cbegin(), names.cend(),
+                       [&](const QString &name) { return chownAll(QDir(path).filePath(name), user); });
+}
+
+} // namespace
+
+void TestStartup::anotherUserCannotAnswerForTheMonitor_data()
+{
+    QTest::addColumn<bool>("sharedTableFolder");   // else: a table folder too deep for a socket beside it
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("toldAtStart");
+    // No runtime folder of the session and a temporary folder of all users: another user has
+    // made the runtime folder Qt would choose and listens where a socket would go after that.
+    QTest::newRow("table folder too deep, no runtime folder") << false << 0 << "Upozornenia sú stlmené do " << false;
+    // The table folder is writable by all and another user listens beside the table first: the
+    // monitor cannot listen there and says so, and the command tells that user nothing.
+    QTest::newRow("table folder others write") << true << 1 << "Na miestnom sokete " << true;
+}
+
+// Another local user who listens first where the monitor's socket could be never answers for
+// the monitor: "--mute" reaches the real monitor or says who answers, and that user is told
+// nothing at all.
+void TestStartup::anotherUserCannotAnswerForTheMonitor()
+{
+    QFETCH(bool, sharedTableFolder);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(bool, toldAtStart);
+    const User me = User::named("daemon");
+    const User other = User::named("nobody");
+    // The system's own Python: another user may not reach one in root's home.
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin", "/bin"});
+    if (geteuid() != 0 || !me.known() || !other.known() || QStandardPaths::findExecutable("setpriv").isEmpty()
+        || python.isEmpty())
+        QSKIP("needs root, setpriv, the system's python3 and the users daemon and nobody to act as two users");
+
+    const QDir top(m_dir->path());
+    QVERIFY(chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    const QString shared = top.filePath("shared");   // as /tmp: all may write, sticky
+    QVERIFY(top.mkpath("shared") && chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString home = top.filePath("home");
+    QVERIFY(top.mkpath("home") && chmod(QFile::encodeName(home).constData(), 0700) == 0 && chownAll(home, me));
+    const QString app = top.filePath(sharedTableFolder ? QString("mine") : QString(90, u'a') + "/app");
+    QVERIFY(top.mkpath(app) && copyMonitorProgram(app));
+    const QString data = app + "/DATA";
+    QVERIFY(QDir().mkpath(data) && chownAll(top.filePath(sharedTableFolder ? "mine" : QString(90, u'a')), me));
+    if (sharedTableFolder)
+        QVERIFY(chown(QFile::encodeName(data).constData(), 0, 0) == 0
+                && chmod(QFile::encodeName(data).constData(), 01777) == 0);
+
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(data), QCryptographicHash::Sha256).toHex().left(16);
+    const QString squat = sharedTableFolder ? data + "/tabip.dbf.socket" : shared + "/Sentinex-" + hash;
+    const QString heard = shared + "/heard";
+    QProcess squatter;
+    squatter.setProcessChannelMode(QProcess::MergedChannels);
+    squatter.start("setpriv", other.as(python, {SENTINEX_TEST_SOURCE_DIR "/socket_squatter.py", squat, heard,
+                                                   shared + "/runtime-daemon"}));
+    QVERIFY(squatter.waitForReadyRead(10000));
+    QCOMPARE(squatter.readAll().trimmed(), QByteArray("ready"));
+
+    QProcessEnvironment env = environment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("XDG_CACHE_HOME");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("TMPDIR", shared);
+    env.insert("USER", "daemon");
+    auto *monitor = new QProcess;
+    m_processes << monitor;
+    monitor->setProcessEnvironment(env);
+    monitor->start("setpriv", me.as(app + "/sentinex", {}));
+    QVERIFY(monitor->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + "/tabip.dbf") || monitor->state() != QProcess::Running, 20000);
+    QCOMPARE(monitor->state(), QProcess::Running);
+
+    QProcess command;
+    command.setProcessEnvironment(env);
+    command.start("setpriv", me.as(app + "/sentinex", {"--mute", "1h"}));
+    QVERIFY(command.waitForFinished(20000));
+    const QString answer = QString::fromUtf8(command.readAllStandardOutput() + command.readAllStandardError());
+    QVERIFY2(answer.startsWith(said), qPrintable(answer));
+    QCOMPARE(command.exitCode(), status);
+    QVERIFY2(!answer.contains("31 00:00:00"), qPrintable(answer));
+    if (status == 0) {
+        QFile state(data + "/alertstate.json");
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QJsonObject kept = QJsonDocument::fromJson(state.readAll()).object();
+        const QDateTime until = QDateTime::fromString(kept.value("mutedUntil").toString(), Qt::ISODate);
+        QVERIFY(until.isValid() && until <= QDateTime::currentDateTime().addSecs(3600));
+    }
+    squatter.kill();
+    squatter.waitForFinished(5000);
+    QFile told(heard);
+    QVERIFY(!told.exists() || (told.open(QIODevice::ReadOnly) && told.readAll().isEmpty()));
+
+    monitor->terminate();
+    QVERIFY(monitor->waitForFinished(20000));
+    const QString startSaid = QString::fromUtf8(monitor->readAllStandardError());
+    QCOMPARE(startSaid.contains("Monitor nemôže počúvať na miestnom sokete " + squat), toldAtStart);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

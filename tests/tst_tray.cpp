@@ -663,7 +663,7 @@ void TestTray::muteFromTrayMenu()
     mute->trigger();
     const QDateTime until = window->alertControl().mutedUntil();
     QVERIFY(until >= before.addSecs(-1) && until <= QDateTime::currentDateTime().addSecs(hours * 3600));
-    QCOMPARE(window->TrIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::shortDate(until)
+    QCOMPARE(window->TrIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::fullYearDate(until)
                                             + QLatin1Char(' ') + RegionalTime::longTime(until));
     QVERIFY(window->reportBox()->toPlainText().contains(AlertControl::mutedLine(until)));
     QFile state(m_dir->filePath(QStringLiteral("DATA/alertstate.json")));

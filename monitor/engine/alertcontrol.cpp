@@ -14,7 +14,7 @@ constexpr qint64 LongestTimerMs = 24LL * 3600 * 1000;
 
 QString timeText(const QDateTime &when)
 {
-    return RegionalTime::shortDate(when) + QLatin1Char(' ') + RegionalTime::longTime(when);
+    return RegionalTime::fullYearDate(when) + QLatin1Char(' ') + RegionalTime::longTime(when);
 }
 
 QByteArray answer(bool done, const QByteArray &text = {})
@@ -41,6 +41,8 @@ void AlertControl::resume()
     const QDateTime until = mutedUntil();
     if (!until.isValid())
         return;
+    if (const QDateTime kept = m_gate.cutEnd(); kept.isValid())
+        emit reportLine(cutMuteLine(kept));
     emit reportLine(mutedLine(until));
     emit muteChanged(until);
     watchEnd();
@@ -54,6 +56,12 @@ QDateTime AlertControl::mutedUntil() const
 QString AlertControl::mutedLine(const QDateTime &until)
 {
     return QStringLiteral("Upozornenia sú stlmené do %1.").arg(timeText(until));
+}
+
+QString AlertControl::cutMuteLine(const QDateTime &kept)
+{
+    return QStringLiteral("Stlmenie upozornení do %1 v stave výstrah je dlhšie ako týždeň: skrátené na týždeň.")
+        .arg(timeText(kept));
 }
 
 QString AlertControl::unmutedLine()

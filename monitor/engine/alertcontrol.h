@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alertgate.h"
 #include "timesource.h"
 
 #include <QByteArray>
@@ -22,8 +23,7 @@ class AlertControl : public QObject
     Q_OBJECT
 
 public:
-    // The longest mute: a week.
-    static constexpr qint64 MaxMuteSeconds = 7 * 24 * 3600;
+    static constexpr qint64 MaxMuteSeconds = AlertGate::MaxMuteSeconds;
 
     explicit AlertControl(AlertGate &gate, TimeSource now = SystemNow, QObject *parent = nullptr);
 
@@ -52,6 +52,7 @@ public:
 
     static QString mutedLine(const QDateTime &until);
     static QString unmutedLine();
+    static QString cutMuteLine(const QDateTime &kept);
     static QString acknowledgedLine(const QString &server, const QStringList &checks);
 
 signals:

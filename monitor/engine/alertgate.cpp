@@ -55,6 +55,10 @@ void AlertGate::load()
     AlertStateFile::States states;
     m_unreadable = m_file->load(&states, &m_mutedUntil) == AlertStateFile::Loaded::Unreadable;
     m_policy.setStates(states);
+    if (const QDateTime longest = m_now().addSecs(MaxMuteSeconds); m_mutedUntil > longest) {
+        m_cutEnd = std::exchange(m_mutedUntil, longest);
+        save();
+    }
 }
 
 // At the first outcome (the report box is emptied when a walk starts, so the notice is said

@@ -73,6 +73,10 @@ public:
     bool setMutedUntil(const QDateTime &until);
     // The end of the mute in force, invalid when none (one that has ended is dropped).
     QDateTime mutedUntil();
+    // The longest mute: a week. A longer one kept in the state file (written there by hand)
+    // ends a week after it is read; cutEnd() is then the end the file gave, else invalid.
+    static constexpr qint64 MaxMuteSeconds = 7 * 24 * 3600;
+    QDateTime cutEnd() const { return m_cutEnd; }
     static QString acknowledgedLine(const QString &check, const QDateTime &when);
 
     static QString unreadableStateNotice();
@@ -102,6 +106,7 @@ private:
     AlertPolicy m_policy;
     std::optional<AlertStateFile> m_file;
     QDateTime m_mutedUntil;
+    QDateTime m_cutEnd;
     bool m_loaded = false;
     bool m_outcomeSeen = false;
     bool m_unreadable = false;

@@ -26,9 +26,10 @@ int run(const QStringList &arguments, const QString &tableFolder, QTextStream &o
             << Qt::endl;
         return BadValue;
     }
-    const QByteArray answer = SingleInstance::request(tableFolder, request).trimmed();
+    QString problem;
+    const QByteArray answer = SingleInstance::request(tableFolder, request, &problem).trimmed();
     if (answer.isEmpty()) {
-        err << QStringLiteral("Sentinex s touto tabuľkou serverov nebeží.") << Qt::endl;
+        err << (problem.isEmpty() ? QStringLiteral("Sentinex s touto tabuľkou serverov nebeží.") : problem) << Qt::endl;
         return NotRunning;
     }
     if (!AlertControl::done(answer)) {

@@ -101,9 +101,13 @@ int HeadlessMonitor::start()
 {
     RegionalTime::useEnvironmentLocale();
     if (!m_instance.claim()) {
-        printLine(stderr, alreadyRunningMessage(SingleInstance::announce(DataLocation::current().tableFolder(), true)));
+        QString problem;
+        const QByteArray reply = SingleInstance::announce(DataLocation::current().tableFolder(), true, &problem);
+        printLine(stderr, problem.isEmpty() ? alreadyRunningMessage(reply) : problem);
         return AlreadyRunning;
     }
+    if (!m_instance.problem().isEmpty())
+        printLine(stderr, m_instance.problem());
     m_instance.setReply(SingleInstance::headlessReply());
     m_instance.setRequestHandler([this](const QByteArray &line) { return m_engine.alertControl().request(line); });
     printLine(stdout, DataLocation::current().notice());

@@ -255,7 +255,7 @@ void MainWindow::showMute(const QDateTime &until)
     if (m_trayTip.isNull())
         return;   // before start-up: the tooltip comes with it
     TrIcon->setToolTip(until.isValid() ? m_trayTip + QStringLiteral("\nUpozornenia stlmené do %1 %2")
-                                                         .arg(RegionalTime::shortDate(until), RegionalTime::longTime(until))
+                                                         .arg(RegionalTime::fullYearDate(until), RegionalTime::longTime(until))
                                        : m_trayTip);
 }
 
@@ -364,6 +364,11 @@ void MainWindow::createSteps()
 }
 
 void MainWindow::OpenServerTable() { m_table.open(); }
+
+void MainWindow::tellStartProblem(const QString &line)
+{
+    m_reportBox->appendLine(line);
+}
 
 void MainWindow::bringToFront()
 {

@@ -51,6 +51,8 @@ public:
     void FormClose();
 
     void bringToFront();
+    // A line for the report box about something at start that the user should know.
+    void tellStartProblem(const QString &line);
 
     static QString closeQuestion();
     // Said once in the report box when the desktop has no notification area.

@@ -32,7 +32,12 @@ bool MonitorProgram::start()
     if (!m_instance.claim()) {
         // A running window comes to the front; a monitor running as a service is named, with
         // how to stop it, since the list can be edited only in the window.
-        if (SingleInstance::announce(DataLocation::current().tableFolder()) == SingleInstance::headlessReply()) {
+        QString problem;
+        const QByteArray reply = SingleInstance::announce(DataLocation::current().tableFolder(), false, &problem);
+        if (!problem.isEmpty()) {
+            std::fputs(problem.toLocal8Bit().append('\n').constData(), stderr);
+            MessageBoxes::current().plain(nullptr, problem);
+        } else if (reply == SingleInstance::headlessReply()) {
             std::fputs(headlessRunningMessage().toLocal8Bit().append('\n').constData(), stderr);
             std::fflush(stderr);
             MessageBoxes::current().plain(nullptr, headlessRunningMessage());
@@ -49,6 +54,10 @@ bool MonitorProgram::start()
     m_instance.setRequestHandler(
         [window = m_window.get()](const QByteArray &line) { return window->alertControl().request(line); });
     m_window->FormCreate();
+    if (const QString problem = m_instance.problem(); !problem.isEmpty()) {
+        std::fputs(problem.toLocal8Bit().append('\n').constData(), stderr);
+        m_window->tellStartProblem(problem);
+    }
     showCentred(m_window.get());
     return true;
 }

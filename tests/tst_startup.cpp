@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@ private slots:
     void secondStartEndsAtOnce();
     void staleLockDoesNotBlock();
     void announcementReachesRunningCopy();
+    void idleConnectionsAreBounded();
     void muteFromTheCommandLine_data();
     void muteFromTheCommandLine();
     void muteWithoutARunningMonitor();
@@ -167,6 +169,36 @@ void TestStartup::announcementReachesRunningCopy()
     SingleInstance::announce(dataFolder());
     QVERIFY(attempts.wait(5000));
     QCOMPARE(attempts.size(), 1);
+}
+
+// Connections that never finish a line hold the monitor's descriptors: a few are kept at once,
+// for a few seconds each, the oldest dropped first, and a request is still answered.
+void TestStartup::idleConnectionsAreBounded()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder()));
+    SingleInstance running(dataFolder());
+    QVERIFY(running.claim());
+    running.setRequestHandler([](const QByteArray &line) { return "ok " + line + '\n'; });
+    const QString socket = SingleInstance::socketPath(dataFolder());
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socket);
+        idle.back()->write("mute");   // never ended
+    }
+    const auto held = [&] {
+        return std::count_if(idle.cbegin(), idle.cend(),
+                             [](const auto &peer) { return peer->state() == QLocalSocket::ConnectedState; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(held() <= 8, 5000);
+    QVERIFY(held() > 0);   // the newest wait for their line
+
+    QLocalSocket asking;
+    asking.connectToServer(socket);
+    asking.write("unmute\n");
+    QTRY_VERIFY_WITH_TIMEOUT(asking.bytesAvailable() > 0 || asking.state() != QLocalSocket::ConnectedState, 5000);
+    QCOMPARE(asking.readAll(), QByteArray("ok unmute\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(held(), 0, 10000);
 }
 
 void TestStartup::muteFromTheCommandLine_data()

@@ -9,6 +9,7 @@
 #include "livesettings.h"
 #include "monitor.h"
 #include "ping.h"
+#include "descriptorfill.h"
 #include "privatenetwork.h"
 #include "recipientsfile.h"
 #include "servertable.h"
@@ -117,6 +118,8 @@ private slots:
     void quitDuringMailWritesNoLine_data();
     void quitDuringMailWritesNoLine();
     void noSocketNamesLocalCauseAndRaisesNoAlert();
+    void outOfDescriptorsBlamesNoServer();
+    void outOfDescriptorsChannelsAreSaid();
     void alertCallRunsNoEventLoop_data();
     void alertCallRunsNoEventLoop();
     void mailWithALoginOverTls_data();
@@ -648,6 +651,70 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
         QSKIP("cannot drop the raw-socket capability here");
     QVERIFY2(child.exitCode() == 0 && output.contains("PASS   : TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert"),
              output.constData());
+}
+
+// Out of file descriptors, a check fails whatever the server does: its line names the local
+// cause, not the server, and nothing is alerted.
+void TestAlerts::outOfDescriptorsBlamesNoServer()
+{
+    QTcpServer closed;   // a port that refuses: the check would fail at once all the same
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
+    ServerTable table;
+    openServerTable(table, m_tmp->path());
+    table.insert();
+    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
+                                       {"SMTP", "N"}, {"POP", "N"}})
+        table.setValue(QLatin1String(field), QLatin1String(value));
+    table.post();
+    Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
+    TFndSrv checks;
+    checks.setPort(QStringLiteral("FTP"), port);
+    monitor.walk().setServiceChecks(&checks);
+    monitor.walk().setAlerts(m_dispatch.get());
+    monitor.walk().setMail(m_dispatch.get());
+    QStringList rpt;
+    connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
+    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    {
+        DescriptorFill fill(6);   // a socket still opens, a few more do not
+        QVERIFY(fill.full());
+        monitor.tart1Click();
+        QVERIFY(ended.count() > 0 || ended.wait(30000));
+    }
+    table.close();
+    QVERIFY2(rpt.contains(QStringLiteral("FTP - nedá sa skontrolovať: monitoru došli popisovače súborov (najviac 1024)")),
+             qPrintable(rpt.join('\n')));
+    QVERIFY(!rpt.contains(QStringLiteral("FTP - nie je odpoved !!!")));
+    QVERIFY2(m_events.isEmpty(), qPrintable(m_events.join('\n')));   // no window, no sound
+}
+
+// Out of file descriptors the alert window and the external program cannot start: each is said
+// with why, and counted as failed.
+void TestAlerts::outOfDescriptorsChannelsAreSaid()
+{
+    const QString windows = m_tmp->filePath("alarmbox.log");
+    const QString programs = m_tmp->filePath("external.log");
+    writeScript(m_tmp->filePath("alarmbox"), windows);
+    writeScript(m_tmp->filePath("notify.sh"), programs);
+    m_settings.external = m_tmp->filePath("notify.sh");
+    AlertDispatch alerts(m_settings, m_sound.get(), [] { return Pinned; });   // starts real programs
+    alerts.setProgramFolder(m_tmp->path());
+    alerts.setAlertCounter([this](const QString &channel, const QString &outcome) { m_counted << channel + ' ' + outcome; });
+    {
+        DescriptorFill fill(2);   // a pipe, not the two a start needs
+        QVERIFY(fill.full());
+        alerts.RaiseServiceAlert(*m_worker, "127.0.0.1", "FTP");
+    }
+    const QString cause = QStringLiteral("monitoru došli popisovače súborov (najviac 1024)");
+    QCOMPARE(m_rpt, QStringList({AlertDispatch::windowNotStartedNotice().arg(cause),
+                                 AlertDispatch::programNotStartedNotice().arg(m_settings.external, cause)}));
+    QVERIFY(m_counted.contains("window failed") && m_counted.contains("program failed"));
+    QVERIFY(!m_counted.contains("window started") && !m_counted.contains("program started"));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(windows) && !QFile::exists(programs));
 }
 
 // A real FTP check that fails, raising its alert through the real dispatch: the alert window

@@ -3,6 +3,7 @@
 #include "alertmail.h"
 #include "alertsound.h"
 #include "appfolder.h"
+#include "descriptorshortage.h"
 #include "desktopnotices.h"
 #include "reportlines.h"
 #include "globa.h"
@@ -33,7 +34,7 @@ AlertDispatch::AlertDispatch(LiveSettings &settings, AlertSound *sound, TimeSour
                 environment.insert(it.key(), it.value());
             process.setProcessEnvironment(environment);
         }
-        process.startDetached();
+        return process.startDetached();
     })
     , m_mails(std::make_unique<QObject>())
 {
@@ -65,8 +66,17 @@ void AlertDispatch::abandonMail()
 
 void AlertDispatch::setProcessStarter(ProcessStarter starter)
 {
+    setProcessStarter([starter = std::move(starter)](const QString &program, const QStringList &arguments,
+                                                     const Environment &) { starter(program, arguments); });
+}
+
+void AlertDispatch::setProcessStarter(EnvironmentStarter starter)
+{
     m_start = [starter = std::move(starter)](const QString &program, const QStringList &arguments,
-                                             const Environment &) { starter(program, arguments); };
+                                             const Environment &added) {
+        starter(program, arguments, added);
+        return true;
+    };
 }
 
 QString AlertDispatch::recoveryLine(const QString &check, qint64 outageSeconds)
@@ -112,15 +122,19 @@ QString AlertDispatch::noNoticesNotice()
     return QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: %1");
 }
 
+QString AlertDispatch::windowNotStartedNotice() { return QStringLiteral("Výstražné okno sa nespustilo: %1."); }
+
+QString AlertDispatch::programNotStartedNotice() { return QStringLiteral("Externý program %1 sa nespustil: %2."); }
+
 QString AlertDispatch::noSoundNotice() { return QStringLiteral("Zvuk výstrahy sa nedá prehrať: %1."); }
 
 void AlertDispatch::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
-    startAlertWindow(address, errorText);
+    startAlertWindow(worker, address, errorText);
     notify(worker, address, errorText, Kind::Failure);
     playSound(worker);
     if (!m_settings.externalProgram().isEmpty())
-        RunExternalProgram();
+        RunExternalProgram(worker);
     mailChannel(worker, alertMail(address, errorText), [&worker] {
         // The report keeps the short text, the screen shows the long one.
         worker.appendToBuffer(mailFailedShort());
@@ -143,10 +157,10 @@ void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const
 // e-mail, as a recovery.
 void AlertDispatch::RaiseNotice(ReportLines &worker, const QString &host, const QString &text)
 {
-    startAlertWindow(host, text, Kind::Recovery);
+    startAlertWindow(worker, host, text, Kind::Recovery);
     notify(worker, host, text, Kind::Recovery);
     if (!m_settings.externalProgram().isEmpty())
-        RunExternalProgram();
+        RunExternalProgram(worker);
     mailChannel(worker, warningMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
@@ -154,28 +168,28 @@ void AlertDispatch::RaiseNotice(ReportLines &worker, const QString &host, const 
 void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, const QString &windowText,
                                   const ComposeMail &mail, Kind kind)
 {
-    startAlertWindow(host, windowText, kind);
+    startAlertWindow(worker, host, windowText, kind);
     notify(worker, host, windowText, kind);
     playSound(worker);
     if (!m_settings.externalProgram().isEmpty())
-        RunExternalProgram();
+        RunExternalProgram(worker);
     mailChannel(worker, mail, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
 void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
 {
     worker.WriteLine(recoveryLine(check, outageSeconds));
-    startAlertWindow(server, recoveryWindowText(check), Kind::Recovery);
+    startAlertWindow(worker, server, recoveryWindowText(check), Kind::Recovery);
     notify(worker, server, recoveryWindowText(check), Kind::Recovery);
     if (!m_settings.externalProgram().isEmpty())
-        RunExternalProgram();
+        RunExternalProgram(worker);
     const auto compose = [&](const QString &sender, const QStringList &listed) {
         return std::make_unique<RecoveryMail>(sender, listed, server, check, outageSeconds, m_now());
     };
     mailChannel(worker, compose, [&worker] { worker.WriteLine(mailFailedShort()); });
 }
 
-void AlertDispatch::startAlertWindow(const QString &server, const QString &message, Kind kind)
+void AlertDispatch::startAlertWindow(ReportLines &worker, const QString &server, const QString &message, Kind kind)
 {
     const QString program = QDir(m_folder).filePath(QStringLiteral("alarmbox"));
     QStringList arguments{server, message};
@@ -187,10 +201,22 @@ void AlertDispatch::startAlertWindow(const QString &server, const QString &messa
     if (kind == Kind::Failure && m_acknowledge && !m_acknowledgeSocket.isEmpty() && !m_subjectServer.isEmpty())
         added = {{QStringLiteral("SENTINEX_ACKNOWLEDGE"), m_acknowledgeSocket},
                  {QStringLiteral("SENTINEX_SERVER"), m_subjectServer}};
-    if (m_settings.warningWindows() && QFileInfo(program).isFile()) {
-        m_start(program, arguments, added);
-        m_count(QStringLiteral("window"), QStringLiteral("started"));
+    if (m_settings.warningWindows() && QFileInfo(program).isFile())
+        startProgram(worker, QStringLiteral("window"), program, arguments, added,
+                     [](const QString &why) { return windowNotStartedNotice().arg(why); });
+}
+
+void AlertDispatch::startProgram(ReportLines &worker, const QString &channel, const QString &program,
+                                 const QStringList &arguments, const Environment &added,
+                                 const std::function<QString(const QString &why)> &notStarted)
+{
+    if (m_start(program, arguments, added)) {
+        m_count(channel, QStringLiteral("started"));
+        return;
     }
+    const QString cause = DescriptorShortage::cause();
+    worker.appendToRpt(notStarted(cause.isEmpty() ? QStringLiteral("systém ho odmietol spustiť") : cause));
+    m_count(channel, QStringLiteral("failed"));
 }
 
 // Second in the order: as the bar, a thing to see; said once per run when the desktop has no
@@ -225,13 +251,12 @@ void AlertDispatch::playSound(ReportLines &worker)
     }
 }
 
-void AlertDispatch::RunExternalProgram()
+void AlertDispatch::RunExternalProgram(ReportLines &worker)
 {
     const QString program = m_settings.externalProgram();
-    if (!program.isEmpty() && QFileInfo(program).isFile()) {
-        m_start(program, {}, m_programEnvironment);
-        m_count(QStringLiteral("program"), QStringLiteral("started"));
-    }
+    if (!program.isEmpty() && QFileInfo(program).isFile())
+        startProgram(worker, QStringLiteral("program"), program, {}, m_programEnvironment,
+                     [&program](const QString &why) { return programNotStartedNotice().arg(program, why); });
 }
 
 // Only to the report box: a mistake in the settings is no event of the server.

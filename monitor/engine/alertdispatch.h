@@ -48,7 +48,7 @@ public:
     // server's port.
     void setProgramFolder(const QString &folder) { m_folder = folder; }
     void setProcessStarter(ProcessStarter starter);
-    void setProcessStarter(EnvironmentStarter starter) { m_start = std::move(starter); }
+    void setProcessStarter(EnvironmentStarter starter);
     // What the external program is told of the alert under way; empty: nothing added.
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
     void setStoreKey(const QString &key) { m_storeKey = key; }
@@ -106,20 +106,27 @@ public:
     // Drops the mails under way and waiting: no line, no settled (the program is quitting).
     void abandonMail();
 
-    // The external program of the settings page, without arguments, when the file exists.
-    void RunExternalProgram();
+    // The external program of the settings page, without arguments, when the file exists; a
+    // start that failed is said in the worker's report box.
+    void RunExternalProgram(ReportLines &worker);
 
     static QString recoveryLine(const QString &check, qint64 outageSeconds);
     static QString recoveryWindowText(const QString &check);
     static QString mailFailedShort();
     static QString mailFailedLong();
+    static QString windowNotStartedNotice();    // %1 why
+    static QString programNotStartedNotice();   // %1 the program, %2 why
 
 private:
     enum class Kind { Failure, Warning, Recovery };
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const ComposeMail &mail,
                        Kind kind);
-    void startAlertWindow(const QString &server, const QString &message, Kind kind = Kind::Failure);
+    void startAlertWindow(ReportLines &worker, const QString &server, const QString &message,
+                          Kind kind = Kind::Failure);
+    // Starts a channel's program; one that does not start is said, with why, and counted.
+    void startProgram(ReportLines &worker, const QString &channel, const QString &program, const QStringList &arguments,
+                      const Environment &added, const std::function<QString(const QString &why)> &notStarted);
     void notify(ReportLines &worker, const QString &host, const QString &text, Kind kind);
     void playSound(ReportLines &worker);
     ComposeMail alertMail(const QString &serverText, const QString &detail) const;
@@ -159,7 +166,10 @@ private:
     AlertSound *m_sound;
     TimeSource m_now;
     QString m_folder;
-    EnvironmentStarter m_start;
+    // False when the program could not be started.
+    using StartProgram =
+        std::function<bool(const QString &program, const QStringList &arguments, const Environment &added)>;
+    StartProgram m_start;
     Environment m_programEnvironment;
     QString m_storeKey;
     std::optional<int> m_mailPort;

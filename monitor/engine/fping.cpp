@@ -1,6 +1,7 @@
 #include "fping.h"
 
 #include "checkalert.h"
+#include "descriptorshortage.h"
 #include "ping.h"
 #include "regionaltime.h"
 
@@ -75,13 +76,7 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
         return;
     emit busy(false);
     if (Error != 0) {
-        WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
-        if (m_pingAlert)
-            m_pingAlert->unresolved(m_out, m_hostEdit);
-        m_out.SaveReport();
-        EchoPending = true;
-        reportOutcome(false, -1);
-        finish(m_hostEdit);
+        lookupFailed();
         return;
     }
     WriteLine(QStringLiteral("Host: '%1' je %2").arg(m_hostEdit, Sender->ResolvedAddress()));
@@ -129,13 +124,32 @@ void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
     closeEcho(Sender->TargetAddress(), Error, Sender->ErrorText());
 }
 
+// A name that could not be looked up; out of descriptors the look-up says nothing of the name,
+// so the line names the local cause and nobody is alerted.
+void FPing::lookupFailed()
+{
+    if (const QString cause = DescriptorShortage::cause(); !cause.isEmpty()) {
+        WriteLine(QStringLiteral("Host '%1' sa nedal vyhľadať: %2").arg(m_hostEdit, cause));
+    } else {
+        WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
+        if (m_pingAlert)
+            m_pingAlert->unresolved(m_out, m_hostEdit);
+        reportOutcome(false, -1);
+    }
+    m_out.SaveReport();
+    EchoPending = true;
+    finish(m_hostEdit);
+}
+
 // The end of an echo exchange, answered or not.
 void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText)
 {
     if (replies == 0) {
         // Without an ICMP socket no echo left this machine: the line names the local cause,
         // and no server is alarmed for it.
-        const QString localCause = m_ping1->socketProblem().section(QLatin1Char('\n'), 0, 0);
+        QString localCause = m_ping1->socketProblem().section(QLatin1Char('\n'), 0, 0);
+        if (localCause.isEmpty())
+            localCause = DescriptorShortage::cause();
         WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
         if (localCause.isEmpty())
             RaisePingAlert(targetAddress, errorText);

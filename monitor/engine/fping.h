@@ -63,6 +63,7 @@ private:
     void Ping1EchoRequest(Ping *Sender, Icmp *Icmp);
     void Ping1EchoReply(Ping *Sender, Icmp *Icmp, qint32 Error);
 
+    void lookupFailed();
     void closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText);
     void finish(const QString &address);
     void reportOutcome(bool answered, int roundTripMs);

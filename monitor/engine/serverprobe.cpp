@@ -82,6 +82,20 @@ void ServerProbe::startCheck(const ServiceCheck &check, const CheckRequest &requ
 // the outage is on record whatever the alert does, and again after it for the alert's own line.
 void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
 {
+    if (!result.localCause.isEmpty())
+        lines.SaveReport();   // failed on this machine: no outcome of the server, no alert
+    else
+        serverAnswered(check, result, lines);
+    lines.complete();
+    m_shared.checkSlots->ended();
+    if (--m_checksLeft == 0)
+        finish();
+    else
+        emit progressed();
+}
+
+void ServerProbe::serverAnswered(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
+{
     emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1,
                     m_shared.now(), result.certificateExpiry});
     if (result.answered) {
@@ -94,12 +108,6 @@ void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &resul
         lines.RaiseServiceAlert(lines, m_checkAddress, QString(check.alertName));
         lines.SaveReport();
     }
-    lines.complete();
-    m_shared.checkSlots->ended();
-    if (--m_checksLeft == 0)
-        finish();
-    else
-        emit progressed();
 }
 
 // Only a check over TLS has a certificate: plain checks write and alert nothing more.

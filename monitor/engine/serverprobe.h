@@ -67,6 +67,8 @@ private:
     void runChecks(const QString &address);
     void startCheck(const ServiceCheck &check, const CheckRequest &request, HeldLines &lines);
     void checkEnded(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
+    // What the server did: its outcome, then its alert or its certificate.
+    void serverAnswered(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
     void certificateSeen(const ServiceCheck &check, const CheckResult &result, HeldLines &lines);
     void finish();
 

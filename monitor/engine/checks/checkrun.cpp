@@ -1,5 +1,6 @@
 #include "checkrun.h"
 
+#include "descriptorshortage.h"
 #include "lineexchange.h"
 
 #include <QTimer>
@@ -47,10 +48,17 @@ void CheckRun::say(const QString &text)
 // start() for a refused request, which has no exchange.
 void CheckRun::end(bool answered)
 {
-    if (m_exchange)
-        takeCertificate(answered);
-    if (!answered)
-        say(m_check.failureLine());
+    // Out of descriptors, a check fails whatever the server does (even a certificate store
+    // cannot be read): the line names that, and nothing of the server's is believed.
+    m_result.localCause = answered ? QString() : DescriptorShortage::cause();
+    if (!m_result.localCause.isEmpty()) {
+        say(m_check.localCauseLine(m_result.localCause));
+    } else {
+        if (m_exchange)
+            takeCertificate(answered);
+        if (!answered)
+            say(m_check.failureLine());
+    }
     m_finished = true;
     m_result.answered = answered;
     m_result.elapsedMs = m_started.elapsed();

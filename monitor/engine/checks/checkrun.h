@@ -23,6 +23,7 @@ struct CheckResult
     QDateTime certificateExpiry;        // of the server's certificate; invalid without TLS
     QByteArray certificateFingerprint;  // its SHA-256 (32 bytes); empty without TLS
     QSslCertificate presented;          // what the server presented, also when it failed verification
+    QString localCause;   // not answered for a cause on this machine: the server is not to blame
 };
 
 // One service check under way: connects, runs the protocol's dialogue as events and ends. Its

@@ -17,6 +17,11 @@ QString ServiceCheck::failureLine() const
     return QStringLiteral("%1 - nie je odpoved !!!").arg(label);
 }
 
+QString ServiceCheck::localCauseLine(const QString &cause) const
+{
+    return QStringLiteral("%1 - nedá sa skontrolovať: %2").arg(label, cause);
+}
+
 QString ServiceCheck::certificateLine(CertificateFault fault) const
 {
     QString what;

@@ -15,10 +15,11 @@ int main(int argc, char *argv[])
     if (!given.isEmpty() && (given.first() == u"--help" || given.first() == u"--version")) {
         const CommandLine options({given.first()}, {});
         return options.answer(QStringLiteral("alarmbox"),
-                              QStringLiteral("Použitie: alarmbox SERVER SPRÁVA\n"
+                              QStringLiteral("Použitie: alarmbox SERVER SPRÁVA [back]\n"
                                              "Výstražné okno programu sentinex: ukáže, ktorý server neodpovedá\n"
                                              "a prečo. Spúšťa ho sentinex pri výpadku.\n"
                                              "\n"
+                                             "  back       tretí argument: zelený pruh, server je opäť dostupný\n"
                                              "  --help     vypíše túto pomoc (len ako prvý argument)\n"
                                              "  --version  vypíše verziu (len ako prvý argument)\n"));
     }

@@ -60,9 +60,12 @@ namespace {
 SettingsStore::OneReading *currentReading = nullptr;
 quint64 readings = 0;
 
-// A foreign file may hold lists or other types under our names: only plain text counts.
+// A foreign file may hold other types under our names: only text counts. A value written by
+// hand with commas and without quotes ("5, 3") comes as a list: its items, joined by commas.
 QString plainText(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
     return value.isValid() && value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 

@@ -45,6 +45,7 @@ private slots:
     void programRunsUntilEnded();
     void thirdArgumentColoursTheBar_data();
     void thirdArgumentColoursTheBar();
+    void helpNamesTheThirdArgument();
     void clickAcknowledgesWhenTheMonitorAsks_data();
     void clickAcknowledgesWhenTheMonitorAsks();
     void acknowledgementToAMonitorGoneStillEnds();
@@ -99,6 +100,17 @@ void TestAlarmbox::thirdArgumentColoursTheBar()
     QTEST(window.Panel1->palette().color(QPalette::Window), "panel");
     QCOMPARE(window.Label2->text(), QStringLiteral("x"));
     QCOMPARE(window.Label3->text(), QStringLiteral("10.0.0.7"));
+}
+
+void TestAlarmbox::helpNamesTheThirdArgument()
+{
+    QProcess program;
+    program.start(QStringLiteral(SENTINEX_BIN_DIR "/alarmbox"), {"--help"});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString said = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(said.startsWith(QStringLiteral("Použitie: alarmbox SERVER SPRÁVA [back]\n")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("\n  back ")), qPrintable(said));
 }
 
 void TestAlarmbox::startRange()

@@ -33,6 +33,8 @@ private slots:
     void timeSettingsKeptInRange();
     void certificateWarnDays_data();
     void certificateWarnDays();
+    void certificateWarnDaysWrittenByHand_data();
+    void certificateWarnDaysWrittenByHand();
     void mailServerSetting_data();
     void mailServerSetting();
 
@@ -371,6 +373,34 @@ void TestSettings::certificateWarnDays()
     const QString notice = shown.isEmpty()
         ? QString()
         : QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.").arg(shown);
+    QCOMPARE(setting.notice, notice);
+}
+
+void TestSettings::certificateWarnDaysWrittenByHand_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<QString>("notice");
+    const QList<int> fallback{21, 14, 7};
+    const QString wrong = QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.");
+    QTest::newRow("a list without quotes") << QByteArray("CertWarnDays=5, 3") << QList<int>{5, 3} << QString();
+    QTest::newRow("quoted") << QByteArray("CertWarnDays=\"30, 10\"") << QList<int>{30, 10} << QString();
+    QTest::newRow("a wrong item without quotes") << QByteArray("CertWarnDays=5, x") << fallback << wrong.arg("5,x");
+}
+
+// A value edited by hand is read as the user wrote it, whether QSettings sees text or a list.
+void TestSettings::certificateWarnDaysWrittenByHand()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<int>, days);
+    QFETCH(QString, notice);
+    QFile file(ownStoreFile());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Sets]\n" + line + "\n");
+    file.close();
+    const DaysListSetting setting = CertificateWarnDays();
+    QCOMPARE(setting.days, days);
     QCOMPARE(setting.notice, notice);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <signal.h>
 
 // A session bus of the test's own (dbus-daemon --session), so that nothing reaches the
 // desktop of whoever runs the tests. Set as the process's session bus before the first use of
@@ -16,6 +19,7 @@ class PrivateSessionBus
 public:
     ~PrivateSessionBus()
     {
+        resume();
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.kill();
             m_daemon.waitForFinished(5000);
@@ -35,14 +39,23 @@ public:
         return m_address;
     }
 
+    // The daemon stops answering (SIGSTOP) and answers again (SIGCONT), as a desktop's bus that hangs.
+    bool stop() { return signalDaemon(SIGSTOP); }
+    bool resume() { return signalDaemon(SIGCONT); }
+
 private:
+    bool signalDaemon(int signal)
+    {
+        return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), signal) == 0;
+    }
+
     QTemporaryDir m_folder;   // made before the daemon starts, removed after it is gone
     QProcess m_daemon;
     QString m_address;
 };
 
 // A notification service that records what it is asked: the desktop's side of the protocol.
-class FakeNotifications : public QObject
+class FakeNotifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -59,6 +72,7 @@ public:
     };
     QList<Notice> notices;
     QList<uint> closed;
+    QString refusal;   // an error name: every Notify is answered with this error
 
     // Serves on a connection of its own to the bus at address.
     bool serve(const QString &address)
@@ -76,6 +90,10 @@ public slots:
     uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &hints, int timeout)
     {
+        if (!refusal.isEmpty()) {
+            sendErrorReply(refusal, QStringLiteral("notices are off"));
+            return 0;
+        }
         const uint id = replaces != 0 ? replaces : ++m_last;
         notices.append({id, replaces, app, summary, body, actions, hints.value("urgency", -1).toInt(), timeout});
         return id;

@@ -40,8 +40,9 @@ public:
     }
 
     // The daemon stops answering (SIGSTOP) and answers again (SIGCONT), as a desktop's bus that hangs.
-    bool stop() { return signalDaemon(SIGSTOP); }
-    bool resume() { return signalDaemon(SIGCONT); }
+    bool stop() { return m_stopped = signalDaemon(SIGSTOP); }
+    bool resume() { return !(m_stopped = m_stopped && !signalDaemon(SIGCONT)); }
+    bool stopped() const { return m_stopped; }
 
 private:
     bool signalDaemon(int signal)
@@ -52,6 +53,7 @@ private:
     QTemporaryDir m_folder;   // made before the daemon starts, removed after it is gone
     QProcess m_daemon;
     QString m_address;
+    bool m_stopped = false;
 };
 
 // A notification service that records what it is asked: the desktop's side of the protocol.
@@ -73,11 +75,20 @@ public:
     QList<Notice> notices;
     QList<uint> closed;
     QString refusal;   // an error name: every Notify is answered with this error
+    int refused = 0;
+
+    // Gone, it leaves the bus: its name is free for the next test.
+    ~FakeNotifications() override
+    {
+        if (m_served)
+            QDBusConnection::disconnectFromBus(ConnectionName);
+    }
 
     // Serves on a connection of its own to the bus at address.
     bool serve(const QString &address)
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-notifications"));
+        m_served = true;
+        QDBusConnection bus = QDBusConnection::connectToBus(address, ConnectionName);
         return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
                && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -91,6 +102,7 @@ public slots:
                 const QStringList &actions, const QVariantMap &hints, int timeout)
     {
         if (!refusal.isEmpty()) {
+            ++refused;
             sendErrorReply(refusal, QStringLiteral("notices are off"));
             return 0;
         }
@@ -106,5 +118,7 @@ signals:
     void NotificationClosed(uint id, uint reason);
 
 private:
+    static inline const QString ConnectionName = QStringLiteral("fake-notifications");
     uint m_last = 0;
+    bool m_served = false;
 };

@@ -22,6 +22,7 @@ void SessionBusLink::ensure()
 {
     if (m_state != State::Idle)
         return;
+    m_silent = false;   // not known again until this attempt ends
     if (const std::optional<BusProbe::Socket> socket = BusProbe::sessionSocket()) {
         m_state = State::Probing;
         m_probe.start(*socket, m_bound);

@@ -19,7 +19,8 @@ class SessionBusLink final : public QObject
 public:
     explicit SessionBusLink(int boundMs, QObject *parent = nullptr);
 
-    // Starts connecting unless connected or under way; again after the daemon did not answer.
+    // Starts connecting unless connected or under way; again after the daemon did not answer
+    // (until that attempt ends, nothing is known against the bus).
     void ensure();
     bool isConnected() const { return m_bus.has_value(); }
     // Only when connected.

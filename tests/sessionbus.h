@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <signal.h>
 
 // A session bus of the test's own (dbus-daemon --session), so that nothing reaches the
 // desktop of whoever runs the tests. Set as the process's session bus before the first use of
@@ -16,6 +19,7 @@ class PrivateSessionBus
 public:
     ~PrivateSessionBus()
     {
+        resume();
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.kill();
             m_daemon.waitForFinished(5000);
@@ -35,14 +39,25 @@ public:
         return m_address;
     }
 
+    // The daemon stops answering (SIGSTOP) and answers again (SIGCONT), as a desktop's bus that hangs.
+    bool stop() { return m_stopped = signalDaemon(SIGSTOP); }
+    bool resume() { return !(m_stopped = m_stopped && !signalDaemon(SIGCONT)); }
+    bool stopped() const { return m_stopped; }
+
 private:
+    bool signalDaemon(int signal)
+    {
+        return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), signal) == 0;
+    }
+
     QTemporaryDir m_folder;   // made before the daemon starts, removed after it is gone
     QProcess m_daemon;
     QString m_address;
+    bool m_stopped = false;
 };
 
 // A notification service that records what it is asked: the desktop's side of the protocol.
-class FakeNotifications : public QObject
+class FakeNotifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -59,11 +74,21 @@ public:
     };
     QList<Notice> notices;
     QList<uint> closed;
+    QString refusal;   // an error name: every Notify is answered with this error
+    int refused = 0;
+
+    // Gone, it leaves the bus: its name is free for the next test.
+    ~FakeNotifications() override
+    {
+        if (m_served)
+            QDBusConnection::disconnectFromBus(ConnectionName);
+    }
 
     // Serves on a connection of its own to the bus at address.
     bool serve(const QString &address)
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-notifications"));
+        m_served = true;
+        QDBusConnection bus = QDBusConnection::connectToBus(address, ConnectionName);
         return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
                && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -76,6 +101,11 @@ public slots:
     uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &hints, int timeout)
     {
+        if (!refusal.isEmpty()) {
+            ++refused;
+            sendErrorReply(refusal, QStringLiteral("notices are off"));
+            return 0;
+        }
         const uint id = replaces != 0 ? replaces : ++m_last;
         notices.append({id, replaces, app, summary, body, actions, hints.value("urgency", -1).toInt(), timeout});
         return id;
@@ -88,5 +118,7 @@ signals:
     void NotificationClosed(uint id, uint reason);
 
 private:
+    static inline const QString ConnectionName = QStringLiteral("fake-notifications");
     uint m_last = 0;
+    bool m_served = false;
 };

@@ -18,6 +18,8 @@
 #include "privatenetwork.h"
 #include "servertables.h"
 #include "sessionbus.h"
+#include "sessionbuslink.h"
+#include "singleinstance.h"
 #include "servicepeers.h"
 #include "smtpsink.h"
 #include "testfolder.h"
@@ -32,6 +34,7 @@
 
 #include <clocale>
 #include <ctime>
+#include <thread>
 
 // Walks ping loopback, which is silenced and answered again: main() runs the program in a
 // private network namespace of its own (only loopback).
@@ -203,7 +206,11 @@ private slots:
     void acknowledgedOutageGivesNoReminderUntilBack();
     void acknowledgementOnlyWhenTurnedOn();
     void acknowledgedThenBackStillSaysSo();
+    // First to use the session bus: its first row stops the bus before the first connection.
+    void stalledBusHoldsNothingUp_data();
+    void stalledBusHoldsNothingUp();
     void noNotificationServiceSaidOnce();   // before a service is on the bus
+    void refusedNoticeSaidOnce();
     void desktopNoticeReplacedAndAcknowledged();
     void certificateExpiryOfARealServer();
     void alertmanagerToldWhatTheGateAlerts();
@@ -240,6 +247,7 @@ void TestAlertGate::init()
 
 void TestAlertGate::cleanup()
 {
+    m_bus.resume();
     setEchoIgnored(false);
     m_tmp.reset();
 }
@@ -760,6 +768,74 @@ void TestAlertGate::desktopNoticeReplacedAndAcknowledged()
     QCOMPARE(rig.events.filter("alarmbox").size(), 4);   // two failures, the recovery, the new outage
 }
 
+void TestAlertGate::stalledBusHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("connectedFirst");
+    QTest::newRow("stopped before the first connection") << false;
+    QTest::newRow("stopped after the first notice") << true;
+}
+
+// The session bus stops answering (its daemon is stopped) during an outage: the alert goes out
+// on every other channel, the walk ends, the monitor's control socket answers a request sent
+// while the alert is raised, and the notice the bus never took is said once. The bus back, the
+// next notice is shown.
+void TestAlertGate::stalledBusHoldsNothingUp()
+{
+    QFETCH(bool, connectedFirst);
+    if (m_busAddress.isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon is installed but gave no session bus");
+    const QString folder = channelFolder(m_tmp->filePath("channels"));
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    Rig rig;
+    rig.settings.external = folder + "/notify.sh";
+    rig.build(folder, sink.port(), AlertPolicySettings{1, 1, false, false, false, true}, true, false);
+    FreedesktopNotices notices;
+    rig.dispatch->setDesktopNotices(&notices);
+    SingleInstance running(folder);
+    QVERIFY(running.claim());
+    AlertControl control(*rig.gate, [&rig] { return rig.now; });
+    running.setRequestHandler([&control](const QByteArray &line) { return control.request(line); });
+
+    FakeNotifications desktop;
+    if (connectedFirst) {
+        QVERIFY(desktop.serve(m_busAddress));
+        QVERIFY(rig.walk(true));
+        QTRY_COMPARE(desktop.notices.size(), 1);
+    }
+    QVERIFY(m_bus.stop());
+    // As the alert window starts, the first channel, "sentinex --unmute" asks the monitor on
+    // another thread, with that command's own bounded waits.
+    std::thread asking;
+    QByteArray answer;
+    rig.dispatch->setProcessStarter([&](const QString &program, const QStringList &arguments) {
+        rig.events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";
+        if (m_bus.stopped() && !asking.joinable())
+            asking = std::thread([&] { answer = SingleInstance::request(folder, AlertControl::unmuteRequest()); });
+    });
+    const qsizetype before = rig.events.size();
+    const bool ended = rig.walk(true);
+    if (asking.joinable())
+        asking.join();
+    QVERIFY(ended);
+    QCOMPARE(answer, QByteArray("ok\n"));
+    QCOMPARE(rig.events.mid(before), QStringList({"start alarmbox [127.0.0.9][Request timed out]", "sound warning.wav",
+                                                  "start notify.sh []"}));
+    QCOMPARE(sink.messages(connectedFirst ? 2 : 1, 10000).size(), connectedFirst ? 2 : 1);
+    const QString silent = AlertDispatch::noNoticesNotice().arg(SessionBusLink::silentText());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.rpt.contains(silent), 3 * FreedesktopNotices::BoundMs);
+
+    QVERIFY(m_bus.resume());
+    if (!connectedFirst)
+        QVERIFY(desktop.serve(m_busAddress));
+    const qsizetype shown = desktop.notices.size();
+    QVERIFY(rig.walk(true));
+    QTRY_VERIFY(desktop.notices.size() > shown);
+    QCOMPARE(desktop.notices.last().body, "Request timed out");
+    QCOMPARE(rig.rpt.count(silent), 1);
+}
+
 // Turned on where the session bus has no notification service: said once in the report box,
 // and the other channels go on.
 void TestAlertGate::noNotificationServiceSaidOnce()
@@ -780,6 +856,34 @@ void TestAlertGate::noNotificationServiceSaidOnce()
     QCOMPARE(said, QStringList{AlertDispatch::noNoticesNotice().arg(
                        QStringLiteral("na zbernici relácie nie je služba org.freedesktop.Notifications"))});
     QCOMPARE(rig.events.filter("alarmbox").size(), 2);
+}
+
+// A notification service that answers every notice with an error: said once in the report
+// box, with the error's name, and the other channels go on.
+void TestAlertGate::refusedNoticeSaidOnce()
+{
+    if (m_busAddress.isEmpty() && QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        QSKIP("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+    QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon is installed but gave no session bus");
+    FakeNotifications desktop;
+    desktop.refusal = QStringLiteral("org.freedesktop.Notifications.Error.Off");
+    QVERIFY(desktop.serve(m_busAddress));
+    const QString folder = m_tmp->path();
+    QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
+    Rig rig;
+    rig.build(folder, 1, AlertPolicySettings{1, 1, false, false, false, true}, true, false);
+    rig.settings.mailTo.clear();
+    FreedesktopNotices notices;
+    rig.dispatch->setDesktopNotices(&notices);
+    QVERIFY(rig.walk(true));
+    QVERIFY(rig.walk(true));
+    QTRY_COMPARE(desktop.refused, 2);
+    QVERIFY(rig.walk(true));   // the second refusal is back by the end of this walk
+    const QStringList said = rig.rpt.filter(AlertDispatch::noNoticesNotice().arg(QString()));
+    QCOMPARE(said, QStringList{QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: služba "
+                                              "org.freedesktop.Notifications odpovedala chybou "
+                                              "org.freedesktop.Notifications.Error.Off")});
+    QCOMPARE(rig.events.filter("alarmbox").size(), 3);
 }
 
 // HTTPS of a server with its own certificate, trusted by its fingerprint in the server's

@@ -109,6 +109,8 @@ void AlertDispatch::setDesktopOptions(bool acknowledge, bool notifications)
 {
     m_acknowledge = acknowledge;
     m_notifications = notifications;
+    if (m_notifications && m_desktop)
+        m_desktop->prepare();   // connected before the first alert needs it
 }
 
 void AlertDispatch::acknowledged(const QString &server)
@@ -219,21 +221,22 @@ void AlertDispatch::startProgram(ReportLines &worker, const QString &channel, co
     m_count(channel, QStringLiteral("failed"));
 }
 
-// Second in the order: as the bar, a thing to see; said once per run when the desktop has no
-// notification service, and the other channels go on.
+// Second in the order: as the bar, a thing to see; nothing waits for it. Why the desktop shows
+// no notice (no notification service, a service that answers with an error, a bus that does
+// not answer) is said once per run, and the other channels go on.
 void AlertDispatch::notify(ReportLines &worker, const QString &host, const QString &text, Kind kind)
 {
     if (!m_notifications || !m_desktop)
         return;
     if (const QString problem = m_desktop->problem(); !problem.isEmpty()) {
-        if (!std::exchange(m_noNoticesTold, true))
-            worker.appendToRpt(noNoticesNotice().arg(problem));
+        tellOnce(worker, noNoticesNotice().arg(problem));
         m_count(QStringLiteral("notification"), QStringLiteral("failed"));
         return;
     }
     const QString server = m_subjectServer.isEmpty() ? host : m_subjectServer;
     m_desktop->show(server, m_subjectCheck, QStringLiteral("Server IP: ") + host, text, kind == Kind::Failure,
-                    kind == Kind::Failure && m_acknowledge && !m_subjectServer.isEmpty());
+                    kind == Kind::Failure && m_acknowledge && !m_subjectServer.isEmpty(),
+                    [this, &worker](const QString &why) { tellOnce(worker, noNoticesNotice().arg(why)); });
     m_count(QStringLiteral("notification"), QStringLiteral("sent"));
 }
 

@@ -66,7 +66,8 @@ public:
     void setDesktopOptions(bool acknowledge, bool notifications);
     // Where a bar tells its click, to acknowledge (the running monitor's local socket).
     void setAcknowledgeSocket(const QString &path) { m_acknowledgeSocket = path; }
-    // The desktop's notification service; not owned, nullptr: none.
+    // The desktop's notification service; not owned, nullptr: none. Why a notice was refused
+    // is told later to the worker of its alert, so the workers outlive it.
     void setDesktopNotices(DesktopNotices *notices) { m_desktop = notices; }
     // The server's outage was acknowledged: its notices go.
     void acknowledged(const QString &server);
@@ -191,5 +192,4 @@ private:
     bool m_notifications = false;
     QString m_acknowledgeSocket;
     DesktopNotices *m_desktop = nullptr;
-    bool m_noNoticesTold = false;
 };

@@ -10,6 +10,7 @@
 #include "monitor.h"
 #include "ping.h"
 #include "descriptorfill.h"
+#include "desktopnotices.h"
 #include "privatenetwork.h"
 #include "recipientsfile.h"
 #include "servertable.h"
@@ -120,6 +121,8 @@ private slots:
     void noSocketNamesLocalCauseAndRaisesNoAlert();
     void outOfDescriptorsBlamesNoServer();
     void outOfDescriptorsChannelsAreSaid();
+    void noticeNamesTheEntry_data();
+    void noticeNamesTheEntry();
     void alertCallRunsNoEventLoop_data();
     void alertCallRunsNoEventLoop();
     void mailWithALoginOverTls_data();
@@ -715,6 +718,43 @@ void TestAlerts::outOfDescriptorsChannelsAreSaid()
     QVERIFY(!m_counted.contains("window started") && !m_counted.contains("program started"));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(windows) && !QFile::exists(programs));
+}
+
+namespace {
+
+// The desktop's side as the dispatch sees it: what it was asked to show.
+struct RecordingDesktop : DesktopNotices
+{
+    QStringList summaries;
+    QString problem() override { return {}; }
+    void show(const QString &, const QString &, const QString &summary, const QString &, bool, bool, Refused) override
+    {
+        summaries << summary;
+    }
+    void close(const QString &) override {}
+};
+
+} // namespace
+
+void TestAlerts::noticeNamesTheEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("an address typed") << "127.0.1.2" << "Server IP: 127.0.1.2";
+    QTest::newRow("a name typed") << "expired.test" << "Server: expired.test (127.0.1.2)";
+}
+
+// A desktop notice names the server as the user typed it, and the address checked beside it.
+void TestAlerts::noticeNamesTheEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, summary);
+    RecordingDesktop desktop;
+    m_dispatch->setDesktopNotices(&desktop);
+    m_dispatch->setDesktopOptions(false, true);
+    m_dispatch->setSubject(entry, "HTTPS");
+    m_dispatch->RaiseServiceAlert(*m_worker, "127.0.1.2", "HTTPS");
+    QCOMPARE(desktop.summaries, QStringList{summary});
 }
 
 // A real FTP check that fails, raising its alert through the real dispatch: the alert window

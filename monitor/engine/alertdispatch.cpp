@@ -234,10 +234,17 @@ void AlertDispatch::notify(ReportLines &worker, const QString &host, const QStri
         return;
     }
     const QString server = m_subjectServer.isEmpty() ? host : m_subjectServer;
-    m_desktop->show(server, m_subjectCheck, QStringLiteral("Server IP: ") + host, text, kind == Kind::Failure,
+    m_desktop->show(server, m_subjectCheck, noticeSummary(server, host), text, kind == Kind::Failure,
                     kind == Kind::Failure && m_acknowledge && !m_subjectServer.isEmpty(),
                     [this, &worker](const QString &why) { tellOnce(worker, noNoticesNotice().arg(why)); });
     m_count(QStringLiteral("notification"), QStringLiteral("sent"));
+}
+
+// The entry as the user typed it, and the address checked where that is another text.
+QString AlertDispatch::noticeSummary(const QString &server, const QString &address)
+{
+    return server == address ? QStringLiteral("Server IP: ") + address
+                             : QStringLiteral("Server: %1 (%2)").arg(server, address);
 }
 
 void AlertDispatch::playSound(ReportLines &worker)

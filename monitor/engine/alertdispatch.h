@@ -115,6 +115,7 @@ public:
     static QString recoveryWindowText(const QString &check);
     static QString mailFailedShort();
     static QString mailFailedLong();
+    static QString noticeSummary(const QString &server, const QString &address);
     static QString windowNotStartedNotice();    // %1 why
     static QString programNotStartedNotice();   // %1 the program, %2 why
 

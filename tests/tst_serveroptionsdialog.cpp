@@ -102,11 +102,18 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst_data()
     QTest::addColumn<bool>("yes");          // the user's answer
     QTest::addColumn<QString>("said");      // in the box shown
     QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QString>("cert");      // the server's certificate (tls_peers.py)
 
-    QTest::newRow("https self-signed, trusted") << "HTTP" << "https" << "I" << true << "podpísaný sám sebou" << true;
-    QTest::newRow("https self-signed, not trusted") << "HTTP" << "https" << "I" << false << "podpísaný sám sebou" << false;
-    QTest::newRow("smtps self-signed, trusted") << "SMTP" << "smtps" << "I" << true << "Vydaný pre: localhost" << true;
-    QTest::newRow("smtp without starttls") << "SMTP" << "smtp" << "R" << true << "error: Server 127.0.0.1 neposlal certifikát" << false;
+    const QString passes = QStringLiteral("Certifikát nie je overený: podpísaný sám sebou. Ak mu budete dôverovať, kontrola ho prijme.");
+    QTest::newRow("https self-signed, trusted") << "HTTP" << "https" << "I" << true << passes << true << "self";
+    QTest::newRow("https self-signed, not trusted") << "HTTP" << "https" << "I" << false << passes << false << "self";
+    // Its issuer is unknown here as well, but a pin does not excuse the date.
+    QTest::newRow("https expired, trusted")
+        << "HTTP" << "https" << "I" << true
+        << QStringLiteral("Certifikát nie je overený: vypršala platnosť. Ani s odtlačkom ho kontrola neprijme.") << true
+        << "expired";
+    QTest::newRow("smtps self-signed, trusted") << "SMTP" << "smtps" << "I" << true << "Vydaný pre: localhost" << true << "self";
+    QTest::newRow("smtp without starttls") << "SMTP" << "smtp" << "R" << true << "error: Server 127.0.0.1 neposlal certifikát" << false << "self";
 }
 
 // "Načítať" runs the check without the pin; the certificate the server presented is shown and
@@ -119,8 +126,9 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     QFETCH(bool, yes);
     QFETCH(QString, said);
     QFETCH(bool, pinned);
+    QFETCH(QString, cert);
     PythonServer server;
-    if (!server.start(QStringLiteral("exec(open('%1').read())").arg(PeersScript), {peer, m_certificates.path(), "self"}))
+    if (!server.start(QStringLiteral("exec(open('%1').read())").arg(PeersScript), {peer, m_certificates.path(), cert}))
         QSKIP("the TLS peers do not run here");
     TFndSrv runner;
     runner.setPort(service == "SMTP" ? "SMTP" : "HTTP", server.port());
@@ -137,9 +145,11 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     QVERIFY(!fetch->isEnabled());   // one question at a time
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), 1, 30000);
     QVERIFY2(m_boxes.shown.first().contains(said), qPrintable(m_boxes.shown.first()));
-    const QSslCertificate self = QSslCertificate::fromPath(m_certificates.filePath("self.pem")).first();
-    if (!said.startsWith("error"))
+    const QSslCertificate self = QSslCertificate::fromPath(m_certificates.filePath(cert + ".pem")).first();
+    if (!said.startsWith("error")) {
         QVERIFY2(m_boxes.shown.first().contains(shownPin(self)), qPrintable(m_boxes.shown.first()));
+        QVERIFY2(!m_boxes.shown.first().contains("nie je odpoved"), qPrintable(m_boxes.shown.first()));   // it answered
+    }
     auto *pin = dialog.findChild<QLineEdit *>(service + "Pin");
     QCOMPARE(pin->text(), pinned ? shownPin(self) : QString());
     QTRY_VERIFY(fetch->isEnabled());

@@ -163,6 +163,7 @@ void TestTlsChecks::overRealPeers_data()
     QTest::newRow("https test CA not trusted") << "http" << "https" << "good" << Tls::Implicit << ip << "" << "" << false << "xf" << issuer << false;
     QTest::newRow("https self-signed") << "http" << "https" << "self" << Tls::Implicit << ip << "" << "" << true << "xf" << self << false;
     QTest::newRow("https self-signed pinned") << "http" << "https" << "self" << Tls::Implicit << ip << "" << "self" << true << "c" << "" << true;
+    QTest::newRow("https self-signed pinned, another name") << "http" << "https" << "self" << Tls::Implicit << ip << "other.invalid" << "self" << true << "xf" << name << false;
     QTest::newRow("https another pinned") << "http" << "https" << "self" << Tls::Implicit << ip << "" << "good" << true << "xf" << self << false;
     QTest::newRow("https pin does not excuse expiry") << "http" << "https" << "expired" << Tls::Implicit << ip << "" << "expired" << true << "xf" << expired << false;
     QTest::newRow("https pin does not excuse the name") << "http" << "https" << "wrongname" << Tls::Implicit << ip << "" << "wrongname" << true << "xf" << name << false;

@@ -173,8 +173,7 @@ void ServerOptionsDialog::fetched(Row &row, const CheckResult &result)
         return;
     }
     const QString pin = CertificatePin::ofDigest(result.presented.digest(QCryptographicHash::Sha256));
-    const QString verdict = result.answered ? QStringLiteral("Certifikát je overený, odtlačok netreba.")
-                                            : result.lines.join("\n");
+    const QString verdict = trustVerdict(result);
     MessageBoxes::current().openYesNo(
         this, applicationTitle(),
         QStringLiteral("Certifikát servera %1 pre %2:\n%3\n\n%4\n\nDôverovať tomuto certifikátu?")
@@ -183,6 +182,22 @@ void ServerOptionsDialog::fetched(Row &row, const CheckResult &result)
             if (yes)
                 row.pin->setText(CertificatePin::shown(pin));
         });
+}
+
+// What trusting the certificate would change: the check fails for no fault of the certificate's
+// then, or it passes, or it still fails for a fault that no pin excuses.
+QString ServerOptionsDialog::trustVerdict(const CheckResult &result)
+{
+    if (result.certificateFault == CertificateFault::None)
+        return QStringLiteral("Certifikát je overený, odtlačok netreba.");
+    const QString fault = ServiceCheck::certificateFaultText(result.certificateFault);
+    if (result.faultPinned == CertificateFault::None)
+        return QStringLiteral("Certifikát nie je overený: %1. Ak mu budete dôverovať, kontrola ho prijme.").arg(fault);
+    const QString remains = ServiceCheck::certificateFaultText(result.faultPinned);
+    return remains == fault
+               ? QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme.").arg(fault)
+               : QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme: %2.")
+                     .arg(fault, remains);
 }
 
 ServerRecord ServerOptionsDialog::entry() const

@@ -46,6 +46,7 @@ private:
     void addRow(const ServiceCheck &check);
     void fetch(Row &row);
     void fetched(Row &row, const CheckResult &result);
+    static QString trustVerdict(const CheckResult &result);
     void modeChanged(Row &row);
 
     ServerRecord m_entry;

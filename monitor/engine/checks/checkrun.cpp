@@ -72,6 +72,10 @@ void CheckRun::takeCertificate(bool answered)
         m_result.certificateFingerprint = certificate->digest(QCryptographicHash::Sha256);
     }
     m_result.presented = m_exchange->presentedCertificate();
-    if (!answered && m_exchange->certificateFault() != CertificateFault::None)
-        say(m_check.certificateLine(m_exchange->certificateFault()));
+    if (answered)
+        return;
+    m_result.certificateFault = m_exchange->certificateFault();
+    m_result.faultPinned = m_exchange->faultPinned();
+    if (m_result.certificateFault != CertificateFault::None)
+        say(m_check.certificateLine(m_result.certificateFault));
 }

@@ -23,6 +23,8 @@ struct CheckResult
     QDateTime certificateExpiry;        // of the server's certificate; invalid without TLS
     QByteArray certificateFingerprint;  // its SHA-256 (32 bytes); empty without TLS
     QSslCertificate presented;          // what the server presented, also when it failed verification
+    CertificateFault certificateFault = CertificateFault::None;   // the first fault, as the line tells it
+    CertificateFault faultPinned = CertificateFault::None;        // what would remain with the certificate pinned
     QString localCause;   // not answered for a cause on this machine: the server is not to blame
 };
 

@@ -137,12 +137,14 @@ void LineExchange::onSslErrors(const QList<QSslError> &errors)
 {
     const QSslCertificate presented = m_tls->peerCertificate();
     m_presented = presented;
-    if (!m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted
-        && onlyIssuerUnknown(errors)) {
+    const bool pinned =
+        !m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted;
+    if (pinned && onlyIssuerUnknown(errors)) {
         m_tls->ignoreSslErrors(errors);
         return;
     }
-    m_certificateFault = certificateFaultOf(errors);
+    m_certificateFault = certificateFaultOf(errors, pinned);
+    m_faultPinned = certificateFaultOf(errors, true);
 }
 
 void LineExchange::onEncrypted()

@@ -50,6 +50,8 @@ public:
     QString failure() const { return m_failure; }
     // What was wrong with the certificate when that was the failure.
     CertificateFault certificateFault() const { return m_certificateFault; }
+    // The fault that would remain with the presented certificate pinned.
+    CertificateFault faultPinned() const { return m_faultPinned; }
     // The server's certificate once a handshake succeeded; none before (nor a TLS library loaded).
     const std::optional<QSslCertificate> &peerCertificate() const { return m_certificate; }
     // What the server presented, verified or not (null when it presented nothing).
@@ -110,6 +112,7 @@ private:
     QString m_peerName;          // the name the certificate must bear
     QByteArray m_trusted;        // the pinned certificate's SHA-256
     CertificateFault m_certificateFault = CertificateFault::None;
+    CertificateFault m_faultPinned = CertificateFault::None;
     std::optional<QSslCertificate> m_certificate;
     QSslCertificate m_presented;
 };

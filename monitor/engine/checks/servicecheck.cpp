@@ -22,31 +22,29 @@ QString ServiceCheck::localCauseLine(const QString &cause) const
     return QStringLiteral("%1 - nedá sa skontrolovať: %2").arg(label, cause);
 }
 
-QString ServiceCheck::certificateLine(CertificateFault fault) const
+QString ServiceCheck::certificateFaultText(CertificateFault fault)
 {
-    QString what;
     switch (fault) {
     case CertificateFault::Expired:
-        what = QStringLiteral("vypršala platnosť");
-        break;
+        return QStringLiteral("vypršala platnosť");
     case CertificateFault::NotYetValid:
-        what = QStringLiteral("nie je ešte platný");
-        break;
+        return QStringLiteral("nie je ešte platný");
     case CertificateFault::NameMismatch:
-        what = QStringLiteral("nezodpovedá menu servera");
-        break;
+        return QStringLiteral("nezodpovedá menu servera");
     case CertificateFault::UnknownIssuer:
-        what = QStringLiteral("neznámy vydavateľ");
-        break;
+        return QStringLiteral("neznámy vydavateľ");
     case CertificateFault::SelfSigned:
-        what = QStringLiteral("podpísaný sám sebou");
-        break;
+        return QStringLiteral("podpísaný sám sebou");
     case CertificateFault::None:
     case CertificateFault::Other:
-        what = QStringLiteral("neplatný");
         break;
     }
-    return QStringLiteral("%1 - certifikát: %2").arg(label, what);
+    return QStringLiteral("neplatný");
+}
+
+QString ServiceCheck::certificateLine(CertificateFault fault) const
+{
+    return QStringLiteral("%1 - certifikát: %2").arg(label, certificateFaultText(fault));
 }
 
 namespace {

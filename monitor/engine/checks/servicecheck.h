@@ -74,6 +74,7 @@ struct ServiceCheck
     QString failureLine() const;     // "POP3 - nie je odpoved !!!"
     // In place of the failure line when the check failed for a cause on this machine.
     QString localCauseLine(const QString &cause) const;
+    static QString certificateFaultText(CertificateFault fault);   // "podpísaný sám sebou"
     QString certificateLine(CertificateFault fault) const;   // "POP3 - certifikát: vypršala platnosť"
     // The request for entry at address, credentials and TLS filled in; bounds and the HELO name
     // left as given. A TLS mode verifies the entry's name (or address) and sends it as SNI. A

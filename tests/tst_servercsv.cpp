@@ -320,6 +320,7 @@ void TestServerCsv::ipv6AddressesFollowTheSetting_data()
     QTest::newRow("on: link-local with a zone") << true << "fe80::1%lo" << "";
     QTest::newRow("on: link-local without a zone") << true << "fe80::1" << "je lokálna pre linku";
     QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0" << "zónu, ktorú tento počítač nepozná";
+    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo" << "";
     QTest::newRow("on: two gaps") << true << "2001:db8::1::2" << notAddress6.arg("2001:db8::1::2");
     QTest::newRow("on: long IPv4-mapped form") << true << "0000:0000:0000:0000:0000:ffff:192.168.100.200"
                                                << "IP: hodnota má 45 znakov, pole ich pojme najviac 40";

@@ -438,22 +438,27 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
     QVERIFY(m_page->DBEdit5->isEnabled());
 }
 
-// With IPv6 servers allowed, an address the walk could not use is refused with a word on what
-// to change; off, the page saves what it always saved.
+// An address the walk could not use is refused with a word on what to change, by the rule the
+// import of a list keeps too.
 void TestServerPage::ipv6AddressChecks_data()
 {
     QTest::addColumn<bool>("ipv6");
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("message");   // empty: saved
 
-    QTest::newRow("off: link-local without a zone") << false << "fe80::1" << "";
+    QTest::newRow("off: an IPv6 address") << false << "fe80::1"
+        << QStringLiteral("IP: „fe80::1“ nie je adresa IPv4 ani názov počítača");
+    QTest::newRow("off: a blank inside") << false << "server 1"
+        << QStringLiteral("IP: „server 1“ nie je adresa IPv4 ani názov počítača");
+    QTest::newRow("off: a name") << false << "mail.example" << "";
     QTest::newRow("on: link-local without a zone") << true << "fe80::1"
-        << "Adresa 'fe80::1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide (napr. fe80::1%eth0).";
+        << "IP: Adresa 'fe80::1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide (napr. fe80::1%eth0).";
     QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0"
-        << "Adresa 'fe80::1%nosuch0' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového rozhrania "
+        << "IP: Adresa 'fe80::1%nosuch0' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového rozhrania "
            "(napr. fe80::1%eth0).";
     QTest::newRow("on: link-local with its zone") << true << "fe80::1%lo" << "";
     QTest::newRow("on: global") << true << "2001:db8::1" << "";
+    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo" << "";
     QTest::newRow("on: names as ever") << true << "mail.example" << "";
 }
 

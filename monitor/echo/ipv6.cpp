@@ -27,6 +27,24 @@ quint32 Address::mappedV4() const
 
 namespace {
 
+// The resolver takes an interface's name as the zone of a link-local address only, and only a
+// number with any other: the name of an interface this machine has is as good.
+std::optional<Address> withNamedZone(const QString &text)
+{
+    const qsizetype percent = text.indexOf(QLatin1Char('%'));
+    if (percent < 0)
+        return std::nullopt;
+    Address address;
+    in6_addr bytes {};
+    if (::inet_pton(AF_INET6, text.left(percent).toUtf8().constData(), &bytes) != 1)
+        return std::nullopt;
+    address.scopeId = ::if_nametoindex(text.mid(percent + 1).toLocal8Bit().constData());
+    if (address.scopeId == 0)
+        return std::nullopt;
+    std::memcpy(address.bytes.data(), &bytes, address.bytes.size());
+    return address;
+}
+
 // The address and zone the resolver reads from a numeric text; it knows the interfaces' names.
 std::optional<Address> parse(const QString &text)
 {
@@ -38,7 +56,7 @@ std::optional<Address> parse(const QString &text)
     hints.ai_socktype = SOCK_RAW;
     addrinfo *found = nullptr;
     if (::getaddrinfo(text.toUtf8().constData(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return std::nullopt;
+        return withNamedZone(text);
     const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(found->ai_addr);
     Address address;
     std::memcpy(address.bytes.data(), &in6->sin6_addr, address.bytes.size());

@@ -3,10 +3,9 @@
 #include "certificatepin.h"
 #include "checktable.h"
 #include "codepage.h"
-#include "ipv4.h"
-#include "ipv6.h"
 #include "recordrules.h"
 #include "safefilewrite.h"
+#include "serveraddress.h"
 #include "servertable.h"
 #include "walksettings.h"
 
@@ -216,33 +215,6 @@ Layout checkHeader(const QList<Row> &rows)
                             ServerTable::optionFieldNames().join(QLatin1Char(','))));
 }
 
-// A dotted IPv4 address in any form the resolver takes, or a host name. Nothing may follow
-// the address: the resolver stops at a blank and takes "10.0.0.1 x" for 10.0.0.1.
-bool isAddress(const QString &text)
-{
-    static const QRegularExpression blank(QStringLiteral("\\s"));
-    if (text.contains(blank))
-        return false;
-    static const QRegularExpression hostName(
-        QStringLiteral("^(?=.{1,253}\\.?$)([A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)"
-                       "(?:\\.[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)*\\.?$"));
-    if (Ipv4::fromText(text))
-        return true;
-    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
-    if (text.contains(digitsAndDots))
-        return false; // looks like an address but is none, e.g. 10.0.0.300
-    return text.contains(hostName);
-}
-
-// Why an address is refused once IPv6 servers are allowed: an IPv6 literal without the zone it
-// needs, or no address at all.
-QString ipv6AddressProblem(const QString &address)
-{
-    const QString refusal = Ipv6::refusal(address);
-    return refusal.isEmpty() ? QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača").arg(address)
-                             : QStringLiteral("IP: ") + refusal;
-}
-
 QString checkValue(const QString &field, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -309,9 +281,8 @@ QString rowToRecord(const QStringList &values, Layout layout, const QString &ano
     }
     if (const QString problem = checkOptions(record); !problem.isEmpty())
         return problem;
-    const QString address = record.IP.trimmed();
-    if (!address.isEmpty() && !isAddress(address) && !(ipv6 && Ipv6::fromText(address)))
-        return ipv6 ? ipv6AddressProblem(address) : QStringLiteral("IP: „%1“ nie je adresa IPv4 ani názov počítača").arg(address);
+    if (const QString problem = ServerAddress::problem(record.IP, ipv6); !problem.isEmpty())
+        return problem;
     RecordRules::applySwitchRules(record, anonymousPassword);
     if (!layout.withPasswords) {
         record.POPPASS.clear();

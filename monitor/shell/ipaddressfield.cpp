@@ -1,7 +1,7 @@
 #include "ipaddressfield.h"
 
-#include "ipv6.h"
 #include "messageboxes.h"
+#include "serveraddress.h"
 #include "servertable.h"
 #include "walksettings.h"
 
@@ -22,11 +22,9 @@ QString IpAddressField::tooLongMessage()
 
 QString IpAddressField::problem(const QString &text, bool ipv6)
 {
-    if (!ipv6)
-        return {};
-    if (text.size() > ServerTable::fieldWidth(QStringLiteral("IP")))
+    if (ipv6 && text.size() > ServerTable::fieldWidth(QStringLiteral("IP")))
         return tooLongMessage();
-    return Ipv6::refusal(text.trimmed());
+    return ServerAddress::problem(text, ipv6);
 }
 
 // Typed or pasted beyond the field's end: the box keeps what fits, and says so.

@@ -72,7 +72,8 @@ def options():
             from aiosmtpd.smtp import AuthResult, LoginPassword
             good = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == user \
                 and auth_data.password.decode() == password
-            return AuthResult(success=good, auth_data=auth_data.login if good else None)
+            # handled=False: the server itself answers a refusal (535), as a real one does.
+            return AuthResult(success=good, handled=False, auth_data=auth_data.login if good else None)
         # With TLS from the start the server cannot tell it is there: it only knows STARTTLS.
         smtp.update(authenticator=authenticator, auth_required=True, auth_require_tls="--implicit" not in args)
     return smtp, listen

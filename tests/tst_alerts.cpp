@@ -959,13 +959,22 @@ void TestAlerts::mailWithALoginOverTls_data()
     QTest::addColumn<QString>("tls");          // SMTPTls
     QTest::addColumn<QString>("password");     // kept for the login "anna"
     QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("exposed");   // the password's file readable by others
+    QTest::addColumn<QString>("reason");   // the line after the failure line; empty: none
     const QStringList login{"--login", "anna:tajné heslo"};
-    QTest::newRow("STARTTLS required, a login (587)") << QStringList{"--starttls"} + login << "R" << "tajné heslo" << true;
-    QTest::newRow("SMTPS, a login (465)") << QStringList{"--implicit"} + login << "I" << "tajné heslo" << true;
-    QTest::newRow("STARTTLS required, wrong password") << QStringList{"--starttls"} + login << "R" << "zlé" << false;
-    QTest::newRow("SMTPS, wrong password") << QStringList{"--implicit"} + login << "I" << "zlé" << false;
-    QTest::newRow("STARTTLS when offered: no login sent") << QStringList{"--starttls"} + login << "O" << "tajné heslo" << false;
-    QTest::newRow("STARTTLS required, no login asked") << QStringList{"--starttls"} << "R" << "" << true;
+    using Failure = SmtpTransfer::Outcome::Failure;
+    const QString refused = AlertDispatch::mailFailureReason(Failure::Login, "anna");
+    QTest::newRow("STARTTLS required, a login (587)") << QStringList{"--starttls"} + login << "R" << "tajné heslo" << true << false << "";
+    QTest::newRow("SMTPS, a login (465)") << QStringList{"--implicit"} + login << "I" << "tajné heslo" << true << false << "";
+    QTest::newRow("STARTTLS required, wrong password") << QStringList{"--starttls"} + login << "R" << "zlé" << false << false << refused;
+    QTest::newRow("SMTPS, wrong password") << QStringList{"--implicit"} + login << "I" << "zlé" << false << false << refused;
+    QTest::newRow("STARTTLS when offered: no login sent") << QStringList{"--starttls"} + login << "O" << "tajné heslo" << false << false << "";
+    QTest::newRow("STARTTLS required, no login asked") << QStringList{"--starttls"} << "R" << "" << true << false << "";
+    // Not used: no login with an empty password either, so the server refuses the mail, not a login.
+    QTest::newRow("STARTTLS required, password readable by others") << QStringList{"--starttls"} + login << "R"
+                                                                     << "tajné heslo" << false << true << "";
+    QTest::newRow("STARTTLS required, none offered") << login << "R" << "tajné heslo" << false << false
+                                                     << AlertDispatch::mailFailureReason(Failure::Tls, "anna");
 }
 
 // The mail server of a mail provider: TLS and a login required. A failed login is the failure
@@ -976,13 +985,18 @@ void TestAlerts::mailWithALoginOverTls()
     QFETCH(QString, tls);
     QFETCH(QString, password);
     QFETCH(bool, sent);
+    QFETCH(bool, exposed);
+    QFETCH(QString, reason);
     QProcess maker;
     maker.start(QStringLiteral("/usr/bin/python3"), {SENTINEX_TEST_SOURCE_DIR "/tls_peers.py", "certs", m_tmp->path()});
     QVERIFY(maker.waitForFinished(60000));
     if (maker.exitCode() != 0)
         QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
     SmtpSink sink;
-    QVERIFY(sink.start(QStringList{"--tls", m_tmp->filePath("good.pem"), m_tmp->filePath("good.key")} + server));
+    const bool tlsServer = server.contains("--starttls") || server.contains("--implicit");
+    QVERIFY(sink.start((tlsServer ? QStringList{"--tls", m_tmp->filePath("good.pem"), m_tmp->filePath("good.key")}
+                                  : QStringList())
+                       + server));
     m_dispatch->setMailPort(sink.port());
     m_dispatch->setMailAuthorities(m_tmp->filePath("ca.pem"));
     setSetting("SMTPMeno", "127.0.0.1");
@@ -990,8 +1004,13 @@ void TestAlerts::mailWithALoginOverTls()
     if (!password.isEmpty()) {
         setSetting("SMTPUser", "anna");
         QCOMPARE(MailPassword::write(password), QString());
+        if (exposed)
+            QVERIFY(QFile::setPermissions(MailPassword::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
     AlertMailValues values = AlertMailValues::fromStore();
+    // A login goes only with a password that may be used, and only where TLS is required.
+    QCOMPARE(values.access.logsIn(), !password.isEmpty() && !exposed && tls != "O");
     values.wait = {5, {}};
     m_dispatch->setMailValues(values);
     m_settings.mailTo = {"anna@example.test"};
@@ -1005,8 +1024,10 @@ void TestAlerts::mailWithALoginOverTls()
         QCOMPARE(messages.first().value("login").toString(), password.isEmpty() ? QString() : QStringLiteral("anna"));
         QVERIFY(messages.first().value("tls").toBool());
         QVERIFY(m_rpt.isEmpty());
-    } else {
+    } else if (reason.isEmpty()) {
         QCOMPARE(m_rpt.last(), ShortLine);
+    } else {
+        QCOMPARE(m_rpt.mid(m_rpt.size() - 2), QStringList({ShortLine, reason}));
     }
     // A login kept for a connection that may stay plain is said, once, and not used.
     const QString unused = QStringLiteral("Prihlásenie k poštovému serveru (SMTPUser) sa použije len so šifrovaním");

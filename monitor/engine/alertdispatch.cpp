@@ -314,6 +314,19 @@ AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compos
             false, notices.join(u' ')};
 }
 
+// A login and TLS are the user's own settings: a failure of theirs is named, since the line of
+// any failed send speaks of the connection only.
+QString AlertDispatch::mailFailureReason(SmtpTransfer::Outcome::Failure failure, const QString &user)
+{
+    using Failure = SmtpTransfer::Outcome::Failure;
+    if (failure == Failure::Login)
+        return QStringLiteral("Dôvod: poštový server odmietol prihlásenie používateľa „%1“ (SMTPUser a jeho heslo).").arg(user);
+    if (failure == Failure::Tls)
+        return QStringLiteral("Dôvod: šifrované spojenie s poštovým serverom sa nenadviazalo (SMTPTls): server ho "
+                              "neponúka alebo jeho certifikát neprešiel overením.");
+    return {};
+}
+
 QString AlertDispatch::mailServerKey(const QString &host, int port)
 {
     return host.toLower() + QLatin1Char(':') + QString::number(port);
@@ -356,13 +369,15 @@ void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const Prepared
     }
     m_onTheWire = true;
     SmtpTransfer::start(mail->host, mail->port, mail->access, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
-                        [this, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
+                        [this, &worker, user = mail->access.user, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
                             m_onTheWire = false;
                             m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
                             if (!outcome.sent) {
                                 if (m_skipFailed)
                                     m_failedServers.insert(server);
                                 failedLines();
+                                if (const QString reason = mailFailureReason(outcome.failure, user); !reason.isEmpty())
+                                    worker.WriteLine(reason);
                             }
                             // Posted first: settled may end this dispatch, and the next mail with it.
                             QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);

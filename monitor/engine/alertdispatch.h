@@ -116,6 +116,8 @@ public:
     static QString mailFailedShort();
     static QString mailFailedLong();
     static QString noticeSummary(const QString &server, const QString &address);
+    // What the failure line of a send adds when the login or TLS failed; empty otherwise.
+    static QString mailFailureReason(SmtpTransfer::Outcome::Failure failure, const QString &user);
     static QString windowNotStartedNotice();    // %1 why
     static QString programNotStartedNotice();   // %1 the program, %2 why
 

@@ -40,6 +40,13 @@ struct AlertMailValues
             const MailPassword::Reading password = MailPassword::read(storeKey);
             values.access.password = password.password;
             notices << password.notice;
+            if (password.password.isEmpty()) {
+                // No login with an empty password: the mail goes without one.
+                values.access.user.clear();
+                if (password.notice.isEmpty())
+                    notices << QStringLiteral("Pre prihlásenie k poštovému serveru (SMTPUser) nie je uložené heslo; "
+                                              "e-mail ide bez prihlásenia.");
+            }
         }
         notices.removeAll(QString());
         values.notice = notices.join(u' ');

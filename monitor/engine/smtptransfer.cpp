@@ -61,6 +61,28 @@ const Curl &curl()
 
 class Finisher;
 
+SmtpTransfer::Outcome::Failure failureOf(CURLcode code)
+{
+    using Failure = SmtpTransfer::Outcome::Failure;
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+        return Failure::Login;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+        return Failure::Tls;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::Connection;
+    default:
+        return Failure::Other;
+    }
+}
+
 // What the transfer thread uses; shared, so that a thread outliving its finisher stays safe.
 struct Job
 {
@@ -109,6 +131,9 @@ public:
             m_job->finisher = nullptr;
             outcome.sent = m_job->done && m_job->code == CURLE_OK;
             outcome.error = m_job->done ? QString::fromStdString(m_job->error) : QStringLiteral("no end within the bound");
+            outcome.failure = outcome.sent ? SmtpTransfer::Outcome::Failure::None
+                              : m_job->done ? failureOf(m_job->code)
+                                            : SmtpTransfer::Outcome::Failure::Connection;
         }
         const auto done = std::exchange(m_done, {});
         deleteLater();

@@ -27,8 +27,11 @@ struct Access
 
 struct Outcome
 {
+    // Why a send failed, as far as the user can act on it.
+    enum class Failure { None, Connection, Tls, Login, Other };
     bool sent = false;
     QString error;   // curl's reason when not sent
+    Failure failure = Failure::None;
 };
 
 // Starts the send and returns at once; done(outcome) is called on context's thread from its

@@ -49,7 +49,7 @@ QString listenError(const QLocalServer &server)
     case QAbstractSocket::SocketAccessError:
         return QStringLiteral("prístup odmietnutý");
     default:
-        return server.errorString();
+        return QStringLiteral("soket sa tam nedá vytvoriť");
     }
 }
 

@@ -60,12 +60,9 @@ namespace {
 SettingsStore::OneReading *currentReading = nullptr;
 quint64 readings = 0;
 
-// A foreign file may hold other types under our names: only text counts. A value written by
-// hand with commas and without quotes ("5, 3") comes as a list: its items, joined by commas.
+// A foreign file may hold lists or other types under our names: only plain text counts.
 QString plainText(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
     return value.isValid() && value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
@@ -170,6 +167,20 @@ void SettingsStore::ensureExists() const
 QString ReadSetting(const QString &section, const QString &ident, const QString &keyName)
 {
     return SettingsStore(keyName).read(section, ident);
+}
+
+// A list written by hand without quotes ("5, 3") is no text to QSettings but a list: a setting
+// that is a list itself takes its items, joined by commas.
+QString ReadListSetting(const QString &section, const QString &ident, const QString &keyName)
+{
+    if (const QString text = ReadSetting(section, ident, keyName); !text.isEmpty())
+        return text;
+    QSettings settings(SettingsStore(keyName).filePath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return {};
+    settings.beginGroup(section);
+    const QVariant value = settings.value(ident);
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : QString();
 }
 
 void WriteSetting(const QString &value, const QString &section, const QString &ident, const QString &keyName)
@@ -395,7 +406,7 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
 {
     const QList<int> fallback{21, 14, 7};
     const QString ident = QStringLiteral("CertWarnDays");
-    const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
+    const QString stored = ReadListSetting(SetsSection(), ident, keyName).trimmed();
     if (stored.isEmpty())
         return {fallback, QString()};
     const DaysListSetting read = DaysList(stored);

@@ -75,6 +75,8 @@ inline QString SetsSection() { return QStringLiteral("Sets"); }
 
 // keyName empty: the store of this program.
 QString ReadSetting(const QString &section, const QString &ident, const QString &keyName = QString());
+// The same for a setting whose value is a list, also when it was written without quotes.
+QString ReadListSetting(const QString &section, const QString &ident, const QString &keyName = QString());
 void WriteSetting(const QString &value, const QString &section, const QString &ident,
                   const QString &keyName = QString());   // throws StoreError
 

@@ -5,6 +5,7 @@
 #include "reportbox.h"
 #include "regionaltime.h"
 #include "programicon.h"
+#include "recordingsound.h"
 #include "menucommands.h"
 #include "messageboxes.h"
 #include "scriptedboxes.h"
@@ -82,6 +83,7 @@ class TestTray : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -99,6 +101,8 @@ private slots:
     void quitFromTrayWhileHidden();
     void fileCommands_data();
     void fileCommands();
+    void soundNotHeardIsSaid_data();
+    void soundNotHeardIsSaid();
     void viewerBesideThenOnPath_data();
     void viewerBesideThenOnPath();
     void aboutBoxMadeOnceAndClosedByKey_data();
@@ -120,6 +124,9 @@ private:
     ScriptedBoxes m_boxes;
     UrlRecorder m_urls;
 };
+
+// The sound server is one that is not there, so that the machine's sound device never counts.
+void TestTray::initTestCase() { qputenv("PULSE_SERVER", "unix:/nonexistent/sentinex-test-sound"); }
 
 void TestTray::init()
 {
@@ -401,8 +408,9 @@ void TestTray::fileCommands_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("sound missing") << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << false
                                    << QStringLiteral("Chýba súbor \"warning.waw\" !!!");
-    QTest::newRow("sound there") << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << true
-                                 << QString();
+    QTest::newRow("sound there, no device")
+        << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << true
+        << QStringLiteral("Zvuk výstrahy sa nedá prehrať: počítač nemá žiadne zvukové zariadenie.");
     QTest::newRow("manual missing") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << false
                                     << QStringLiteral("Chýba uživateľská príručka (súbor sentinex.rtf).");
     QTest::newRow("manual there") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << true << QString();
@@ -429,6 +437,33 @@ void TestTray::fileCommands()
     QCOMPARE(m_boxes.shown, message.isEmpty() ? QStringList() : QStringList{message});
     const bool manual = file.endsWith(u".rtf");
     QCOMPARE(m_urls.opened, manual && present ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+}
+
+void TestTray::soundNotHeardIsSaid_data()
+{
+    QTest::addColumn<QString>("unheard");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("heard") << QString() << QStringList();
+    QTest::newRow("file not read") << QStringLiteral("súbor zvuku sa nedá prečítať")
+                                   << QStringList{QStringLiteral("Zvuk výstrahy sa nedá prehrať: súbor zvuku sa nedá prečítať.")};
+}
+
+// A sound the player started and then could not make heard is said in a box.
+void TestTray::soundNotHeardIsSaid()
+{
+    QFETCH(QString, unheard);
+    QFETCH(QStringList, shown);
+    QVERIFY(QFile::copy(QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/../assets/warning.wav"),
+                        m_dir->filePath(QStringLiteral("warning.wav"))));
+    QStringList played;
+    RecordingSound sound(&played);
+    sound.unheard = unheard;
+    QWidget window;
+    MenuCommands commands(&window, sound);
+    commands.setFolder(m_dir->path());
+    commands.playWarningSound();
+    QCOMPARE(played, QStringList{QStringLiteral("sound warning.wav")});
+    QCOMPARE(m_boxes.shown, shown);
 }
 
 void TestTray::viewerBesideThenOnPath_data()

@@ -540,7 +540,7 @@ void TestViewerReport::noDefaultPrinter()
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
-                                         QStringLiteral("error: ") + noDefaultPrinterMessage()}));
+                                         QStringLiteral("error: Nie je zvolená žiadna predvolená tlačiareň.")}));
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -583,7 +583,7 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
     }));
     QVERIFY(printingAfterTrigger);
     QCOMPARE(boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
-                                       QStringLiteral("error: Printing \"10_0_0_8.TXT\" failed")}));
+                                       QStringLiteral("error: Tlač reportu \"10_0_0_8.TXT\" sa nepodarila.")}));
     QVERIFY(!boxes.busyAtError);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());

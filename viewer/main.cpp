@@ -4,6 +4,7 @@
 #include "rtfview.h"
 #include "slovakqttexts.h"
 #include "viewer.h"
+#include "wheelneedsfocus.h"
 #include "xdgenvironment.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     RegionalTime::useEnvironmentLocale();   // day folders are named in the regional date format
     SlovakQtTexts::install();
+    WheelNeedsFocus::install();   // the boxes of its file dialogs
     TForm2 reportWindow;
     TForm1 browser(reportWindow);
     browser.FormCreate();

@@ -17,7 +17,7 @@ PrinterSource *installed = nullptr;
 
 } // namespace
 
-QString noDefaultPrinterMessage() { return QStringLiteral("There is no default printer currently selected"); }
+QString noDefaultPrinterMessage() { return QStringLiteral("Nie je zvolená žiadna predvolená tlačiareň."); }
 
 std::unique_ptr<QPrinter> PrinterSource::defaultPrinter()
 {
@@ -45,7 +45,7 @@ constexpr qsizetype LinesPerLook = 64;
 ReportPrint::ReportPrint(const ReportLines &lines, const QString &title, QPrinter &printer)
     : m_lines(lines),
       m_printer(printer),
-      m_failed(QStringLiteral("Printing \"%1\" failed").arg(title)),
+      m_failed(QStringLiteral("Tlač reportu \"%1\" sa nepodarila.").arg(title)),
       m_font(QGuiApplication::font())   // a text document's default
 {
     printer.setDocName(title);

@@ -1,5 +1,7 @@
 #include "programboxes.h"
 
+#include "filedialogs.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,7 +84,7 @@ void ProgramBoxes::openYesNo(QWidget *parent, const QString &caption, const QStr
 
 QString ProgramBoxes::saveFileName(QWidget *parent, const QString &title, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return FileDialogs::saveFileName(parent, title, QString(), filter, QFileDialog::DontConfirmOverwrite);
 }
 
 void ProgramBoxes::applicationError(const std::exception &error)

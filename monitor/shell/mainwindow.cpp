@@ -18,6 +18,7 @@
 #include "messageboxes.h"
 #include "minutepulse.h"
 #include "modulesound.h"
+#include "wheelneedsfocus.h"
 #include "monitor.h"
 #include "monitorengine.h"
 #include "mutemenu.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     , m_table(table)
     , m_dataFolder(DataLocation::current().tableFolder())
 {
+    WheelNeedsFocus::install();   // before the pages' boxes are made
     buildPages();
     m_sound = std::make_unique<ModuleSound>();
     m_engine = std::make_unique<MonitorEngine>(m_table, m_shownSettings, m_sound.get(), [this] { return shownPolicy(); },

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -28,6 +29,12 @@ QString MenuCommands::missingSoundMessage() { return QStringLiteral("Chýba súb
 QString MenuCommands::missingManualMessage()
 {
     return QStringLiteral("Chýba uživateľská príručka (súbor sentinex.rtf).");
+}
+
+QString MenuCommands::manualNotOpenedMessage()
+{
+    return QStringLiteral("Príručku sa nepodarilo otvoriť: v systéme nie je program, ktorý by ju zobrazil.\n"
+                          "Príručka je v súbore %1");
 }
 
 QString MenuCommands::viewerProgram() const
@@ -57,7 +64,9 @@ void MenuCommands::playWarningSound()
         MessageBoxes::current().plain(m_window, AlertDispatch::noSoundNotice().arg(problem));
         return;
     }
-    m_sound.play(path); // no sound device: nothing is heard, nothing is said
+    m_sound.play(path, [window = QPointer<QWidget>(m_window)](const QString &why) {
+        MessageBoxes::current().openPlain(window, AlertDispatch::noSoundNotice().arg(why));
+    });
 }
 
 void MenuCommands::openManual()
@@ -67,5 +76,6 @@ void MenuCommands::openManual()
         MessageBoxes::current().plain(m_window, missingManualMessage());
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        MessageBoxes::current().plain(m_window, manualNotOpenedMessage().arg(QDir::toNativeSeparators(path)));
 }

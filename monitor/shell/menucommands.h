@@ -23,13 +23,16 @@ public:
 
     // sentiview beside the program, else on PATH; nothing is said when it cannot start.
     void startViewer();
-    // warning.wav beside the program, played without waiting; its message when missing.
+    // warning.wav beside the program, played without waiting; its message when missing, and
+    // a box when the sound cannot be heard (no sound device), which may come later.
     void playWarningSound();
-    // sentinex.rtf beside the program, opened by the desktop's handler; its message when missing.
+    // sentinex.rtf beside the program, opened by the desktop's handler; its message when
+    // missing, and a box with its path when the desktop has no program to open it.
     void openManual();
 
     static QString missingSoundMessage();
     static QString missingManualMessage();
+    static QString manualNotOpenedMessage();   // %1 the manual's path
     QString viewerProgram() const; // empty when none is found
 
 private:

@@ -18,10 +18,10 @@ AlertSound *ModuleSound::player()
     return m_player.get();
 }
 
-void ModuleSound::play(const QString &path)
+void ModuleSound::play(const QString &path, Failed failed)
 {
     if (AlertSound *sound = player())
-        sound->play(path);
+        sound->play(path, std::move(failed));
 }
 
 QString ModuleSound::problem()

@@ -13,7 +13,7 @@ public:
     ModuleSound();
     ~ModuleSound() override;
 
-    void play(const QString &path) override;
+    void play(const QString &path, Failed failed) override;
     QString problem() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "serverlistmenu.h"
 
+#include "filedialogs.h"
 #include "globa.h"
 #include "menuentries.h"
 #include "messageboxes.h"
@@ -32,8 +33,7 @@ void exportServers(QWidget *window, ServerTable &table)
     QFileDialog dialog(window, QStringLiteral("Exportovať zoznam serverov"), QString(), csvFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    // Our own dialog, so that the check box can sit in it.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogs::prepare(dialog);   // Qt's own dialog, so that the check box can sit in it
     auto *passwords = new QCheckBox(QStringLiteral("Aj s heslami (súbor bude čitateľný len pre vlastníka)"));
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(passwords, grid->rowCount(), 0, 1, -1);
@@ -49,7 +49,7 @@ void exportServers(QWidget *window, ServerTable &table)
 
 void importServers(QWidget *window, ServerTable &table)
 {
-    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Importovať zoznam serverov"), QString(), csvFilter);
+    const QString path = FileDialogs::openFileName(window, QStringLiteral("Importovať zoznam serverov"), QString(), csvFilter);
     if (path.isEmpty())
         return;
     try {

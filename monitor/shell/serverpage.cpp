@@ -76,6 +76,8 @@ ServerPage::ServerPage(ServerTable &table, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addWidget(buildRecordBoxes());
+    orderTabStops();
+    bindRecordKeys();
 
     connect(&m_table, &ServerTable::afterInsert, this, &ServerPage::TIPAfterInsert);
     connect(&m_table, &ServerTable::currentChanged, this, &ServerPage::showRecord);
@@ -96,6 +98,7 @@ void ServerPage::buildList()
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->setTabKeyNavigation(false);   // Tab leaves the list: its cells are never edited
     // A wider face than the one the widths were made for must not cut the headers, and every
     // switch stays in sight, also once the list needs its scroll bar.
     int listWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -186,6 +189,32 @@ QWidget *ServerPage::buildRecordBoxes()
     form->addRow(QStringLiteral("Konto POP3:"), DBEdit3);
     form->addRow(QStringLiteral("Heslo POP3"), DBEdit4);
     return boxes;
+}
+
+// Tab goes in reading order: the list, the boxes of the record down the right side, then the
+// navigator's buttons, which act on what was typed there.
+void ServerPage::orderTabStops()
+{
+    const QList<QWidget *> stops = {DBGrid1, DBEdit5, SpeedButton2, DBCheckBox1, DBCheckBox2, DBCheckBox3,
+                                    DBCheckBox4, DBCheckBox5, DBEdit1, DBEdit2, DBEdit3, DBEdit4,
+                                    m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3]};
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+// Enter in a box of the record being edited saves it as the save button does, Esc abandons it
+// as the cancel button does; the keys are free while the record is only browsed.
+void ServerPage::bindRecordKeys()
+{
+    const auto bind = [this](QList<QKeySequence> keys, NavigateButton button) {
+        auto *shortcut = new QShortcut(m_recordBoxes);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, navigatorButton(button), &QToolButton::click);
+        return shortcut;
+    };
+    m_saveKey = bind({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, NavigateButton::Post);
+    m_cancelKey = bind({QKeySequence(Qt::Key_Escape)}, NavigateButton::Cancel);
 }
 
 void ServerPage::bindEdit(QLineEdit *edit, const QString &field)
@@ -456,6 +485,8 @@ void ServerPage::updateNavigator()
     navigatorButton(NavigateButton::Delete)->setEnabled(open && m_table.currentRecord() >= 0);
     navigatorButton(NavigateButton::Post)->setEnabled(editing);
     navigatorButton(NavigateButton::Cancel)->setEnabled(editing);
+    m_saveKey->setEnabled(editing);
+    m_cancelKey->setEnabled(editing);
     DBGrid1->setEnabled(open);
     // A closed table has no record to edit: keys typed there would only raise errors.
     m_recordBoxes->setEnabled(open);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QShortcut;
 class QTableView;
 class QToolButton;
 class ServerListModel;
@@ -53,6 +54,8 @@ private:
     void buildList();
     void buildNavigator();
     QWidget *buildRecordBoxes();
+    void orderTabStops();
+    void bindRecordKeys();
     void bindEdit(QLineEdit *edit, const QString &field);
     void editField(QLineEdit *edit, const QString &field, const QString &text);
     void bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)());
@@ -79,6 +82,8 @@ private:
     ServerListModel *m_model = nullptr;
     QWidget *m_recordBoxes = nullptr;   // the boxes of the current record
     QToolButton *m_buttons[4] = {};
+    QShortcut *m_saveKey = nullptr;     // Enter in a box of the record being edited
+    QShortcut *m_cancelKey = nullptr;   // Esc there
     // Values a rule showed while the record was only browsed: on the page, not in the record.
     QHash<QString, QString> m_shownOnly;
     bool m_showing = false;

@@ -2,6 +2,7 @@
 
 #include "appfolder.h"
 #include "busycursor.h"
+#include "filedialogs.h"
 #include "globa.h"
 #include "lazystyleicon.h"
 #include "messageboxes.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -290,13 +290,13 @@ void SettingsPage::Nespapritarte1Click() { SetAutostart(false, AppFolder::execut
 QString SettingsPage::askProgramFile(const QString &startFolder)
 {
     // Programs here carry no ".exe": the filter keeps its name but shows every file.
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Výber externého programu"), startFolder,
-                                        QStringLiteral("Program (*)"));
+    return FileDialogs::openFileName(this, QStringLiteral("Výber externého programu"), startFolder,
+                                     QStringLiteral("Program (*)"));
 }
 
 QString SettingsPage::askFolder(const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(this, QString(), startFolder);
+    return FileDialogs::existingFolder(this, QString(), startFolder);
 }
 
 QString SettingsPage::askRecipient()

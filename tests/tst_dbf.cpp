@@ -219,7 +219,7 @@ void TestDbf::missingFolderIsAnError()
     } catch (const TableError &e) {
         caught = e.message();
     }
-    QVERIFY2(caught.startsWith("Cannot create " + dir.filePath("DATA/tabip.dbf") + ": "), qPrintable(caught));
+    QVERIFY2(caught.startsWith("Súbor " + dir.filePath("DATA/tabip.dbf") + " sa nedá vytvoriť: "), qPrintable(caught));
     QVERIFY(!table->isOpen());
     QVERIFY(!QFile::exists(table->filePath()));
 }

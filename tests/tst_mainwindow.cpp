@@ -136,7 +136,7 @@ void TestMainWindow::startupErrorLeavesTableClosed_data()
 {
     QTest::addColumn<QByteArray>("tableBytes"); // empty: DATA is a file, so no folder can be made
     QTest::addColumn<QString>("message");
-    QTest::newRow("data folder blocked") << QByteArray() << QStringLiteral("Cannot create directory");
+    QTest::newRow("data folder blocked") << QByteArray() << QStringLiteral("Zložku ");
     QTest::newRow("not a table") << QByteArray("hello") << QString();
 }
 

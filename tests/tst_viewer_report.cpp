@@ -463,7 +463,7 @@ void TestViewerReport::saveAsCancelledOrFailing()
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("plainfile/out.rtf"));
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
-    QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot create file")), qPrintable(m_boxes.shown.at(1)));
+    QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Súbor \"")), qPrintable(m_boxes.shown.at(1)));
 }
 
 void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
@@ -481,7 +481,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     }));
     QVERIFY(filled);
     QCOMPARE(m_boxes.shown.size(), 2);
-    QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Cannot write file")), qPrintable(m_boxes.shown.at(1)));
+    QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Do súboru \"")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY2(m_boxes.shown.at(1).contains(disk.reason()), qPrintable(m_boxes.shown.at(1)));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -11,8 +11,13 @@
 #include "switchbox.h"
 #include "testfolder.h"
 #include "trayicon.h"
+#include "wheelneedsfocus.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
@@ -70,6 +75,8 @@ private slots:
     void recordKeysSaveAndCancel();
     void manualWithoutLauncherIsSaid();
     void fileDialogShowsColumnsWholeInSlovak();
+    void wheelTurnsOnlyTheFocusedBox_data();
+    void wheelTurnsOnlyTheFocusedBox();
 
 private:
     std::unique_ptr<TestFolder> m_dir;
@@ -246,6 +253,59 @@ void TestWindowInput::fileDialogShowsColumnsWholeInSlovak()
                               .toString(QFileInfo(csv).lastModified(), QLocale::ShortFormat));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     QVERIFY(listFits);
+}
+
+
+void TestWindowInput::wheelTurnsOnlyTheFocusedBox_data()
+{
+    QTest::addColumn<bool>("spin");      // else the combo box
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("spin box, no focus: the page scrolls") << true << false;
+    QTest::newRow("spin box, focused: its value turns") << true << true;
+    QTest::newRow("combo box, no focus: the page scrolls") << false << false;
+    QTest::newRow("combo box, focused: its value turns") << false << true;
+}
+
+// A page taller than its window, scrolled with the wheel: a box the pointer passes on the way
+// keeps its value unless it has the focus.
+void TestWindowInput::wheelTurnsOnlyTheFocusedBox()
+{
+    QFETCH(bool, spin);
+    QFETCH(bool, focused);
+    WheelNeedsFocus::install();
+    QScrollArea window;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *first = new QLineEdit;   // where the focus is, when not in the box
+    layout->addWidget(first);
+    layout->addSpacing(300);
+    auto *port = new QSpinBox;
+    port->setRange(1, 65535);
+    port->setValue(25);
+    auto *mode = new QComboBox;
+    mode->addItems({QStringLiteral("žiadne"), QStringLiteral("STARTTLS"), QStringLiteral("SMTPS")});
+    layout->addWidget(port);
+    layout->addWidget(mode);
+    layout->addSpacing(900);
+    window.setWidget(page);
+    window.resize(300, 400);
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *box = spin ? static_cast<QWidget *>(port) : mode;
+    focus(focused ? box : first);
+    const auto value = [&] { return spin ? port->value() : mode->currentIndex(); };
+    const int before = value();
+    pointAt(box);
+    QTest::qWait(100);
+    xdotool({"click", "5"});   // the wheel one step down
+    QTest::qWait(300);
+    if (focused) {
+        QVERIFY(value() != before);
+    } else {
+        QCOMPARE(value(), before);
+        QVERIFY(window.verticalScrollBar()->value() > 0);   // the page went down
+    }
 }
 
 QTEST_MAIN(TestWindowInput)

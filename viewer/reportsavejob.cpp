@@ -46,8 +46,8 @@ void ReportSaveJob::write()
 {
     SafeFileWrite file(m_fileName);
     if (!file.write(m_rtf.finish())) {
-        const QString what = file.failedToCreate() ? QStringLiteral("Cannot create file \"%1\". %2")
-                                                   : QStringLiteral("Cannot write file \"%1\". %2");
+        const QString what = file.failedToCreate() ? QStringLiteral("Súbor \"%1\" sa nedá vytvoriť. %2")
+                                                   : QStringLiteral("Do súboru \"%1\" sa nedá zapísať. %2");
         throw ViewerError(what.arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     }
 }

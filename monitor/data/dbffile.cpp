@@ -99,7 +99,7 @@ void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate d
     // Written aside and renamed into place: a half-written table never appears.
     SafeFileWrite out(path);
     if (!out.ownerOnly().write(bytes))   // its records will hold passwords
-        throw TableError(QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()));
+        throw TableError(QStringLiteral("Súbor %1 sa nedá vytvoriť: %2").arg(path, out.errorString()));
 }
 
 QByteArray DbfFile::wholeFile() const
@@ -146,7 +146,7 @@ QStringList DbfFile::open(const QString &path, bool readOnly)
     m_readOnly = readOnly;
     const QIODevice::OpenMode mode = readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite;
     if (!m_file.open(mode | QIODevice::Unbuffered | QIODevice::ExistingOnly))
-        throw TableError(QStringLiteral("Cannot open %1: %2").arg(path, m_file.errorString()));
+        throw TableError(QStringLiteral("Súbor %1 sa nedá otvoriť: %2").arg(path, m_file.errorString()));
     takeStamp();
     try {
         const qint64 size = m_file.size();
@@ -374,7 +374,7 @@ QByteArray DbfFile::readAt(qint64 pos, qint64 size) const
 {
     QByteArray bytes(size, Qt::Uninitialized);
     if (!m_file.seek(pos) || m_file.read(bytes.data(), size) != size)
-        throw TableError(QStringLiteral("Cannot read %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        throw TableError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(m_file.fileName(), m_file.errorString()));
     return bytes;
 }
 
@@ -398,7 +398,7 @@ void DbfFile::writeChecked(qint64 pos, const QByteArray &bytes)
     const bool written = writeRaw(pos, bytes);
     takeStamp();
     if (!written)
-        throw TableError(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_writeError));
+        throw TableError(QStringLiteral("Do súboru %1 sa nedá zapísať: %2").arg(m_file.fileName(), m_writeError));
 }
 
 bool DbfFile::writeRaw(qint64 pos, const QByteArray &bytes)

@@ -19,14 +19,14 @@ void ReportBuffer::save()
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))   // a failed write can be cut back
-        throw ReportError::ofFile("Cannot open file", m_path, file);
+        throw ReportError::ofFile("Súbor \"%1\" sa nedá otvoriť.", m_path, file);
     const qint64 oldSize = file.size();
     const Known known = m_known.value(m_path);
     if (known.size != oldSize || known.modified != file.fileTime(QFileDevice::FileModificationTime)) {
         // Not as we left it: unknown so far, or changed by someone else. One look decides.
         const QByteArray onDisk = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            throw ReportError::ofFile("Cannot read file", m_path, file);
+            throw ReportError::ofFile("Súbor \"%1\" sa nedá čítať.", m_path, file);
         if (ReportLog::encode(ReportLog::parse(onDisk)) != onDisk) {
             file.close();
             rewriteWhole(onDisk);
@@ -36,7 +36,7 @@ void ReportBuffer::save()
     const QByteArray bytes = ReportLog::encode(m_added);
     if (const int error = FullWrite::at(file.handle(), oldSize, bytes)) {
         file.resize(oldSize);
-        throw ReportError::ofSystem("Cannot write file", m_path, error);
+        throw ReportError::ofSystem("Do súboru \"%1\" sa nedá zapísať.", m_path, error);
     }
     remember(oldSize + bytes.size(), file.fileTime(QFileDevice::FileModificationTime));
     m_added.clear();

@@ -10,9 +10,10 @@
 
 namespace {
 
+// what: the sentence with %1 for the file.
 QString failure(const char *what, const QString &path, const QString &reason)
 {
-    return QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), reason);
+    return QString::fromUtf8(what).arg(QDir::toNativeSeparators(path)) + QLatin1Char(' ') + reason;
 }
 
 } // namespace

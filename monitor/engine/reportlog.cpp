@@ -53,10 +53,10 @@ QStringList read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError::ofFile("Cannot open file", path, file);
+        throw ReportError::ofFile("Súbor \"%1\" sa nedá otvoriť.", path, file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError::ofFile("Cannot read file", path, file);
+        throw ReportError::ofFile("Súbor \"%1\" sa nedá čítať.", path, file);
     return parse(bytes);
 }
 
@@ -95,7 +95,7 @@ void ensureExists(const QString &path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError::ofFile("Cannot create file", path, file);
+        throw ReportError::ofFile("Súbor \"%1\" sa nedá vytvoriť.", path, file);
 }
 
 void write(const QString &path, const QStringList &lines)
@@ -105,7 +105,7 @@ void write(const QString &path, const QStringList &lines)
     // is the point, and a sync per server would cost more than its ping.
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     if (!file.open())
-        throw ReportError::ofFile("Cannot create file", path, file);
+        throw ReportError::ofFile("Súbor \"%1\" sa nedá vytvoriť.", path, file);
 
     // In pieces: a whole day's report is not held twice in memory.
     constexpr qsizetype chunk = 64 * 1024;
@@ -113,7 +113,7 @@ void write(const QString &path, const QStringList &lines)
     bytes.reserve(chunk + 1024);
     const auto flush = [&] {
         if (file.write(bytes) != bytes.size())
-            throw ReportError::ofFile("Cannot write file", path, file);
+            throw ReportError::ofFile("Do súboru \"%1\" sa nedá zapísať.", path, file);
         bytes.clear();
     };
     for (const QString &line : lines) {
@@ -124,14 +124,14 @@ void write(const QString &path, const QStringList &lines)
     }
     flush();
     if (!file.flush())
-        throw ReportError::ofFile("Cannot write file", path, file);
+        throw ReportError::ofFile("Do súboru \"%1\" sa nedá zapísať.", path, file);
     const QFileDevice::Permissions kept = QFile::permissions(path);
     file.setPermissions(kept ? kept : DefaultPermissions);
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError::ofFile("Cannot write file", path, file);
+        throw ReportError::ofFile("Do súboru \"%1\" sa nedá zapísať.", path, file);
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw ReportError::ofSystem("Cannot write file", path, errno);
+        throw ReportError::ofSystem("Do súboru \"%1\" sa nedá zapísať.", path, errno);
     file.setAutoRemove(false);   // it is the report now
 }
 

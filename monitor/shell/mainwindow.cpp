@@ -355,7 +355,7 @@ void MainWindow::createSteps()
     m_engine->alerts().setAcknowledgeSocket(SingleInstance::socketPath(folder));
     m_engine->alertGate().setStateFile(QDir(folder).filePath(QStringLiteral("alertstate.json")));
     if (!DataLocation::makeTableFolder(folder))
-        throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(folder).toStdString());
+        throw std::runtime_error(QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(folder).toStdString());
     m_table.setFolder(folder);
     m_table.setFileName(QStringLiteral("tabip.dbf"));
     m_reportBox->appendLine(DataLocation::current().notice());

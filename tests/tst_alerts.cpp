@@ -86,6 +86,44 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+// One walk over one server, 127.0.0.1 with only FTP on (as "anna"), its FTP checked at port and
+// its alerts raised through dispatch; the report box's lines kept.
+struct FtpServerWalk
+{
+    ServerTable table;
+    std::unique_ptr<Monitor> monitor;
+    TFndSrv checks;
+    QStringList rpt;
+
+    FtpServerWalk(const QString &folder, FakeSettings &settings, AlertDispatch *dispatch, quint16 port)
+    {
+        openServerTable(table, folder);
+        table.insert();
+        for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
+                                           {"FTPNAME", "anna"}, {"SMTP", "N"}, {"POP", "N"}})
+            table.setValue(QLatin1String(field), QLatin1String(value));
+        table.post();
+        monitor = std::make_unique<Monitor>(table, settings, nullptr, [] { return Pinned; });
+        checks.setPort(QStringLiteral("FTP"), port);
+        monitor->walk().setServiceChecks(&checks);
+        monitor->walk().setAlerts(dispatch);
+        monitor->walk().setMail(dispatch);
+        QObject::connect(monitor.get(), &Monitor::reportLine, [this](const QString &line) { rpt << line; });
+    }
+    ~FtpServerWalk()
+    {
+        monitor.reset();
+        table.close();
+    }
+    // To the walk's end; false when it did not end.
+    bool run()
+    {
+        QSignalSpy ended(monitor.get(), &Monitor::walkEnded);
+        monitor->tart1Click();
+        return ended.count() > 0 || ended.wait(30000);
+    }
+};
+
 } // namespace
 
 class TestAlerts : public QObject
@@ -665,29 +703,13 @@ void TestAlerts::outOfDescriptorsBlamesNoServer()
     const quint16 port = closed.serverPort();
     closed.close();
     QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
-    ServerTable table;
-    openServerTable(table, m_tmp->path());
-    table.insert();
-    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
-                                       {"SMTP", "N"}, {"POP", "N"}})
-        table.setValue(QLatin1String(field), QLatin1String(value));
-    table.post();
-    Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
-    TFndSrv checks;
-    checks.setPort(QStringLiteral("FTP"), port);
-    monitor.walk().setServiceChecks(&checks);
-    monitor.walk().setAlerts(m_dispatch.get());
-    monitor.walk().setMail(m_dispatch.get());
-    QStringList rpt;
-    connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
-    QSignalSpy ended(&monitor, &Monitor::walkEnded);
+    FtpServerWalk walk(m_tmp->path(), m_settings, m_dispatch.get(), port);
     {
         DescriptorFill fill(6);   // a socket still opens, a few more do not
         QVERIFY(fill.full());
-        monitor.tart1Click();
-        QVERIFY(ended.count() > 0 || ended.wait(30000));
+        QVERIFY(walk.run());
     }
-    table.close();
+    const QStringList &rpt = walk.rpt;
     QVERIFY2(rpt.contains(QStringLiteral("FTP - nedá sa skontrolovať: monitoru došli popisovače súborov (najviac 1024)")),
              qPrintable(rpt.join('\n')));
     QVERIFY(!rpt.contains(QStringLiteral("FTP - nie je odpoved !!!")));
@@ -786,25 +808,9 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     ScriptedPeer ftp;
     ftp.greeting = "220 ready\r\n";
     ftp.replies = {"530 Login incorrect\r\n"};
-    ServerTable table;
-    openServerTable(table, m_tmp->path());
-    table.insert();
-    for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
-                                       {"FTPNAME", "anna"}, {"SMTP", "N"}, {"POP", "N"}})
-        table.setValue(QLatin1String(field), QLatin1String(value));
-    table.post();
-    Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
-    TFndSrv checks;
-    checks.setPort(QStringLiteral("FTP"), ftp.port());
-    monitor.walk().setServiceChecks(&checks);
-    monitor.walk().setAlerts(m_dispatch.get());
-    monitor.walk().setMail(m_dispatch.get());
-    QStringList rpt;
-    connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
-    QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
-    QVERIFY(ended.count() > 0 || ended.wait(30000));
-    table.close();
+    FtpServerWalk walk(m_tmp->path(), m_settings, m_dispatch.get(), ftp.port());
+    QVERIFY(walk.run());
+    const QStringList &rpt = walk.rpt;
 
     QCOMPARE(rpt.mid(rpt.size() - 3), QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
     QCOMPARE(m_events, QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",

@@ -146,7 +146,7 @@ void SingleInstance::admit(QLocalSocket *peer)
         drop(m_peers.takeFirst());
     m_peers << peer;
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    QTimer::singleShot(peerWaitMs, peer, [this, peer] { drop(peer); });
+    QTimer::singleShot(peerWaitMs, peer, [peer] { drop(peer); });
     auto said = std::make_shared<QByteArray>();
     connect(peer, &QLocalSocket::readyRead, this, [this, peer, said] {
         *said += peer->readAll();

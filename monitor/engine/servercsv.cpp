@@ -294,14 +294,10 @@ QString rowToRecord(const QStringList &values, Layout layout, const QString &ano
         return problem;
     if (const QString problem = ServerAddress::problem(record.IP, ipv6); !problem.isEmpty())
         return problem;
-    RecordRules::applySwitchRules(record, anonymousPassword);
-    if (!layout.withPasswords) {
-        record.POPPASS.clear();
-        // The anonymous login's password is the program's own setting, not a secret of the list.
-        if (!RecordRules::checked(record.FTP) || record.FTPNAME != QLatin1String("anonymous"))
-            record.FTPPASS.clear();
-    }
-    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record, layout.withPasswords))
+    RecordRules::applySwitchRules(record, CheckTable::fields(), anonymousPassword);
+    if (!layout.withPasswords)
+        RecordRules::dropPasswords(record, CheckTable::fields());
+    if (const auto failed = RecordRules::firstFailedCheck(record, CheckTable::fields(), layout.withPasswords))
         return QString::fromUtf8(failed->message);
     return {};
 }
@@ -368,9 +364,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
         const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
-            const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())
-                                  || (RecordRules::checked(record.POP) && record.POPPASS.isEmpty());
-            if (!withPasswords && needsOne && withoutPasswords)
+            if (!withPasswords && RecordRules::lacksPassword(record, CheckTable::fields()) && withoutPasswords)
                 withoutPasswords->append(record.IP.trimmed());
         } else if (firstLine == 0) {
             firstLine = rows.at(i).line;

@@ -1,5 +1,7 @@
 #include "checktable.h"
 
+#include <vector>
+
 // Each defined in the protocol's own file.
 const ServiceCheck &httpCheck();
 const ServiceCheck &ftpCheck();
@@ -17,6 +19,17 @@ std::span<const ServiceCheck *const> all()
         &popCheck(),
     };
     return checks;
+}
+
+std::span<const CheckFields *const> fields()
+{
+    static const std::vector<const CheckFields *> list = [] {
+        std::vector<const CheckFields *> made;
+        for (const ServiceCheck *check : all())
+            made.push_back(&check->fields);
+        return made;
+    }();
+    return list;
 }
 
 const ServiceCheck *find(QLatin1StringView name)

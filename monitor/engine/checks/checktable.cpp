@@ -1,5 +1,7 @@
 #include "checktable.h"
 
+#include <QStringList>
+
 #include <vector>
 
 // Each defined in the protocol's own file.
@@ -30,6 +32,15 @@ std::span<const CheckFields *const> fields()
         return made;
     }();
     return list;
+}
+
+QString labelsListed()
+{
+    QStringList labels;
+    for (const ServiceCheck *check : all())
+        labels << QString(check->label);
+    const QString last = labels.takeLast();
+    return labels.isEmpty() ? last : labels.join(QStringLiteral(", ")) + QStringLiteral(" a ") + last;
 }
 
 const ServiceCheck *find(QLatin1StringView name)

@@ -43,13 +43,13 @@ public:
 
     QTableView *DBGrid1 = nullptr;
     QWidget *DBNavigator1 = nullptr;
+    // DBEdit1..4 and DBCheckBox2..5 are the boxes of the checks, made from the table of checks.
     QLineEdit *DBEdit1 = nullptr; // FTPNAME
     QLineEdit *DBEdit2 = nullptr; // FTPPASS
     QLineEdit *DBEdit3 = nullptr; // POPNAME
     QLineEdit *DBEdit4 = nullptr; // POPPASS
     QLineEdit *DBEdit5 = nullptr; // IP
     QToolButton *SpeedButton2 = nullptr; // "IP": looks up the address of the host name
-    // The boxes of the checks (made from the table of checks) go by these names too.
     SwitchBox *DBCheckBox1 = nullptr; // STAV
     SwitchBox *DBCheckBox2 = nullptr; // HTTP
     SwitchBox *DBCheckBox3 = nullptr; // FTP

@@ -1,37 +1,26 @@
 #include "recordrules.h"
 
 #include <cstring>
-#include <utility>
 
 namespace RecordRules {
 
 namespace {
 
-enum class When { Always, Ftp, Pop };
+constexpr SaveCheck addressRequired{"IP", "IP adresa je povinná položka !!!"};
 
-struct Check
-{
-    When when;
-    SaveCheck check;
-};
-
-const Check checks[] = {
-    {When::Always, {"IP", "IP adresa je povinná položka !!!"}},
-    {When::Ftp, {"FTPNAME", "Prihlasovacie meno FTP je povinná položka !!!"}},
-    {When::Ftp, {"FTPPASS", "Prihlasovacie heslo FTP je povinná položka !!!"}},
-    {When::Pop, {"POPNAME", "Názov konta POP3 je povinná položka !!!"}},
-    {When::Pop, {"POPPASS", "Heslo POP3 je povinná položka !!!"}},
-};
+bool isOn(const ServerRecord &record, const CheckFields &check) { return checked(record.*check.onSwitch.stored.member); }
 
 } // namespace
 
 bool checked(const QString &switchValue) { return switchValue.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
 
-Credentials ftpCredentials(bool on, const Credentials &current, const QString &anonymousPassword)
+Credentials login(const CheckFields &check, bool on, const Credentials &current, const QString &anonymousPassword)
 {
     if (!on)
         return {};
     Credentials result = current;
+    if (!check.anonymousLogin)
+        return result;
     if (result.name.trimmed().isEmpty())
         result.name = QStringLiteral("anonymous");
     if (result.password.trimmed().isEmpty())
@@ -39,42 +28,68 @@ Credentials ftpCredentials(bool on, const Credentials &current, const QString &a
     return result;
 }
 
-Credentials popCredentials(bool on, const Credentials &current) { return on ? current : Credentials{}; }
-
-void applySwitchRules(ServerRecord &record, const QString &anonymousPassword)
+void applySwitchRules(ServerRecord &record, Checks checks, const QString &anonymousPassword)
 {
-    const Credentials ftp = ftpCredentials(checked(record.FTP), {record.FTPNAME, record.FTPPASS}, anonymousPassword);
-    record.FTPNAME = ftp.name;
-    record.FTPPASS = ftp.password;
-    const Credentials pop = popCredentials(checked(record.POP), {record.POPNAME, record.POPPASS});
-    record.POPNAME = pop.name;
-    record.POPPASS = pop.password;
-}
-
-const SaveCheck *firstFailedCheck(bool ftpOn, bool popOn, const std::function<bool(const char *field)> &isEmpty)
-{
-    for (const Check &c : checks) {
-        const bool applies = c.when == When::Always || (c.when == When::Ftp && ftpOn) || (c.when == When::Pop && popOn);
-        if (applies && isEmpty(c.check.field))
-            return &c.check;
+    for (const CheckFields *check : checks) {
+        if (!check->hasLogin())
+            continue;
+        QString &name = record.*check->account.stored.member;
+        QString &password = record.*check->password.stored.member;
+        const Credentials now = login(*check, isOn(record, *check), {name, password}, anonymousPassword);
+        name = now.name;
+        password = now.password;
     }
-    return nullptr;
 }
 
-const SaveCheck *firstFailedCheck(const ServerRecord &record, bool passwordsGiven)
+void dropPasswords(ServerRecord &record, Checks checks)
 {
-    const auto isEmpty = [&record, passwordsGiven](const char *field) {
-        const std::pair<const char *, const QString *> values[] = {
-            {"IP", &record.IP}, {"FTPNAME", &record.FTPNAME}, {"FTPPASS", passwordsGiven ? &record.FTPPASS : nullptr},
-            {"POPNAME", &record.POPNAME}, {"POPPASS", passwordsGiven ? &record.POPPASS : nullptr},
-        };
-        for (const auto &[name, value] : values) {
-            if (std::strcmp(name, field) == 0)
-                return value && value->isEmpty();
+    for (const CheckFields *check : checks) {
+        if (!check->hasLogin())
+            continue;
+        const bool anonymous = check->anonymousLogin && isOn(record, *check)
+                               && record.*check->account.stored.member == QLatin1String("anonymous");
+        if (!anonymous)
+            (record.*check->password.stored.member).clear();
+    }
+}
+
+bool lacksPassword(const ServerRecord &record, Checks checks)
+{
+    for (const CheckFields *check : checks)
+        if (check->hasLogin() && isOn(record, *check) && (record.*check->password.stored.member).isEmpty())
+            return true;
+    return false;
+}
+
+std::optional<SaveCheck> firstFailedCheck(Checks checks, const std::function<bool(const CheckFields &)> &isOn,
+                                          const std::function<bool(const char *field)> &isEmpty)
+{
+    if (isEmpty(addressRequired.field))
+        return addressRequired;
+    for (const CheckFields *check : checks) {
+        if (!check->hasLogin() || !isOn(*check))
+            continue;
+        for (const CheckField *field : {&check->account, &check->password})
+            if (field->required && isEmpty(field->stored.name))
+                return SaveCheck{field->stored.name, field->required};
+    }
+    return std::nullopt;
+}
+
+std::optional<SaveCheck> firstFailedCheck(const ServerRecord &record, Checks checks, bool passwordsGiven)
+{
+    const auto isEmpty = [&record, checks, passwordsGiven](const char *field) {
+        if (std::strcmp(field, addressRequired.field) == 0)
+            return record.IP.isEmpty();
+        for (const CheckFields *check : checks) {
+            if (check->hasLogin() && std::strcmp(field, check->account.stored.name) == 0)
+                return (record.*check->account.stored.member).isEmpty();
+            if (check->hasLogin() && std::strcmp(field, check->password.stored.name) == 0)
+                return passwordsGiven && (record.*check->password.stored.member).isEmpty();
         }
         return false;
     };
-    return firstFailedCheck(checked(record.FTP), checked(record.POP), isEmpty);
+    return firstFailedCheck(checks, [&record](const CheckFields &check) { return isOn(record, check); }, isEmpty);
 }
 
 } // namespace RecordRules

@@ -29,31 +29,42 @@ struct Layout
     bool withTls = false;
 };
 
-bool isPassword(const RecordField &f)
-{
-    return f.member == &ServerRecord::FTPPASS || f.member == &ServerRecord::POPPASS;
-}
-
 bool isSwitch(const RecordField &f) { return f.width == 1; }
 
-// The fields a file holds, in its column order.
-QList<const RecordField *> columns(Layout layout)
+// A field that belongs to no check.
+RecordField fieldOf(QString ServerRecord::*member)
 {
-    QList<const RecordField *> fields;
-    for (const RecordField &f : BaseFields)
-        if (layout.withPasswords || !isPassword(f))
-            fields << &f;
-    if (layout.withTls)
-        for (const RecordField &f : OptionFields)
-            fields << &f;
-    return fields;
+    const auto holds = [member](const RecordField &f) { return f.member == member; };
+    const auto base = std::find_if(BaseFields.begin(), BaseFields.end(), holds);
+    return base != BaseFields.end() ? *base : *std::find_if(OptionFields.begin(), OptionFields.end(), holds);
+}
+
+// The fields a file holds, in its column order: the address and the ping, each check's switch
+// and login; with the options each check's TLS mode, then each check's pin, then the slow limit.
+QList<RecordField> columns(Layout layout)
+{
+    QList<RecordField> fields{fieldOf(&ServerRecord::IP), fieldOf(&ServerRecord::STAV)};
+    for (const ServiceCheck *check : CheckTable::all()) {
+        fields << check->fields.onSwitch.stored;
+        if (check->fields.hasLogin())
+            fields << check->fields.account.stored;
+        if (check->fields.hasLogin() && layout.withPasswords)
+            fields << check->fields.password.stored;
+    }
+    if (!layout.withTls)
+        return fields;
+    for (const ServiceCheck *check : CheckTable::all())
+        fields << check->fields.tls.stored;
+    for (const ServiceCheck *check : CheckTable::all())
+        fields << check->fields.pin.stored;
+    return fields << fieldOf(&ServerRecord::SLOWMS);
 }
 
 QStringList headerNames(Layout layout)
 {
     QStringList names;
-    for (const RecordField *f : columns(layout))
-        names << QString::fromLatin1(f->name);
+    for (const RecordField &f : columns(layout))
+        names << QString::fromLatin1(f.name);
     return names;
 }
 
@@ -263,11 +274,11 @@ QString checkOptions(ServerRecord &record)
 QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, bool ipv6,
                     ServerRecord &record)
 {
-    const QList<const RecordField *> fields = columns(layout);
+    const QList<RecordField> fields = columns(layout);
     if (values.size() != fields.size())
         return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fields.size());
     for (qsizetype at = 0; at < fields.size(); ++at) {
-        const RecordField &f = *fields.at(at);
+        const RecordField &f = fields.at(at);
         const QString field = QString::fromLatin1(f.name);
         const QString value = withoutNeutraliser(values.at(at));
         record.*f.member = value;
@@ -283,14 +294,10 @@ QString rowToRecord(const QStringList &values, Layout layout, const QString &ano
         return problem;
     if (const QString problem = ServerAddress::problem(record.IP, ipv6); !problem.isEmpty())
         return problem;
-    RecordRules::applySwitchRules(record, anonymousPassword);
-    if (!layout.withPasswords) {
-        record.POPPASS.clear();
-        // The anonymous login's password is the program's own setting, not a secret of the list.
-        if (!RecordRules::checked(record.FTP) || record.FTPNAME != QLatin1String("anonymous"))
-            record.FTPPASS.clear();
-    }
-    if (const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(record, layout.withPasswords))
+    RecordRules::applySwitchRules(record, CheckTable::fields(), anonymousPassword);
+    if (!layout.withPasswords)
+        RecordRules::dropPasswords(record, CheckTable::fields());
+    if (const auto failed = RecordRules::firstFailedCheck(record, CheckTable::fields(), layout.withPasswords))
         return QString::fromUtf8(failed->message);
     return {};
 }
@@ -306,13 +313,13 @@ CsvError::CsvError(int line, const QString &reason)
 QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
 {
     const bool withTls = std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasOptions(); });
-    const QList<const RecordField *> fields = columns({withPasswords, withTls});
+    const QList<RecordField> fields = columns({withPasswords, withTls});
     QByteArray text = headerNames({withPasswords, withTls}).join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
         for (qsizetype at = 0; at < fields.size(); ++at) {
             if (at > 0)
                 text += ',';
-            text += csvValue(neutralised(record.*fields.at(at)->member));
+            text += csvValue(neutralised(record.*fields.at(at).member));
         }
         text += "\r\n";
     }
@@ -357,9 +364,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
         const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
-            const bool needsOne = (RecordRules::checked(record.FTP) && record.FTPPASS.isEmpty())
-                                  || (RecordRules::checked(record.POP) && record.POPPASS.isEmpty());
-            if (!withPasswords && needsOne && withoutPasswords)
+            if (!withPasswords && RecordRules::lacksPassword(record, CheckTable::fields()) && withoutPasswords)
                 withoutPasswords->append(record.IP.trimmed());
         } else if (firstLine == 0) {
             firstLine = rows.at(i).line;

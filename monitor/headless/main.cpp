@@ -1,4 +1,5 @@
 #include "alertcommand.h"
+#include "checktable.h"
 #include "commandline.h"
 #include "headlessmonitor.h"
 #include "programmodule.h"
@@ -15,7 +16,7 @@ QString helpText()
 {
     return QStringLiteral(
         "Použitie: sentinex [VOĽBA]\n"
-        "Sleduje servery zo zoznamu: ping a skúšky služieb HTTP, FTP, SMTP a POP3 v pravidelnom\n"
+        "Sleduje servery zo zoznamu: ping a skúšky služieb %1 v pravidelnom\n"
         "intervale, reporty po dňoch a výstrahy pri výpadku.\n"
         "\n"
         "Voľby:\n"
@@ -33,7 +34,8 @@ QString helpText()
         "  -h, --help    vypíše túto pomoc\n"
         "  -v, --version vypíše verziu\n"
         "\n"
-        "Bez volieb otvorí okno programu. Ako služba používateľa: systemctl --user enable --now sentinex\n");
+        "Bez volieb otvorí okno programu. Ako služba používateľa: systemctl --user enable --now sentinex\n")
+        .arg(CheckTable::labelsListed());
 }
 
 // Without a display: no widget, no platform plugin.

@@ -1,25 +1,34 @@
 #include "serverlistmodel.h"
 
+#include "checktable.h"
 #include "servertable.h"
 
 namespace {
 
 struct Column
 {
-    const char *field;
-    const char *title;
+    QString field;
+    QString title;
     int width;
 };
 
-constexpr Column columns[] = {
-    {"IP", "IP", 125},
-    {"STAV", "PING", 35},
-    {"HTTP", "HTTP", 35},
-    {"FTP", "FTP", 35},
-    {"SMTP", "SMTP", 35},
-    {"POP", "POP", 35},
-};
-constexpr int columnCountValue = int(std::size(columns));
+constexpr int switchWidth = 35;
+
+// The address, the ping, then each check's switch titled by its field.
+const QList<Column> &columns()
+{
+    static const QList<Column> list = [] {
+        QList<Column> made{{QStringLiteral("IP"), QStringLiteral("IP"), 125}, {QStringLiteral("STAV"), QStringLiteral("PING"), switchWidth}};
+        for (const ServiceCheck *check : CheckTable::all()) {
+            const QString name = QString::fromLatin1(check->fields.onSwitch.stored.name);
+            made.append({name, name, switchWidth});
+        }
+        return made;
+    }();
+    return list;
+}
+
+int columnCountValue() { return int(columns().size()); }
 
 } // namespace
 
@@ -32,9 +41,9 @@ ServerListModel::ServerListModel(ServerTable &table, QObject *parent)
 
 int ServerListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 
-int ServerListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columnCountValue; }
+int ServerListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columnCountValue(); }
 
-int ServerListModel::columnWidth(int column) { return columns[column].width; }
+int ServerListModel::columnWidth(int column) { return columns().at(column).width; }
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
 {
@@ -44,7 +53,7 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
-    const QString field = QString::fromLatin1(columns[index.column()].field);
+    const QString &field = columns().at(index.column()).field;
     const int recNo = m_table.recordAt(index.row());
     // The current record shows what is being edited, the others what the file holds.
     if (recNo == m_table.currentRecord())
@@ -54,10 +63,10 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
 
 QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCountValue)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCountValue())
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(columns[section].title);
+        return columns().at(section).title;
     if (role == Qt::TextAlignmentRole && section > 0)
         return int(Qt::AlignCenter);
     return {};
@@ -74,5 +83,5 @@ void ServerListModel::refreshCurrentRow()
 {
     const int row = m_table.isOpen() ? m_table.rowOf(m_table.currentRecord()) : -1;
     if (row >= 0 && row < m_rows)
-        emit dataChanged(index(row, 0), index(row, columnCountValue - 1));
+        emit dataChanged(index(row, 0), index(row, columnCountValue() - 1));
 }

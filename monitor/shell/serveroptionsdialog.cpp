@@ -31,9 +31,7 @@ namespace {
 QString modeText(const ServiceCheck &check, QChar code)
 {
     const QString label = QString(check.label);
-    const QString command = label == QLatin1String("SMTP") ? QStringLiteral("STARTTLS")
-                            : label == QLatin1String("POP3") ? QStringLiteral("STLS")
-                                                             : QStringLiteral("AUTH TLS");
+    const QString command = QString(check.tlsCommand);
     if (code == u'I')
         return QStringLiteral("%1S (port %2)").arg(label).arg(check.implicitTlsPort);
     if (code == u'O')

@@ -1,5 +1,6 @@
 #include "serverpage.h"
 
+#include "checktable.h"
 #include "globa.h"
 #include "ipaddressfield.h"
 #include "messageboxes.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -142,32 +144,15 @@ QWidget *ServerPage::buildRecordBoxes()
 {
     DBEdit5 = makeEdit(ipWidth, false);
     DBCheckBox1 = new SwitchBox(QStringLiteral("Protokol PING"));
-    DBCheckBox2 = new SwitchBox(QStringLiteral("Protokol HTTP"));
-    DBCheckBox3 = new SwitchBox(QStringLiteral("Protokol FTP"));
-    DBCheckBox4 = new SwitchBox(QStringLiteral("Protokol SMTP"));
-    DBCheckBox5 = new SwitchBox(QStringLiteral("Protokol POP3"));
-    DBEdit1 = makeEdit(credentialWidth, false);
-    DBEdit2 = makeEdit(credentialWidth, true);
-    DBEdit3 = makeEdit(credentialWidth, false);
-    DBEdit4 = makeEdit(credentialWidth, true);
-    for (QLineEdit *credential : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
-        credential->setEnabled(false);
+    buildCheckBoxes();
     // Room for a whole dotted address at the face in use.
     const int boxWidth = DBEdit5->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
-    for (QLineEdit *edit : {DBEdit5, DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+    for (QLineEdit *edit : QList<QLineEdit *>{DBEdit5} + credentialEdits())
         edit->setMinimumWidth(boxWidth);
 
     bindEdit(DBEdit5, QStringLiteral("IP"));
     new IpAddressField(DBEdit5);
-    bindEdit(DBEdit1, QStringLiteral("FTPNAME"));
-    bindEdit(DBEdit2, QStringLiteral("FTPPASS"));
-    bindEdit(DBEdit3, QStringLiteral("POPNAME"));
-    bindEdit(DBEdit4, QStringLiteral("POPPASS"));
-    bindSwitch(DBCheckBox1, QStringLiteral("STAV"), &ServerPage::DBCheckBox1Click);
-    bindSwitch(DBCheckBox2, QStringLiteral("HTTP"), &ServerPage::ColourCredentialEdits);
-    bindSwitch(DBCheckBox3, QStringLiteral("FTP"), &ServerPage::DBCheckBox3Click);
-    bindSwitch(DBCheckBox4, QStringLiteral("SMTP"), &ServerPage::ColourCredentialEdits);
-    bindSwitch(DBCheckBox5, QStringLiteral("POP"), &ServerPage::DBCheckBox5Click);
+    bindSwitch(DBCheckBox1, QStringLiteral("STAV"), [this] { DBCheckBox1Click(); });
 
     auto *boxes = new QWidget;
     m_recordBoxes = boxes;
@@ -182,22 +167,78 @@ QWidget *ServerPage::buildRecordBoxes()
     address->addWidget(DBEdit5, 1);
     address->addWidget(SpeedButton2);
     form->addRow(QStringLiteral("IP adresa:"), address);
-    for (SwitchBox *box : {DBCheckBox1, DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
+    form->addRow(DBCheckBox1);
+    for (SwitchBox *box : checkSwitches())
         form->addRow(box);
-    form->addRow(QStringLiteral("Konto FTP:"), DBEdit1);
-    form->addRow(QStringLiteral("Heslo FTP:"), DBEdit2);
-    form->addRow(QStringLiteral("Konto POP3:"), DBEdit3);
-    form->addRow(QStringLiteral("Heslo POP3"), DBEdit4);
+    for (const CheckBoxes &check : m_checkBoxes) {
+        if (!check.account)
+            continue;
+        form->addRow(QString::fromUtf8(check.check->fields.account.label), check.account);
+        form->addRow(QString::fromUtf8(check.check->fields.password.label), check.password);
+    }
     return boxes;
+}
+
+// Each check's switch and login boxes, bound to its fields; the older names point at them.
+void ServerPage::buildCheckBoxes()
+{
+    for (const ServiceCheck *check : CheckTable::all()) {
+        const CheckFields &fields = check->fields;
+        CheckBoxes boxes{check, new SwitchBox(QString::fromUtf8(fields.onSwitch.label))};
+        if (fields.hasLogin()) {
+            boxes.account = makeEdit(credentialWidth, false);
+            boxes.password = makeEdit(credentialWidth, true);
+        }
+        m_checkBoxes.push_back(boxes);
+    }
+    for (const CheckBoxes &boxes : m_checkBoxes) {
+        const CheckFields &fields = boxes.check->fields;
+        if (boxes.account) {
+            boxes.account->setEnabled(false);
+            boxes.password->setEnabled(false);
+            bindEdit(boxes.account, QString::fromLatin1(fields.account.stored.name));
+            bindEdit(boxes.password, QString::fromLatin1(fields.password.stored.name));
+        }
+        bindSwitch(boxes.onSwitch, QString::fromLatin1(fields.onSwitch.stored.name), [this, &boxes] { loginSwitched(boxes); });
+    }
+    SwitchBox **switchNames[] = {&DBCheckBox2, &DBCheckBox3, &DBCheckBox4, &DBCheckBox5};
+    const QList<SwitchBox *> switches = checkSwitches();
+    for (qsizetype i = 0; i < switches.size() && i < qsizetype(std::size(switchNames)); ++i)
+        *switchNames[i] = switches.at(i);
+    QLineEdit **editNames[] = {&DBEdit1, &DBEdit2, &DBEdit3, &DBEdit4};
+    const QList<QLineEdit *> edits = credentialEdits();
+    for (qsizetype i = 0; i < edits.size() && i < qsizetype(std::size(editNames)); ++i)
+        *editNames[i] = edits.at(i);
+}
+
+QList<SwitchBox *> ServerPage::checkSwitches() const
+{
+    QList<SwitchBox *> switches;
+    for (const CheckBoxes &boxes : m_checkBoxes)
+        switches << boxes.onSwitch;
+    return switches;
+}
+
+// Account and password of each check that logs in, in the order of the checks.
+QList<QLineEdit *> ServerPage::credentialEdits() const
+{
+    QList<QLineEdit *> edits;
+    for (const CheckBoxes &boxes : m_checkBoxes)
+        if (boxes.account)
+            edits << boxes.account << boxes.password;
+    return edits;
 }
 
 // Tab goes in reading order: the list, the boxes of the record down the right side, then the
 // navigator's buttons, which act on what was typed there.
 void ServerPage::orderTabStops()
 {
-    const QList<QWidget *> stops = {DBGrid1, DBEdit5, SpeedButton2, DBCheckBox1, DBCheckBox2, DBCheckBox3,
-                                    DBCheckBox4, DBCheckBox5, DBEdit1, DBEdit2, DBEdit3, DBEdit4,
-                                    m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3]};
+    QList<QWidget *> stops = {DBGrid1, DBEdit5, SpeedButton2, DBCheckBox1};
+    for (SwitchBox *box : checkSwitches())
+        stops << box;
+    for (QLineEdit *edit : credentialEdits())
+        stops << edit;
+    stops << m_buttons[0] << m_buttons[1] << m_buttons[2] << m_buttons[3];
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
@@ -235,18 +276,25 @@ void ServerPage::editField(QLineEdit *edit, const QString &field, const QString 
 
 void ServerPage::setFieldInEditing(const QString &field, const QString &value)
 {
-    const std::pair<QLineEdit *, const char *> boxes[] = {
-        {DBEdit5, "IP"}, {DBEdit1, "FTPNAME"}, {DBEdit2, "FTPPASS"}, {DBEdit3, "POPNAME"}, {DBEdit4, "POPPASS"},
-    };
-    for (const auto &[edit, name] : boxes) {
-        if (field == QLatin1String(name)) {
-            guarded([&] { editField(edit, field, value); });
-            return;
-        }
-    }
+    if (QLineEdit *edit = editOf(field.toLatin1().constData()))
+        guarded([&] { editField(edit, field, value); });
 }
 
-void ServerPage::bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)())
+// The box of the address or of a check's account or password; nullptr for another field.
+QLineEdit *ServerPage::editOf(const char *field) const
+{
+    if (std::strcmp(field, "IP") == 0)
+        return DBEdit5;
+    for (const CheckBoxes &boxes : m_checkBoxes) {
+        if (boxes.account && std::strcmp(field, boxes.check->fields.account.stored.name) == 0)
+            return boxes.account;
+        if (boxes.account && std::strcmp(field, boxes.check->fields.password.stored.name) == 0)
+            return boxes.password;
+    }
+    return nullptr;
+}
+
+void ServerPage::bindSwitch(SwitchBox *box, const QString &field, const std::function<void()> &rule)
 {
     connect(box, &QCheckBox::stateChanged, this, [this, box, field, rule] {
         guarded([&] {
@@ -255,7 +303,7 @@ void ServerPage::bindSwitch(SwitchBox *box, const QString &field, void (ServerPa
                 m_table.setValue(field, box->value());
                 m_model->refreshCurrentRow();
             }
-            (this->*rule)();
+            rule();
         });
     });
 }
@@ -308,17 +356,15 @@ void ServerPage::FormShow()
 
 void ServerPage::ColourCredentialEdits()
 {
-    for (QLineEdit *edit : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+    for (QLineEdit *edit : credentialEdits())
         paintBase(edit, edit->isEnabled() ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
 }
 
 void ServerPage::TIPAfterInsert()
 {
     m_table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
-    m_table.setValue(QStringLiteral("HTTP"), QStringLiteral("N"));
-    m_table.setValue(QStringLiteral("FTP"), QStringLiteral("N"));
-    m_table.setValue(QStringLiteral("SMTP"), QStringLiteral("N"));
-    m_table.setValue(QStringLiteral("POP"), QStringLiteral("N"));
+    for (const ServiceCheck *check : CheckTable::all())
+        m_table.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
     showRecord();
     DBEdit5->setFocus();
 }
@@ -326,41 +372,34 @@ void ServerPage::TIPAfterInsert()
 void ServerPage::DBCheckBox1Click()
 {
     const bool ping = DBCheckBox1->isOn();
-    for (SwitchBox *box : {DBCheckBox2, DBCheckBox3, DBCheckBox4, DBCheckBox5})
+    for (SwitchBox *box : checkSwitches())
         box->setVisible(ping);
 }
 
-void ServerPage::DBCheckBox3Click()
+// A check without a login only repaints; with one, the rules fill in or empty its boxes.
+void ServerPage::loginSwitched(const CheckBoxes &boxes)
 {
-    const QString name = QStringLiteral("FTPNAME");
-    const QString password = QStringLiteral("FTPPASS");
-    const bool on = DBCheckBox3->isOn();
+    if (!boxes.account) {
+        ColourCredentialEdits();
+        return;
+    }
+    const CheckFields &fields = boxes.check->fields;
+    const QString name = QString::fromLatin1(fields.account.stored.name);
+    const QString password = QString::fromLatin1(fields.password.stored.name);
+    const bool on = boxes.onSwitch->isOn();
     if (m_table.isOpen()) {
         const RecordRules::Credentials shown{shownValue(name), shownValue(password)};
-        const auto now = RecordRules::ftpCredentials(on, shown, on ? AnonymousFtpPassword() : QString());
+        const QString anonymousPassword = on && fields.anonymousLogin ? AnonymousFtpPassword() : QString();
+        const auto now = RecordRules::login(fields, on, shown, anonymousPassword);
         if (!on || now.name != shown.name)
             assignByRule(name, now.name);
         if (!on || now.password != shown.password)
             assignByRule(password, now.password);
     }
-    showField(DBEdit1, name);
-    showField(DBEdit2, password);
-    DBEdit1->setEnabled(on);
-    DBEdit2->setEnabled(on);
-    ColourCredentialEdits();
-}
-
-void ServerPage::DBCheckBox5Click()
-{
-    const bool on = DBCheckBox5->isOn();
-    if (!on && m_table.isOpen()) {
-        assignByRule(QStringLiteral("POPNAME"), QString());
-        assignByRule(QStringLiteral("POPPASS"), QString());
-        showField(DBEdit3, QStringLiteral("POPNAME"));
-        showField(DBEdit4, QStringLiteral("POPPASS"));
-    }
-    DBEdit3->setEnabled(on);
-    DBEdit4->setEnabled(on);
+    showField(boxes.account, name);
+    showField(boxes.password, password);
+    boxes.account->setEnabled(on);
+    boxes.password->setEnabled(on);
     ColourCredentialEdits();
 }
 
@@ -379,15 +418,15 @@ void ServerPage::showRecord()
     m_shownOnly.clear();
     m_showing = true;
     DBCheckBox1->showValue(switchValue("STAV"));
-    DBCheckBox2->showValue(switchValue("HTTP"));
-    DBCheckBox3->showValue(switchValue("FTP"));
-    DBCheckBox4->showValue(switchValue("SMTP"));
-    DBCheckBox5->showValue(switchValue("POP"));
+    for (const CheckBoxes &boxes : m_checkBoxes)
+        boxes.onSwitch->showValue(switchValue(boxes.check->fields.onSwitch.stored.name));
     showField(DBEdit5, QStringLiteral("IP"));
-    showField(DBEdit1, QStringLiteral("FTPNAME"));
-    showField(DBEdit2, QStringLiteral("FTPPASS"));
-    showField(DBEdit3, QStringLiteral("POPNAME"));
-    showField(DBEdit4, QStringLiteral("POPPASS"));
+    for (const CheckBoxes &boxes : m_checkBoxes) {
+        if (boxes.account) {
+            showField(boxes.account, QString::fromLatin1(boxes.check->fields.account.stored.name));
+            showField(boxes.password, QString::fromLatin1(boxes.check->fields.password.stored.name));
+        }
+    }
     DBCheckBox1Click(); // also when the record keeps the state the box had
     m_showing = false;
     m_model->refreshCurrentRow();
@@ -445,17 +484,17 @@ bool ServerPage::DBNavigator1BeforeAction(NavigateButton button)
 bool ServerPage::checkBeforeSave()
 {
     const auto box = [this](const char *field) {
-        const std::pair<const char *, QLineEdit *> boxes[] = {
-            {"IP", DBEdit5}, {"FTPNAME", DBEdit1}, {"FTPPASS", DBEdit2}, {"POPNAME", DBEdit3}, {"POPPASS", DBEdit4},
-        };
-        for (const auto &[name, edit] : boxes) {
-            if (std::strcmp(name, field) == 0)
-                return edit;
-        }
-        return DBEdit5;
+        QLineEdit *edit = editOf(field);
+        return edit ? edit : DBEdit5;
     };
-    const RecordRules::SaveCheck *failed = RecordRules::firstFailedCheck(
-        DBCheckBox3->isOn(), DBCheckBox5->isOn(), [&](const char *field) { return box(field)->text().isEmpty(); });
+    const auto isOn = [this](const CheckFields &fields) {
+        for (const CheckBoxes &boxes : m_checkBoxes)
+            if (&boxes.check->fields == &fields)
+                return boxes.onSwitch->isOn();
+        return false;
+    };
+    const std::optional<RecordRules::SaveCheck> failed = RecordRules::firstFailedCheck(
+        CheckTable::fields(), isOn, [&](const char *field) { return box(field)->text().isEmpty(); });
     if (!failed)
         return addressAccepted();
     MessageBoxes::current().plain(window(), QString::fromUtf8(failed->message));

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QLineEdit;
 class QShortcut;
@@ -10,6 +14,7 @@ class QToolButton;
 class ServerListModel;
 class ServerTable;
 class SwitchBox;
+struct ServiceCheck;
 
 // The page "IP adresy": the list of servers, the record navigator and the boxes of the
 // current record, bound to the one cursor of the server table.
@@ -38,6 +43,7 @@ public:
 
     QTableView *DBGrid1 = nullptr;
     QWidget *DBNavigator1 = nullptr;
+    // DBEdit1..4 and DBCheckBox2..5 are the boxes of the checks, made from the table of checks.
     QLineEdit *DBEdit1 = nullptr; // FTPNAME
     QLineEdit *DBEdit2 = nullptr; // FTPPASS
     QLineEdit *DBEdit3 = nullptr; // POPNAME
@@ -51,22 +57,34 @@ public:
     SwitchBox *DBCheckBox5 = nullptr; // POP
 
 private:
+    // A check's switch and, when it logs in, its account and password.
+    struct CheckBoxes
+    {
+        const ServiceCheck *check;
+        SwitchBox *onSwitch;
+        QLineEdit *account = nullptr;
+        QLineEdit *password = nullptr;
+    };
+
     void buildList();
+    void buildCheckBoxes();
+    QList<SwitchBox *> checkSwitches() const;
+    QList<QLineEdit *> credentialEdits() const;
+    QLineEdit *editOf(const char *field) const;
     void buildNavigator();
     QWidget *buildRecordBoxes();
     void orderTabStops();
     void bindRecordKeys();
     void bindEdit(QLineEdit *edit, const QString &field);
     void editField(QLineEdit *edit, const QString &field, const QString &text);
-    void bindSwitch(SwitchBox *box, const QString &field, void (ServerPage::*rule)());
+    void bindSwitch(SwitchBox *box, const QString &field, const std::function<void()> &rule);
 
     void TIPAfterInsert();
     bool DBNavigator1BeforeAction(NavigateButton button);
     bool checkBeforeSave();
     bool addressAccepted();
     void DBCheckBox1Click();
-    void DBCheckBox3Click();
-    void DBCheckBox5Click();
+    void loginSwitched(const CheckBoxes &boxes);
 
     void assignByRule(const QString &field, const QString &value);
     QString shownValue(const QString &field) const;
@@ -81,6 +99,7 @@ private:
     ServerTable &m_table;
     ServerListModel *m_model = nullptr;
     QWidget *m_recordBoxes = nullptr;   // the boxes of the current record
+    std::vector<CheckBoxes> m_checkBoxes;   // in the order of the table of checks
     QToolButton *m_buttons[4] = {};
     QShortcut *m_saveKey = nullptr;     // Enter in a box of the record being edited
     QShortcut *m_cancelKey = nullptr;   // Esc there

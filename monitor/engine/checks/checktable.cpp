@@ -1,5 +1,9 @@
 #include "checktable.h"
 
+#include <QStringList>
+
+#include <vector>
+
 // Each defined in the protocol's own file.
 const ServiceCheck &httpCheck();
 const ServiceCheck &ftpCheck();
@@ -17,6 +21,26 @@ std::span<const ServiceCheck *const> all()
         &popCheck(),
     };
     return checks;
+}
+
+std::span<const CheckFields *const> fields()
+{
+    static const std::vector<const CheckFields *> list = [] {
+        std::vector<const CheckFields *> made;
+        for (const ServiceCheck *check : all())
+            made.push_back(&check->fields);
+        return made;
+    }();
+    return list;
+}
+
+QString labelsListed()
+{
+    QStringList labels;
+    for (const ServiceCheck *check : all())
+        labels << QString(check->label);
+    const QString last = labels.takeLast();
+    return labels.isEmpty() ? last : labels.join(QStringLiteral(", ")) + QStringLiteral(" a ") + last;
 }
 
 const ServiceCheck *find(QLatin1StringView name)

@@ -36,6 +36,15 @@ Dialogue ftpDialogue(const CheckRequest &request)
     };
 }
 
+constexpr CheckFields Fields{
+    .onSwitch = {{"FTP", 1, &ServerRecord::FTP}, "Protokol FTP"},
+    .account = {{"FTPNAME", 20, &ServerRecord::FTPNAME}, "Konto FTP:", "Prihlasovacie meno FTP je povinná položka !!!"},
+    .password = {{"FTPPASS", 20, &ServerRecord::FTPPASS}, "Heslo FTP:", "Prihlasovacie heslo FTP je povinná položka !!!"},
+    .anonymousLogin = true,
+    .tls = {{"FTPTLS", 1, &ServerRecord::FTPTLS}},
+    .pin = {{"FTPCERT", 64, &ServerRecord::FTPCERT}},
+};
+
 } // namespace
 
 const ServiceCheck &ftpCheck()
@@ -44,13 +53,15 @@ const ServiceCheck &ftpCheck()
         .label = QLatin1StringView("FTP"),
         .alertName = QLatin1StringView("FTP"),
         .port = 21,
-        .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.FTP); },
-        .credentials = [](const ServerRecord &entry) { return CheckCredentials{entry.FTPNAME, entry.FTPPASS}; },
+        .wanted = &switchedOn<Fields>,
+        .credentials = &loginOf<Fields>,
         .dialogue = &ftpDialogue,
-        .tlsField = &ServerRecord::FTPTLS,
-        .trustedField = &ServerRecord::FTPCERT,
+        .tlsField = Fields.tls.stored.member,
+        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 0,
         .tlsCodes = QLatin1StringView("OR"),
+        .tlsCommand = QLatin1StringView("AUTH TLS"),
+        .fields = Fields,
     };
     return check;
 }

@@ -49,6 +49,14 @@ Dialogue popDialogue(const CheckRequest &request)
     };
 }
 
+constexpr CheckFields Fields{
+    .onSwitch = {{"POP", 1, &ServerRecord::POP}, "Protokol POP3"},
+    .account = {{"POPNAME", 20, &ServerRecord::POPNAME}, "Konto POP3:", "Názov konta POP3 je povinná položka !!!"},
+    .password = {{"POPPASS", 20, &ServerRecord::POPPASS}, "Heslo POP3", "Heslo POP3 je povinná položka !!!"},
+    .tls = {{"POPTLS", 1, &ServerRecord::POPTLS}},
+    .pin = {{"POPCERT", 64, &ServerRecord::POPCERT}},
+};
+
 } // namespace
 
 const ServiceCheck &popCheck()
@@ -57,13 +65,15 @@ const ServiceCheck &popCheck()
         .label = QLatin1StringView("POP3"),
         .alertName = QLatin1StringView("POP"),
         .port = 110,
-        .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.POP); },
-        .credentials = [](const ServerRecord &entry) { return CheckCredentials{entry.POPNAME, entry.POPPASS}; },
+        .wanted = &switchedOn<Fields>,
+        .credentials = &loginOf<Fields>,
         .dialogue = &popDialogue,
-        .tlsField = &ServerRecord::POPTLS,
-        .trustedField = &ServerRecord::POPCERT,
+        .tlsField = Fields.tls.stored.member,
+        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 995,
         .tlsCodes = QLatin1StringView("ORI"),
+        .tlsCommand = QLatin1StringView("STLS"),
+        .fields = Fields,
     };
     return check;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "certificatefault.h"
+#include "checkfields.h"
 #include "dialogue.h"
 
 #include <QByteArray>
@@ -12,8 +13,6 @@
 
 #include <chrono>
 #include <optional>
-
-struct ServerRecord;
 
 // What one check of a service is asked to do: where, as whom, and how long it may wait.
 struct CheckRequest
@@ -43,9 +42,23 @@ struct CheckCredentials
     QString password;
 };
 
-// All that one protocol's check is: its names, its port, what of the entry it needs and what it
-// says to the server. One file per protocol defines one of these; CheckTable lists them in the
-// order a walk runs them.
+// All that one protocol's check is: its names, its port, the fields of the entry it keeps its
+// settings in and what it says to the server. One file per protocol defines one of these;
+// CheckTable lists them in the order a walk runs them, and the server page, the list, the
+// options dialog and the CSV files show and store the fields of each in that order.
+// The readers of a check's fields its wanted and credentials are made of.
+template <const CheckFields &fields>
+bool switchedOn(const ServerRecord &entry)
+{
+    return ServerRecord::on(entry.*fields.onSwitch.stored.member);
+}
+
+template <const CheckFields &fields>
+CheckCredentials loginOf(const ServerRecord &entry)
+{
+    return {entry.*fields.account.stored.member, entry.*fields.password.stored.member};
+}
+
 struct ServiceCheck
 {
     QLatin1StringView label;       // in the report lines ("POP3") and, lower case, in the figures
@@ -60,6 +73,8 @@ struct ServiceCheck
     QString ServerRecord::*trustedField;
     quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
     QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
+    QLatin1StringView tlsCommand;  // what switches a plain connection to TLS ("STLS"); empty: nothing
+    CheckFields fields;            // wanted, credentials, tlsField and trustedField read these
 
     // The TLS mode a stored code stands for, in either case: "" plain, "I" from the start, "O"
     // switched to when offered, "R" switched to or failed. nullopt: a code this service does

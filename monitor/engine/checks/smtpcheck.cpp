@@ -49,6 +49,12 @@ Dialogue smtpDialogue(const CheckRequest &request)
     };
 }
 
+constexpr CheckFields Fields{
+    .onSwitch = {{"SMTP", 1, &ServerRecord::SMTP}, "Protokol SMTP"},
+    .tls = {{"SMTPTLS", 1, &ServerRecord::SMTPTLS}},
+    .pin = {{"SMTPCERT", 64, &ServerRecord::SMTPCERT}},
+};
+
 } // namespace
 
 const ServiceCheck &smtpCheck()
@@ -57,13 +63,15 @@ const ServiceCheck &smtpCheck()
         .label = QLatin1StringView("SMTP"),
         .alertName = QLatin1StringView("SMTP"),
         .port = 25,
-        .wanted = [](const ServerRecord &entry) { return ServerRecord::on(entry.SMTP); },
+        .wanted = &switchedOn<Fields>,
         .credentials = nullptr,
         .dialogue = &smtpDialogue,
-        .tlsField = &ServerRecord::SMTPTLS,
-        .trustedField = &ServerRecord::SMTPCERT,
+        .tlsField = Fields.tls.stored.member,
+        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 465,
         .tlsCodes = QLatin1StringView("ORI"),
+        .tlsCommand = QLatin1StringView("STARTTLS"),
+        .fields = Fields,
     };
     return check;
 }

@@ -66,6 +66,13 @@ QString plainText(const QVariant &value)
     return value.isValid() && value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+// A list written by hand without quotes ("5, 3") is no text to QSettings but a list: only a
+// setting that is a list itself takes it, its items joined by commas.
+QString listText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : QString();
+}
+
 } // namespace
 
 SettingsStore::OneReading::OneReading(const QString &keyName)
@@ -74,6 +81,7 @@ SettingsStore::OneReading::OneReading(const QString &keyName)
     for (const OneReading *reading = m_outer; reading; reading = reading->m_outer) {
         if (reading->m_path == m_path) {
             m_values = reading->m_values;
+            m_lists = reading->m_lists;
             currentReading = this;
             return;
         }
@@ -81,14 +89,18 @@ SettingsStore::OneReading::OneReading(const QString &keyName)
     ++readings;
     QSettings settings(m_path, QSettings::IniFormat);
     if (settings.status() == QSettings::NoError) {
-        for (const QString &key : settings.allKeys())
-            m_values.insert(key, plainText(settings.value(key)));
+        for (const QString &key : settings.allKeys()) {
+            const QVariant value = settings.value(key);
+            m_values.insert(key, plainText(value));
+            if (const QString list = listText(value); !list.isEmpty())
+                m_lists.insert(key, list);
+        }
     }
     currentReading = this;
 }
 
 SettingsStore::OneReading::OneReading(const Kept &kept)
-    : m_path(kept.path), m_values(kept.values), m_outer(currentReading)
+    : m_path(kept.path), m_values(kept.values), m_lists(kept.lists), m_outer(currentReading)
 {
     currentReading = this;
 }
@@ -98,15 +110,34 @@ SettingsStore::OneReading::~OneReading()
     currentReading = m_outer;
 }
 
+const SettingsStore::OneReading *SettingsStore::reading() const
+{
+    for (const OneReading *reading = currentReading; reading; reading = reading->m_outer) {
+        if (reading->m_path == filePath())
+            return reading;
+    }
+    return nullptr;
+}
+
 QString SettingsStore::read(const QString &section, const QString &ident) const
 {
     if (section.isEmpty() || ident.isEmpty())
         return QString();
-    for (const OneReading *reading = currentReading; reading; reading = reading->m_outer) {
-        if (reading->m_path == filePath())
-            return reading->m_values.value(section + QLatin1Char('/') + ident);
-    }
-    return readFile(section, ident);
+    if (const OneReading *one = reading())
+        return one->m_values.value(section + QLatin1Char('/') + ident);
+    return plainText(readFile(section, ident));
+}
+
+QString SettingsStore::readList(const QString &section, const QString &ident) const
+{
+    if (section.isEmpty() || ident.isEmpty())
+        return QString();
+    const QString key = section + QLatin1Char('/') + ident;
+    if (const OneReading *one = reading())
+        return one->m_lists.value(key, one->m_values.value(key));
+    const QVariant value = readFile(section, ident);
+    const QString text = plainText(value);
+    return text.isEmpty() ? listText(value) : text;
 }
 
 quint64 SettingsStore::fileReadings()
@@ -114,14 +145,14 @@ quint64 SettingsStore::fileReadings()
     return readings;
 }
 
-QString SettingsStore::readFile(const QString &section, const QString &ident) const
+QVariant SettingsStore::readFile(const QString &section, const QString &ident) const
 {
     ++readings;
     QSettings settings(filePath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        return QString();
+        return {};
     settings.beginGroup(section);
-    return plainText(settings.value(ident));
+    return settings.value(ident);
 }
 
 void SettingsStore::write(const QString &value, const QString &section, const QString &ident) const
@@ -150,8 +181,10 @@ void SettingsStore::write(const QString &value, const QString &section, const QS
         throw StoreError(storeFailure(path, statusText(settings.status())));
     // A reading that is still being answered from sees what was just written.
     for (OneReading *reading = currentReading; reading; reading = reading->m_outer) {
-        if (reading->m_path == path)
+        if (reading->m_path == path) {
             reading->m_values.insert(section + QLatin1Char('/') + ident, value);
+            reading->m_lists.remove(section + QLatin1Char('/') + ident);
+        }
     }
 }
 
@@ -169,18 +202,9 @@ QString ReadSetting(const QString &section, const QString &ident, const QString 
     return SettingsStore(keyName).read(section, ident);
 }
 
-// A list written by hand without quotes ("5, 3") is no text to QSettings but a list: a setting
-// that is a list itself takes its items, joined by commas.
 QString ReadListSetting(const QString &section, const QString &ident, const QString &keyName)
 {
-    if (const QString text = ReadSetting(section, ident, keyName); !text.isEmpty())
-        return text;
-    QSettings settings(SettingsStore(keyName).filePath(), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return {};
-    settings.beginGroup(section);
-    const QVariant value = settings.value(ident);
-    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : QString();
+    return SettingsStore(keyName).readList(section, ident);
 }
 
 void WriteSetting(const QString &value, const QString &section, const QString &ident, const QString &keyName)

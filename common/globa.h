@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // The settings store shared by the monitor and the viewer: string values in one section of
 // an INI file <generic config folder>/<key, lower case>.ini. The key is the monitor's program
@@ -19,6 +20,9 @@ public:
 
     // Empty when section or ident is empty or the value is missing.
     QString read(const QString &section, const QString &ident) const;
+    // The same for a setting that is a list: also one written without quotes ("5, 3"), which
+    // QSettings reads as a list, comes back as its items joined by commas.
+    QString readList(const QString &section, const QString &ident) const;
     // Nothing happens when value, section or ident is empty. Throws StoreError when the
     // file cannot be written.
     void write(const QString &value, const QString &section, const QString &ident) const;
@@ -38,6 +42,7 @@ public:
     {
         QString path;
         QHash<QString, QString> values;   // "section/ident" -> text
+        QHash<QString, QString> lists;    // "section/ident" -> a list's items, joined by commas
     };
 
     // While one is alive, every read of this store's file is answered from one reading of it,
@@ -53,17 +58,19 @@ public:
         OneReading(const OneReading &) = delete;
         OneReading &operator=(const OneReading &) = delete;
 
-        Kept kept() const { return {m_path, m_values}; }
+        Kept kept() const { return {m_path, m_values, m_lists}; }
 
     private:
         friend class SettingsStore;
         QString m_path;
         QHash<QString, QString> m_values;   // "section/ident" -> text
+        QHash<QString, QString> m_lists;    // "section/ident" -> a list's items, joined by commas
         OneReading *m_outer;
     };
 
 private:
-    QString readFile(const QString &section, const QString &ident) const;
+    QVariant readFile(const QString &section, const QString &ident) const;
+    const OneReading *reading() const;
 
     QString m_keyName;
 };

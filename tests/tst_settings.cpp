@@ -402,6 +402,8 @@ void TestSettings::certificateWarnDaysWrittenByHand()
     const DaysListSetting setting = CertificateWarnDays();
     QCOMPARE(setting.days, days);
     QCOMPARE(setting.notice, notice);
+    const SettingsStore::OneReading once;   // the same from one reading of the file
+    QCOMPARE(CertificateWarnDays().days, days);
 }
 
 void TestSettings::mailServerSetting_data()

@@ -11,6 +11,7 @@
 //   scale     10,000 answering entries in one walk against `fping -i 2` (the walk's own pace), and
 //             the peak resident memory (not in "all": it takes about a minute);
 //   bench_concurrent_walk [outage|services|fping|scale|all]
+#include "checktable.h"
 #include "benchwalk.h"
 #include "keyprobe.h"
 
@@ -57,7 +58,7 @@ void fill(ServerTable &table, const QString &folder, const QStringList &addresse
 struct Walker
 {
     QTemporaryDir dir;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     BenchSettings settings;
     Monitor monitor{table, settings};
     TFndSrv checks;

@@ -4,6 +4,7 @@
 // server at a time and all at once: the walk's seconds; and for the walk all at once over both
 // families together, its seconds.
 //   bench_ipv6_walk
+#include "checktable.h"
 #include "benchwalk.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ QString v6(int i) { return QStringLiteral("2001:db8:7::%1").arg(i + 1, 0, 16); }
 struct Walker
 {
     QTemporaryDir dir;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     BenchSettings settings;
     Monitor monitor{table, settings};
 

@@ -3,6 +3,7 @@
 // clients that connect and send nothing hold their connections open, how long the endpoint
 // keeps those, and the time to import 10,000 rows into an empty table. Run from a Release build:
 // build/bench/bench_metrics [servers] [rows] [idle clients, comma-separated]
+#include "checktable.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
 #include "servercsv.h"
@@ -149,7 +150,7 @@ void benchImport(int rows)
     std::vector<double> ms;
     for (int run = 0; run < 5; ++run) {
         QTemporaryDir dir;
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         table.setFolder(dir.path());
         table.setFileName(QStringLiteral("tabip.dbf"));
         table.open();

@@ -1,5 +1,6 @@
 // Opening the server table: the time and resident memory that 50,000 records add over
 // an empty table. Run from a Release build: build/bin/bench_table [records]
+#include "checktable.h"
 #include "servertable.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ long rssKiB()
 
 void fill(const QString &folder, int records)
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     table.setFolder(folder);
     table.setFileName(QStringLiteral("tabip.dbf"));
     table.open();
@@ -49,7 +50,7 @@ double medianOpenMs(const QString &folder)
 {
     std::vector<double> times;
     for (int i = 0; i < Runs; ++i) {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         table.setFolder(folder);
         table.setFileName(QStringLiteral("tabip.dbf"));
         QElapsedTimer timer;
@@ -77,12 +78,12 @@ int main(int argc, char **argv)
     const double fullMs = medianOpenMs(full.path());
 
     // Resident memory held while the big table is open, against the empty one open.
-    ServerTable small;
+    ServerTable small{CheckTable::layout()};
     small.setFolder(empty.path());
     small.setFileName(QStringLiteral("tabip.dbf"));
     small.open();
     const long before = rssKiB();
-    ServerTable big;
+    ServerTable big{CheckTable::layout()};
     big.setFolder(full.path());
     big.setFileName(QStringLiteral("tabip.dbf"));
     big.open();

@@ -7,6 +7,7 @@
 //   bench_tls_walk peers plain|tls DIR   the peers (DIR holds bench.pem, bench.key)
 //   bench_tls_walk walk plain|tls DIR    one walk one server at a time, one all at once; times,
 //                                        failed checks and the peak resident memory (VmHWM)
+#include "checktable.h"
 #include "benchwalk.h"
 
 #include "tfndsrv.h"
@@ -117,7 +118,7 @@ int walk(bool tls, const QString &dir)
     const QSslCertificate certificate(readAll(dir + "/bench.pem"));
     const QString pin = QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex().toUpper());
     QTemporaryDir folder;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     table.setFolder(folder.path());
     table.setFileName(QStringLiteral("tabip.dbf"));
     table.open();

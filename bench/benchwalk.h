@@ -1,6 +1,7 @@
 #pragma once
 
 // What the walk benchmarks share: live settings of their own and a table of loopback entries.
+#include "checktable.h"
 #include "livesettings.h"
 #include "servertable.h"
 
@@ -47,7 +48,7 @@ inline void fillLoopbackTable(ServerTable &table, const QString &folder, int ser
 struct LoopbackWalk
 {
     QTemporaryDir dir;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     BenchSettings settings;
     Monitor monitor{table, settings};
 

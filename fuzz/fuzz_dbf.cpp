@@ -20,10 +20,19 @@ const QString &folder()
     return path;
 }
 
+// The layout of the monitor's table, written out here so that the target needs no checks.
+TableLayout fuzzLayout()
+{
+    return {{{"IP", 40}, {"STAV", 1}, {"HTTP", 1}, {"FTP", 1}, {"FTPNAME", 20}, {"FTPPASS", 20}, {"SMTP", 1}, {"POP", 1},
+             {"POPNAME", 20}, {"POPPASS", 20}},
+            {{{"HTTPTLS", 1}, {"FTPTLS", 1}, {"SMTPTLS", 1}, {"POPTLS", 1}, {"HTTPCERT", 64}, {"FTPCERT", 64},
+              {"SMTPCERT", 64}, {"POPCERT", 64}, {"SLOWMS", 5}}}};
+}
+
 void walkAll(ServerTable &table)
 {
     for (table.first(); !table.eof(); table.next())
-        for (const QString &field : ServerTable::fieldNames())
+        for (const QString &field : table.fieldsOfFile())
             (void)table.isEmpty(field);
     for (int row = 0; row < table.liveCount(); ++row)
         (void)table.storedValue(table.recordAt(row), QStringLiteral("IP"));
@@ -56,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    ServerTable table;
+    ServerTable table{fuzzLayout()};
     table.setFolder(folder());
     table.setFileName(QStringLiteral("tabip.dbf"));
     table.setDateSource([] { return QDate(2026, 12, 13); });

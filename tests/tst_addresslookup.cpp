@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "addresslookup.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
@@ -91,7 +92,7 @@ void TestAddressLookup::startWith(const QString &ip, const QString &secondIp)
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
     {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         openServerTable(table, data);
         table.insert();
         table.setValue(QStringLiteral("IP"), ip);
@@ -104,7 +105,7 @@ void TestAddressLookup::startWith(const QString &ip, const QString &secondIp)
             table.post();
         }
     }
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     m_window = std::make_unique<MainWindow>(*m_table);
     m_window->setDataFolder(data);
     m_window->FormCreate();

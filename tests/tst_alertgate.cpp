@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "alertdispatch.h"
 #include "alertcontrol.h"
 #include "alertgate.h"
@@ -104,7 +105,7 @@ struct Rig
     RecordingSound sound{&events};
     std::unique_ptr<AlertDispatch> dispatch;
     std::unique_ptr<AlertGate> gate;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     std::unique_ptr<Monitor> monitor;
     ScriptedChecks checks;   // HTTP and FTP fail while down, answer otherwise
     CheckRunner *runner = nullptr;   // in place of the scripted checks

@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "alertdispatch.h"
 #include "fakesettings.h"
 #include "mailpassword.h"
@@ -90,7 +91,7 @@ QStringList fileLines(const QString &path)
 // its alerts raised through dispatch; the report box's lines kept.
 struct FtpServerWalk
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     std::unique_ptr<Monitor> monitor;
     TFndSrv checks;
     QStringList rpt;
@@ -592,7 +593,7 @@ void TestAlerts::failingServerRaisesFourOfEach()
     QVERIFY(wav.open(QIODevice::WriteOnly));
     wav.close();
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, m_tmp->path());
     addServer(table, "127.0.0.9", true);
     Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });
@@ -643,7 +644,7 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
     if (qEnvironmentVariableIsSet(NoSocketMark)) {
         Ping probe;
         QVERIFY2(!probe.socketProblem().isEmpty(), "the child still has an ICMP socket");
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         openServerTable(table, m_tmp->path());
         addServer(table, "127.0.0.9", false);
         Monitor monitor(table, m_settings, nullptr, [] { return Pinned; });

@@ -73,14 +73,14 @@ void addRows(std::initializer_list<Kind> kinds)
 }
 
 // A server with every switch off and no options, with the one value given.
-ServerRecord serverWith(QString ServerRecord::*member, const QString &value)
+ServerRecord serverWith(const RecordField &stored, const QString &value)
 {
     ServerRecord record;
     record.IP = QStringLiteral("10.0.0.1");
     record.STAV = QStringLiteral("Y");
     for (const ServiceCheck *check : CheckTable::all())
-        record.*check->fields.onSwitch.stored.member = QStringLiteral("N");
-    record.*member = value;
+        record.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
+    record.setValue(QString::fromLatin1(stored.name), value);
     return record;
 }
 
@@ -119,7 +119,7 @@ void TestCheckFields::init()
 {
     m_dir = std::make_unique<TestFolder>();
     MessageBoxes::install(&m_boxes);
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*m_table, m_dir->path());
 }
 
@@ -169,7 +169,7 @@ void TestCheckFields::listShowsSwitch()
 {
     QFETCH(int, checkAt);
     const CheckField &field = CheckTable::all()[checkAt]->fields.onSwitch;
-    m_table->appendRecords({serverWith(field.stored.member, QStringLiteral("Y"))});
+    m_table->appendRecords({serverWith(field.stored, QStringLiteral("Y"))});
     ServerListModel model(*m_table);
     int column = -1;
     for (int at = 0; at < model.columnCount(); ++at)
@@ -188,17 +188,17 @@ void TestCheckFields::csvCarriesField()
     const ServiceCheck &check = *CheckTable::all()[checkAt];
     const CheckField &field = declared(check, Kind(kind));
     const QString value = valueFor(check, Kind(kind));
-    ServerRecord record = serverWith(field.stored.member, value);
+    ServerRecord record = serverWith(field.stored, value);
     // A login is kept only while the check is on, and a check that is on needs its whole login.
     if (Kind(kind) == Kind::Switch || Kind(kind) == Kind::Account || Kind(kind) == Kind::Password) {
-        record.*check.fields.onSwitch.stored.member = valueFor(check, Kind::Switch);
+        record.setValue(QString::fromLatin1(check.fields.onSwitch.stored.name), valueFor(check, Kind::Switch));
         if (check.fields.hasLogin()) {
-            record.*check.fields.account.stored.member = valueFor(check, Kind::Account);
-            record.*check.fields.password.stored.member = valueFor(check, Kind::Password);
+            record.setValue(QString::fromLatin1(check.fields.account.stored.name), valueFor(check, Kind::Account));
+            record.setValue(QString::fromLatin1(check.fields.password.stored.name), valueFor(check, Kind::Password));
         }
     }
     if (Kind(kind) == Kind::Pin)
-        record.*check.fields.tls.stored.member = valueFor(check, Kind::Tls);   // a pin belongs to a TLS mode
+        record.setValue(QString::fromLatin1(check.fields.tls.stored.name), valueFor(check, Kind::Tls));   // a pin belongs to a TLS mode
 
     const QByteArray text = ServerCsv::exportText({record}, true);
     const QList<QByteArray> header = text.left(text.indexOf("\r\n")).split(',');
@@ -210,7 +210,7 @@ void TestCheckFields::csvCarriesField()
         QFAIL(qPrintable(error.message() + QStringLiteral("\n") + QString::fromUtf8(text)));
     }
     QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first().*field.stored.member, value);
+    QCOMPARE(read.first().value(QString::fromLatin1(field.stored.name)), value);
 }
 
 // The check's row shows the mode and the pin the entry holds, and gives them back.
@@ -220,8 +220,8 @@ void TestCheckFields::optionsDialogOffersField()
     QFETCH(int, kind);
     const ServiceCheck &check = *CheckTable::all()[checkAt];
     const CheckField &field = declared(check, Kind(kind));
-    ServerRecord entry = serverWith(check.fields.tls.stored.member, valueFor(check, Kind::Tls));
-    entry.*check.fields.pin.stored.member = valueFor(check, Kind::Pin);
+    ServerRecord entry = serverWith(check.fields.tls.stored, valueFor(check, Kind::Tls));
+    entry.setValue(QString::fromLatin1(check.fields.pin.stored.name), valueFor(check, Kind::Pin));
     NoRunner runner;
     ServerOptionsDialog dialog(entry, runner);
     const QString label = QString(check.label);
@@ -235,7 +235,7 @@ void TestCheckFields::optionsDialogOffersField()
         QVERIFY(pin->isEnabled());
         QCOMPARE(pin->text().remove(u':').remove(u' '), valueFor(check, Kind::Pin));
     }
-    QCOMPARE(dialog.entry().*field.stored.member, entry.*field.stored.member);
+    QCOMPARE(dialog.entry().value(QString::fromLatin1(field.stored.name)), entry.value(QString::fromLatin1(field.stored.name)));
 }
 
 QTEST_MAIN(TestCheckFields)

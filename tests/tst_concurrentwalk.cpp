@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "echobatch.h"
 #include "fakesettings.h"
 #include "globa.h"
@@ -100,7 +101,7 @@ QMap<QString, QString> reportsIn(const QString &folder)
 struct Rig
 {
     TestFolder tmp;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     FakeSettings settings;
     Monitor monitor{table, settings, nullptr, [] { return Pinned; }};
     TFndSrv checks;
@@ -382,7 +383,7 @@ struct EngineRig
 {
     TestFolder tmp;
     ScriptedPeer mailServer{0, QHostAddress("127.0.0.1")};
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     FakeSettings settings;
     std::unique_ptr<MonitorEngine> engine;
 

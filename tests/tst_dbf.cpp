@@ -1,3 +1,5 @@
+#include "checktable.h"
+#include "serverrecords.h"
 #include "dbffile.h"
 #include "filebytes.h"
 #include "killedafter.h"
@@ -49,7 +51,7 @@ quint32 headerCount(const QByteArray &file) { return qFromLittleEndian<quint32>(
 
 std::unique_ptr<ServerTable> makeTable(const QString &folder)
 {
-    auto table = std::make_unique<ServerTable>();
+    auto table = std::make_unique<ServerTable>(CheckTable::layout());
     table->setFolder(folder);
     table->setFileName(FileName);
     table->setDateSource([] { return Day; });
@@ -455,7 +457,7 @@ void TestDbf::appendsLeaveAWholeTableWhenKilled()
         if (change == "import") {
             QList<ServerRecord> records;
             for (const char *ip : {"10.0.0.2", "10.0.0.3", "10.0.0.4"})
-                records << ServerRecord{ip, "Y", "N", "N", "", "", "N", "N", "", ""};
+                records << recordOf({ip, "Y", "N", "N", "", "", "N", "N", "", ""});
             table->appendRecords(records);
         } else {
             addServer(*table, "10.0.0.2");
@@ -853,7 +855,7 @@ void TestDbf::changedFileIsNeverWritten()
     } else {
         auto other = makeTable(dir.path());
         other->open();
-        other->appendRecords({ServerRecord{"10.0.0.5", "Y", "N", "N", "", "", "N", "N", "", ""}});
+        other->appendRecords({recordOf({"10.0.0.5", "Y", "N", "N", "", "", "N", "N", "", ""})});
         other.reset();
     }
     const QByteArray theirs = fileBytes(path);
@@ -982,7 +984,7 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
     table->open();
     QList<ServerRecord> records;
     for (int i = 0; i < 1000; ++i)
-        records << ServerRecord{QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""};
+        records << recordOf({QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""});
 
     QVERIFY(onFullDisk(bytes.size() + room, [&] { table->appendRecords(records); }));
     QCOMPARE(fileBytes(dir.filePath(FileName)), bytes);
@@ -1028,7 +1030,7 @@ void TestDbf::optionFieldsAreAddedWithACopyKept()
     const ServerRecord third = table->storedRecord(2);
     QCOMPARE(third.IP, "10.0.0.3");
     QCOMPARE(third.STAV, "Y");
-    QVERIFY(!third.hasOptions());
+    QVERIFY(!hasOptions(third));
     QCOMPARE(table->addOptionFields(), QString());   // once only
     table->close();
 
@@ -1072,9 +1074,9 @@ void TestDbf::optionFieldsKeepTheirRecordThroughEdits()
     table->open();
     const ServerRecord edited = table->storedRecord(1);
     QCOMPARE(edited.IP, "www.example.net");
-    QCOMPARE(edited.HTTPTLS, "I");
-    QCOMPARE(edited.HTTPCERT, QString(64, u'A'));
-    QVERIFY(!table->storedRecord(0).hasOptions());
+    QCOMPARE(edited.value("HTTPTLS"), "I");
+    QCOMPARE(edited.value("HTTPCERT"), QString(64, u'A'));
+    QVERIFY(!hasOptions(table->storedRecord(0)));
 }
 
 void TestDbf::tlsCopyNeverTakesAnotherFilesName()
@@ -1132,8 +1134,8 @@ void TestDbf::tlsOptionsNeedTheFields()
     const QByteArray before = fileBytes(dir.filePath(FileName));
     auto table = makeTable(dir.path());
     table->open();
-    ServerRecord withTls{"10.0.0.2", "Y", "Y", "N", "", "", "N", "N", "", ""};
-    withTls.HTTPTLS = "I";
+    ServerRecord withTls = recordOf({"10.0.0.2", "Y", "Y", "N", "", "", "N", "N", "", ""});
+    withTls.setValue("HTTPTLS", "I");
     QVERIFY_THROWS_EXCEPTION(TableError, table->appendRecords({withTls}));
     QCOMPARE(table->liveCount(), 1);
     table->abandon();

@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "alertpolicy.h"
 #include "alertstatefile.h"
 #include "dbffile.h"
@@ -36,7 +37,7 @@ namespace {
 
 std::unique_ptr<ServerTable> tableWithOneServer(const QString &folder)
 {
-    auto table = std::make_unique<ServerTable>();
+    auto table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*table, folder);
     table->insert();
     const QStringList fields{"IP", "STAV", "HTTP", "FTP", "SMTP", "POP", "POPNAME", "POPPASS"};

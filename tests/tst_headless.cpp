@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "filebytes.h"
 #include "monitorcopy.h"
 #include "privatenetwork.h"
@@ -130,7 +131,7 @@ QProcessEnvironment TestHeadless::environment(bool withDisplay) const
 void TestHeadless::writeTable(const QString &folder, const QStringList &addresses)
 {
     QVERIFY(QDir().mkpath(folder));
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, folder);
     for (const QString &address : addresses) {
         table.insert();

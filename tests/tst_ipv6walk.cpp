@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "fakesettings.h"
 #include "monitor.h"
 #include "ping.h"
@@ -111,7 +112,7 @@ void TestIpv6Walk::init()
 {
     m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*m_table, m_tmp->path());
     m_settings = FakeSettings();
     m_settings.root = m_tmp->filePath("reports");

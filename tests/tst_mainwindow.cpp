@@ -1,3 +1,5 @@
+#include "checktable.h"
+#include "serverrecords.h"
 #include "mainwindow.h"
 #include "advancedpage.h"
 #include "alertgate.h"
@@ -63,7 +65,7 @@ private slots:
 private:
     struct StartedWindow
     {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         MainWindow window{table};
     };
     // Started with its data in the test's folder and shown; null when it never showed.
@@ -93,7 +95,7 @@ std::unique_ptr<TestMainWindow::StartedWindow> TestMainWindow::startedWindow()
 
 void TestMainWindow::startsWithCaptionPagesAndTable()
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
     window.FormCreate();
@@ -119,7 +121,7 @@ void TestMainWindow::startReadsTheSettingsFileOnce()
     WriteSetting(QStringLiteral("smtp.example.test"), "Sets", "SMTP");
     WriteSetting("45", "Sets", "Interval");
     WriteSetting("9", "Sets", "KeepDays");
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
     const quint64 before = SettingsStore::fileReadings();
@@ -156,7 +158,7 @@ void TestMainWindow::startupErrorLeavesTableClosed()
     file.write(tableBytes.isEmpty() ? QByteArray("x") : tableBytes);
     file.close();
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(app + QStringLiteral("/DATA"));
     window.FormCreate();
@@ -193,7 +195,7 @@ void TestMainWindow::recordCountNoticeAtStart()
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
     QVERIFY(killedAfter([&data] {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         openServerTable(table, data);
         table.insert();
         table.setValue(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
@@ -206,7 +208,7 @@ void TestMainWindow::recordCountNoticeAtStart()
         QVERIFY(file.seek(4));
         QVERIFY(file.putChar('\0'));
     }
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(data);
     window.FormCreate();
@@ -359,7 +361,7 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
         WriteSetting(reports, "Sets", "Dir");
     WriteSetting("3", "Sets", "AlertConfirm");
     WriteSetting("1", "Sets", "AlertRecovery");
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
     window.FormCreate();
@@ -397,7 +399,7 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
 
 void TestMainWindow::reportBoxShowsLinesAsWritten()
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     const QStringList lines{QStringLiteral("Adresa: '<b>x</b>'"), QStringLiteral("a &amp;  b   <br>c"), QString()};
     for (const QString &line : lines)
@@ -429,7 +431,7 @@ void TestMainWindow::walkUsesStoredCredentials()
     const QString data = m_dir->filePath(QStringLiteral("DATA"));
     QVERIFY(QDir().mkpath(data));
     {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         openServerTable(table, data);
         for (const char *ftp : {"N", "Y"}) {
             table.insert();
@@ -439,7 +441,7 @@ void TestMainWindow::walkUsesStoredCredentials()
             table.post();
         }
     }
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(data);
     window.FormCreate();
@@ -465,7 +467,7 @@ void TestMainWindow::closingAsksEveryTime_data()
 void TestMainWindow::closingAsksEveryTime()
 {
     QFETCH(bool, answer);
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("DATA")));
     window.FormCreate();
@@ -482,7 +484,7 @@ void TestMainWindow::closingAsksEveryTime()
 // what is chosen there reaches that record, and the walk's copy of it.
 void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(m_dir->filePath(QStringLiteral("app/DATA")));
     window.FormCreate();
@@ -515,8 +517,8 @@ void TestMainWindow::toolsMenuOpensTheRowsTlsDialog()
     });
     entry->trigger();
     QCOMPARE(title, QStringLiteral("Nastavenia servera www.example.net"));
-    QCOMPARE(table.storedRecord(1).HTTPTLS, QStringLiteral("I"));
-    QCOMPARE(table.storedRecord(0).HTTPTLS, QString());
+    QCOMPARE(table.storedRecord(1).value("HTTPTLS"), QStringLiteral("I"));
+    QCOMPARE(table.storedRecord(0).value("HTTPTLS"), QString());
     QCOMPARE(m_boxes.shown.size(), 1);   // the copy of the table is named
     QVERIFY(m_boxes.shown.first().contains(QStringLiteral("tabip-pred-volbami.dbf")));
 }

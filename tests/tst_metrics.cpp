@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "fakesettings.h"
 #include "metricsendpoint.h"
 #include "metricsregistry.h"
@@ -134,7 +135,7 @@ void TestMetrics::initTestCase()
 void TestMetrics::init()
 {
     m_tmp = std::make_unique<QTemporaryDir>();
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*m_table, m_tmp->path());
     for (const QString &ip : {Answering, Silent}) {
         m_table->insert();

@@ -1,3 +1,5 @@
+#include "checktable.h"
+#include "serverrecords.h"
 #include "codepage.h"
 #include "filebytes.h"
 #include "servercsv.h"
@@ -23,7 +25,7 @@ const QByteArray Header = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POP
 
 std::unique_ptr<ServerTable> openTable(const QString &folder)
 {
-    auto table = std::make_unique<ServerTable>();
+    auto table = std::make_unique<ServerTable>(CheckTable::layout());
     table->setFolder(folder);
     table->setFileName(QStringLiteral("tabip.dbf"));
     table->setDateSource([] { return QDate(2026, 12, 13); });
@@ -161,9 +163,9 @@ void TestServerCsv::importWithoutPasswords()
     QVERIFY2(ServerCsv::summaryText(summary).endsWith(QStringLiteral("serverom: 10.0.0.1")),
              qPrintable(ServerCsv::summaryText(summary)));
     const auto stored = [&](int row) { return table->storedRecord(table->recordAt(row)); };
-    QCOMPARE(stored(0).FTPNAME + "|" + stored(0).FTPPASS + "|" + stored(0).POPNAME + "|" + stored(0).POPPASS, "jan||posta|");
-    QCOMPARE(stored(1).FTPNAME + "|" + stored(1).FTPPASS, "anonymous|" + Anonymous);
-    QCOMPARE(stored(3).FTPNAME + "|" + stored(3).FTPPASS, "anonymous|" + Anonymous);
+    QCOMPARE(stored(0).value("FTPNAME") + "|" + stored(0).value("FTPPASS") + "|" + stored(0).value("POPNAME") + "|" + stored(0).value("POPPASS"), "jan||posta|");
+    QCOMPARE(stored(1).value("FTPNAME") + "|" + stored(1).value("FTPPASS"), "anonymous|" + Anonymous);
+    QCOMPARE(stored(3).value("FTPNAME") + "|" + stored(3).value("FTPPASS"), "anonymous|" + Anonymous);
 
     // The account names are still required.
     try {
@@ -197,16 +199,16 @@ void TestServerCsv::importAppliesThePageRules()
     QCOMPARE(table->liveCount(), 5);
 
     const auto stored = [&](int row) { return table->storedRecord(table->recordAt(row)); };
-    QCOMPARE(stored(1).FTPNAME, "anonymous");
-    QCOMPARE(stored(1).FTPPASS, Anonymous);
-    QCOMPARE(stored(2).FTPNAME, "jan");
-    QCOMPARE(stored(2).FTPPASS, Anonymous);
+    QCOMPARE(stored(1).value("FTPNAME"), "anonymous");
+    QCOMPARE(stored(1).value("FTPPASS"), Anonymous);
+    QCOMPARE(stored(2).value("FTPNAME"), "jan");
+    QCOMPARE(stored(2).value("FTPPASS"), Anonymous);
     const ServerRecord off = stored(3);
-    QCOMPARE(off.STAV + off.HTTP + off.POP, "ynn");
-    QCOMPARE(off.FTPNAME + off.FTPPASS + off.POPNAME + off.POPPASS, QString());
+    QCOMPARE(off.STAV + off.value("HTTP") + off.value("POP"), "ynn");
+    QCOMPARE(off.value("FTPNAME") + off.value("FTPPASS") + off.value("POPNAME") + off.value("POPPASS"), QString());
     QCOMPARE(stored(4).IP, "host.example.sk");
-    QCOMPARE(stored(4).POPNAME, "a,b");
-    QCOMPARE(stored(4).POPPASS, "\"");
+    QCOMPARE(stored(4).value("POPNAME"), "a,b");
+    QCOMPARE(stored(4).value("POPPASS"), "\"");
 }
 
 void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
@@ -385,11 +387,11 @@ void TestServerCsv::formulasAreNeutralised()
         QFAIL(qPrintable(error.message()));
     }
     const ServerRecord back = target->storedRecord(target->recordAt(0));
-    QCOMPARE(back.FTPNAME + "|" + back.FTPPASS + "|" + back.POPNAME + "|" + back.POPPASS,
+    QCOMPARE(back.value("FTPNAME") + "|" + back.value("FTPPASS") + "|" + back.value("POPNAME") + "|" + back.value("POPPASS"),
              value + "|" + value + "|" + value + "|" + value);
 
     // Cells that a table never stores but another list may hold.
-    ServerRecord odd{"10.0.0.2", "Y", "N", "N", "\tcmd", "", "N", "N", "\rcmd", ""};
+    ServerRecord odd = recordOf({"10.0.0.2", "Y", "N", "N", "\tcmd", "", "N", "N", "\rcmd", ""});
     QCOMPARE(ServerCsv::exportText({odd}, false).split('\n').at(1), "10.0.0.2,Y,N,N,'\tcmd,N,N,\"'\rcmd\"\r");
 }
 
@@ -470,11 +472,11 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     QVERIFY(ServerCsv::summaryText(summary).contains(summary.tableCopy));
     const ServerRecord mail = target->storedRecord(target->recordAt(2));
     QCOMPARE(mail.IP, "mail.example.sk");
-    QCOMPARE(mail.SMTPTLS, "O");
-    QCOMPARE(mail.POPTLS, "I");
-    QCOMPARE(mail.POPCERT, pin.toUpper());
+    QCOMPARE(mail.value("SMTPTLS"), "O");
+    QCOMPARE(mail.value("POPTLS"), "I");
+    QCOMPARE(mail.value("POPCERT"), pin.toUpper());
     QCOMPARE(mail.SLOWMS, QStringLiteral("250"));
-    QVERIFY(!target->storedRecord(target->recordAt(0)).hasOptions());
+    QVERIFY(!hasOptions(target->storedRecord(target->recordAt(0))));
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "filebytes.h"
 #include "monitorcopy.h"
 #include "serverlistcommand.h"
@@ -165,7 +166,7 @@ void TestServerListCommand::exportThenImport()
 void TestServerListCommand::exportLeavesTheTableAsItWas()
 {
     {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         table.setFolder(m_dir->filePath("DATA"));
         table.setFileName("tabip.dbf");
         table.setDateSource([] { return QDate(2001, 2, 3); });
@@ -206,7 +207,7 @@ void TestServerListCommand::exportNeedsTheWholeTable()
     QFETCH(int, countInHeader);
     QFETCH(int, code);
     QFETCH(QString, said);
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     QDir().mkpath(m_dir->filePath("DATA"));
     openServerTable(table, m_dir->filePath("DATA"));
     for (const QString &ip : {"10.0.0.1", "10.0.0.2"}) {
@@ -249,7 +250,7 @@ void TestServerListCommand::importRefusedWhileAMonitorRuns()
         QVERIFY(!QFile::exists(m_dir->filePath("DATA/tabip.dbf")));
     }
     QCOMPARE(run({"--import-servers", csv}).code, 0);
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, m_dir->filePath("DATA"));
     QCOMPARE(table.liveCount(), 1);
 }
@@ -327,7 +328,7 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
         QSKIP("no mount namespace here");
     const QString saved = m_dir->filePath("saved");
     {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         table.setFolder(saved);
         table.setFileName("tabip.dbf");
         table.setDateSource([] { return QDate(2001, 2, 3); });   // a header written today would differ
@@ -384,7 +385,7 @@ void TestServerListCommand::refusedListChangesNoTable()
     QFETCH(bool, tableThere);
     const QString data = m_dir->filePath("DATA");
     if (tableThere) {
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         table.setFolder(data);
         table.setFileName("tabip.dbf");
         table.setDateSource([] { return QDate(2001, 2, 3); });

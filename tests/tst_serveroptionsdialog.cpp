@@ -1,4 +1,5 @@
 #include "checktable.h"
+#include "serverrecords.h"
 #include "filebytes.h"
 #include "messageboxes.h"
 #include "scriptedboxes.h"
@@ -80,7 +81,7 @@ void TestServerOptionsDialog::cleanup()
 
 std::unique_ptr<ServerTable> TestServerOptionsDialog::openTable(const QStringList &servers)
 {
-    auto table = std::make_unique<ServerTable>();
+    auto table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*table, m_dir->path());
     for (const QString &ip : servers) {
         table->insert();
@@ -134,7 +135,7 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     runner.setPort(service == "SMTP" ? "SMTP" : "HTTP", server.port());
     m_boxes.answer = yes;
 
-    ServerRecord entry{"127.0.0.1", "Y", "Y", "N", "", "", "Y", "N", "", ""};
+    ServerRecord entry = recordOf({"127.0.0.1", "Y", "Y", "N", "", "", "Y", "N", "", ""});
     ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>(service + "Tls");
     QVERIFY(modes);
@@ -155,7 +156,7 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     QTRY_VERIFY(fetch->isEnabled());
     const ServerRecord chosen = dialog.entry();
     const QString stored = pinned ? QString::fromLatin1(self.digest(QCryptographicHash::Sha256).toHex().toUpper()) : QString();
-    QCOMPARE(service == "SMTP" ? chosen.SMTPCERT : chosen.HTTPCERT, stored);
+    QCOMPARE(service == "SMTP" ? chosen.value("SMTPCERT") : chosen.value("HTTPCERT"), stored);
 }
 
 void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption_data()
@@ -197,16 +198,16 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
     }
     QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore " + copy));
     QCOMPARE(fileBytes(copy), before);
-    QCOMPARE(table->storedRecord(1).HTTPTLS, QStringLiteral("I"));
-    QVERIFY(!table->storedRecord(0).hasOptions());
-    QVERIFY(!table->storedRecord(2).hasOptions());
+    QCOMPARE(table->storedRecord(1).value("HTTPTLS"), QStringLiteral("I"));
+    QVERIFY(!hasOptions(table->storedRecord(0)));
+    QVERIFY(!hasOptions(table->storedRecord(2)));
     QCOMPARE(table->currentRecord(), 1);
 }
 
 void TestServerOptionsDialog::badPinIsRefused()
 {
     TFndSrv runner;
-    ServerRecord entry{"10.0.0.1", "Y", "Y", "N", "", "", "N", "N", "", ""};
+    ServerRecord entry = recordOf({"10.0.0.1", "Y", "Y", "N", "", "", "N", "N", "", ""});
     ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>("HTTPTls");
     modes->setCurrentIndex(modes->findData("I"));
@@ -218,7 +219,7 @@ void TestServerOptionsDialog::badPinIsRefused()
     modes->setCurrentIndex(0);
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.entry().HTTPCERT, QString());
+    QCOMPARE(dialog.entry().value("HTTPCERT"), QString());
     // The server's own slow-answer limit; 0 is none of its own.
     QCOMPARE(dialog.entry().SLOWMS, QString());
     dialog.findChild<QSpinBox *>("SlowLimit")->setValue(250);
@@ -244,8 +245,8 @@ void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs()
     QFETCH(QString, shown);
     QFETCH(bool, taken);
     TFndSrv runner;
-    ServerRecord entry{"10.0.0.1", "Y", "N", "N", "", "", "Y", "N", "", ""};
-    entry.SMTPTLS = stored;
+    ServerRecord entry = recordOf({"10.0.0.1", "Y", "N", "N", "", "", "Y", "N", "", ""});
+    entry.setValue("SMTPTLS", stored);
     ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>("SMTPTls");
     QCOMPARE(modes->currentText(), shown);
@@ -254,7 +255,7 @@ void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs()
     if (taken) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_boxes.shown, QStringList());
-        QCOMPARE(dialog.entry().SMTPTLS, QStringLiteral("R"));
+        QCOMPARE(dialog.entry().value("SMTPTLS"), QStringLiteral("R"));
         return;
     }
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -262,7 +263,7 @@ void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs()
     modes->setCurrentIndex(modes->findData("O"));
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.entry().SMTPTLS, QStringLiteral("O"));
+    QCOMPARE(dialog.entry().value("SMTPTLS"), QStringLiteral("O"));
 }
 
 QTEST_MAIN(TestServerOptionsDialog)

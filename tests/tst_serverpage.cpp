@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "globa.h"
 #include "ipaddressfield.h"
 #include "messageboxes.h"
@@ -102,7 +103,7 @@ void TestServerPage::init()
     m_dir = std::make_unique<TestFolder>();
     m_boxes = ScriptedBoxes();
     MessageBoxes::install(&m_boxes);
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*m_table, m_dir->path());
     m_page = std::make_unique<ServerPage>(*m_table);
     m_page->show();

@@ -1,4 +1,5 @@
 #include "checkrun.h"
+#include "serverrecords.h"
 #include "checktable.h"
 #include "globa.h"
 #include "lineexchange.h"
@@ -84,20 +85,20 @@ ServerRecord entryWithOff(const QString &field)
 {
     ServerRecord entry;
     entry.IP = QStringLiteral("127.0.0.2");
-    entry.FTPNAME = QStringLiteral("fu");
-    entry.FTPPASS = QStringLiteral("fp");
-    entry.POPNAME = QStringLiteral("pu");
-    entry.POPPASS = QStringLiteral("pp");
-    for (QString *switchField : {&entry.HTTP, &entry.FTP, &entry.SMTP, &entry.POP})
-        *switchField = QStringLiteral("A");
+    entry.setValue("FTPNAME", QStringLiteral("fu"));
+    entry.setValue("FTPPASS", QStringLiteral("fp"));
+    entry.setValue("POPNAME", QStringLiteral("pu"));
+    entry.setValue("POPPASS", QStringLiteral("pp"));
+    for (const char *switchField : {"HTTP", "FTP", "SMTP", "POP"})
+        entry.setValue(switchField, QStringLiteral("A"));
     if (field == "HTTP")
-        entry.HTTP = "N";
+        entry.setValue("HTTP", "N");
     else if (field == "FTP")
-        entry.FTP = "N";
+        entry.setValue("FTP", "N");
     else if (field == "SMTP")
-        entry.SMTP = "N";
+        entry.setValue("SMTP", "N");
     else if (field == "POP")
-        entry.POP = "N";
+        entry.setValue("POP", "N");
     return entry;
 }
 
@@ -454,7 +455,7 @@ void TestServiceChecks::unknownTlsCodeFailsTheCheck()
     peer.replies = {"250 mx\r\n", "221 bye\r\n"};
     const ServiceCheck &service = checkOf(check);
     ServerRecord entry = entryWithOff({});
-    entry.*service.tlsField = code;
+    entry.setValue(service.tlsFieldName(), code);
     CheckRequest request = service.requestFor(entry, Host, requestTo(0));
     request.port = peer.port();
     runCheck(check, request);

@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "globa.h"
 #include "fakesettings.h"
 #include "metricsregistry.h"
@@ -67,7 +68,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     pop.greeting = "+OK ready\r\n";
     pop.replies = {"+OK\r\n", "+OK in\r\n"};
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, tmp.path());
     const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
     const QList<QStringList> entries{
@@ -148,7 +149,7 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     ScriptedPeer http(80, QHostAddress(QHostAddress::AnyIPv4));
     QVERIFY(http.listening());
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, tmp.path());
     for (const char *entry : {"localhost", "127.0.0.1"}) {
         table.insert();
@@ -209,7 +210,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
 
     const auto opensInWalk = [&](int servers) {
         QTemporaryDir dir;
-        ServerTable table;
+        ServerTable table{CheckTable::layout()};
         openServerTable(table, dir.path());
         for (int i = 0; i < servers; ++i) {
             table.insert();

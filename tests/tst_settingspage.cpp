@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "advancedpage.h"
 #include "filebytes.h"
 #include "mailsettingsbox.h"
@@ -896,7 +897,7 @@ void TestSettingsPage::advancedNothingClipped()
 {
     QFETCH(bool, inWindow);
     QFETCH(int, furtherSettings);
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<AdvancedPage> alone;
     AdvancedPage *page = nullptr;
@@ -959,7 +960,7 @@ void TestSettingsPage::advancedNothingClipped()
 // Tab walks the sections top to bottom, each control once, and ends on the save button.
 void TestSettingsPage::advancedTabOrder()
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     AdvancedPage *page = window.advancedPage();
     window.findChild<QTabWidget *>()->setCurrentWidget(page->parentWidget());   // the tab that holds it

@@ -1,4 +1,5 @@
 #include "checkrun.h"
+#include "serverrecords.h"
 #include "checktable.h"
 #include "serverrecord.h"
 #include "servicepeers.h"
@@ -111,9 +112,9 @@ void TestTlsChecks::entryOptionsMakeTheRequest()
     QFETCH(Tls, tls);
     QFETCH(int, port);
     const ServiceCheck &service = checkOf(check);
-    ServerRecord entry{" mail.example.sk", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "anna", "tajne"};
-    entry.*service.tlsField = code;
-    entry.*service.trustedField = QString(64, u'A');
+    ServerRecord entry = recordOf({" mail.example.sk", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "anna", "tajne"});
+    entry.setValue(service.tlsFieldName(), code);
+    entry.setValue(QString::fromLatin1(service.fields.pin.stored.name), QString(64, u'A'));
     CheckRequest given;
     given.heloName = QStringLiteral("monitor");
     const CheckRequest request = service.requestFor(entry, QStringLiteral("192.0.2.5"), given);

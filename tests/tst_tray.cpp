@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "aboutbox.h"
 #include "globa.h"
 #include "alertcontrol.h"
@@ -137,7 +138,7 @@ void TestTray::init()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_urls, "open");
     TrayIcon::overrideAvailable(1);
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
 }
 
 void TestTray::cleanup()

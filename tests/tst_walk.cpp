@@ -1,3 +1,5 @@
+#include "checktable.h"
+#include "serverrecords.h"
 #include "fakesettings.h"
 #include "filebytes.h"
 #include "minutepulse.h"
@@ -122,7 +124,7 @@ void TestWalk::init()
 {
     m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    m_table = std::make_unique<ServerTable>();
+    m_table = std::make_unique<ServerTable>(CheckTable::layout());
     openServerTable(*m_table, m_tmp->path());
     m_settings = FakeSettings();
     m_settings.snapshot = WalkSnapshot();   // the walk's own defaults, not the store's
@@ -668,10 +670,10 @@ void TestWalk::tableCopiedOverIsWalkedAsItIsNow()
     addServers({{.ip = "127.0.0.1"}});
     QTemporaryDir other;
     {
-        ServerTable replacement;
+        ServerTable replacement{CheckTable::layout()};
         openServerTable(replacement, other.path());
-        replacement.appendRecords({ServerRecord{"127.0.0.2", "Y", "N", "N", "", "", "N", "N", "", ""},
-                                   ServerRecord{"127.0.0.3", "Y", "N", "N", "", "", "N", "N", "", ""}});
+        replacement.appendRecords({recordOf({"127.0.0.2", "Y", "N", "N", "", "", "N", "N", "", ""}),
+                                   recordOf({"127.0.0.3", "Y", "N", "N", "", "", "N", "N", "", ""})});
     }
     const QByteArray theirs = fileBytes(other.filePath("tabip.dbf"), "<missing>");
     m_table->insert();

@@ -1,6 +1,7 @@
 // Keys typed while a walk waits for silent servers, on a real X server (the test runs under
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
+#include "checktable.h"
 #include "globa.h"
 #include "fakesettings.h"
 #include "monitor.h"
@@ -70,7 +71,7 @@ void TestWalkInput::initTestCase()
 void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
 {
     QTemporaryDir dir;
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, dir.path());
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();
@@ -124,7 +125,7 @@ void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
     ftp.mode = ScriptedPeer::Mode::Silent;
     QVERIFY(ftp.listening());
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, dir.path());
     const QString keys = QStringLiteral("abcdefghij");
     for (int i = 1; i <= keys.size(); ++i) {
@@ -173,7 +174,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     ftp.mode = pop.mode = ScriptedPeer::Mode::Silent;
     QVERIFY(ftp.listening() && pop.listening());
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, dir.path());
     for (const char *ip : {"127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
         table.insert();

@@ -1,5 +1,6 @@
 // The keys, the desktop's launcher and the file dialogs as a user meets them, on a real X server (the
 // test runs under xvfb-run; xdotool moves the pointer and presses the keys).
+#include "checktable.h"
 #include "menucommands.h"
 #include "messageboxes.h"
 #include "recordingsound.h"
@@ -107,7 +108,7 @@ void TestWindowInput::cleanup()
 
 void TestWindowInput::tabReachesNavigatorAfterRecord()
 {
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, m_dir->path());
     QWidget window;
     auto *page = new ServerPage(table);
@@ -151,7 +152,7 @@ void TestWindowInput::recordKeysSaveAndCancel()
 {
     QFETCH(QString, key);
     QFETCH(bool, saved);
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     openServerTable(table, m_dir->path());
     ServerPage page(table);
     page.move(0, 0);

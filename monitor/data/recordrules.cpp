@@ -8,7 +8,17 @@ namespace {
 
 constexpr SaveCheck addressRequired{"IP", "IP adresa je povinná položka !!!"};
 
-bool isOn(const ServerRecord &record, const CheckFields &check) { return checked(record.*check.onSwitch.stored.member); }
+QString valueOf(const ServerRecord &record, const CheckField &field)
+{
+    return record.value(QLatin1StringView(field.stored.name));
+}
+
+void setValueOf(ServerRecord &record, const CheckField &field, const QString &value)
+{
+    record.setValue(QLatin1StringView(field.stored.name), value);
+}
+
+bool isOn(const ServerRecord &record, const CheckFields &check) { return checked(valueOf(record, check.onSwitch)); }
 
 } // namespace
 
@@ -33,11 +43,10 @@ void applySwitchRules(ServerRecord &record, Checks checks, const QString &anonym
     for (const CheckFields *check : checks) {
         if (!check->hasLogin())
             continue;
-        QString &name = record.*check->account.stored.member;
-        QString &password = record.*check->password.stored.member;
-        const Credentials now = login(*check, isOn(record, *check), {name, password}, anonymousPassword);
-        name = now.name;
-        password = now.password;
+        const Credentials now = login(*check, isOn(record, *check),
+                                      {valueOf(record, check->account), valueOf(record, check->password)}, anonymousPassword);
+        setValueOf(record, check->account, now.name);
+        setValueOf(record, check->password, now.password);
     }
 }
 
@@ -47,16 +56,16 @@ void dropPasswords(ServerRecord &record, Checks checks)
         if (!check->hasLogin())
             continue;
         const bool anonymous = check->anonymousLogin && isOn(record, *check)
-                               && record.*check->account.stored.member == QLatin1String("anonymous");
+                               && valueOf(record, check->account) == QLatin1String("anonymous");
         if (!anonymous)
-            (record.*check->password.stored.member).clear();
+            setValueOf(record, check->password, {});
     }
 }
 
 bool lacksPassword(const ServerRecord &record, Checks checks)
 {
     for (const CheckFields *check : checks)
-        if (check->hasLogin() && isOn(record, *check) && (record.*check->password.stored.member).isEmpty())
+        if (check->hasLogin() && isOn(record, *check) && valueOf(record, check->password).isEmpty())
             return true;
     return false;
 }
@@ -83,9 +92,9 @@ std::optional<SaveCheck> firstFailedCheck(const ServerRecord &record, Checks che
             return record.IP.isEmpty();
         for (const CheckFields *check : checks) {
             if (check->hasLogin() && std::strcmp(field, check->account.stored.name) == 0)
-                return (record.*check->account.stored.member).isEmpty();
+                return valueOf(record, check->account).isEmpty();
             if (check->hasLogin() && std::strcmp(field, check->password.stored.name) == 0)
-                return passwordsGiven && (record.*check->password.stored.member).isEmpty();
+                return passwordsGiven && valueOf(record, check->password).isEmpty();
         }
         return false;
     };

@@ -1,21 +1,32 @@
 #pragma once
 
+#include <QLatin1StringView>
+#include <QMap>
 #include <QString>
 
-#include <array>
+#include <vector>
+
+// A field of the table: its name (at most 10 characters, the format's limit) and its width in
+// bytes of the table's code page.
+struct RecordField
+{
+    const char *name = nullptr;
+    int width = 0;
+};
+
+// The fields of an entry that belong to no service check.
+inline constexpr RecordField AddressField{"IP", 40};
+inline constexpr RecordField EchoSwitchField{"STAV", 1};
+inline constexpr RecordField SlowLimitField{"SLOWMS", 5};
 
 // One server's entry as it was stored when it was read: what a walk checks, whatever the page
-// does to the table meanwhile.
-struct ServerRecord
+// does to the table meanwhile. Every field the table has is kept by its name, those this
+// version does not know included, so that an entry goes back as it came.
+class ServerRecord
 {
-    QString IP, STAV, HTTP, FTP, FTPNAME, FTPPASS, SMTP, POP, POPNAME, POPPASS;
-
-    // The options of the server, kept in fields a table gets only when the user first sets one
-    // of them. How each service speaks TLS (empty: plain; I: from the start; O: switched to when
-    // offered; R: switched to or failed) and the SHA-256 (hex) of the one certificate trusted
-    // for it though no authority vouches for it.
-    QString HTTPTLS, FTPTLS, SMTPTLS, POPTLS;
-    QString HTTPCERT, FTPCERT, SMTPCERT, POPCERT;
+public:
+    QString IP;      // the address or name
+    QString STAV;    // the echo's switch
     // The echo round trip in ms above which this server's answer counts as slow; empty: the
     // limit of all servers.
     QString SLOWMS;
@@ -23,48 +34,28 @@ struct ServerRecord
     // A switch is off only when it holds exactly "N".
     static bool on(const QString &field) { return field != QLatin1String("N"); }
 
-    bool hasOptions() const;
+    // A field by its name in the table (upper case); empty when the entry has none.
+    QString value(const QString &name) const;
+    void setValue(const QString &name, const QString &value);
+    // The names of the fields that hold a value, IP, STAV and SLOWMS included.
+    std::vector<QString> namesWithValues() const;
+
+private:
+    QMap<QString, QString> m_others;   // by name: the checks' fields and any this version does not know
 };
 
-// A field of the table and the member of the entry that holds it.
-struct RecordField
+// Which fields a table has: those of every table, in file order, and the groups appended to a
+// table when a value is first set in one of them, each group whole and in its order.
+struct TableLayout
 {
-    const char *name;
-    int width;                          // in bytes of the table's code page
-    QString ServerRecord::*member;
+    std::vector<RecordField> base;
+    std::vector<std::vector<RecordField>> optionGroups;
+
+    // The field of that name in the layout; nullptr when this version does not know it.
+    const RecordField *find(const QString &name) const;
+    bool isBase(const QString &name) const;
+    // The group that holds the field; -1 for a base field or one not known.
+    int groupOf(const QString &name) const;
+    // Every option field, the groups one after the other.
+    std::vector<RecordField> optionFields() const;
 };
-
-// The fields a new table is made with, in file order.
-inline constexpr std::array<RecordField, 10> BaseFields{{
-    {"IP", 40, &ServerRecord::IP},
-    {"STAV", 1, &ServerRecord::STAV},
-    {"HTTP", 1, &ServerRecord::HTTP},
-    {"FTP", 1, &ServerRecord::FTP},
-    {"FTPNAME", 20, &ServerRecord::FTPNAME},
-    {"FTPPASS", 20, &ServerRecord::FTPPASS},
-    {"SMTP", 1, &ServerRecord::SMTP},
-    {"POP", 1, &ServerRecord::POP},
-    {"POPNAME", 20, &ServerRecord::POPNAME},
-    {"POPPASS", 20, &ServerRecord::POPPASS},
-}};
-
-// The fields appended to a table when the user first sets an option of a server.
-inline constexpr std::array<RecordField, 9> OptionFields{{
-    {"HTTPTLS", 1, &ServerRecord::HTTPTLS},
-    {"FTPTLS", 1, &ServerRecord::FTPTLS},
-    {"SMTPTLS", 1, &ServerRecord::SMTPTLS},
-    {"POPTLS", 1, &ServerRecord::POPTLS},
-    {"HTTPCERT", 64, &ServerRecord::HTTPCERT},
-    {"FTPCERT", 64, &ServerRecord::FTPCERT},
-    {"SMTPCERT", 64, &ServerRecord::SMTPCERT},
-    {"POPCERT", 64, &ServerRecord::POPCERT},
-    {"SLOWMS", 5, &ServerRecord::SLOWMS},
-}};
-
-inline bool ServerRecord::hasOptions() const
-{
-    for (const RecordField &field : OptionFields)
-        if (!(this->*field.member).isEmpty())
-            return true;
-    return false;
-}

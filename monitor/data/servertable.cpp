@@ -14,23 +14,12 @@ namespace {
 
 const QString ClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 
-QList<DbfField> dbfFields(const auto &fields)
+QList<DbfField> dbfFields(const std::vector<RecordField> &fields)
 {
     QList<DbfField> dbf;
     for (const RecordField &f : fields)
         dbf.append(DbfField{f.name, 'C', f.width, 0});
     return dbf;
-}
-
-const RecordField *recordField(const QString &name)
-{
-    for (const RecordField &f : BaseFields)
-        if (name == QLatin1String(f.name))
-            return &f;
-    for (const RecordField &f : OptionFields)
-        if (name == QLatin1String(f.name))
-            return &f;
-    return nullptr;
 }
 
 // A name beside the table's that no file has: "tabip-pred-volbami.dbf", then "-2", "-3", ...
@@ -46,8 +35,8 @@ QString freeCopyName(const QFileInfo &table)
 
 } // namespace
 
-ServerTable::ServerTable(QObject *parent)
-    : QObject(parent), m_today([] { return QDate::currentDate(); })
+ServerTable::ServerTable(TableLayout layout, QObject *parent)
+    : QObject(parent), m_layout(std::move(layout)), m_today([] { return QDate::currentDate(); })
 {
 }
 
@@ -61,32 +50,19 @@ ServerTable::~ServerTable()
     }
 }
 
-int ServerTable::fieldWidth(const QString &field)
+QStringList ServerTable::fieldsOfFile() const
 {
-    const RecordField *f = recordField(field);
-    return f ? f->width : 0;
-}
-
-const QStringList &ServerTable::fieldNames()
-{
-    static const QStringList names = [] {
-        QStringList n;
-        for (const RecordField &f : BaseFields)
-            n << QString::fromLatin1(f.name);
-        return n;
-    }();
+    QStringList names;
+    if (isOpen())
+        for (const DbfField &field : m_file->fields())
+            names << QString::fromLatin1(field.name);
     return names;
 }
 
-const QStringList &ServerTable::optionFieldNames()
+int ServerTable::fileFieldWidth(const QString &name) const
 {
-    static const QStringList names = [] {
-        QStringList n;
-        for (const RecordField &f : OptionFields)
-            n << QString::fromLatin1(f.name);
-        return n;
-    }();
-    return names;
+    const int index = isOpen() ? m_file->fieldIndex(name.toLatin1()) : -1;
+    return index < 0 ? 0 : m_file->fields().at(index).width;
 }
 
 void ServerTable::setFolder(const QString &folder) { m_folder = folder; }
@@ -106,7 +82,7 @@ void ServerTable::open(Access access)
         return;
     const QString path = filePath();
     if (!QFile::exists(path))
-        DbfFile::create(path, dbfFields(BaseFields), m_today());
+        DbfFile::create(path, dbfFields(m_layout.base), m_today());
 
     auto file = std::make_unique<DbfFile>();
     const QStringList notices = file->open(path, access == Access::ReadOnly);
@@ -114,15 +90,10 @@ void ServerTable::open(Access access)
     for (const QString &text : notices)
         emit notice(text);
 
-    std::vector<int> bound;
-    for (const QString &name : fieldNames()) {
-        const int index = file->fieldIndex(name.toLatin1());
-        if (index < 0)
-            throw TableError(QStringLiteral("Field %1 not found").arg(name));
-        bound.push_back(index);
-    }
+    for (const RecordField &field : m_layout.base)
+        if (file->fieldIndex(field.name) < 0)
+            throw TableError(QStringLiteral("Field %1 not found").arg(QLatin1StringView(field.name)));
     m_live = file->liveRecords();
-    m_fieldOfName = std::move(bound);
     m_file = std::move(file);
     m_modified = false;
     m_current = m_live.empty() ? -1 : m_live.front();
@@ -319,11 +290,9 @@ ServerRecord ServerTable::storedRecord(int recNo) const
         throw TableError(QStringLiteral("Record %1 is not in the table").arg(recNo));
     const QByteArray raw = m_file->readRecord(recNo);
     ServerRecord record;
-    for (size_t i = 0; i < BaseFields.size(); ++i)
-        record.*BaseFields[i].member = m_file->text(raw, m_fieldOfName[i]);
-    for (const RecordField &f : OptionFields)
-        if (const int index = m_file->fieldIndex(f.name); index >= 0)
-            record.*f.member = m_file->text(raw, index);
+    const QList<DbfField> &fields = m_file->fields();
+    for (int index = 0; index < fields.size(); ++index)
+        record.setValue(QString::fromLatin1(fields.at(index).name), m_file->text(raw, index));
     return record;
 }
 
@@ -331,7 +300,7 @@ bool ServerTable::hasOptionFields() const
 {
     if (!isOpen())
         return false;
-    for (const RecordField &f : OptionFields)
+    for (const RecordField &f : m_layout.optionFields())
         if (m_file->fieldIndex(f.name) < 0)
             return false;
     return true;
@@ -340,16 +309,56 @@ bool ServerTable::hasOptionFields() const
 QString ServerTable::addOptionFields()
 {
     checkOpen();
+    std::vector<int> groups;
+    for (int at = 0; at < int(m_layout.optionGroups.size()); ++at)
+        groups.push_back(at);
+    return addGroups(groups);
+}
+
+QString ServerTable::addFieldsFor(const QList<ServerRecord> &records)
+{
+    checkOpen();
+    std::vector<int> groups;
+    for (const ServerRecord &record : records) {
+        if (const QString missing = missingFieldOf(record); !missing.isEmpty())
+            throw TableError(QStringLiteral("Tabuľka %1 nemá pole %2 a tento program ho nepozná; nič sa nezmenilo.")
+                                 .arg(filePath(), missing));
+        for (const QString &name : record.namesWithValues()) {
+            const int group = m_layout.groupOf(name);
+            if (group >= 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
+                groups.push_back(group);
+        }
+    }
+    std::sort(groups.begin(), groups.end());
+    return addGroups(groups);
+}
+
+// A field the record sets that the table lacks and no group of the layout would bring.
+QString ServerTable::missingFieldOf(const ServerRecord &record) const
+{
+    for (const QString &name : record.namesWithValues()) {
+        if (m_file->fieldIndex(name.toLatin1()) < 0 && !m_layout.find(name))
+            return name;
+    }
+    return {};
+}
+
+// Saves a record being edited, keeps a byte-for-byte copy of a file with records beside it, then
+// replaces the table by one with the groups' missing fields appended (every record in its
+// place, the new fields blank). Returns the copy's path; empty when none was made.
+QString ServerTable::addGroups(const std::vector<int> &groups)
+{
+    QList<DbfField> missing;
+    for (int group : groups)
+        for (const DbfField &f : dbfFields(m_layout.optionGroups[size_t(group)]))
+            if (m_file->fieldIndex(f.name) < 0)
+                missing.append(f);
+    if (missing.isEmpty())
+        return {};
     if (m_access == Access::ReadOnly)
         throw TableError(QStringLiteral("Tabuľka %1 je otvorená len na čítanie.").arg(filePath()));
-    if (hasOptionFields())
-        return {};
     leaveRecord();
     checkUnchanged();
-    QList<DbfField> missing;
-    for (const DbfField &f : dbfFields(OptionFields))
-        if (m_file->fieldIndex(f.name) < 0)
-            missing.append(f);
     const QByteArray widened = m_file->widened(missing, m_today());
     const QString copy = m_file->recordCount() > 0 ? keepCopy() : QString();   // an empty table holds nothing to lose
     checkUnchanged();
@@ -503,8 +512,7 @@ void ServerTable::checkOpen() const
 
 int ServerTable::fieldIndex(const QString &field) const
 {
-    const int at = int(fieldNames().indexOf(field.toUpper()));
-    const int index = at >= 0 ? m_fieldOfName[size_t(at)] : m_file->fieldIndex(field.toUpper().toLatin1());
+    const int index = m_file->fieldIndex(field.toUpper().toLatin1());
     if (index < 0)
         throw TableError(QStringLiteral("Field %1 not found").arg(field));
     return index;
@@ -548,18 +556,16 @@ void ServerTable::appendRecords(const QList<ServerRecord> &records)
     if (records.isEmpty())
         return;
     checkUnchanged();
-    const bool withTls = hasOptionFields();
     QByteArray all;
     all.reserve(records.size() * m_file->recordLength());
     for (const ServerRecord &record : records) {
-        if (!withTls && record.hasOptions())
-            throw TableError(QStringLiteral("Tabuľka %1 nemá polia pre voľby serverov; nič sa nepridalo.").arg(filePath()));
         QByteArray raw = m_file->blankRecord();
-        for (size_t i = 0; i < BaseFields.size(); ++i)
-            m_file->setText(raw, m_fieldOfName[i], record.*BaseFields[i].member);
-        for (const RecordField &f : OptionFields)
-            if (withTls)
-                m_file->setText(raw, m_file->fieldIndex(f.name), record.*f.member);
+        for (const QString &name : record.namesWithValues()) {
+            const int index = m_file->fieldIndex(name.toLatin1());
+            if (index < 0)
+                throw TableError(QStringLiteral("Tabuľka %1 nemá pole %2; nič sa nepridalo.").arg(filePath(), name));
+            m_file->setText(raw, index, record.value(name));
+        }
         all += raw;
     }
     const int first = m_file->appendAll(all, m_today());

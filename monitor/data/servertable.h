@@ -27,12 +27,15 @@ public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
-    explicit ServerTable(QObject *parent = nullptr);
+    // layout: the fields a new table is made with and those appended on first use.
+    explicit ServerTable(TableLayout layout, QObject *parent = nullptr);
     ~ServerTable() override;
 
-    static const QStringList &fieldNames();     // IP STAV HTTP FTP FTPNAME FTPPASS SMTP POP POPNAME POPPASS
-    static const QStringList &optionFieldNames();  // HTTPTLS FTPTLS SMTPTLS POPTLS HTTPCERT FTPCERT SMTPCERT POPCERT SLOWMS
-    static int fieldWidth(const QString &field); // in bytes of the file's code page; 0 for no such field
+    const TableLayout &layout() const { return m_layout; }
+    // The names of the file's fields in file order, those this version does not know included;
+    // empty when closed.
+    QStringList fieldsOfFile() const;
+    int fileFieldWidth(const QString &name) const;   // in bytes; 0 when the file has no such field
 
     void setFolder(const QString &folder);
     void setFileName(const QString &name);      // "tabip.dbf"
@@ -93,16 +96,18 @@ public:
     void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
     // Adds whole records at the end of the file, one write each, without moving the cursor or
     // touching a record being edited; values go in as given (longer ones are cut to the width).
-    // Records with options need the option fields (throws TableError without them).
+    // A value in a field the table lacks throws TableError (addFieldsFor() first), nothing added.
     void appendRecords(const QList<ServerRecord> &records);
 
-    // Whether the table has the fields of the servers' options; a table made here has them only
-    // after addOptionFields().
+    // Whether the table has every option field of the layout; a table made here has them only
+    // once they were added.
     bool hasOptionFields() const;
-    // Saves a record being edited, keeps a byte-for-byte copy of a file with records beside it, then
-    // replaces the table by one with the option fields appended (every record in its place, the
-    // new fields blank). Returns the copy's path; empty when none was made. Throws
-    // TableError, the table as it was.
+    // The option groups of the layout that any of the records sets a value in and the table
+    // lacks a field of: added as addOptionFields() does, each group whole. Nothing happens
+    // when the table has them all. Throws TableError, the table as it was, also when a record
+    // sets a field that neither the table has nor the layout knows.
+    QString addFieldsFor(const QList<ServerRecord> &records);
+    // Every option group of the layout that the table lacks a field of.
     QString addOptionFields();
     bool isModified() const;
 
@@ -124,13 +129,15 @@ private:
     void checkUnchanged();                      // before a write: read again and throw when changed
     QString keepCopy();                         // a byte-for-byte copy beside the table; its path
     void reopen();
+    QString addGroups(const std::vector<int> &groups);
+    QString missingFieldOf(const ServerRecord &record) const;
 
+    TableLayout m_layout;
     QString m_folder;
     QString m_fileName;
     std::function<QDate()> m_today;
     std::unique_ptr<DbfFile> m_file;
     Access m_access = Access::ReadWrite;
-    std::vector<int> m_fieldOfName;             // file field index per entry of fieldNames()
     std::vector<int> m_live;                    // physical numbers of live records, ascending
     State m_state = State::Inactive;
     int m_current = -1;                         // physical number; kept while adding, for cancel

@@ -22,50 +22,72 @@ namespace {
 
 constexpr int maxListedLines = 20;
 
-// What a file's header says it holds.
-struct Layout
+// What a file holds, from its header row: the fields every table has (without the passwords in
+// a list without them), then option fields by name, those this version does not know included.
+struct Columns
 {
-    bool withPasswords = false;
-    bool withTls = false;
+    bool withPasswords = true;
+    QStringList names;
 };
 
-bool isSwitch(const RecordField &f) { return f.width == 1; }
-
-// A field that belongs to no check.
-RecordField fieldOf(QString ServerRecord::*member)
+bool isPassword(const QString &field)
 {
-    const auto holds = [member](const RecordField &f) { return f.member == member; };
-    const auto base = std::find_if(BaseFields.begin(), BaseFields.end(), holds);
-    return base != BaseFields.end() ? *base : *std::find_if(OptionFields.begin(), OptionFields.end(), holds);
+    for (const CheckFields *check : CheckTable::fields())
+        if (check->password.exists() && field == QLatin1StringView(check->password.stored.name))
+            return true;
+    return false;
 }
 
-// The fields a file holds, in its column order: the address and the ping, each check's switch
-// and login; with the options each check's TLS mode, then each check's pin, then the slow limit.
-QList<RecordField> columns(Layout layout)
-{
-    QList<RecordField> fields{fieldOf(&ServerRecord::IP), fieldOf(&ServerRecord::STAV)};
-    for (const ServiceCheck *check : CheckTable::all()) {
-        fields << check->fields.onSwitch.stored;
-        if (check->fields.hasLogin())
-            fields << check->fields.account.stored;
-        if (check->fields.hasLogin() && layout.withPasswords)
-            fields << check->fields.password.stored;
-    }
-    if (!layout.withTls)
-        return fields;
-    for (const ServiceCheck *check : CheckTable::all())
-        fields << check->fields.tls.stored;
-    for (const ServiceCheck *check : CheckTable::all())
-        fields << check->fields.pin.stored;
-    return fields << fieldOf(&ServerRecord::SLOWMS);
-}
-
-QStringList headerNames(Layout layout)
+QStringList baseNames(bool withPasswords)
 {
     QStringList names;
-    for (const RecordField &f : columns(layout))
-        names << QString::fromLatin1(f.name);
+    for (const RecordField &f : CheckTable::layout().base)
+        if (withPasswords || !isPassword(QString::fromLatin1(f.name)))
+            names << QString::fromLatin1(f.name);
     return names;
+}
+
+QString valueOf(const ServerRecord &record, const QString &field)
+{
+    return record.value(field);
+}
+
+// The columns of a list of these records: the option fields only when one of them holds a value.
+Columns columnsOf(const QList<ServerRecord> &records, bool withPasswords, const QStringList &optionFields)
+{
+    Columns columns{withPasswords, baseNames(withPasswords)};
+    QStringList options;
+    for (const QString &name : optionFields)
+        if (withPasswords || !isPassword(name))
+            options << name;
+    const bool anyOption = std::any_of(records.begin(), records.end(), [&options](const ServerRecord &record) {
+        return std::any_of(options.begin(), options.end(),
+                           [&record](const QString &name) { return !valueOf(record, name).isEmpty(); });
+    });
+    if (anyOption)
+        columns.names += options;
+    return columns;
+}
+
+// The option fields of the layout, then any other field the records hold, by name.
+QStringList optionFieldsOf(const QList<ServerRecord> &records)
+{
+    QStringList names;
+    for (const RecordField &f : CheckTable::layout().optionFields())
+        names << QString::fromLatin1(f.name);
+    QStringList others;
+    for (const ServerRecord &record : records)
+        for (const QString &name : record.namesWithValues())
+            if (!CheckTable::layout().find(name) && !others.contains(name))
+                others << name;
+    others.sort();
+    return names + others;
+}
+
+bool isFieldName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Z][A-Z0-9_]{0,9}$"));
+    return valid.match(name).hasMatch();
 }
 
 // A spreadsheet runs a cell beginning with one of these as a formula; a leading ' makes it text.
@@ -209,21 +231,33 @@ QString decodeUtf8(QByteArray bytes)
 }
 
 // What the file holds, from its header row.
-Layout checkHeader(const QList<Row> &rows)
+Columns checkHeader(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         throw CsvError(1, QStringLiteral("súbor je prázdny, chýba riadok s názvami polí"));
     QStringList names;
     for (const QString &name : rows.first().values)
         names << name.trimmed().toUpper();
-    for (const Layout layout : {Layout{true, false}, Layout{false, false}, Layout{true, true}, Layout{false, true}})
-        if (names == headerNames(layout))
-            return layout;
+    for (const bool withPasswords : {true, false}) {
+        const QStringList base = baseNames(withPasswords);
+        if (names.mid(0, base.size()) != base)
+            continue;
+        const QStringList options = names.mid(base.size());
+        for (const QString &name : options) {
+            if (!isFieldName(name))
+                throw CsvError(rows.first().line, QStringLiteral("„%1“ nie je názov poľa tabuľky (písmeno a najviac 9 písmen, číslic alebo _)").arg(name));
+            if (names.count(name) > 1)
+                throw CsvError(rows.first().line, QStringLiteral("pole %1 je v prvom riadku viac ako raz").arg(name));
+        }
+        return {withPasswords, names};
+    }
+    QStringList optionNames;
+    for (const RecordField &f : CheckTable::layout().optionFields())
+        optionNames << QString::fromLatin1(f.name);
     throw CsvError(rows.first().line,
                    QStringLiteral("prvý riadok musí byť %1 (bez hesiel %2), prípadne s poľami volieb %3 na konci")
-                       .arg(headerNames({true, false}).join(QLatin1Char(',')),
-                            headerNames({false, false}).join(QLatin1Char(',')),
-                            ServerTable::optionFieldNames().join(QLatin1Char(','))));
+                       .arg(baseNames(true).join(QLatin1Char(',')), baseNames(false).join(QLatin1Char(',')),
+                            optionNames.join(QLatin1Char(','))));
 }
 
 QString checkValue(const QString &field, const QString &value)
@@ -238,15 +272,53 @@ QString checkValue(const QString &field, const QString &value)
             return QStringLiteral("%1: znak „%2“ sa nedá uložiť do tabuľky (kódová stránka 852)").arg(field, letter);
         i += length - 1;
     }
-    const int width = ServerTable::fieldWidth(field);
+    // A field this version does not know is held to the width the table gives it when added.
+    const RecordField *known = CheckTable::layout().find(field);
     const qsizetype bytes = CodePage::toOem(value).size();
-    if (bytes > width)
+    const int width = known ? known->width : 0;
+    if (known && bytes > width)
         return QStringLiteral("%1: hodnota má %2 znakov, pole ich pojme najviac %3").arg(field).arg(bytes).arg(width);
     return {};
 }
 
-// Each check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty;
-// the slow-answer limit empty or whole milliseconds 1 to 60000.
+bool isYesNo(const QString &value)
+{
+    return value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0
+           || value.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+}
+
+// A check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty, a
+// switch in a group of its own Y, N or empty, an option of its own as the check says.
+QString checkFieldsOf(const ServiceCheck &check, ServerRecord &record)
+{
+    const CheckFields &fields = check.fields;
+    if (fields.tls.exists()) {
+        const QString mode = check.tlsCode(record).trimmed().toUpper();
+        record.setValue(QLatin1StringView(fields.tls.stored.name), mode);
+        if (!check.tlsModeOf(mode))
+            return QStringLiteral("%1: hodnota musí byť prázdna alebo jedna z %2")
+                .arg(check.tlsFieldName(), QString(check.tlsCodes).split(QString(), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
+    }
+    if (fields.pin.exists()) {
+        const std::optional<QString> stored = CertificatePin::stored(check.pinOf(record));
+        if (!stored)
+            return QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic").arg(QLatin1StringView(fields.pin.stored.name));
+        record.setValue(QLatin1StringView(fields.pin.stored.name), *stored);
+    }
+    const QLatin1StringView onSwitch(fields.onSwitch.stored.name);
+    if (fields.placement == CheckFields::Placement::OwnGroup && !record.value(onSwitch).isEmpty() && !isYesNo(record.value(onSwitch)))
+        return QStringLiteral("%1: hodnota musí byť Y, N alebo prázdna").arg(onSwitch);
+    for (const CheckField &option : fields.options) {
+        QString value = record.value(QLatin1StringView(option.stored.name));
+        if (const QString problem = option.problem ? option.problem(value) : QString(); !problem.isEmpty())
+            return QStringLiteral("%1: %2").arg(QLatin1StringView(option.stored.name), problem);
+        record.setValue(QLatin1StringView(option.stored.name), value);
+    }
+    return {};
+}
+
+// Each check's fields as checkFieldsOf() says; the slow-answer limit empty or whole
+// milliseconds 1 to 60000.
 QString checkOptions(ServerRecord &record)
 {
     record.SLOWMS = record.SLOWMS.trimmed();
@@ -254,52 +326,59 @@ QString checkOptions(ServerRecord &record)
     const int limit = record.SLOWMS.toInt(&whole);
     if (!record.SLOWMS.isEmpty() && (!whole || limit < 1 || limit > 60000))
         return QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
-    for (const ServiceCheck *check : CheckTable::all()) {
-        QString &mode = record.*check->tlsField;
-        mode = mode.trimmed().toUpper();
-        if (!check->tlsModeOf(mode))
-            return QStringLiteral("%1TLS: hodnota musí byť prázdna alebo jedna z %2")
-                .arg(check->alertName, QString(check->tlsCodes).split(QString(), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
-        QString &pin = record.*check->trustedField;
-        const std::optional<QString> stored = CertificatePin::stored(pin);
-        if (!stored)
-            return QStringLiteral("%1CERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic").arg(check->alertName);
-        pin = *stored;
-    }
+    for (const ServiceCheck *check : CheckTable::all())
+        if (const QString problem = checkFieldsOf(*check, record); !problem.isEmpty())
+            return problem;
     return {};
 }
 
 // The record a row becomes, or the reason it cannot. A row without passwords keeps them empty
 // and is not held to the checks of passwords.
-QString rowToRecord(const QStringList &values, Layout layout, const QString &anonymousPassword, bool ipv6,
+QString rowToRecord(const QStringList &values, const Columns &columns, const QString &anonymousPassword, bool ipv6,
                     ServerRecord &record)
 {
-    const QList<RecordField> fields = columns(layout);
-    if (values.size() != fields.size())
-        return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(fields.size());
-    for (qsizetype at = 0; at < fields.size(); ++at) {
-        const RecordField &f = fields.at(at);
-        const QString field = QString::fromLatin1(f.name);
+    if (values.size() != columns.names.size())
+        return QStringLiteral("riadok má %1 hodnôt, treba %2").arg(values.size()).arg(columns.names.size());
+    const TableLayout &layout = CheckTable::layout();
+    for (qsizetype at = 0; at < columns.names.size(); ++at) {
+        const QString &field = columns.names.at(at);
         const QString value = withoutNeutraliser(values.at(at));
-        record.*f.member = value;
-        if (!ServerTable::fieldNames().contains(field))
-            continue;   // the option fields are checked as a whole below
+        record.setValue(field, value);
+        if (!layout.isBase(field))
+            continue;   // the option fields are checked when the record is whole
         if (const QString problem = checkValue(field, value); !problem.isEmpty())
             return problem;
-        if (isSwitch(f) && value.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0
-            && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+        if (layout.find(field)->width == 1 && !isYesNo(value))
             return QStringLiteral("%1: hodnota musí byť Y alebo N").arg(field);
     }
     if (const QString problem = checkOptions(record); !problem.isEmpty())
         return problem;
+    for (const QString &field : columns.names.mid(baseNames(columns.withPasswords).size()))
+        if (const QString problem = checkValue(field, valueOf(record, field)); !problem.isEmpty())
+            return problem;
     if (const QString problem = ServerAddress::problem(record.IP, ipv6); !problem.isEmpty())
         return problem;
     RecordRules::applySwitchRules(record, CheckTable::fields(), anonymousPassword);
-    if (!layout.withPasswords)
+    if (!columns.withPasswords)
         RecordRules::dropPasswords(record, CheckTable::fields());
-    if (const auto failed = RecordRules::firstFailedCheck(record, CheckTable::fields(), layout.withPasswords))
+    if (const auto failed = RecordRules::firstFailedCheck(record, CheckTable::fields(), columns.withPasswords))
         return QString::fromUtf8(failed->message);
     return {};
+}
+
+// A value of a field this version does not know must fit the width the table gives that field
+// (one the table lacks is refused when the fields are added).
+void checkWidths(const ServerTable &table, const QList<ServerRecord> &records)
+{
+    for (const ServerRecord &record : records)
+        for (const QString &name : record.namesWithValues()) {
+            if (table.layout().find(name))
+                continue;
+            const qsizetype bytes = CodePage::toOem(record.value(name)).size();
+            if (const int width = table.fileFieldWidth(name); width > 0 && bytes > width)
+                throw TableError(QStringLiteral("Server %1: hodnota poľa %2 má %3 znakov, pole tabuľky %4 ich pojme najviac %5; nič sa nepridalo.")
+                                     .arg(record.IP.trimmed(), name).arg(bytes).arg(table.filePath()).arg(width));
+        }
 }
 
 } // namespace
@@ -310,16 +389,15 @@ CsvError::CsvError(int line, const QString &reason)
 {
 }
 
-QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords)
+QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords, const QStringList &optionFields)
 {
-    const bool withTls = std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasOptions(); });
-    const QList<RecordField> fields = columns({withPasswords, withTls});
-    QByteArray text = headerNames({withPasswords, withTls}).join(QLatin1Char(',')).toUtf8() + "\r\n";
+    const Columns columns = columnsOf(records, withPasswords, optionFields.isEmpty() ? optionFieldsOf(records) : optionFields);
+    QByteArray text = columns.names.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
-        for (qsizetype at = 0; at < fields.size(); ++at) {
+        for (qsizetype at = 0; at < columns.names.size(); ++at) {
             if (at > 0)
                 text += ',';
-            text += csvValue(neutralised(record.*fields.at(at).member));
+            text += csvValue(neutralised(valueOf(record, columns.names.at(at))));
         }
         text += "\r\n";
     }
@@ -338,7 +416,11 @@ QList<ServerRecord> ServerCsv::liveRecords(const ServerTable &table)
 
 void ServerCsv::exportFile(const ServerTable &table, const QString &path, bool withPasswords)
 {
-    const QByteArray text = exportText(liveRecords(table), withPasswords);
+    QStringList optionFields = table.fieldsOfFile();
+    optionFields.erase(std::remove_if(optionFields.begin(), optionFields.end(),
+                                      [&table](const QString &name) { return table.layout().isBase(name); }),
+                       optionFields.end());
+    const QByteArray text = exportText(liveRecords(table), withPasswords, optionFields);
     SafeFileWrite file(path);
     if (withPasswords)
         file.ownerOnly();
@@ -351,8 +433,8 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
 {
     const QString text = decodeUtf8(bytes);
     const QList<Row> rows = Reader(text).rows();
-    const Layout layout = checkHeader(rows);
-    const bool withPasswords = layout.withPasswords;
+    const Columns columns = checkHeader(rows);
+    const bool withPasswords = columns.withPasswords;
     const bool ipv6 = Ipv6Setting();
     QList<ServerRecord> records;
     records.reserve(rows.size() - 1);
@@ -361,7 +443,7 @@ QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const QString &ano
     QList<int> otherLines;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         ServerRecord record;
-        const QString reason = rowToRecord(rows.at(i).values, layout, anonymousPassword, ipv6, record);
+        const QString reason = rowToRecord(rows.at(i).values, columns, anonymousPassword, ipv6, record);
         if (reason.isEmpty()) {
             records.append(record);
             if (!withPasswords && RecordRules::lacksPassword(record, CheckTable::fields()) && withoutPasswords)
@@ -406,9 +488,8 @@ ServerCsv::ImportSummary ServerCsv::append(ServerTable &table, const QList<Serve
             ++summary.alreadyPresent;
         known.insert(address);
     }
-    if (!table.hasOptionFields()
-        && std::any_of(records.begin(), records.end(), [](const ServerRecord &r) { return r.hasOptions(); }))
-        summary.tableCopy = table.addOptionFields();
+    checkWidths(table, records);
+    summary.tableCopy = table.addFieldsFor(records);
     table.appendRecords(records);
     summary.imported = int(records.size());
     summary.withoutPasswords = withoutPasswords;

@@ -21,9 +21,10 @@ private:
     int m_line;
 };
 
-// The server list as CSV (RFC 4180, UTF-8, a header row with the table's ten field names, or
-// eight without FTPPASS and POPPASS; the option fields follow only in a list where a server has
-// an option), for spreadsheets and for moving a list between monitors.
+// The server list as CSV (RFC 4180, UTF-8, a header row with the names of the fields every table
+// has, without the passwords in a list without them; the table's option fields follow, in its
+// order, only in a list where a server has an option), for spreadsheets and for moving a list
+// between monitors. An option field this version does not know goes into a table that has it.
 // A cell that a spreadsheet would take for a formula is written with a leading ' (and read
 // without it). An import puts every row through the rules a record saved on the page goes
 // through, and adds nothing unless every row passes.
@@ -43,7 +44,10 @@ public:
     };
 
     // Every live record in file order; without passwords, the password columns are left out.
-    static QByteArray exportText(const QList<ServerRecord> &records, bool withPasswords);
+    // The option fields follow in the order given (the table's), when a record holds a value in
+    // one of them; none given: the checks' option fields, then any other the records hold.
+    static QByteArray exportText(const QList<ServerRecord> &records, bool withPasswords,
+                                 const QStringList &optionFields = {});
     static QList<ServerRecord> liveRecords(const ServerTable &table);
     // A file with passwords is readable by its owner only. Throws ProgramError.
     static void exportFile(const ServerTable &table, const QString &path, bool withPasswords);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checktable.h"
 #include "metricsservice.h"
 #include "minutepulse.h"
 #include "monitorengine.h"
@@ -45,7 +46,7 @@ private:
     bool checkReportFolder();
 
     SingleInstance m_instance;
-    ServerTable m_table;
+    ServerTable m_table{CheckTable::layout()};
     StoredSettings m_settings;
     MonitorEngine m_engine;
     MetricsService m_metrics;

@@ -1,3 +1,4 @@
+#include "checktable.h"
 #include "serverlistcommand.h"
 
 #include "datalocation.h"
@@ -116,7 +117,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         err << problem << Qt::endl;
         return 2;
     }
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     table.setFolder(dataFolder);
     table.setFileName(QStringLiteral("tabip.dbf"));
     QObject::connect(&table, &ServerTable::notice, [&err](const QString &text) { err << text << Qt::endl; });

@@ -17,12 +17,12 @@ QString IpAddressField::tooLongMessage()
 {
     return QStringLiteral("IP adresa sa nezmestí do poľa, pojme najviac %1 znakov. Adresu IPv6 napíšte skrátene "
                           "(2001:db8::1 namiesto 2001:0db8:0000:…), adresu IPv4 ako IPv4 (192.0.2.1, nie ::ffff:192.0.2.1).")
-        .arg(ServerTable::fieldWidth(QStringLiteral("IP")));
+        .arg(AddressField.width);
 }
 
 QString IpAddressField::problem(const QString &text, bool ipv6)
 {
-    if (ipv6 && text.size() > ServerTable::fieldWidth(QStringLiteral("IP")))
+    if (ipv6 && text.size() > AddressField.width)
         return tooLongMessage();
     return ServerAddress::problem(text, ipv6);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checktable.h"
 #include "servertable.h"
 #include "singleinstance.h"
 
@@ -25,6 +26,6 @@ public:
 
 private:
     SingleInstance m_instance;
-    ServerTable m_table;
+    ServerTable m_table{CheckTable::layout()};
     std::unique_ptr<MainWindow> m_window;
 };

@@ -111,14 +111,14 @@ void ServerOptionsDialog::addRow(const ServiceCheck &check)
         row->mode->addItem(modeText(check, code), QString(code));
     // A code of either case stands for its mode; one the check does not take is shown as it is
     // stored, never as plain, and OK refuses it until another mode is chosen.
-    const QString stored = m_entry.*check.tlsField;
+    const QString stored = check.tlsCode(m_entry);
     if (const std::optional<CheckRequest::Tls> mode = check.tlsModeOf(stored)) {
         row->mode->setCurrentIndex(std::max(0, row->mode->findData(ServiceCheck::codeOf(*mode))));
     } else {
         row->mode->addItem(check.unknownTlsText(stored), stored);
         row->mode->setCurrentIndex(row->mode->count() - 1);
     }
-    row->pin = new QLineEdit(CertificatePin::shown(m_entry.*check.trustedField));
+    row->pin = new QLineEdit(CertificatePin::shown(check.pinOf(m_entry)));
     row->pin->setObjectName(label + QStringLiteral("Pin"));
     row->pin->setMinimumWidth(row->pin->fontMetrics().horizontalAdvance(QString(95, u'F')) / 2);
     row->fetch = new QPushButton(QStringLiteral("Načítať"));
@@ -147,7 +147,7 @@ void ServerOptionsDialog::modeChanged(Row &row)
 void ServerOptionsDialog::fetch(Row &row)
 {
     ServerRecord asked = entry();
-    asked.*row.check->trustedField = QString();
+    asked.setValue(QString::fromLatin1(row.check->fields.pin.stored.name), QString());
     CheckRequest bounds;
     bounds.heloName = HeloIdentity();
     bounds.waitEach = 10s;
@@ -203,8 +203,10 @@ ServerRecord ServerOptionsDialog::entry() const
     ServerRecord result = m_entry;
     for (const auto &row : m_rows) {
         const QString mode = row->mode->currentData().toString();
-        result.*row->check->tlsField = mode;
-        result.*row->check->trustedField = mode.isEmpty() ? QString() : CertificatePin::stored(row->pin->text()).value_or(QString());
+        const CheckFields &fields = row->check->fields;
+        result.setValue(QString::fromLatin1(fields.tls.stored.name), mode);
+        result.setValue(QString::fromLatin1(fields.pin.stored.name),
+                        mode.isEmpty() ? QString() : CertificatePin::stored(row->pin->text()).value_or(QString()));
     }
     result.SLOWMS = m_slowLimit->value() > 0 ? QString::number(m_slowLimit->value()) : QString();
     return result;
@@ -231,17 +233,19 @@ void ServerOptionsDialog::accept()
 
 QString ServerOptionsDialog::save(ServerTable &table, int recNo, const ServerRecord &entry)
 {
-    QString copy;
-    if (!table.hasOptionFields()) {
-        if (!entry.hasOptions())
-            return {};   // nothing to keep: the table stays in its first layout
-        copy = table.addOptionFields();
-    }
+    // A table gets the fields of an option only when one is set; without them, nothing is kept.
+    const QString copy = table.addFieldsFor({entry});
+    const QStringList fields = table.fieldsOfFile();
+    const bool anyOption = std::any_of(fields.begin(), fields.end(),
+                                       [&table](const QString &name) { return !table.layout().isBase(name); });
+    if (!anyOption)
+        return copy;
     if (!table.moveToRecord(recNo))
         throw TableError(QStringLiteral("Záznam servera %1 už v tabuľke nie je.").arg(entry.IP.trimmed()));
     table.edit();
-    for (const RecordField &field : OptionFields)
-        table.setValue(QString::fromLatin1(field.name), entry.*field.member);
+    for (const RecordField &field : table.layout().optionFields())
+        if (fields.contains(QString::fromLatin1(field.name)))
+            table.setValue(QString::fromLatin1(field.name), entry.value(QString::fromLatin1(field.name)));
     table.post();
     return copy;
 }

@@ -2,6 +2,7 @@
 // the About box and, when alarmbox is built, the alert bar. Run by scripts/screenshots.sh
 // under Xvfb; writes PNG files into the folder given as the only argument and prints the
 // sizes it measured.
+#include "checktable.h"
 #include "aboutbox.h"
 #include "centredwindow.h"
 #include "mainwindow.h"
@@ -65,7 +66,7 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
 
-    ServerTable table;
+    ServerTable table{CheckTable::layout()};
     MainWindow window(table);
     window.setDataFolder(work.filePath(QStringLiteral("DATA")));
     window.FormCreate();

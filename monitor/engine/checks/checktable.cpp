@@ -52,4 +52,53 @@ const ServiceCheck *find(QLatin1StringView name)
     return nullptr;
 }
 
+namespace {
+
+bool inFirstTable(const ServiceCheck *check)
+{
+    return check->fields.placement == CheckFields::Placement::FirstTable;
+}
+
+void append(std::vector<RecordField> &fields, const CheckField &field)
+{
+    if (field.exists())
+        fields.push_back(field.stored);
+}
+
+} // namespace
+
+TableLayout layoutOf(std::span<const ServiceCheck *const> checks)
+{
+    TableLayout layout;
+    layout.base = {AddressField, EchoSwitchField};
+    std::vector<RecordField> serverOptions;
+    for (const ServiceCheck *check : checks) {
+        if (!inFirstTable(check))
+            continue;
+        for (const CheckField *field : {&check->fields.onSwitch, &check->fields.account, &check->fields.password})
+            append(layout.base, *field);
+        append(serverOptions, check->fields.tls);
+    }
+    for (const ServiceCheck *check : checks)
+        if (inFirstTable(check))
+            append(serverOptions, check->fields.pin);
+    serverOptions.push_back(SlowLimitField);
+    layout.optionGroups.push_back(serverOptions);
+    for (const ServiceCheck *check : checks) {
+        if (inFirstTable(check))
+            continue;
+        std::vector<RecordField> own;
+        for (const CheckField *field : check->fields.all())
+            own.push_back(field->stored);
+        layout.optionGroups.push_back(own);
+    }
+    return layout;
+}
+
+const TableLayout &layout()
+{
+    static const TableLayout made = layoutOf(all());
+    return made;
+}
+
 } // namespace CheckTable

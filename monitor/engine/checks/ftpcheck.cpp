@@ -37,12 +37,13 @@ Dialogue ftpDialogue(const CheckRequest &request)
 }
 
 constexpr CheckFields Fields{
-    .onSwitch = {{"FTP", 1, &ServerRecord::FTP}, "Protokol FTP"},
-    .account = {{"FTPNAME", 20, &ServerRecord::FTPNAME}, "Konto FTP:", "Prihlasovacie meno FTP je povinná položka !!!"},
-    .password = {{"FTPPASS", 20, &ServerRecord::FTPPASS}, "Heslo FTP:", "Prihlasovacie heslo FTP je povinná položka !!!"},
+    .placement = CheckFields::Placement::FirstTable,
+    .onSwitch = {{"FTP", 1}, "Protokol FTP"},
+    .account = {{"FTPNAME", 20}, "Konto FTP:", "Prihlasovacie meno FTP je povinná položka !!!"},
+    .password = {{"FTPPASS", 20}, "Heslo FTP:", "Prihlasovacie heslo FTP je povinná položka !!!"},
     .anonymousLogin = true,
-    .tls = {{"FTPTLS", 1, &ServerRecord::FTPTLS}},
-    .pin = {{"FTPCERT", 64, &ServerRecord::FTPCERT}},
+    .tls = {{"FTPTLS", 1}},
+    .pin = {{"FTPCERT", 64}},
 };
 
 } // namespace
@@ -56,8 +57,6 @@ const ServiceCheck &ftpCheck()
         .wanted = &switchedOn<Fields>,
         .credentials = &loginOf<Fields>,
         .dialogue = &ftpDialogue,
-        .tlsField = Fields.tls.stored.member,
-        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 0,
         .tlsCodes = QLatin1StringView("OR"),
         .tlsCommand = QLatin1StringView("AUTH TLS"),

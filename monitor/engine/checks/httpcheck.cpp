@@ -4,9 +4,10 @@
 namespace {
 
 constexpr CheckFields Fields{
-    .onSwitch = {{"HTTP", 1, &ServerRecord::HTTP}, "Protokol HTTP"},
-    .tls = {{"HTTPTLS", 1, &ServerRecord::HTTPTLS}},
-    .pin = {{"HTTPCERT", 64, &ServerRecord::HTTPCERT}},
+    .placement = CheckFields::Placement::FirstTable,
+    .onSwitch = {{"HTTP", 1}, "Protokol HTTP"},
+    .tls = {{"HTTPTLS", 1}},
+    .pin = {{"HTTPCERT", 64}},
 };
 
 } // namespace
@@ -21,8 +22,6 @@ const ServiceCheck &httpCheck()
         .wanted = &switchedOn<Fields>,
         .credentials = nullptr,
         .dialogue = [](const CheckRequest &) { return Dialogue{}; },
-        .tlsField = Fields.tls.stored.member,
-        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 443,
         .tlsCodes = QLatin1StringView("I"),
         .tlsCommand = {},

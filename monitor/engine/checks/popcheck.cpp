@@ -50,11 +50,12 @@ Dialogue popDialogue(const CheckRequest &request)
 }
 
 constexpr CheckFields Fields{
-    .onSwitch = {{"POP", 1, &ServerRecord::POP}, "Protokol POP3"},
-    .account = {{"POPNAME", 20, &ServerRecord::POPNAME}, "Konto POP3:", "Názov konta POP3 je povinná položka !!!"},
-    .password = {{"POPPASS", 20, &ServerRecord::POPPASS}, "Heslo POP3", "Heslo POP3 je povinná položka !!!"},
-    .tls = {{"POPTLS", 1, &ServerRecord::POPTLS}},
-    .pin = {{"POPCERT", 64, &ServerRecord::POPCERT}},
+    .placement = CheckFields::Placement::FirstTable,
+    .onSwitch = {{"POP", 1}, "Protokol POP3"},
+    .account = {{"POPNAME", 20}, "Konto POP3:", "Názov konta POP3 je povinná položka !!!"},
+    .password = {{"POPPASS", 20}, "Heslo POP3", "Heslo POP3 je povinná položka !!!"},
+    .tls = {{"POPTLS", 1}},
+    .pin = {{"POPCERT", 64}},
 };
 
 } // namespace
@@ -68,8 +69,6 @@ const ServiceCheck &popCheck()
         .wanted = &switchedOn<Fields>,
         .credentials = &loginOf<Fields>,
         .dialogue = &popDialogue,
-        .tlsField = Fields.tls.stored.member,
-        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 995,
         .tlsCodes = QLatin1StringView("ORI"),
         .tlsCommand = QLatin1StringView("STLS"),

@@ -76,7 +76,17 @@ std::optional<CheckRequest::Tls> ServiceCheck::tlsModeOf(const QString &code) co
 
 QString ServiceCheck::tlsFieldName() const
 {
-    return QString(alertName) + QLatin1String("TLS");
+    return QString::fromLatin1(fields.tls.stored.name);
+}
+
+QString ServiceCheck::tlsCode(const ServerRecord &entry) const
+{
+    return entry.value(QLatin1StringView(fields.tls.stored.name));
+}
+
+QString ServiceCheck::pinOf(const ServerRecord &entry) const
+{
+    return entry.value(QLatin1StringView(fields.pin.stored.name));
 }
 
 QString ServiceCheck::unknownTlsText(const QString &code) const
@@ -101,7 +111,7 @@ CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &
     request.password = login.password;
     // Only another program writes a code this check does not take (the import and the entry's
     // dialog refuse one): the check fails rather than ask in plain what was to be encrypted.
-    const QString &code = entry.*tlsField;
+    const QString code = tlsCode(entry);
     const std::optional<CheckRequest::Tls> tls = tlsModeOf(code);
     if (!tls) {
         request.refusal = QStringLiteral("%1 - %2").arg(label, unknownTlsText(code));
@@ -113,6 +123,6 @@ CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &
     if (request.tls == CheckRequest::Tls::Implicit)
         request.port = implicitTlsPort;
     request.peerName = entry.IP.trimmed();
-    request.trustedFingerprint = QByteArray::fromHex((entry.*trustedField).toLatin1());
+    request.trustedFingerprint = QByteArray::fromHex(pinOf(entry).toLatin1());
     return request;
 }

@@ -50,13 +50,14 @@ struct CheckCredentials
 template <const CheckFields &fields>
 bool switchedOn(const ServerRecord &entry)
 {
-    return ServerRecord::on(entry.*fields.onSwitch.stored.member);
+    return ServerRecord::on(entry.value(QLatin1StringView(fields.onSwitch.stored.name)));
 }
 
 template <const CheckFields &fields>
 CheckCredentials loginOf(const ServerRecord &entry)
 {
-    return {entry.*fields.account.stored.member, entry.*fields.password.stored.member};
+    return {entry.value(QLatin1StringView(fields.account.stored.name)),
+            entry.value(QLatin1StringView(fields.password.stored.name))};
 }
 
 struct ServiceCheck
@@ -68,13 +69,10 @@ struct ServiceCheck
     // nullptr: the check logs in as nobody.
     CheckCredentials (*credentials)(const ServerRecord &entry);
     Dialogue (*dialogue)(const CheckRequest &request);
-    // The entry's fields that say how this service speaks TLS and which certificate it trusts.
-    QString ServerRecord::*tlsField;
-    QString ServerRecord::*trustedField;
     quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
     QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
     QLatin1StringView tlsCommand;  // what switches a plain connection to TLS ("STLS"); empty: nothing
-    CheckFields fields;            // wanted, credentials, tlsField and trustedField read these
+    CheckFields fields;            // wanted and credentials read these, and so does requestFor()
 
     // The TLS mode a stored code stands for, in either case: "" plain, "I" from the start, "O"
     // switched to when offered, "R" switched to or failed. nullopt: a code this service does
@@ -82,6 +80,8 @@ struct ServiceCheck
     std::optional<CheckRequest::Tls> tlsModeOf(const QString &code) const;
     static QString codeOf(CheckRequest::Tls mode);
     QString tlsFieldName() const;    // "POPTLS"
+    QString tlsCode(const ServerRecord &entry) const;      // as stored in the entry
+    QString pinOf(const ServerRecord &entry) const;        // the trusted certificate's SHA-256 as stored
     QString unknownTlsText(const QString &code) const;   // "SMTPTLS: neznáma hodnota „X“"
 
     QString startLine() const;       // "++++++++++POP3++++++++++"

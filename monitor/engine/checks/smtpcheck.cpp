@@ -50,9 +50,10 @@ Dialogue smtpDialogue(const CheckRequest &request)
 }
 
 constexpr CheckFields Fields{
-    .onSwitch = {{"SMTP", 1, &ServerRecord::SMTP}, "Protokol SMTP"},
-    .tls = {{"SMTPTLS", 1, &ServerRecord::SMTPTLS}},
-    .pin = {{"SMTPCERT", 64, &ServerRecord::SMTPCERT}},
+    .placement = CheckFields::Placement::FirstTable,
+    .onSwitch = {{"SMTP", 1}, "Protokol SMTP"},
+    .tls = {{"SMTPTLS", 1}},
+    .pin = {{"SMTPCERT", 64}},
 };
 
 } // namespace
@@ -66,8 +67,6 @@ const ServiceCheck &smtpCheck()
         .wanted = &switchedOn<Fields>,
         .credentials = nullptr,
         .dialogue = &smtpDialogue,
-        .tlsField = Fields.tls.stored.member,
-        .trustedField = Fields.pin.stored.member,
         .implicitTlsPort = 465,
         .tlsCodes = QLatin1StringView("ORI"),
         .tlsCommand = QLatin1StringView("STARTTLS"),

@@ -184,6 +184,8 @@ private slots:
     void optionFieldsFailedLeaveTheTable();
     void tlsOptionsNeedTheFields();
     void emptyTableGetsOptionFieldsWithoutACopy();
+    void fieldsOfANewCheckComeOnFirstUse_data();
+    void fieldsOfANewCheckComeOnFirstUse();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -1150,6 +1152,90 @@ void TestDbf::emptyTableGetsOptionFieldsWithoutACopy()
     QCOMPARE(table->addOptionFields(), QString());
     QVERIFY(table->hasOptionFields());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FileName});
+}
+
+namespace {
+
+// A check the table was not made for: all its fields are a group of its own.
+constexpr CheckField LaterOptions[] = {{{"LATERPATH", 60}, "Cesta:"}};
+constexpr CheckFields LaterFields{
+    .onSwitch = {{"LATER", 1}, "Neskôr"},
+    .account = {{"LATERNAME", 20}, "Konto:"},
+    .password = {{"LATERPASS", 20}, "Heslo:"},
+    .options = LaterOptions,
+};
+const ServiceCheck LaterCheck{
+    .label = QLatin1StringView("LATER"),
+    .alertName = QLatin1StringView("LATER"),
+    .port = 1,
+    .wanted = &switchedOn<LaterFields>,
+    .credentials = nullptr,
+    .dialogue = [](const CheckRequest &) { return Dialogue{}; },
+    .implicitTlsPort = 0,
+    .tlsCodes = {},
+    .tlsCommand = {},
+    .fields = LaterFields,
+};
+
+TableLayout layoutWithLaterCheck()
+{
+    std::vector<const ServiceCheck *> checks(CheckTable::all().begin(), CheckTable::all().end());
+    checks.push_back(&LaterCheck);
+    return CheckTable::layoutOf(checks);
+}
+
+} // namespace
+
+// A check added later keeps its fields in a group of its own, appended whole when a record first
+// sets one of them, with a copy of the table as it was; the server options stay away until
+// one of them is set, and a table that has them gets the next copy's name.
+void TestDbf::fieldsOfANewCheckComeOnFirstUse_data()
+{
+    QTest::addColumn<bool>("withOptions");
+    QTest::addColumn<QStringList>("fieldsAfter");
+    QTest::addColumn<QString>("copy");
+    const QStringList base{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+    const QStringList options{"HTTPTLS", "FTPTLS", "SMTPTLS", "POPTLS", "HTTPCERT", "FTPCERT", "SMTPCERT", "POPCERT", "SLOWMS"};
+    const QStringList later{"LATER", "LATERNAME", "LATERPASS", "LATERPATH"};
+    QTest::newRow("first table") << false << base + later << CopyName;
+    QTest::newRow("with the server options") << true << base + options + later << "tabip-pred-volbami-2.dbf";
+}
+
+void TestDbf::fieldsOfANewCheckComeOnFirstUse()
+{
+    QFETCH(bool, withOptions);
+    QFETCH(QStringList, fieldsAfter);
+    QFETCH(QString, copy);
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
+    ServerTable table(layoutWithLaterCheck());
+    table.setFolder(dir.path());
+    table.setFileName(FileName);
+    table.open();
+    if (withOptions)
+        QCOMPARE(table.addFieldsFor({recordOf({"10.0.0.9"})}), QString());   // no option set: nothing added
+    if (withOptions) {
+        ServerRecord slow = recordOf({"10.0.0.9"});
+        slow.SLOWMS = QStringLiteral("300");
+        QCOMPARE(table.addFieldsFor({slow}), dir.filePath(CopyName));
+    }
+    const QByteArray before = fileBytes(dir.filePath(FileName));
+
+    ServerRecord imap = recordOf({"10.0.0.3", "Y", "N", "N", "", "", "N", "N", "", ""});
+    imap.setValue("LATER", "Y");
+    imap.setValue("LATERPATH", "/inbox");
+    QCOMPARE(table.addFieldsFor({imap}), dir.filePath(copy));
+    QCOMPARE(fileBytes(dir.filePath(copy)), before);
+    QCOMPARE(table.fieldsOfFile(), fieldsAfter);
+    QCOMPARE(table.addFieldsFor({imap}), QString());   // once only
+    table.appendRecords({imap});
+    const ServerRecord stored = table.storedRecord(2);
+    QCOMPARE(stored.value("LATERPATH"), "/inbox");
+    QCOMPARE(stored.value("LATER"), "Y");
+    QCOMPARE(table.storedRecord(0).value("LATER"), QString());   // blank: the check is off
+    QVERIFY(!LaterCheck.wanted(table.storedRecord(0)));
+    QVERIFY(LaterCheck.wanted(stored));
+    table.close();
 }
 
 QTEST_GUILESS_MAIN(TestDbf)

@@ -56,6 +56,14 @@ QByteArrayList liveRecordBytes(const QByteArray &file)
     return records;
 }
 
+// The bytes of one record by its number, deleted or not, as the header places it.
+QByteArray recordBytes(const QByteArray &file, int recNo)
+{
+    const int header = int(quint8(file.at(8))) | int(quint8(file.at(9))) << 8;
+    const int length = int(quint8(file.at(10))) | int(quint8(file.at(11))) << 8;
+    return file.mid(header + qsizetype(recNo) * length, length);
+}
+
 } // namespace
 
 class TestServerCsv : public QObject
@@ -77,6 +85,11 @@ private slots:
     void fileTooLargeOrEndlessIsRefused_data();
     void fileTooLargeOrEndlessIsRefused();
     void tlsOptionsTravelOnlyWhenThereAreSome();
+    void earlierExportsStillImport_data();
+    void earlierExportsStillImport();
+    void fieldOfALaterVersionSurvivesEditDeleteAndImport();
+    void fieldNobodyKnowsIsRefused_data();
+    void fieldNobodyKnowsIsRefused();
 };
 
 void TestServerCsv::roundTripGivesTheSameRecords()
@@ -477,6 +490,122 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     QCOMPARE(mail.value("POPCERT"), pin.toUpper());
     QCOMPARE(mail.SLOWMS, QStringLiteral("250"));
     QVERIFY(!hasOptions(target->storedRecord(target->recordAt(0))));
+}
+
+// Lists written by earlier versions: without options, and with the TLS options before the slow
+// limit came (16 columns without passwords, 18 with).
+void TestServerCsv::earlierExportsStillImport_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("optionsAdded");
+    const QByteArray tls = "HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT";
+    QTest::newRow("10 columns") << Header + "10.0.0.2,Y,Y,N,,,N,N,,\r\n" << false;
+    QTest::newRow("8 columns") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.2,Y,Y,N,,N,N,\r\n") << false;
+    QTest::newRow("18 columns") << Header.trimmed() + "," + tls + "\r\n10.0.0.2,Y,Y,N,,,N,N,,,I,,,,,,,\r\n" << true;
+    QTest::newRow("16 columns") << "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME," + tls + "\r\n10.0.0.2,Y,Y,N,,N,N,,I,,,,,,,\r\n"
+                                << true;
+}
+
+void TestServerCsv::earlierExportsStillImport()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, optionsAdded);
+    QTemporaryDir dir;
+    auto table = openTable(dir.path());
+    addServer(*table, {{"IP", "10.0.0.1"}});
+    try {
+        QCOMPARE(ServerCsv::importText(*table, text, Anonymous).imported, 1);
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    const ServerRecord imported = table->storedRecord(table->recordAt(1));
+    QCOMPARE(imported.IP, "10.0.0.2");
+    QCOMPARE(imported.value("HTTP"), "Y");
+    QCOMPARE(imported.value("HTTPTLS"), optionsAdded ? "I" : "");
+    // The options come as one group, the slow limit with them, whatever the list named.
+    QCOMPARE(table->hasOptionFields(), optionsAdded);
+}
+
+// A field a later version added to the table: this version keeps its values, byte for byte,
+// when records are edited, deleted and imported, and carries it in the list in table order.
+void TestServerCsv::fieldOfALaterVersionSurvivesEditDeleteAndImport()
+{
+    if (QStandardPaths::findExecutable("dbfcreate").isEmpty() || QStandardPaths::findExecutable("dbfadd").isEmpty())
+        QSKIP("shapelib's dbfcreate/dbfadd are missing (scripts/install-deps.sh installs shapelib)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tabip.dbf");
+    QStringList create{path};
+    const QList<QPair<QString, int>> fields{{"IP", 40},      {"STAV", 1},     {"HTTP", 1},     {"FTP", 1},
+                                            {"FTPNAME", 20}, {"FTPPASS", 20}, {"SMTP", 1},     {"POP", 1},
+                                            {"POPNAME", 20}, {"POPPASS", 20}, {"LATER", 30},   {"HTTPTLS", 1},
+                                            {"FTPTLS", 1},   {"SMTPTLS", 1},  {"POPTLS", 1},   {"HTTPCERT", 64},
+                                            {"FTPCERT", 64}, {"SMTPCERT", 64}, {"POPCERT", 64}, {"SLOWMS", 5}};
+    for (const auto &[name, width] : fields)
+        create << "-s" << name << QString::number(width);
+    QCOMPARE(QProcess::execute("dbfcreate", create), 0);
+    for (const char *server : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+        QCOMPARE(QProcess::execute("dbfadd", {path, server, "Y", "N", "N", "", "", "N", "N", "", "",
+                                              QStringLiteral("later %1").arg(server), "", "", "", "", "", "", "", "", ""}),
+                 0);
+    const QByteArray third = recordBytes(fileBytes(path), 2);
+
+    auto table = openTable(dir.path());
+    table->first();
+    table->edit();
+    table->setValue("HTTP", "Y");   // as the page saves an edit
+    table->post();
+    table->next();
+    table->deleteCurrent();
+    const QByteArray list = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS,LATER\r\n"
+                            "10.0.0.4,Y,N,N,,,N,N,,,from the list\r\n";
+    try {
+        QCOMPARE(ServerCsv::importText(*table, list, Anonymous).tableCopy, QString());
+    } catch (const ProgramError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    QStringList later;
+    for (int row = 0; row < table->liveCount(); ++row)
+        later << table->storedValue(table->recordAt(row), "LATER");
+    QCOMPARE(later, QStringList({"later 10.0.0.1", "later 10.0.0.3", "from the list"}));
+    QCOMPARE(table->storedValue(table->recordAt(0), "HTTP"), "Y");
+    QCOMPARE(recordBytes(fileBytes(path), 2), third);
+
+    const QByteArray exported = ServerCsv::exportText(ServerCsv::liveRecords(*table), true, table->fieldsOfFile().mid(10));
+    QCOMPARE(exported.left(exported.indexOf('\n') + 1),
+             Header.trimmed() + ",LATER,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n");
+    QVERIFY(exported.contains("10.0.0.3,Y,N,N,,,N,N,,,later 10.0.0.3,,,,,,,,,\r\n"));
+}
+
+// A list that names a field neither the table has nor this version knows adds nothing, unless
+// no row holds a value in it; one too long for the table's field neither.
+void TestServerCsv::fieldNobodyKnowsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a value") << QByteArray("x") << QStringLiteral("nemá pole LATER");
+    QTest::newRow("no value") << QByteArray() << QString();
+}
+
+void TestServerCsv::fieldNobodyKnowsIsRefused()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    auto table = openTable(dir.path());
+    addServer(*table, {{"IP", "10.0.0.1"}});
+    const QByteArray before = fileBytes(table->filePath());
+    const QByteArray list = Header.trimmed() + ",LATER\r\n10.0.0.2,Y,N,N,,,N,N,,," + value + "\r\n";
+    QString said;
+    try {
+        ServerCsv::importText(*table, list, Anonymous);
+    } catch (const ProgramError &e) {
+        said = e.message();
+    }
+    QVERIFY2(error.isEmpty() ? said.isEmpty() : said.contains(error), qPrintable(said));
+    QCOMPARE(table->liveCount(), error.isEmpty() ? 2 : 1);
+    if (!error.isEmpty())
+        QCOMPARE(fileBytes(table->filePath()), before);
+    QCOMPARE(table->fieldsOfFile().size(), 10);
 }
 
 QTEST_GUILESS_MAIN(TestServerCsv)

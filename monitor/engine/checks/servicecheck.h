@@ -3,6 +3,7 @@
 #include "certificatefault.h"
 #include "checkfields.h"
 #include "dialogue.h"
+#include "recordrules.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,10 +48,13 @@ struct CheckCredentials
 // CheckTable lists them in the order a walk runs them, and the server page, the list, the
 // options dialog and the CSV files show and store the fields of each in that order.
 // The readers of a check's fields its wanted and credentials are made of.
+// A switch among the fields every table has is on unless it holds "N"; one in a group of the
+// check's own is blank in a table that got the group for another server: on only with "Y".
 template <const CheckFields &fields>
 bool switchedOn(const ServerRecord &entry)
 {
-    return ServerRecord::on(entry.value(QLatin1StringView(fields.onSwitch.stored.name)));
+    const QString value = entry.value(QLatin1StringView(fields.onSwitch.stored.name));
+    return fields.placement == CheckFields::Placement::FirstTable ? ServerRecord::on(value) : RecordRules::checked(value);
 }
 
 template <const CheckFields &fields>

@@ -370,7 +370,7 @@ SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fall
 
 } // namespace
 
-QString AnonymousFtpPassword(const QString &keyName)
+QString AnonymousLoginPassword(const QString &keyName)
 {
     return textOr(QStringLiteral("AnonFtpPassword"), QStringLiteral("sentinex@localhost"), keyName);
 }

@@ -101,7 +101,7 @@ QString AutostartEntryPath();
 
 // Settings in section "Sets" with built-in defaults, read from the store of this program
 // (keyName empty) or of the given key. Idents are listed in README.md under "Settings".
-QString AnonymousFtpPassword(const QString &keyName = QString());   // "AnonFtpPassword", default "sentinex@localhost"
+QString AnonymousLoginPassword(const QString &keyName = QString());   // "AnonFtpPassword", default "sentinex@localhost"
 QString AlertSenderAddress(const QString &keyName = QString());     // "MailFrom", default "sentinex@localhost"
 QString HeloIdentity(const QString &keyName = QString());           // "HeloName", default "localhost"
 int NetworkWaitSeconds(const QString &keyName = QString());         // "NetWaitSec", default 10

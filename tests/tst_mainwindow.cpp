@@ -453,7 +453,7 @@ void TestMainWindow::walkUsesStoredCredentials()
     window.tart1->trigger();
     QVERIFY(ended.wait(15000));
     QCOMPARE(checks.calls.filter(QStringLiteral("ftp")), QStringList({"ftp 127.0.0.1 /"}));
-    QCOMPARE(window.serverPage()->DBEdit1->text(), QStringLiteral("anonymous"));
+    QCOMPARE(window.serverPage()->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));
     window.monitor().walk().setServiceChecks(nullptr);
 }
 

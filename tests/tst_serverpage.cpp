@@ -140,11 +140,11 @@ void TestServerPage::newRecordShowsItsDefaults()
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
 
     QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Checked);
-    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5}) {
+    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")}) {
         QVERIFY(box->isVisible());
         QCOMPARE(box->checkState(), Qt::Unchecked);
     }
-    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2, m_page->DBEdit3, m_page->DBEdit4}) {
+    for (QLineEdit *edit : {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS"), m_page->editOf("POPNAME"), m_page->editOf("POPPASS")}) {
         QVERIFY(!edit->isEnabled());
         QCOMPARE(baseOf(edit), silver);
     }
@@ -172,13 +172,13 @@ void TestServerPage::saveChecks_data()
     QTest::addColumn<QString>("message"); // empty: saved
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("no address") << "" << false << "" << "" << false << "" << "" << "IP adresa je povinná položka !!!" << "DBEdit5";
+    QTest::newRow("no address") << "" << false << "" << "" << false << "" << "" << "IP adresa je povinná položka !!!" << "IP";
     QTest::newRow("blank address passes") << "   " << false << "" << "" << false << "" << "" << "" << "";
-    QTest::newRow("ftp without name") << "h" << true << "" << "p" << false << "" << "" << "Prihlasovacie meno FTP je povinná položka !!!" << "DBEdit1";
-    QTest::newRow("ftp without password") << "h" << true << "u" << "" << false << "" << "" << "Prihlasovacie heslo FTP je povinná položka !!!" << "DBEdit2";
-    QTest::newRow("pop without account") << "h" << false << "" << "" << true << "" << "x" << "Názov konta POP3 je povinná položka !!!" << "DBEdit3";
-    QTest::newRow("pop without password") << "h" << false << "" << "" << true << "a" << "" << "Heslo POP3 je povinná položka !!!" << "DBEdit4";
-    QTest::newRow("address first") << "" << true << "" << "" << true << "" << "" << "IP adresa je povinná položka !!!" << "DBEdit5";
+    QTest::newRow("ftp without name") << "h" << true << "" << "p" << false << "" << "" << "Prihlasovacie meno FTP je povinná položka !!!" << "FTPNAME";
+    QTest::newRow("ftp without password") << "h" << true << "u" << "" << false << "" << "" << "Prihlasovacie heslo FTP je povinná položka !!!" << "FTPPASS";
+    QTest::newRow("pop without account") << "h" << false << "" << "" << true << "" << "x" << "Názov konta POP3 je povinná položka !!!" << "POPNAME";
+    QTest::newRow("pop without password") << "h" << false << "" << "" << true << "a" << "" << "Heslo POP3 je povinná položka !!!" << "POPPASS";
+    QTest::newRow("address first") << "" << true << "" << "" << true << "" << "" << "IP adresa je povinná položka !!!" << "IP";
     QTest::newRow("all filled") << "mail.example" << true << "u" << "p" << true << "a" << "b" << "" << "";
 }
 
@@ -197,12 +197,12 @@ void TestServerPage::saveChecks()
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
     type(m_page->DBEdit5, ip);
     if (ftp)
-        m_page->DBCheckBox3->click();
+        m_page->switchOf("FTP")->click();
     if (pop)
-        m_page->DBCheckBox5->click();
+        m_page->switchOf("POP")->click();
     // Type over what the FTP rule filled in.
-    for (auto [edit, text] : {std::pair{m_page->DBEdit1, ftpName}, {m_page->DBEdit2, ftpPass},
-                              {m_page->DBEdit3, popName}, {m_page->DBEdit4, popPass}}) {
+    for (auto [edit, text] : {std::pair{m_page->editOf("FTPNAME"), ftpName}, {m_page->editOf("FTPPASS"), ftpPass},
+                              {m_page->editOf("POPNAME"), popName}, {m_page->editOf("POPPASS"), popPass}}) {
         if (!edit->isEnabled())
             continue;
         edit->selectAll();
@@ -220,10 +220,7 @@ void TestServerPage::saveChecks()
         return;
     }
     QCOMPARE(m_boxes.shown, QStringList{message});
-    const QHash<QString, QLineEdit *> boxes{{"DBEdit1", m_page->DBEdit1}, {"DBEdit2", m_page->DBEdit2},
-                                            {"DBEdit3", m_page->DBEdit3}, {"DBEdit4", m_page->DBEdit4},
-                                            {"DBEdit5", m_page->DBEdit5}};
-    QCOMPARE(QApplication::focusWidget(), boxes.value(focus));
+    QCOMPARE(QApplication::focusWidget(), m_page->editOf(focus));
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
     QCOMPARE(m_page->DBEdit5->text(), ip);
     QCOMPARE(fileBytes(), before);
@@ -232,18 +229,18 @@ void TestServerPage::saveChecks()
 void TestServerPage::ftpSwitchFillsAndClearsCredentials()
 {
     fillAndSave(QStringLiteral("ftp.example"));
-    m_page->DBCheckBox3->click();
-    QCOMPARE(m_page->DBEdit1->text(), QStringLiteral("anonymous"));
-    QCOMPARE(m_page->DBEdit2->text(), AnonymousFtpPassword());
-    QVERIFY(!AnonymousFtpPassword().isEmpty());
-    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2}) {
+    m_page->switchOf("FTP")->click();
+    QCOMPARE(m_page->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));
+    QCOMPARE(m_page->editOf("FTPPASS")->text(), AnonymousLoginPassword());
+    QVERIFY(!AnonymousLoginPassword().isEmpty());
+    for (QLineEdit *edit : {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS")}) {
         QVERIFY(edit->isEnabled());
         QCOMPARE(baseOf(edit), QColor(Qt::white));
     }
     QCOMPARE(m_table->state(), ServerTable::State::Edit);
 
-    m_page->DBCheckBox3->click();
-    for (QLineEdit *edit : {m_page->DBEdit1, m_page->DBEdit2}) {
+    m_page->switchOf("FTP")->click();
+    for (QLineEdit *edit : {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS")}) {
         QVERIFY(edit->text().isEmpty());
         QVERIFY(!edit->isEnabled());
         QCOMPARE(baseOf(edit), silver);
@@ -254,14 +251,14 @@ void TestServerPage::popSwitchOffSavesBlankCredentials()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
     type(m_page->DBEdit5, QStringLiteral("pop.example"));
-    m_page->DBCheckBox5->click();
-    type(m_page->DBEdit3, QStringLiteral("účet"));
-    type(m_page->DBEdit4, QStringLiteral("tajné"));
+    m_page->switchOf("POP")->click();
+    type(m_page->editOf("POPNAME"), QStringLiteral("účet"));
+    type(m_page->editOf("POPPASS"), QStringLiteral("tajné"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const int recNo = m_table->currentRecord();
     QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POPNAME")), QStringLiteral("účet"));
 
-    m_page->DBCheckBox5->click();
+    m_page->switchOf("POP")->click();
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POP")), QStringLiteral("N"));
     QCOMPARE(m_table->storedValue(recNo, QStringLiteral("POPNAME")), QString());
@@ -273,9 +270,9 @@ void TestServerPage::pingSwitchHidesServicesAndKeepsLetters()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
     type(m_page->DBEdit5, QStringLiteral("web.example"));
-    m_page->DBCheckBox2->click(); // HTTP on
+    m_page->switchOf("HTTP")->click(); // HTTP on
     m_page->DBCheckBox1->click(); // PING off
-    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5})
+    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const int recNo = m_table->currentRecord();
@@ -290,16 +287,16 @@ void TestServerPage::otherLettersShowGreyed()
     m_table->setValue(QStringLiteral("SMTP"), QStringLiteral("y"));
     m_table->setValue(QStringLiteral("FTP"), QString());
     emit m_table->currentChanged();
-    QCOMPARE(m_page->DBCheckBox2->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(m_page->DBCheckBox3->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(m_page->DBCheckBox4->checkState(), Qt::Checked);
+    QCOMPARE(m_page->switchOf("HTTP")->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(m_page->switchOf("FTP")->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(m_page->switchOf("SMTP")->checkState(), Qt::Checked);
     // Greyed counts as unchecked: no FTP credentials to fill or to check.
-    QVERIFY(!m_page->DBEdit1->isEnabled());
-    QCOMPARE(baseOf(m_page->DBEdit1), silver);
+    QVERIFY(!m_page->editOf("FTPNAME")->isEnabled());
+    QCOMPARE(baseOf(m_page->editOf("FTPNAME")), silver);
     m_table->edit();
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     // A click on a greyed box checks it and stores "Y".
-    m_page->DBCheckBox2->click();
+    m_page->switchOf("HTTP")->click();
     QCOMPARE(m_table->value(QStringLiteral("HTTP")), QStringLiteral("Y"));
 }
 
@@ -315,7 +312,7 @@ void TestServerPage::ruleWhileBrowsingOnlyShows()
     m_table->first();
 
     m_table->next(); // as the walk moves the cursor
-    QCOMPARE(m_page->DBEdit1->text(), QStringLiteral("anonymous"));
+    QCOMPARE(m_page->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));
     QCOMPARE(m_table->value(QStringLiteral("FTPNAME")), QString());
     QCOMPARE(m_table->value(QStringLiteral("FTPPASS")), QString());
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
@@ -324,7 +321,7 @@ void TestServerPage::ruleWhileBrowsingOnlyShows()
     type(m_page->DBEdit5, QStringLiteral("x"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPNAME")), QStringLiteral("anonymous"));
-    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPPASS")), AnonymousFtpPassword());
+    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPPASS")), AnonymousLoginPassword());
 }
 
 void TestServerPage::typingIntoEmptyTableKeepsFirstKey()
@@ -348,7 +345,7 @@ void TestServerPage::pingOffHidesServicesWhenShown()
     m_page->show();
     m_page->FormShow();
     QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Unchecked);
-    for (SwitchBox *box : {m_page->DBCheckBox2, m_page->DBCheckBox3, m_page->DBCheckBox4, m_page->DBCheckBox5})
+    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
 }
 
@@ -429,7 +426,7 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
 
     // The record boxes take no keys while there is no table: no error box per keystroke.
     m_boxes.shown.clear();
-    for (QWidget *box : std::initializer_list<QWidget *>{m_page->DBEdit5, m_page->DBCheckBox1, m_page->DBEdit1})
+    for (QWidget *box : std::initializer_list<QWidget *>{m_page->DBEdit5, m_page->DBCheckBox1, m_page->editOf("FTPNAME")})
         QVERIFY(!box->isEnabled());
     QTest::keyClicks(m_page->DBEdit5, QStringLiteral("10.0.0.7"));
     QVERIFY(m_boxes.shown.isEmpty());

@@ -264,7 +264,7 @@ void TestSettings::extraSettings()
     QFETCH(QString, expected);
     WriteSetting(stored, "Sets", ident);
     const QHash<QString, std::function<QString()>> getters = {
-        {"AnonFtpPassword", [] { return AnonymousFtpPassword(); }},
+        {"AnonFtpPassword", [] { return AnonymousLoginPassword(); }},
         {"MailFrom", [] { return AlertSenderAddress(); }},
         {"HeloName", [] { return HeloIdentity(); }},
         {"NetWaitSec", [] { return QString::number(NetworkWaitSeconds()); }},

@@ -124,10 +124,10 @@ void TestWindowInput::tabReachesNavigatorAfterRecord()
     page->DBEdit5->setText(QStringLiteral("10.0.0.1"));
     page->setFieldInEditing(QStringLiteral("IP"), QStringLiteral("10.0.0.1"));
     QVERIFY(page->pressNavigator(ServerPage::NavigateButton::Post));
-    page->DBCheckBox5->click();   // the POP3 boxes open, the record goes into editing
-    QVERIFY(page->DBEdit4->isEnabled());
+    page->switchOf("POP")->click();   // the POP3 boxes open, the record goes into editing
+    QVERIFY(page->editOf("POPPASS")->isEnabled());
 
-    focus(page->DBEdit4);
+    focus(page->editOf("POPPASS"));
     using B = ServerPage::NavigateButton;
     const QList<QWidget *> expected = {page->navigatorButton(B::Insert), page->navigatorButton(B::Delete),
                                        page->navigatorButton(B::Post), page->navigatorButton(B::Cancel), close};

@@ -89,7 +89,7 @@ public:
     // program and the e-mail of that text; no sound.
     void RaiseNotice(ReportLines &worker, const QString &host, const QString &text);
     // A check alerted as down answers again: the report line, the green alert bar, the
-    // external program and the e-mail; no sound. check: PING, HTTP, FTP, SMTP or POP3.
+    // external program and the e-mail; no sound. check: PING or a service check's label.
     void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
     // raise(), RaiseServiceAlert() and RaiseRecovery() start the alert's mail and return;

@@ -93,8 +93,8 @@ private:
     void failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,
                 const std::function<void()> &raiseChannels);
     void succeeded(ReportLines &worker, const QString &check, const QString &address);
-    // The check a service alert's name stands for: its report label (the alert name "POP" is
-    // the check "POP3").
+    // The check a service alert's name stands for: its report label, which may differ from
+    // the alert name.
     static QString checkOf(const QString &service);
     AlertDispatch::Environment environment(const QString &server, const QString &address, const QString &check,
                                            const QString &state, const QString &detail, const QDateTime &since) const;

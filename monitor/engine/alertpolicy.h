@@ -57,7 +57,7 @@ struct AlertDecision
 
 // Decides, from the outcomes of the checks walk after walk, which failures reach the alert
 // channels and which recoveries are told. Keeps no clock and does no I/O: every outcome
-// comes with its time. A check is known by its label in the report ("PING", "HTTP", "POP3"),
+// comes with its time. A check is known by its label in the report ("PING" or a service check's),
 // so a new protocol is one more name, not a change here.
 class CertificateExpiry;
 

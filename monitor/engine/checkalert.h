@@ -22,8 +22,8 @@ public:
     // (0: the one of all servers).
     virtual void echoTimed(ReportLines &, const QString &, int /*roundTripMs*/, int /*limitMs*/) {}
 
-    // A failed service check. host: the address that was checked; service: "HTTP", "FTP",
-    // "SMTP" or "POP".
+    // A failed service check. host: the address that was checked; service: the check's alert
+    // name.
     virtual void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) = 0;
     // The service answered. Nothing follows by default.
     virtual void ServiceAnswered(ReportLines &, const QString &, const QString &) {}

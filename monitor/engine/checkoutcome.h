@@ -7,7 +7,7 @@
 struct CheckOutcome
 {
     QString server;           // the address text of the table entry
-    QString check;            // "ping", "http", "ftp", "smtp" or "pop3"
+    QString check;            // "ping", or a service check's label in lower case
     bool up = false;
     qint64 elapsedMs = 0;
     int roundTripMs = -1;     // ping only: the answered echo's round trip

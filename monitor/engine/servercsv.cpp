@@ -530,8 +530,12 @@ QString ServerCsv::summaryText(const ImportSummary &summary)
         QStringList listed = summary.withoutPasswords.mid(0, maxListedLines);
         if (summary.withoutPasswords.size() > maxListedLines)
             listed << QStringLiteral("…");
-        text += QStringLiteral("\nSúbor bol bez hesiel; doplňte heslo FTP alebo POP3 serverom: %1")
-                    .arg(listed.join(QStringLiteral(", ")));
+        QStringList withLogin;
+        for (const ServiceCheck *check : CheckTable::all())
+            if (check->fields.hasLogin())
+                withLogin << QString(check->label);
+        text += QStringLiteral("\nSúbor bol bez hesiel; doplňte heslo %1 serverom: %2")
+                    .arg(withLogin.join(QStringLiteral(" alebo ")), listed.join(QStringLiteral(", ")));
     }
     return text;
 }

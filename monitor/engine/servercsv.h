@@ -39,7 +39,7 @@ public:
     {
         int imported = 0;
         int alreadyPresent = 0;   // rows whose address was in the table or on an earlier row
-        QStringList withoutPasswords;   // from a file without passwords: addresses whose FTP or POP3 needs one
+        QStringList withoutPasswords;   // from a file without passwords: addresses with a check on that needs one
         QString tableCopy;              // the table before it got the option fields for the file's options
     };
 

@@ -132,7 +132,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         // table behind and changes none.
         QStringList withoutPasswords;
         const QList<ServerRecord> records =
-            ServerCsv::parse(ServerCsv::readFile(request->file), AnonymousFtpPassword(), &withoutPasswords);
+            ServerCsv::parse(ServerCsv::readFile(request->file), AnonymousLoginPassword(), &withoutPasswords);
         if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;

@@ -54,7 +54,7 @@ void importServers(QWidget *window, ServerTable &table)
         return;
     try {
         table.reloadIfChanged();
-        const auto summary = ServerCsv::importFile(table, path, AnonymousFtpPassword());
+        const auto summary = ServerCsv::importFile(table, path, AnonymousLoginPassword());
         MessageBoxes::current().plain(window, ServerCsv::summaryText(summary));
     } catch (const ProgramError &error) {
         MessageBoxes::current().error(window, error.message());

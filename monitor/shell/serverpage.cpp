@@ -201,15 +201,16 @@ void ServerPage::buildCheckBoxes()
         }
         bindSwitch(boxes.onSwitch, QString::fromLatin1(fields.onSwitch.stored.name), [this, &boxes] { loginSwitched(boxes); });
     }
-    SwitchBox **switchNames[] = {&DBCheckBox2, &DBCheckBox3, &DBCheckBox4, &DBCheckBox5};
-    const QList<SwitchBox *> switches = checkSwitches();
-    for (qsizetype i = 0; i < switches.size() && i < qsizetype(std::size(switchNames)); ++i)
-        *switchNames[i] = switches.at(i);
-    QLineEdit **editNames[] = {&DBEdit1, &DBEdit2, &DBEdit3, &DBEdit4};
-    const QList<QLineEdit *> edits = credentialEdits();
-    for (qsizetype i = 0; i < edits.size() && i < qsizetype(std::size(editNames)); ++i)
-        *editNames[i] = edits.at(i);
 }
+
+SwitchBox *ServerPage::switchOf(const QString &field) const
+{
+    for (const CheckBoxes &boxes : m_checkBoxes)
+        if (field == QLatin1StringView(boxes.check->fields.onSwitch.stored.name))
+            return boxes.onSwitch;
+    return nullptr;
+}
+
 
 QList<SwitchBox *> ServerPage::checkSwitches() const
 {
@@ -276,19 +277,18 @@ void ServerPage::editField(QLineEdit *edit, const QString &field, const QString 
 
 void ServerPage::setFieldInEditing(const QString &field, const QString &value)
 {
-    if (QLineEdit *edit = editOf(field.toLatin1().constData()))
+    if (QLineEdit *edit = editOf(field))
         guarded([&] { editField(edit, field, value); });
 }
 
-// The box of the address or of a check's account or password; nullptr for another field.
-QLineEdit *ServerPage::editOf(const char *field) const
+QLineEdit *ServerPage::editOf(const QString &field) const
 {
-    if (std::strcmp(field, "IP") == 0)
+    if (field == QLatin1StringView(AddressField.name))
         return DBEdit5;
     for (const CheckBoxes &boxes : m_checkBoxes) {
-        if (boxes.account && std::strcmp(field, boxes.check->fields.account.stored.name) == 0)
+        if (boxes.account && field == QLatin1StringView(boxes.check->fields.account.stored.name))
             return boxes.account;
-        if (boxes.account && std::strcmp(field, boxes.check->fields.password.stored.name) == 0)
+        if (boxes.account && field == QLatin1StringView(boxes.check->fields.password.stored.name))
             return boxes.password;
     }
     return nullptr;
@@ -389,7 +389,7 @@ void ServerPage::loginSwitched(const CheckBoxes &boxes)
     const bool on = boxes.onSwitch->isOn();
     if (m_table.isOpen()) {
         const RecordRules::Credentials shown{shownValue(name), shownValue(password)};
-        const QString anonymousPassword = on && fields.anonymousLogin ? AnonymousFtpPassword() : QString();
+        const QString anonymousPassword = on && fields.anonymousLogin ? AnonymousLoginPassword() : QString();
         const auto now = RecordRules::login(fields, on, shown, anonymousPassword);
         if (!on || now.name != shown.name)
             assignByRule(name, now.name);

@@ -41,20 +41,16 @@ public:
     // browsed; the record is not saved.
     void setFieldInEditing(const QString &field, const QString &value);
 
+    // A check's switch, and the box of the address or of a check's account or password, by the
+    // field's name in the table; nullptr for another field.
+    SwitchBox *switchOf(const QString &field) const;
+    QLineEdit *editOf(const QString &field) const;
+
     QTableView *DBGrid1 = nullptr;
     QWidget *DBNavigator1 = nullptr;
-    // DBEdit1..4 and DBCheckBox2..5 are the boxes of the checks, made from the table of checks.
-    QLineEdit *DBEdit1 = nullptr; // FTPNAME
-    QLineEdit *DBEdit2 = nullptr; // FTPPASS
-    QLineEdit *DBEdit3 = nullptr; // POPNAME
-    QLineEdit *DBEdit4 = nullptr; // POPPASS
     QLineEdit *DBEdit5 = nullptr; // IP
     QToolButton *SpeedButton2 = nullptr; // "IP": looks up the address of the host name
     SwitchBox *DBCheckBox1 = nullptr; // STAV
-    SwitchBox *DBCheckBox2 = nullptr; // HTTP
-    SwitchBox *DBCheckBox3 = nullptr; // FTP
-    SwitchBox *DBCheckBox4 = nullptr; // SMTP
-    SwitchBox *DBCheckBox5 = nullptr; // POP
 
 private:
     // A check's switch and, when it logs in, its account and password.
@@ -70,7 +66,6 @@ private:
     void buildCheckBoxes();
     QList<SwitchBox *> checkSwitches() const;
     QList<QLineEdit *> credentialEdits() const;
-    QLineEdit *editOf(const char *field) const;
     void buildNavigator();
     QWidget *buildRecordBoxes();
     void orderTabStops();

@@ -186,6 +186,8 @@ private slots:
     void emptyTableGetsOptionFieldsWithoutACopy();
     void fieldsOfANewCheckComeOnFirstUse_data();
     void fieldsOfANewCheckComeOnFirstUse();
+    void valueTypedIntoAFieldToComeIsSaved_data();
+    void valueTypedIntoAFieldToComeIsSaved();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -1235,6 +1237,52 @@ void TestDbf::fieldsOfANewCheckComeOnFirstUse()
     QCOMPARE(table.storedRecord(0).value("LATER"), QString());   // blank: the check is off
     QVERIFY(!LaterCheck.wanted(table.storedRecord(0)));
     QVERIFY(LaterCheck.wanted(stored));
+    table.close();
+}
+
+// The page types into a field of a group the table lacks yet: the value is held with the
+// record, and saving it brings the group, every typed value kept, a copy named in a notice.
+void TestDbf::valueTypedIntoAFieldToComeIsSaved_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("new record") << true;
+    QTest::newRow("edited record") << false;
+}
+
+void TestDbf::valueTypedIntoAFieldToComeIsSaved()
+{
+    QFETCH(bool, adding);
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
+    ServerTable table(layoutWithLaterCheck());
+    table.setFolder(dir.path());
+    table.setFileName(FileName);
+    table.open();
+    QSignalSpy notices(&table, &ServerTable::notice);
+    table.moveToRecord(1);
+    if (adding)
+        table.insert();
+    else
+        table.edit();
+    table.setValue("IP", "10.0.0.3");
+    QCOMPARE(table.value("LATER"), QString());
+    table.setValue("later", "Y");
+    table.setValue("LATERPATH", "/inbox");
+    QCOMPARE(table.value("LATERPATH"), "/inbox");
+    QCOMPARE(table.fieldsOfFile().size(), 10);   // nothing written before the save
+    QVERIFY_THROWS_EXCEPTION(TableError, table.setValue("NOPE", "x"));
+
+    table.post();
+    QCOMPARE(table.state(), ServerTable::State::Browse);
+    QCOMPARE(table.fieldsOfFile().size(), 14);
+    const ServerRecord saved = table.storedRecord(table.currentRecord());
+    QCOMPARE(saved.IP, "10.0.0.3");
+    QCOMPARE(saved.value("LATER"), "Y");
+    QCOMPARE(saved.value("LATERPATH"), "/inbox");
+    QCOMPARE(table.liveCount(), adding ? 3 : 2);
+    QCOMPARE(table.storedRecord(0).IP, "10.0.0.1");
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices[0][0].toString().endsWith(dir.filePath(CopyName)));
     table.close();
 }
 

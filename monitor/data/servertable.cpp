@@ -156,7 +156,7 @@ QString ServerTable::readChangedFile()
     if (!isOpen() || !m_file->changedOnDisk())
         return {};
     const State was = m_state;
-    const QByteArray buffer = m_buffer;
+    const QMap<QString, QString> typed = bufferValues();
     const bool modified = m_modified;
     const bool editDropped = was == State::Edit && modified;
     // The record as the user sees it: what is stored in its place may be the other program's.
@@ -176,7 +176,7 @@ QString ServerTable::readChangedFile()
     }
     QString text = QStringLiteral("Tabuľku %1 medzitým zmenil iný program; bola načítaná znova.").arg(filePath());
     if (was == State::Insert) {
-        m_buffer = buffer;
+        fillBuffer(typed);   // by name: the other program may have changed the fields
         m_modified = modified;
         m_eof = false;
         setState(State::Insert);
@@ -398,6 +398,8 @@ void ServerTable::reopen()
 QString ServerTable::value(const QString &field) const
 {
     checkOpen();
+    if (const QString upper = field.toUpper(); m_file->fieldIndex(upper.toLatin1()) < 0 && m_layout.find(upper))
+        return m_pending.value(upper);
     return m_file->text(m_buffer, fieldIndex(field));
 }
 
@@ -409,9 +411,67 @@ bool ServerTable::isEmpty(const QString &field) const
 void ServerTable::setValue(const QString &field, const QString &v)
 {
     checkOpen();
-    m_file->setText(m_buffer, fieldIndex(field), v);
+    if (const QString upper = field.toUpper(); m_file->fieldIndex(upper.toLatin1()) < 0 && m_layout.find(upper)) {
+        if (v.isEmpty())
+            m_pending.remove(upper);
+        else
+            m_pending.insert(upper, v);
+    } else {
+        m_file->setText(m_buffer, fieldIndex(field), v);
+    }
     if (m_state != State::Browse)
         m_modified = true;
+}
+
+QMap<QString, QString> ServerTable::bufferValues() const
+{
+    QMap<QString, QString> values = m_pending;
+    const QList<DbfField> &fields = m_file->fields();
+    for (int index = 0; index < fields.size(); ++index)
+        values.insert(QString::fromLatin1(fields.at(index).name), m_file->text(m_buffer, index));
+    return values;
+}
+
+void ServerTable::fillBuffer(const QMap<QString, QString> &values)
+{
+    m_buffer = m_file->blankRecord();
+    m_pending.clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (const int index = m_file->fieldIndex(it.key().toLatin1()); index >= 0)
+            m_file->setText(m_buffer, index, it.value());
+        else if (m_layout.find(it.key()) && !it.value().isEmpty())
+            m_pending.insert(it.key(), it.value());
+    }
+}
+
+// A value typed into a field of a group the table lacks: the group comes before the record is
+// written, the record being saved keeping every value typed.
+void ServerTable::addPendingFields()
+{
+    if (m_pending.isEmpty())
+        return;
+    std::vector<int> groups;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (const int group = m_layout.groupOf(it.key()); group >= 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    std::sort(groups.begin(), groups.end());
+    const State state = m_state;
+    const bool modified = m_modified;
+    const QMap<QString, QString> typed = bufferValues();
+    m_state = State::Browse;   // nothing to leave: the record is written after the widening
+    QString copy;
+    try {
+        copy = addGroups(groups);
+    } catch (const TableError &) {
+        m_state = state;
+        throw;
+    }
+    fillBuffer(typed);
+    m_modified = modified;
+    setState(state);
+    emit currentChanged();
+    if (!copy.isEmpty())
+        emit notice(QStringLiteral("Tabuľka serverov dostala nové polia; jej pôvodná podoba je v súbore %1").arg(copy));
 }
 
 void ServerTable::edit()
@@ -432,6 +492,7 @@ void ServerTable::insert()
     checkOpen();
     leaveRecord();
     m_buffer = m_file->blankRecord();
+    m_pending.clear();
     m_modified = false;
     m_eof = false;
     setState(State::Insert);
@@ -443,6 +504,8 @@ void ServerTable::post()
 {
     checkOpen();
     checkUnchanged();
+    if (m_state == State::Insert || m_state == State::Edit)
+        addPendingFields();
     switch (m_state) {
     case State::Insert: {
         m_buffer[0] = DbfFile::LiveFlag;
@@ -541,6 +604,7 @@ void ServerTable::setState(State s)
 void ServerTable::loadCurrent()
 {
     m_buffer = m_current >= 0 ? m_file->readRecord(m_current) : m_file->blankRecord();
+    m_pending.clear();
 }
 
 void ServerTable::setCurrent(int recNo)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -91,7 +92,10 @@ public:
 
     void edit();          // Browse -> Edit, keeping the buffer as shown; on an empty table: insert()
     void insert();        // leaves the current record, new empty buffer, State Insert, emits afterInsert()
-    void post();          // Insert: appended over 0x1A; Edit: rewritten in place
+    // Insert: appended over 0x1A; Edit: rewritten in place. A value set in a field of the layout
+    // the table lacks brings that field's group first (as addFieldsFor(); the notice names
+    // the copy); value() and setValue() take such fields before.
+    void post();
     void cancel();        // drops changes and reloads the current record
     void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
     // Adds whole records at the end of the file, one write each, without moving the cursor or
@@ -116,7 +120,7 @@ signals:
     void currentChanged();                      // another record became current, or its buffer was reloaded
     void stateChanged(ServerTable::State state);
     void recordsChanged();                      // rows were added or removed
-    void notice(const QString &text);           // header messages shown while opening
+    void notice(const QString &text);           // header messages shown while opening, and a widening on a save
 
 private:
     void checkOpen() const;
@@ -130,6 +134,9 @@ private:
     QString keepCopy();                         // a byte-for-byte copy beside the table; its path
     void reopen();
     QString addGroups(const std::vector<int> &groups);
+    QMap<QString, QString> bufferValues() const;   // the record being shown, by field name
+    void fillBuffer(const QMap<QString, QString> &values);
+    void addPendingFields();
     QString missingFieldOf(const ServerRecord &record) const;
 
     TableLayout m_layout;
@@ -144,4 +151,5 @@ private:
     bool m_eof = true;
     bool m_modified = false;
     QByteArray m_buffer;                        // the current record as it would be written
+    QMap<QString, QString> m_pending;           // typed into fields of the layout the file lacks yet
 };

@@ -363,8 +363,10 @@ void ServerPage::ColourCredentialEdits()
 void ServerPage::TIPAfterInsert()
 {
     m_table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
+    // A switch of a check's own group is off while blank: a new record does not bring the group.
     for (const ServiceCheck *check : CheckTable::all())
-        m_table.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
+        if (check->fields.placement == CheckFields::Placement::FirstTable)
+            m_table.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
     showRecord();
     DBEdit5->setFocus();
 }

@@ -188,6 +188,7 @@ private slots:
     void fieldsOfANewCheckComeOnFirstUse();
     void valueTypedIntoAFieldToComeIsSaved_data();
     void valueTypedIntoAFieldToComeIsSaved();
+    void recordBeingAddedSurvivesAWidenedTable();
 };
 
 void TestDbf::newTableIsByteExact()
@@ -1284,6 +1285,39 @@ void TestDbf::valueTypedIntoAFieldToComeIsSaved()
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices[0][0].toString().endsWith(dir.filePath(CopyName)));
     table.close();
+}
+
+// Another program gives the table more fields while a record is being added here: the record
+// keeps what was typed and is saved in the new layout, every record readable after it.
+void TestDbf::recordBeingAddedSurvivesAWidenedTable()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1"}));
+    auto table = makeTable(dir.path());
+    table->open();
+    table->insert();
+    table->setValue("IP", "10.0.0.2");
+    table->setValue("FTP", "Y");
+    table->setValue("FTPNAME", QStringLiteral("Ďurčo"));
+    {
+        auto other = makeTable(dir.path());
+        other->open();
+        other->addOptionFields();
+        other->close();
+    }
+    QVERIFY(table->reloadIfChanged());
+    QCOMPARE(table->state(), ServerTable::State::Insert);
+    table->post();
+    table->close();
+
+    auto again = makeTable(dir.path());
+    again->open();
+    QVERIFY(again->hasOptionFields());
+    QCOMPARE(walk(*again), QStringList({"10.0.0.1", "10.0.0.2"}));
+    const ServerRecord added = again->storedRecord(1);
+    QCOMPARE(added.value("FTPNAME"), QStringLiteral("Ďurčo"));
+    QCOMPARE(added.value("FTP"), "Y");
+    QCOMPARE(added.SLOWMS, QString());
 }
 
 QTEST_GUILESS_MAIN(TestDbf)

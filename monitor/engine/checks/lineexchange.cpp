@@ -65,7 +65,6 @@ void LineExchange::onEstablished()
     if (m_state != State::Connecting)
         return;
     m_state = State::Talking;
-    emit connectionStands();
     if (!m_stepSaysConnected)
         emit connected();
     sendStep();

@@ -28,10 +28,6 @@ public:
     void start(const QString &host, quint16 port) override;
     void start(const QString &host, quint16 port, const Dialogue &dialogue);
 
-signals:
-    // The TCP connection stands, before the first step.
-    void connectionStands();
-
 private:
     enum class State { Idle, Connecting, Securing, Talking, Closing, Finished };
 

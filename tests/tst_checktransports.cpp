@@ -485,6 +485,7 @@ void TestCheckTransports::datagramExchanges_data()
     QTest::newRow("answered on the last send") << S{{}, {}, {Ok}} << false << none << "c" << "" << all << 0;
     QTest::newRow("never answered: every send, then the failure") << S{} << false << none << "f" << "" << all << 0;
     QTest::newRow("a stray with a wrong ID first") << S{{WrongId, Ok}} << false << none << "c" << "" << 1 << 0;
+    QTest::newRow("a stray, then the reply judged") << S{{WrongId, Refused}} << false << none << "cjf" << refused << 1 << 0;
     QTest::newRow("only strays") << S{{WrongId}, {WrongId}, {WrongId}} << false << none << "f" << "" << all << 0;
     QTest::newRow("the answer from another port") << S{{"other:" + Ok}} << false << none << "f" << "" << all << 0;
     QTest::newRow("judged wrong") << S{{Refused}} << false << none << "cjf" << refused << 1 << 0;

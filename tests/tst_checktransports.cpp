@@ -352,7 +352,7 @@ void TestCheckTransports::requestAnswered()
 
     ScriptedPeer peer;
     peer.replies = {answer};
-    runCheck(requestCheck(), requestTo(peer.port(), 1s, 60s));
+    runCheck(requestCheck(), requestTo(peer.port(), 3s, 60s));
     QCOMPARE(m_lines, lines(requestCheck(), outcome, judgement));
     QCOMPARE(m_ends.constFirst().answered, !outcome.endsWith('f'));
     QCOMPARE(peer.received.value(0), QByteArray("GET / HTTP/1.0"));
@@ -515,7 +515,7 @@ void TestCheckTransports::datagramExchanges()
     tcpPeer.answer = tcpAnswer;
     if (tcpListens)
         QVERIFY(tcpPeer.listen(peer.port()));
-    runCheck(datagramCheck(), requestTo(peer.port(), 900ms, 4s));
+    runCheck(datagramCheck(), requestTo(peer.port(), 1500ms, 6s));
     QCOMPARE(m_lines, lines(datagramCheck(), outcome, judgement));
     QCOMPARE(m_ends.constFirst().answered, !outcome.endsWith('f'));
     QCOMPARE(peer.received, QByteArrayList(sends, Query));

@@ -105,7 +105,6 @@ void DatagramExchange::askOverTcp()
 {
     if (m_query.size() > 0xFFFF)
         return fail(QStringLiteral("query too long for TCP"));
-    m_overTcp = true;
     endDatagrams();
     m_state = State::Connecting;
     armWait();

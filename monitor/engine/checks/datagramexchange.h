@@ -17,6 +17,7 @@
 // one wait. Replies from elsewhere or judged not the query's are passed over; one judged
 // truncated makes the same query go over TCP, its length in two bytes in front (as DNS does),
 // and the answer, read up to the length it gives (so at most 64 KiB), is judged the same way.
+// The service counts as connected once a reply is judged the query's.
 class DatagramExchange : public CheckExchange
 {
     Q_OBJECT
@@ -32,7 +33,6 @@ public:
 
     void start(const QString &host, quint16 port) override;
     int datagramsSent() const { return m_sends; }
-    bool askedOverTcp() const { return m_overTcp; }
 
 private:
     enum class State { Idle, LookingUp, Waiting, Connecting, Reading, Finished };
@@ -59,7 +59,6 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     int m_sends = 0;
-    bool m_overTcp = false;
     bool m_connectedSaid = false;
     QByteArray m_tcpAnswer;   // the length's two bytes, then the answer as far as it came
 };

@@ -14,7 +14,7 @@
 // BoundedAnswer::MaxBodyBytes, whichever comes first; then the check's judge says whether it
 // passed. A header line is at most LineBuffer::MaxLineBytes long, the head at most
 // BoundedAnswer::MaxHeadBytes, so no peer makes it hold more than about those bounds; the body
-// is taken as it comes, framing and all.
+// is taken as it comes, framing and all. TLS is implicit or none: no command switches to it.
 class RequestExchange : public CheckExchange
 {
     Q_OBJECT

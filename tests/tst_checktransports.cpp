@@ -264,6 +264,7 @@ private slots:
     void datagramExchanges_data();
     void datagramExchanges();
     void datagramWaitIsBounded();
+    void datagramToAHostName();
 
 private:
     void runCheck(const ServiceCheck &check, const CheckRequest &request);
@@ -538,6 +539,18 @@ void TestCheckTransports::datagramWaitIsBounded()
     QCOMPARE(peer.received.size(), DatagramExchange::MaxSends);
     QCOMPARE(connected.size(), 0);
     QVERIFY(g_repliesSeen.isEmpty());
+}
+
+// A name is looked up without blocking; its IPv4 address gets the query.
+void TestCheckTransports::datagramToAHostName()
+{
+    DatagramPeer peer;
+    peer.script = {{Ok}};
+    CheckRequest request = requestTo(peer.port(), 1500ms, 6s);
+    request.host = QStringLiteral("localhost");
+    runCheck(datagramCheck(), request);
+    QCOMPARE(m_lines, lines(datagramCheck(), "c"));
+    QCOMPARE(peer.received, QByteArrayList{Query});
 }
 
 QTEST_GUILESS_MAIN(TestCheckTransports)

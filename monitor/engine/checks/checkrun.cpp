@@ -1,11 +1,10 @@
 #include "checkrun.h"
 
 #include "descriptorshortage.h"
-#include "lineexchange.h"
+#include "checkexchange.h"
 
 #include <QTimer>
 
-#include <algorithm>
 
 CheckRun::CheckRun(const ServiceCheck &check, const CheckRequest &request, QObject *parent)
     : QObject(parent), m_check(check), m_request(request)
@@ -25,17 +24,10 @@ void CheckRun::start()
         });
         return;
     }
-    const Dialogue dialogue = m_check.dialogue(m_request);
-    m_exchange = std::make_unique<LineExchange>(m_request.waitEach, m_request.whole);
-    if (m_request.tls != CheckRequest::Tls::Plain)
-        m_exchange->setTls(m_request);
-    // Connected once the connection stands, unless a step of the dialogue says when.
-    const bool stepSaysConnected = std::any_of(dialogue.cbegin(), dialogue.cend(),
-                                               [](const DialogueStep &step) { return step.marksConnected; });
-    const auto connectedSignal = stepSaysConnected ? &LineExchange::dialogueConnected : &LineExchange::connected;
-    connect(m_exchange.get(), connectedSignal, this, [this] { say(m_check.connectedLine()); }, Qt::SingleShotConnection);
-    connect(m_exchange.get(), &LineExchange::finished, this, &CheckRun::end);
-    m_exchange->start(m_request.host, m_request.port, dialogue);
+    m_exchange = CheckExchange::madeFor(m_check, m_request);
+    connect(m_exchange.get(), &CheckExchange::connected, this, [this] { say(m_check.connectedLine()); }, Qt::SingleShotConnection);
+    connect(m_exchange.get(), &CheckExchange::finished, this, &CheckRun::end);
+    m_exchange->start(m_request.host, m_request.port);
 }
 
 void CheckRun::say(const QString &text)
@@ -56,6 +48,8 @@ void CheckRun::end(bool answered)
     } else {
         if (m_exchange)
             takeCertificate(answered);
+        if (!answered && m_exchange && !m_exchange->judgement().isEmpty())
+            say(judgementLine(m_exchange->judgement()));
         if (!answered)
             say(m_check.failureLine());
     }
@@ -63,6 +57,12 @@ void CheckRun::end(bool answered)
     m_result.answered = answered;
     m_result.elapsedMs = m_started.elapsed();
     emit finished(m_result);
+}
+
+// The check's own words on an answer it judged wrong: "HTTP - stav 503".
+QString CheckRun::judgementLine(const QString &judgement) const
+{
+    return QString(m_check.label) + QStringLiteral(" - ") + judgement;
 }
 
 void CheckRun::takeCertificate(bool answered)

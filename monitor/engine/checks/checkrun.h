@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class LineExchange;
+class CheckExchange;
 
 // How one check ended, with every line it said.
 struct CheckResult
@@ -28,7 +28,8 @@ struct CheckResult
     QString localCause;   // not answered for a cause on this machine: the server is not to blame
 };
 
-// One service check under way: connects, runs the protocol's dialogue as events and ends. Its
+// One service check under way: connects, runs the exchange its transport calls for as events
+// and ends. Its
 // lines come as they happen (line()), its end once (finished()), always from the event loop,
 // never from inside start(). It neither writes reports nor raises alerts nor reads settings.
 // Destroying it drops the check: nothing more is said.
@@ -54,10 +55,11 @@ private:
     void say(const QString &text);
     void end(bool answered);
     void takeCertificate(bool answered);   // what the exchange saw of the server's certificate
+    QString judgementLine(const QString &judgement) const;
 
     const ServiceCheck &m_check;
     CheckRequest m_request;
-    std::unique_ptr<LineExchange> m_exchange;
+    std::unique_ptr<CheckExchange> m_exchange;
     QElapsedTimer m_started;
     CheckResult m_result;
     bool m_finished = false;

@@ -2,6 +2,7 @@
 
 #include "certificatefault.h"
 #include "checkfields.h"
+#include "checktransport.h"
 #include "dialogue.h"
 #include "recordrules.h"
 
@@ -73,6 +74,8 @@ struct ServiceCheck
     // nullptr: the check logs in as nobody.
     CheckCredentials (*credentials)(const ServerRecord &entry);
     Dialogue (*dialogue)(const CheckRequest &request);
+    // How it talks to the service; with a line dialogue (the default) `dialogue` says what.
+    CheckTransport transport = {};
     quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
     QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
     QLatin1StringView tlsCommand;  // what switches a plain connection to TLS ("STLS"); empty: nothing

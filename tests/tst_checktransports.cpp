@@ -31,14 +31,18 @@ const QString Host = QStringLiteral("127.0.0.1");
 BoundedAnswer g_answerSeen;
 QByteArrayList g_repliesSeen;
 
-// Passes a status 200, whatever the body; any other status is its reason.
-QString judgeStatus(const BoundedAnswer &answer)
+// Passes the status the server's option REQCODE names (200 when empty), whatever the body; any
+// other status is its reason.
+QString judgeStatus(const CheckRequest &request, const BoundedAnswer &answer)
 {
     g_answerSeen = answer;
     const QByteArrayList parts = answer.statusLine.split(' ');
     const QByteArray code = parts.size() > 1 ? parts.at(1) : QByteArray();
-    return code == "200" ? QString() : QStringLiteral("stav %1").arg(QString::fromLatin1(code));
+    const QString expected = request.options.value(QStringLiteral("REQCODE"), QStringLiteral("200"));
+    return code == expected.toLatin1() ? QString() : QStringLiteral("stav %1").arg(QString::fromLatin1(code));
 }
+
+constexpr CheckField RequestOptions[] = {{{"REQCODE", 3}, "Stav:"}};
 
 QByteArray askRoot(const CheckRequest &request)
 {
@@ -58,7 +62,7 @@ QByteArray askQuery(const CheckRequest &)
     return Query;
 }
 
-DatagramVerdict judgeReply(const QByteArray &query, const QByteArray &reply)
+DatagramVerdict judgeReply(const CheckRequest &, const QByteArray &query, const QByteArray &reply)
 {
     g_repliesSeen << reply;
     if (reply.size() < 3 || reply.left(2) != query.left(2))
@@ -83,7 +87,7 @@ const ServiceCheck &requestCheck()
         .implicitTlsPort = 8443,
         .tlsCodes = QLatin1StringView("I"),
         .tlsCommand = {},
-        .fields = {},
+        .fields = {.options = RequestOptions},
     };
     return check;
 }
@@ -256,6 +260,8 @@ private slots:
 
     void requestAnswered_data();
     void requestAnswered();
+    void judgeIsGivenTheServersOptions_data();
+    void judgeIsGivenTheServersOptions();
     void requestWaitsAreBounded_data();
     void requestWaitsAreBounded();
     void requestOverTls_data();
@@ -364,6 +370,31 @@ void TestCheckTransports::requestAnswered()
     QCOMPARE(g_answerSeen.bodyCut, bodyCut);
 }
 
+// The check's own options travel from the server's entry to its judge.
+void TestCheckTransports::judgeIsGivenTheServersOptions_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("option names the status") << "503" << true;
+    QTest::newRow("empty option: 200") << "" << false;
+}
+
+void TestCheckTransports::judgeIsGivenTheServersOptions()
+{
+    QFETCH(QString, expected);
+    QFETCH(bool, answered);
+    ScriptedPeer peer;
+    peer.replies = {"HTTP/1.0 503 Busy\r\nContent-Length: 0\r\n\r\n"};
+    ServerRecord entry;
+    entry.IP = Host;
+    entry.setValue("REQCODE", expected);
+    CheckRequest request = requestCheck().requestFor(entry, Host, requestTo(peer.port(), 3s, 60s));
+    request.port = peer.port();
+    QCOMPARE(request.options.value("REQCODE"), expected);
+    runCheck(requestCheck(), request);
+    QVERIFY2(m_ends.constFirst().answered == answered, qPrintable(m_lines.join('\n')));
+}
+
 void TestCheckTransports::requestWaitsAreBounded_data()
 {
     QTest::addColumn<ScriptedPeer::Mode>("mode");
@@ -400,7 +431,7 @@ void TestCheckTransports::requestWaitsAreBounded()
     peer.mode = mode;
     peer.replies = {reply};
     peer.replyDelayMs = replyDelayMs;
-    RequestExchange exchange(askRoot(requestTo(peer.port())), &judgeStatus, std::chrono::milliseconds(waitEachMs),
+    RequestExchange exchange(askRoot(requestTo(peer.port())), [](const BoundedAnswer &answer) { return judgeStatus({}, answer); }, std::chrono::milliseconds(waitEachMs),
                              std::chrono::milliseconds(wholeMs));
     QSignalSpy connected(&exchange, &CheckExchange::connected);
     QSignalSpy finished(&exchange, &CheckExchange::finished);
@@ -528,7 +559,8 @@ void TestCheckTransports::datagramExchanges()
 void TestCheckTransports::datagramWaitIsBounded()
 {
     DatagramPeer peer;
-    DatagramExchange exchange(Query, &judgeReply, 1s, 600s);
+    DatagramExchange exchange(
+        Query, [](const QByteArray &query, const QByteArray &reply) { return judgeReply({}, query, reply); }, 1s, 600s);
     QSignalSpy connected(&exchange, &CheckExchange::connected);
     QSignalSpy finished(&exchange, &CheckExchange::finished);
     exchange.start(Host, peer.port());

@@ -37,9 +37,17 @@ std::unique_ptr<CheckExchange> CheckExchange::madeFor(const ServiceCheck &check,
         [&](const auto &transport) -> std::unique_ptr<CheckExchange> {
             using T = std::decay_t<decltype(transport)>;
             if constexpr (std::is_same_v<T, RequestTransport>)
-                return std::make_unique<RequestExchange>(transport.request(request), transport.judge, request.waitEach, request.whole);
+                return std::make_unique<RequestExchange>(
+                    transport.request(request),
+                    [judge = transport.judge, request](const BoundedAnswer &answer) { return judge(request, answer); },
+                    request.waitEach, request.whole);
             else if constexpr (std::is_same_v<T, DatagramTransport>)
-                return std::make_unique<DatagramExchange>(transport.query(request), transport.judge, request.waitEach, request.whole);
+                return std::make_unique<DatagramExchange>(
+                    transport.query(request),
+                    [judge = transport.judge, request](const QByteArray &query, const QByteArray &reply) {
+                        return judge(request, query, reply);
+                    },
+                    request.waitEach, request.whole);
             else
                 return std::make_unique<LineExchange>(check.dialogue(request), request.waitEach, request.whole);
         },

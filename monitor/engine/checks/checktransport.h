@@ -44,11 +44,12 @@ struct LineDialogueTransport
 
 // One request over TCP, after TLS when the request's mode says so (implicit TLS from the start),
 // and an answer read up to its end, its Content-Length or its bound. The judge returns an empty
-// text when the answer passes, else the reason, in words for the user.
+// text when the answer passes, else the reason, in words for the user; the request gives it the
+// server's options (what answer is expected).
 struct RequestTransport
 {
     QByteArray (*request)(const CheckRequest &request);
-    QString (*judge)(const BoundedAnswer &answer);
+    QString (*judge)(const CheckRequest &request, const BoundedAnswer &answer);
 };
 
 // A query in a UDP datagram, sent again while nothing answers; a reply judged truncated makes
@@ -56,7 +57,7 @@ struct RequestTransport
 struct DatagramTransport
 {
     QByteArray (*query)(const CheckRequest &request);
-    DatagramVerdict (*judge)(const QByteArray &query, const QByteArray &reply);
+    DatagramVerdict (*judge)(const CheckRequest &request, const QByteArray &query, const QByteArray &reply);
 };
 
 // How a check talks to its service; a line dialogue unless it says otherwise.

@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <chrono>
+#include <functional>
 
 // A query in a UDP datagram and the reply the check's judge takes for its own. Datagrams get
 // lost: while nothing answers the query goes again, MaxSends times in all, spaced evenly within
@@ -26,7 +27,7 @@ public:
     static constexpr int MaxSends = 3;
     static constexpr qint64 MaxDatagramBytes = 64 * 1024;
 
-    using Judge = DatagramVerdict (*)(const QByteArray &query, const QByteArray &reply);
+    using Judge = std::function<DatagramVerdict(const QByteArray &query, const QByteArray &reply)>;
 
     DatagramExchange(const QByteArray &query, Judge judge, std::chrono::milliseconds waitEach,
                      std::chrono::milliseconds wholeExchange, QObject *parent = nullptr);

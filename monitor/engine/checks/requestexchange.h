@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // One request over one connection (TLS first when asked for) and its answer: the status line,
 // the header lines up to the empty one, and the body up to the close, the Content-Length or
@@ -20,7 +21,7 @@ class RequestExchange : public CheckExchange
     Q_OBJECT
 
 public:
-    using Judge = QString (*)(const BoundedAnswer &answer);
+    using Judge = std::function<QString(const BoundedAnswer &answer)>;
 
     RequestExchange(const QByteArray &request, Judge judge, std::chrono::milliseconds waitEach,
                     std::chrono::milliseconds wholeExchange, QObject *parent = nullptr);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSslCertificate>
 
 #include <QLatin1StringView>
@@ -24,6 +25,7 @@ struct CheckRequest
     QString user;                        // for the checks that log in
     QString password;
     QString heloName;                    // the name a mail check introduces itself with
+    QMap<QString, QString> options;      // the check's own options as the entry holds them, by field name
     // Plain: as ever. Implicit: TLS as soon as the connection stands. StartTls*: the protocol's
     // own command switches (when not offered: on in plain, or a failure when required).
     enum class Tls { Plain, Implicit, StartTlsOffered, StartTlsRequired } tls = Tls::Plain;

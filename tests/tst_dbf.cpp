@@ -1180,6 +1180,13 @@ const ServiceCheck LaterCheck{
     .fields = LaterFields,
 };
 
+void openIn(ServerTable &table, const QString &folder)
+{
+    table.setFolder(folder);
+    table.setFileName(FileName);
+    table.open();
+}
+
 TableLayout layoutWithLaterCheck()
 {
     std::vector<const ServiceCheck *> checks(CheckTable::all().begin(), CheckTable::all().end());
@@ -1212,9 +1219,7 @@ void TestDbf::fieldsOfANewCheckComeOnFirstUse()
     QTemporaryDir dir;
     writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
     ServerTable table(layoutWithLaterCheck());
-    table.setFolder(dir.path());
-    table.setFileName(FileName);
-    table.open();
+    openIn(table, dir.path());
     if (withOptions)
         QCOMPARE(table.addFieldsFor({recordOf({"10.0.0.9"})}), QString());   // no option set: nothing added
     if (withOptions) {
@@ -1256,9 +1261,7 @@ void TestDbf::valueTypedIntoAFieldToComeIsSaved()
     QTemporaryDir dir;
     writeAll(dir.filePath(FileName), tableBytes({"10.0.0.1", "10.0.0.2"}));
     ServerTable table(layoutWithLaterCheck());
-    table.setFolder(dir.path());
-    table.setFileName(FileName);
-    table.open();
+    openIn(table, dir.path());
     QSignalSpy notices(&table, &ServerTable::notice);
     table.moveToRecord(1);
     if (adding)

@@ -16,7 +16,7 @@
 #include "keyprobe.h"
 
 #include "globa.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -61,7 +61,7 @@ struct Walker
     ServerTable table{CheckTable::layout()};
     BenchSettings settings;
     Monitor monitor{table, settings};
-    TFndSrv checks;
+    NetworkCheckRunner checks;
 
     Walker(const QStringList &addresses, bool services)
     {

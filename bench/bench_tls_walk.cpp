@@ -10,7 +10,7 @@
 #include "checktable.h"
 #include "benchwalk.h"
 
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -142,7 +142,7 @@ int walk(bool tls, const QString &dir)
     BenchSettings settings;
     settings.root = folder.filePath("reports");
     Monitor monitor(table, settings);
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     monitor.walk().setServiceChecks(&checks);
     long failures = 0;
     long certificateLines = 0;

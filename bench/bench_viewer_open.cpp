@@ -11,7 +11,7 @@
 // each, the longest gap between ticks meanwhile and when the progress dialog showed.
 #include "reportlinesview.h"
 #include "reportprinter.h"
-#include "rtfview.h"
+#include "reportwindow.h"
 #include "viewerboxes.h"
 
 #include <QApplication>
@@ -122,7 +122,7 @@ struct JobClock
         clock.start();
     }
     // A tick while the job runs; false once it has ended, after printing its figures.
-    bool tick(TForm2 &window, qint64 gap, const QString &file)
+    bool tick(ReportWindow &window, qint64 gap, const QString &file)
     {
         longestGapMs = std::max(longestGapMs, gap);
         auto *dialog = window.findChild<QProgressDialog *>();
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     const qint64 size = QFileInfo(report).size();
     QDir().mkpath(dir.filePath(QStringLiteral("bin")));
 
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("cache")));
     ReportLinesView *view = window.MMLines;
 

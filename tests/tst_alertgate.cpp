@@ -24,7 +24,7 @@
 #include "servicepeers.h"
 #include "smtpsink.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -910,7 +910,7 @@ void TestAlertGate::certificateExpiryOfARealServer()
                         {{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
                          {"HTTPTLS", "I"},
                          {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}});
-    TFndSrv network;
+    NetworkCheckRunner network;
     network.setPort(QStringLiteral("HTTP"), https.port());
     rig.runner = &network;
     const QDateTime expiry = soon.first().expiryDate();

@@ -20,7 +20,7 @@
 #include "servicepeers.h"
 #include "smtpsink.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -93,7 +93,7 @@ struct FtpServerWalk
 {
     ServerTable table{CheckTable::layout()};
     std::unique_ptr<Monitor> monitor;
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     QStringList rpt;
 
     FtpServerWalk(const QString &folder, FakeSettings &settings, AlertDispatch *dispatch, quint16 port)

@@ -14,7 +14,7 @@
 #include "servertables.h"
 #include "servicepeers.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -104,7 +104,7 @@ struct Rig
     ServerTable table{CheckTable::layout()};
     FakeSettings settings;
     Monitor monitor{table, settings, nullptr, [] { return Pinned; }};
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     RecordingAlerts alerts;
     QStringList rpt;
 

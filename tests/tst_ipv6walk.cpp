@@ -10,7 +10,7 @@
 #include "servertables.h"
 #include "servicepeers.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -93,7 +93,7 @@ private:
     FakeSettings m_settings;
     std::unique_ptr<Monitor> m_monitor;
     RecordingAlert m_alert;
-    TFndSrv m_checks;
+    NetworkCheckRunner m_checks;
     QStringList m_rpt;
 };
 

@@ -8,7 +8,7 @@
 #include "servertables.h"
 #include "servicepeers.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -131,7 +131,7 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     PythonServer server;
     if (!server.start(QStringLiteral("exec(open('%1').read())").arg(PeersScript), {peer, m_certificates.path(), cert}))
         QSKIP("the TLS peers do not run here");
-    TFndSrv runner;
+    NetworkCheckRunner runner;
     runner.setPort(service == "SMTP" ? "SMTP" : "HTTP", server.port());
     m_boxes.answer = yes;
 
@@ -177,7 +177,7 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
     auto table = openTable({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
     table->moveToRecord(1);
     const QByteArray before = fileBytes(table->filePath());
-    TFndSrv runner;
+    NetworkCheckRunner runner;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<ServerOptionsDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -206,7 +206,7 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
 
 void TestServerOptionsDialog::badPinIsRefused()
 {
-    TFndSrv runner;
+    NetworkCheckRunner runner;
     ServerRecord entry = recordOf({"10.0.0.1", "Y", "Y", "N", "", "", "N", "N", "", ""});
     ServerOptionsDialog dialog(entry, runner);
     auto *modes = dialog.findChild<QComboBox *>("HTTPTls");
@@ -244,7 +244,7 @@ void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs()
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     QFETCH(bool, taken);
-    TFndSrv runner;
+    NetworkCheckRunner runner;
     ServerRecord entry = recordOf({"10.0.0.1", "Y", "N", "N", "", "", "Y", "N", "", ""});
     entry.setValue("SMTPTLS", stored);
     ServerOptionsDialog dialog(entry, runner);

@@ -12,7 +12,7 @@
 #include "servertables.h"
 #include "servicepeers.h"
 #include "testfolder.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -87,7 +87,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     settings.root = tmp.filePath("reports");
     settings.boundChecks(1);
     Monitor monitor(table, settings);
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     RecordingAlert alert;
     monitor.walk().setAlerts(&alert);
     monitor.walk().setServiceChecks(&checks);
@@ -165,7 +165,7 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     settings.boundChecks(1);
     settings.snapshot->allAtOnce = allAtOnce;
     Monitor monitor(table, settings);
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     monitor.walk().setServiceChecks(&checks);
     MetricsRegistry figures;
     figures.watch(monitor);

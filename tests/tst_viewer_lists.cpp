@@ -4,10 +4,10 @@
 #include "nativename.h"
 #include "realboxes.h"
 #include "reportcatalog.h"
-#include "rtfview.h"
+#include "reportwindow.h"
 #include "scriptedboxes.h"
 #include "testfolder.h"
-#include "viewer.h"
+#include "reportbrowser.h"
 #include "viewerboxes.h"
 
 #include <QDir>
@@ -70,8 +70,8 @@ private:
     QString reportsOnlyDay();
     void makeFile(const QString &path, const QByteArray &bytes = "x\r\n");
     QStringList captions(const QTreeWidget *list) const;
-    void selectDay(TForm1 &window, const QString &caption);
-    void selectReports(TForm1 &window, const QStringList &captionsToSelect);
+    void selectDay(ReportBrowser &window, const QString &caption);
+    void selectReports(ReportBrowser &window, const QStringList &captionsToSelect);
 
     std::unique_ptr<TestFolder> m_dir;
     ScriptedBoxes m_boxes;
@@ -136,14 +136,14 @@ QStringList TestViewerLists::captions(const QTreeWidget *list) const
     return shown;
 }
 
-void TestViewerLists::selectDay(TForm1 &window, const QString &caption)
+void TestViewerLists::selectDay(ReportBrowser &window, const QString &caption)
 {
     const auto found = window.ListView1->findItems(caption, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     window.ListView1->setCurrentItem(found.first());   // as a click does: the other day is deselected
 }
 
-void TestViewerLists::selectReports(TForm1 &window, const QStringList &captionsToSelect)
+void TestViewerLists::selectReports(ReportBrowser &window, const QStringList &captionsToSelect)
 {
     for (const QString &caption : captionsToSelect) {
         const auto found = window.ListView2->findItems(caption, Qt::MatchExactly);
@@ -254,9 +254,9 @@ void TestViewerLists::namesThatAreNotUtf8()
         ::close(fd);
     }
 
-    TForm2 reportWindow;
+    ReportWindow reportWindow;
     reportWindow.setCopyFolders(m_dir->filePath(QStringLiteral("bin")), m_dir->filePath(QStringLiteral("cache/sentiview")));
-    TForm1 window(reportWindow);
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     const QString dayCaption = QStringLiteral("16.12.2026");
@@ -266,7 +266,7 @@ void TestViewerLists::namesThatAreNotUtf8()
     const QString oldCaption = QStringLiteral("Star") + QChar(QChar::ReplacementCharacter);
     QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), reportCaption, oldCaption}));
     const auto found = window.ListView2->findItems(reportCaption, Qt::MatchExactly);
-    QCOMPARE(NativeName::encode(TForm1::keptPath(found.value(0))), reportBytes);
+    QCOMPARE(NativeName::encode(ReportBrowser::keptPath(found.value(0))), reportBytes);
 
     // Opening shows the report under the name the list shows.
     found.value(0)->setSelected(true);
@@ -313,21 +313,21 @@ void TestViewerLists::ipv6ReportsAreListedByTheirAddress()
     const QString ipv6Day = root() + QStringLiteral("/14_12_2026");
     for (const char *name : {"__1.TXT", "2001_db8_6__2.TXT", "fe80__2%sx6a.TXT", "10_0_0_1.TXT"})
         makeFile(ipv6Day + u'/' + QLatin1String(name));
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
     QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"),
                                                       QStringLiteral("::1"), QStringLiteral("fe80::2%sx6a")}));
     const auto found = window.ListView2->findItems(QStringLiteral("::1"), Qt::MatchExactly);
-    QCOMPARE(TForm1::keptPath(found.value(0)), ipv6Day + QStringLiteral("/__1.TXT"));
+    QCOMPARE(ReportBrowser::keptPath(found.value(0)), ipv6Day + QStringLiteral("/__1.TXT"));
 }
 
 void TestViewerLists::listsFromReportRoot()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     QCOMPARE(window.reportRoot(), root() + u'/');
     window.show();
@@ -341,9 +341,9 @@ void TestViewerLists::listsFromReportRoot()
                                                       QStringLiteral("lower.case"), QStringLiteral("my.host"),
                                                       QStringLiteral("x")}));
     const auto first = window.ListView2->findItems(QStringLiteral("10.0.0.1"), Qt::MatchExactly);
-    QCOMPARE(TForm1::keptPath(first.value(0)), day() + QStringLiteral("/10_0_0_1.TXT"));
+    QCOMPARE(ReportBrowser::keptPath(first.value(0)), day() + QStringLiteral("/10_0_0_1.TXT"));
     const auto dayItem = window.ListView1->findItems(QStringLiteral("13.12.2026"), Qt::MatchExactly);
-    QCOMPARE(TForm1::keptPath(dayItem.value(0)), day());
+    QCOMPARE(ReportBrowser::keptPath(dayItem.value(0)), day());
 
     selectDay(window, QStringLiteral("14.12.2026"));
     QCOMPARE(window.ListView2->topLevelItemCount(), 0);
@@ -363,8 +363,8 @@ void TestViewerLists::onlyTheMonitorsDaysAreListed()
     makeFile(root() + QStringLiteral("/11_12_2026"));
     QVERIFY(QDir().mkpath(root() + QStringLiteral("/12_16_26")));
 
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     QCOMPARE(captions(window.ListView1),
@@ -401,20 +401,20 @@ void TestViewerLists::emptyDirMeansTheMonitorsRoot()
     if (rootMade)
         QVERIFY(QDir().mkpath(monitorRoot + QStringLiteral("13_12_2026")));
 
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate(location);
     window.show();
     QCOMPARE(window.reportRoot(), monitorRoot);
     QCOMPARE(captions(window.ListView1), days);
-    QCOMPARE(m_boxes.shown, QStringList(boxes, TForm1::noRootMessage()));
+    QCOMPARE(m_boxes.shown, QStringList(boxes, ReportBrowser::noRootMessage()));
 }
 
 void TestViewerLists::missingRootGivesEmptyList()
 {
     WriteSetting(m_dir->filePath(QStringLiteral("nowhere")), SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     QVERIFY(m_boxes.shown.isEmpty());
@@ -423,8 +423,8 @@ void TestViewerLists::missingRootGivesEmptyList()
 
 void TestViewerLists::windowLooksAsItShould()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     QCOMPARE(window.windowTitle(), QStringLiteral("Prehliadač reportov programu Sentinex"));
     QCOMPARE(window.size(), QSize(311, 375));
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -462,8 +462,8 @@ void TestViewerLists::eachListHasItsPanelAndMenu()
     QFETCH(int, panelWidth);
     QFETCH(int, columnWidth);
     QFETCH(QString, menu);
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     auto *tree = window.findChild<QTreeWidget *>(list);
@@ -505,8 +505,8 @@ void TestViewerLists::deletingReports()
     QFETCH(bool, answer);
     QFETCH(bool, fromContextMenu);
     m_boxes.answer = answer;
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
@@ -514,7 +514,7 @@ void TestViewerLists::deletingReports()
 
     (fromContextMenu ? window.Vymazavybranreporty1 : window.Vymazareport1)->trigger();
 
-    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + TForm1::deleteReportsQuestion()));
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + ReportBrowser::deleteReportsQuestion()));
     const QStringList files{QStringLiteral("10_0_0_1.TXT"), QStringLiteral("my_host.TXT"), QStringLiteral(".10_0_0_9.TXT")};
     for (const QString &f : files)
         QCOMPARE(QFileInfo::exists(day() + u'/' + f), !answer);
@@ -524,8 +524,8 @@ void TestViewerLists::deletingReports()
 
 void TestViewerLists::deletingWithoutSelectionAsksNothing()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     window.Vymazareport1->trigger();
@@ -539,8 +539,8 @@ void TestViewerLists::deletingWithoutSelectionAsksNothing()
 // when no day is selected any more.
 void TestViewerLists::deletingReportsAfterDayDeselected()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
@@ -556,8 +556,8 @@ void TestViewerLists::deletingReportsAfterDayDeselected()
 
 void TestViewerLists::emptyClickKeepsReports()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.resize(311, 600);
     window.show();
@@ -573,11 +573,11 @@ void TestViewerLists::emptyClickKeepsReports()
 
 void TestViewerLists::opensFirstSelectedReport()
 {
-    TForm2 reportWindow;
+    ReportWindow reportWindow;
     const QString program = m_dir->filePath(QStringLiteral("bin"));
     QDir().mkpath(program);
     reportWindow.setCopyFolders(program, m_dir->filePath(QStringLiteral("cache/sentiview")));
-    TForm1 window(reportWindow);
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
@@ -619,8 +619,8 @@ void TestViewerLists::deletingDayMovesItToTrash()
     QFETCH(bool, fromContextMenu);
     m_boxes.answer = answer;
     const QString only = reportsOnlyDay();
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
@@ -628,7 +628,7 @@ void TestViewerLists::deletingDayMovesItToTrash()
 
     (fromContextMenu ? window.Vymazavybrande1 : window.Vymazade1)->trigger();
 
-    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + TForm1::deleteDayQuestion()));
+    QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + ReportBrowser::deleteDayQuestion()));
     QCOMPARE(QFileInfo::exists(only), !answer);
     const QString trashed = m_dir->filePath(QStringLiteral("data/Trash/files/14_12_2026/10_0_0_1.TXT"));
     QCOMPARE(QFileInfo::exists(trashed), answer);   // the data folder did not exist before
@@ -649,8 +649,8 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
     makeFile(m_dir->filePath(QStringLiteral("blocked")));
     const QString only = reportsOnlyDay();
     qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("blocked/data")).toUtf8());
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
@@ -666,8 +666,8 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
 // and is named.
 void TestViewerLists::deletingDayLeavesWhatTheMonitorDidNotWrite()
 {
-    TForm2 reportWindow;
-    TForm1 window(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser window(reportWindow);
     window.FormCreate();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));

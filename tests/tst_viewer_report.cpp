@@ -5,7 +5,7 @@
 #include "reportreader.h"
 #include "reporttext.h"
 #include "rtfreader.h"
-#include "rtfview.h"
+#include "reportwindow.h"
 #include "rtfwriter.h"
 #include "scriptedboxes.h"
 #include "smalldisk.h"
@@ -63,15 +63,15 @@ struct PdfPrinter : PrinterSource
 };
 
 // Prints or saves and lets the event loop turn until the job has ended.
-void triggerToEnd(TForm2 &window, QAction *command)
+void triggerToEnd(ReportWindow &window, QAction *command)
 {
     command->trigger();
     QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
 }
 
-// A report over bytes (TForm2::TextEditBytes unless told) of many pages, every 50th line
+// A report over bytes (ReportWindow::TextEditBytes unless told) of many pages, every 50th line
 // wrapping.
-QByteArray manyPages(qsizetype bytesOver = TForm2::TextEditBytes)
+QByteArray manyPages(qsizetype bytesOver = ReportWindow::TextEditBytes)
 {
     QByteArray bytes;
     for (int i = 1; bytes.size() <= bytesOver; ++i)
@@ -145,7 +145,7 @@ private:
     QString writeReport(const QString &path, const QByteArray &bytes);
     // Opens path in a report window and runs whileOpen inside it before closing it.
     // Returns whether the window was shown.
-    bool openWith(TForm2 &window, const QString &path, const std::function<void()> &whileOpen = {});
+    bool openWith(ReportWindow &window, const QString &path, const std::function<void()> &whileOpen = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
     ScriptedBoxes m_boxes;
@@ -187,7 +187,7 @@ QString TestViewerReport::writeReport(const QString &path, const QByteArray &byt
     return path;
 }
 
-bool TestViewerReport::openWith(TForm2 &window, const QString &path, const std::function<void()> &whileOpen)
+bool TestViewerReport::openWith(ReportWindow &window, const QString &path, const std::function<void()> &whileOpen)
 {
     bool shown = false;
     QTimer timer;   // dies with this call, so a window that never opens leaves nothing behind
@@ -239,7 +239,7 @@ void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
         return f.open(QIODevice::ReadOnly) && f.readAll() == besideBytes;
     };
 
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString title, shownText, copyPath;
     QByteArray copyBytes;
@@ -270,7 +270,7 @@ void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
 void TestViewerReport::reportInProgramFolderIsKept()
 {
     const QString report = writeReport(programFolder() + QStringLiteral("/10_0_0_5.TXT"), m_reportBytes);
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText;
     QVERIFY(openWith(window, report, [&] { shownText = window.MM->toPlainText(); }));
@@ -284,7 +284,7 @@ void TestViewerReport::reportInProgramFolderIsKept()
 void TestViewerReport::unwritableProgramFolderUsesCache()
 {
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(m_dir->filePath(QStringLiteral("plainfile/bin")), cacheFolder());
     QString copyPath;
     bool existed = false;
@@ -304,7 +304,7 @@ void TestViewerReport::copyThatFailsSaysSo()
 {
     // Neither the program folder nor the cache folder can be made: both lie below a file.
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(m_dir->filePath(QStringLiteral("plainfile/bin")), m_dir->filePath(QStringLiteral("plainfile/cache")));
     QVERIFY(!openWith(window, m_report));
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!")));
@@ -330,7 +330,7 @@ void TestViewerReport::largeReportLoadsInPieces()
     bytes += "last line without end";
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/big.TXT")), bytes);
 
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     bool loadingWhenShown = false, busyWhenShown = false, finished = false, busyAfter = true, linesView = false;
     qsizetype shownAtFirst = -1;
@@ -367,7 +367,7 @@ void TestViewerReport::largeReportLoadsInPieces()
 
 void TestViewerReport::missingReportShowsNothing()
 {
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(!openWith(window, m_dir->filePath(QStringLiteral("reports/13_12_2026/gone.TXT"))));
     QVERIFY(!openWith(window, m_dir->filePath(QStringLiteral("reports/13_12_2026"))));
@@ -389,7 +389,7 @@ void TestViewerReport::emptyAndRichReports()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/my_host.TXT")), bytes);
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText, title;
     QVERIFY(openWith(window, report, [&] {
@@ -402,7 +402,7 @@ void TestViewerReport::emptyAndRichReports()
 
 void TestViewerReport::windowLooksAsItShould()
 {
-    TForm2 window;
+    ReportWindow window;
     QCOMPARE(window.size(), QSize(544, 375));
     QCOMPARE(window.pos(), QPoint(191, 107));
     QVERIFY(window.MM->isReadOnly());
@@ -428,7 +428,7 @@ void TestViewerReport::saveAsWritesRichText()
     // The chosen name has no extension and exists: it is replaced as it is.
     const QString target = writeReport(m_dir->filePath(QStringLiteral("saved/report")), "old content");
     m_boxes.saveAs = target;
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
@@ -452,7 +452,7 @@ void TestViewerReport::saveAsWritesRichText()
 
 void TestViewerReport::saveAsCancelledOrFailing()
 {
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     m_boxes.saveAs.clear();
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
@@ -472,7 +472,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     QVERIFY(disk.isValid());
     const QString target = writeReport(disk.filePath(QStringLiteral("saved.rtf")), "old content");
     m_boxes.saveAs = target;
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     bool filled = false;
     QVERIFY(openWith(window, m_report, [&] {
@@ -497,7 +497,7 @@ void TestViewerReport::printsToDefaultPrinter()
         bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9\r\n";
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_7.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
 
@@ -521,7 +521,7 @@ void TestViewerReport::printAnsweredNo()
 {
     m_boxes.answer = false;
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 1);
@@ -536,7 +536,7 @@ void TestViewerReport::noDefaultPrinter()
     qputenv("CUPS_SERVER", m_dir->filePath(QStringLiteral("no-cups.sock")).toUtf8());
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
@@ -548,7 +548,7 @@ void TestViewerReport::printThatFailsSaysSo()
 {
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("plainfile/printed.pdf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_boxes.shown.size(), 2);
@@ -573,7 +573,7 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
         }
     } boxes;
     ViewerBoxes::install(&boxes);
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     bool printingAfterTrigger = false;
     QVERIFY(openWith(window, report, [&] {
@@ -609,7 +609,7 @@ void TestViewerReport::saveIsWhatTheTextEditSaved_data()
     const QByteArray rich = "{\\rtf1\\ansi\\ansicpg1250 Prijat\\'e9\\'a0x\\par a\\'0db\\line \\u8232?c\\u8233?d"
                             "\\u-560?e\\'00f\\tab g\\par }";
     const auto repeated = [](const QByteArray &unit, QByteArray head, QByteArray tail) {
-        while (head.size() <= TForm2::TextEditBytes)
+        while (head.size() <= ReportWindow::TextEditBytes)
             head += unit;
         return head + tail;
     };
@@ -625,14 +625,14 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
     QFETCH(QByteArray, bytes);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_2.TXT")), bytes);
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     bool large = false;
     QVERIFY(openWith(window, report, [&] {
         large = window.MMLines->isVisible();
         triggerToEnd(window, window.Uloiako1);
     }));
-    QCOMPARE(large, bytes.size() > TForm2::TextEditBytes);
+    QCOMPARE(large, bytes.size() > ReportWindow::TextEditBytes);
     QFile saved(m_boxes.saveAs);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray expected = RtfWriter::write(throughTextEdit(ReportText::fromBytes(bytes)));
@@ -648,7 +648,7 @@ void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
     const QByteArray bytes = manyPages();
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
     QCOMPARE(m_printer.asked, 1);
@@ -699,7 +699,7 @@ void TestViewerReport::largeReportAnswersWhileItLoads()
         bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms\r\n";
     const qsizetype allLines = bytes.count('\n') + 1;
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/big.TXT")), bytes);
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     int turnsWhileLoading = 0;
     qsizetype linesAtFirst = 0, topAfterEnd = 0, topAtTheEnd = 0;
@@ -744,11 +744,11 @@ void TestViewerReport::largeReportAnswersWhileWorking()
 {
     QFETCH(bool, saving);
     // A save goes faster than a print: more lines, for as many turns.
-    const QByteArray bytes = manyPages((saving ? 4 : 1) * TForm2::TextEditBytes);
+    const QByteArray bytes = manyPages((saving ? 4 : 1) * ReportWindow::TextEditBytes);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("saved.rtf"));
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     int turns = 0, busyTurns = 0, commandsOffTurns = 0;
     bool workingAfterTrigger = false;
@@ -803,11 +803,11 @@ void TestViewerReport::jobStoppedMidway()
     QFETCH(bool, saving);
     QFETCH(bool, byClosing);
     // Long enough that neither job can end within a turn or two.
-    const QByteArray bytes = manyPages(4 * TForm2::TextEditBytes);
+    const QByteArray bytes = manyPages(4 * ReportWindow::TextEditBytes);
     const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_8.TXT")), bytes);
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     m_boxes.saveAs = writeReport(m_dir->filePath(QStringLiteral("saved/saved.rtf")), "old content");
-    TForm2 window;
+    ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString copyPath, label, cancelText;
     bool workingBefore = false, workingAfter = true;

@@ -10,7 +10,7 @@
 #include "servertable.h"
 #include "servertables.h"
 #include "servicepeers.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -140,7 +140,7 @@ void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
     settings.root = dir.filePath("reports");
     settings.boundChecks(1);
     Monitor monitor(table, settings);
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     monitor.walk().setServiceChecks(&checks);
 
     QLineEdit edit;
@@ -189,7 +189,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     settings.boundChecks(2);
     settings.snapshot->allAtOnce = true;
     Monitor monitor(table, settings);
-    TFndSrv checks;
+    NetworkCheckRunner checks;
     monitor.walk().setServiceChecks(&checks);
 
     QLineEdit edit;

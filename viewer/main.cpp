@@ -1,9 +1,9 @@
 #include "centredwindow.h"
 #include "commandline.h"
 #include "regionaltime.h"
-#include "rtfview.h"
+#include "reportwindow.h"
 #include "slovakqttexts.h"
-#include "viewer.h"
+#include "reportbrowser.h"
 #include "wheelneedsfocus.h"
 #include "xdgenvironment.h"
 
@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
     RegionalTime::useEnvironmentLocale();   // day folders are named in the regional date format
     SlovakQtTexts::install();
     WheelNeedsFocus::install();   // the boxes of its file dialogs
-    TForm2 reportWindow;
-    TForm1 browser(reportWindow);
+    ReportWindow reportWindow;
+    ReportBrowser browser(reportWindow);
     browser.FormCreate();
     showCentred(&browser);
     return app.exec();

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-// Starts the service checks of a walk. TFndSrv runs them over the network; a test puts in its
+// Starts the service checks of a walk. NetworkCheckRunner runs them over the network; a test puts in its
 // own to see what the walk asks for and to script what comes back.
 class CheckRunner
 {

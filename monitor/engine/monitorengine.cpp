@@ -7,11 +7,11 @@
 #include "freedesktopnotices.h"
 #include "livesettings.h"
 #include "monitor.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
 MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound, PolicySource policy,
                              const QString &stateFile)
-    : m_checks(std::make_unique<TFndSrv>())
+    : m_checks(std::make_unique<NetworkCheckRunner>())
     , m_alerts(std::make_unique<AlertDispatch>(settings, sound))
     , m_alertmanager(std::make_unique<AlertmanagerChannel>())
     , m_gate(std::make_unique<AlertGate>(*m_alerts))

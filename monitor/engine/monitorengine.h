@@ -16,7 +16,7 @@ class FreedesktopNotices;
 class LiveSettings;
 class Monitor;
 class ServerTable;
-class TFndSrv;
+class NetworkCheckRunner;
 
 // The monitor's engine wired together: the walk with its service checks, and the alert
 // channels behind the alert policy. The same for the window and for the monitor without a
@@ -37,7 +37,7 @@ public:
     Monitor &monitor() const { return *m_monitor; }
     AlertDispatch &alerts() const { return *m_alerts; }
     AlertGate &alertGate() const { return *m_gate; }
-    TFndSrv &serviceChecks() const { return *m_checks; }
+    NetworkCheckRunner &serviceChecks() const { return *m_checks; }
     // Acknowledge and mute: the menus, the local socket and the desktop's notices reach it.
     AlertControl &alertControl() const { return *m_control; }
     AlertmanagerChannel &alertmanager() const { return *m_alertmanager; }
@@ -45,7 +45,7 @@ public:
     void setAlertCounter(const std::function<void(const QString &channel, const QString &outcome)> &counter);
 
 private:
-    std::unique_ptr<TFndSrv> m_checks;
+    std::unique_ptr<NetworkCheckRunner> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<AlertmanagerChannel> m_alertmanager;
     std::unique_ptr<AlertGate> m_gate;         // the same, in front of it

@@ -16,9 +16,9 @@ ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObjec
     m_ping.Ping1().icmp()->setBatch(shared.echoes);
     m_ping.Ping1().setTimeout(shared.echoTimeoutMs);
     m_ping.Ping1().setIpv6(shared.ipv6);
-    connect(&m_ping, &FPing::checkDone, this, &ServerProbe::checkDone);
-    connect(&m_ping, &FPing::busy, this, &ServerProbe::busy);
-    connect(&m_ping, &FPing::pingDone, this, &ServerProbe::pinged);
+    connect(&m_ping, &EchoProbe::checkDone, this, &ServerProbe::checkDone);
+    connect(&m_ping, &EchoProbe::busy, this, &ServerProbe::busy);
+    connect(&m_ping, &EchoProbe::pingDone, this, &ServerProbe::pinged);
     connect(&m_ping.Ping1(), &Ping::handlerFailed, this, &ServerProbe::failed);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checkoutcome.h"
-#include "fping.h"
+#include "echoprobe.h"
 #include "heldlines.h"
 #include "serverrecord.h"
 #include "servicecheck.h"
@@ -75,7 +75,7 @@ private:
     ServerRecord m_entry;
     Shared m_shared;
     std::vector<std::unique_ptr<HeldLines>> m_steps;   // the ping's, then each service check's
-    FPing m_ping;
+    EchoProbe m_ping;
     std::vector<std::unique_ptr<QObject>> m_checksUnderWay;
     QString m_checkAddress;   // the address pinged: the services are checked there
     int m_checksLeft = 0;

@@ -30,7 +30,7 @@
 #include "serverpage.h"
 #include "servertable.h"
 #include "serveroptionsdialog.h"
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 #include "settingspage.h"
 #include "trayicon.h"
 
@@ -226,7 +226,7 @@ void MainWindow::buildMenus()
     ServerListMenu::addTo(tools, this, m_table);
     connect(MenuEntries::add(tools, "Nastaveniaservera1", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered, this, [this] {
         if (!m_certificateRunner)
-            m_certificateRunner = std::make_unique<TFndSrv>();
+            m_certificateRunner = std::make_unique<NetworkCheckRunner>();
         ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
     });
     MenuEntries::addSeparator(tools, "N7");

@@ -1,6 +1,6 @@
-#include "tfndsrv.h"
+#include "networkcheckrunner.h"
 
-std::unique_ptr<QObject> TFndSrv::start(const ServiceCheck &check, const CheckRequest &request, Line line, Done done)
+std::unique_ptr<QObject> NetworkCheckRunner::start(const ServiceCheck &check, const CheckRequest &request, Line line, Done done)
 {
     CheckRequest onPort = request;
     onPort.port = m_ports.value(QString(check.label), request.port);

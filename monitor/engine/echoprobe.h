@@ -16,14 +16,14 @@ class CheckAlert;
 
 // The ping worker: pings one server through its echo component, writes every step as a line to
 // its report lines, saves them and then reports the outcome with pingDone().
-class FPing : public QObject
+class EchoProbe : public QObject
 {
     Q_OBJECT
 
 public:
     // out: where the lines go; it outlives the worker.
-    explicit FPing(ReportLines &out, QObject *parent = nullptr, TimeSource now = SystemNow);
-    ~FPing() override;
+    explicit EchoProbe(ReportLines &out, QObject *parent = nullptr, TimeSource now = SystemNow);
+    ~EchoProbe() override;
 
     // True while the current server has had no completed echo exchange; the walk sets it
     // when it passes over an entry.

@@ -1,4 +1,4 @@
-#include "rtfview.h"
+#include "reportwindow.h"
 
 #include "appfolder.h"
 #include "busycursor.h"
@@ -42,10 +42,10 @@ void appendPiece(QTextCursor &cursor, QString piece)
 
 } // namespace
 
-QString TForm2::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
-QString TForm2::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }
+QString ReportWindow::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
+QString ReportWindow::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }
 
-TForm2::TForm2(QWidget *parent)
+ReportWindow::ReportWindow(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowCloseButtonHint),
       m_programFolder(AppFolder::path()),
@@ -58,11 +58,11 @@ TForm2::TForm2(QWidget *parent)
 
     auto *menuBar = new QMenuBar(this);
     QMenu *file = menuBar->addMenu(QStringLiteral("Súbor"));
-    Uloiako1 = file->addAction(QStringLiteral("Uložiť ako ..."), this, &TForm2::Uloiako1Click);
+    Uloiako1 = file->addAction(QStringLiteral("Uložiť ako ..."), this, &ReportWindow::Uloiako1Click);
     file->addSeparator();
-    Tlai1 = file->addAction(QStringLiteral("Tlačiť ..."), this, &TForm2::Tlai1Click);
+    Tlai1 = file->addAction(QStringLiteral("Tlačiť ..."), this, &ReportWindow::Tlai1Click);
     file->addSeparator();
-    Koniec1 = file->addAction(QStringLiteral("Koniec"), this, &TForm2::Koniec1Click);
+    Koniec1 = file->addAction(QStringLiteral("Koniec"), this, &ReportWindow::Koniec1Click);
     Uloiako1->setObjectName(QStringLiteral("Uloiako1"));
     Tlai1->setObjectName(QStringLiteral("Tlai1"));
     Koniec1->setObjectName(QStringLiteral("Koniec1"));
@@ -81,7 +81,7 @@ TForm2::TForm2(QWidget *parent)
 
     m_loadTimer.setSingleShot(true);
     m_loadTimer.setInterval(0);
-    connect(&m_loadTimer, &QTimer::timeout, this, &TForm2::loadMore);
+    connect(&m_loadTimer, &QTimer::timeout, this, &ReportWindow::loadMore);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,15 +91,15 @@ TForm2::TForm2(QWidget *parent)
     layout->addWidget(MMLines);
 }
 
-TForm2::~TForm2() { stopWorking(); }
+ReportWindow::~ReportWindow() { stopWorking(); }
 
-void TForm2::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
+void ReportWindow::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
 {
     m_programFolder = programFolder;
     m_fallbackFolder = fallbackFolder;
 }
 
-void TForm2::OpenReport(const QString &path)
+void ReportWindow::OpenReport(const QString &path)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(NativeName::path(path), ec))
@@ -147,7 +147,7 @@ void TForm2::OpenReport(const QString &path)
     m_lines.clear();
 }
 
-void TForm2::showInTextEdit()
+void ReportWindow::showInTextEdit()
 {
     const QString text = m_lines.text();
     QTextCursor cursor(MM->document());
@@ -159,7 +159,7 @@ void TForm2::showInTextEdit()
     }
 }
 
-void TForm2::loadStep()
+void ReportWindow::loadStep()
 {
     if (!m_reader)
         return;
@@ -172,7 +172,7 @@ void TForm2::loadStep()
         m_loadTimer.start();
 }
 
-void TForm2::loadRest()
+void ReportWindow::loadRest()
 {
     if (!m_reader)
         return;
@@ -183,7 +183,7 @@ void TForm2::loadRest()
     stopLoading();
 }
 
-void TForm2::loadMore()
+void ReportWindow::loadMore()
 {
     try {
         loadStep();
@@ -194,14 +194,14 @@ void TForm2::loadMore()
     }
 }
 
-void TForm2::stopLoading()
+void ReportWindow::stopLoading()
 {
     m_loadTimer.stop();
     m_reader.reset();
     m_busy.reset();
 }
 
-void TForm2::Uloiako1Click()
+void ReportWindow::Uloiako1Click()
 {
     if (working())
         return;
@@ -221,7 +221,7 @@ void TForm2::Uloiako1Click()
     run(job);
 }
 
-void TForm2::Tlai1Click()
+void ReportWindow::Tlai1Click()
 {
     if (working() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
         return;
@@ -237,16 +237,16 @@ void TForm2::Tlai1Click()
     run(job);
 }
 
-void TForm2::run(WindowJob *job)
+void ReportWindow::run(WindowJob *job)
 {
     m_job = job;
-    connect(m_job, &WindowJob::ended, this, &TForm2::jobEnded);
+    connect(m_job, &WindowJob::ended, this, &ReportWindow::jobEnded);
     Uloiako1->setEnabled(false);
     Tlai1->setEnabled(false);
     m_job->start();
 }
 
-void TForm2::jobEnded(WindowJob::Outcome outcome, const QString &error)
+void ReportWindow::jobEnded(WindowJob::Outcome outcome, const QString &error)
 {
     m_job->deleteLater();
     m_job = nullptr;
@@ -256,16 +256,16 @@ void TForm2::jobEnded(WindowJob::Outcome outcome, const QString &error)
         ViewerBoxes::current().error(this, error);
 }
 
-void TForm2::stopWorking()
+void ReportWindow::stopWorking()
 {
     if (m_job)
         m_job->cancel();
 }
 
-void TForm2::done(int result)
+void ReportWindow::done(int result)
 {
     stopWorking();
     QDialog::done(result);
 }
 
-void TForm2::Koniec1Click() { close(); }
+void ReportWindow::Koniec1Click() { close(); }

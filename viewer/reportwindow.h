@@ -18,13 +18,13 @@ class ReportReader;
 
 // The report window: shows a private copy of one report, read-only, and saves it as rich
 // text or prints it. Lives for the whole run and stays hidden between openings.
-class TForm2 : public QDialog
+class ReportWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget *parent = nullptr);
-    ~TForm2() override;
+    explicit ReportWindow(QWidget *parent = nullptr);
+    ~ReportWindow() override;
 
     // Up to this size a report shows in a text edit, read whole before the window shows.
     static constexpr qint64 TextEditBytes = 256 * 1024;

@@ -1,8 +1,8 @@
-#include "viewer.h"
+#include "reportbrowser.h"
 
 #include "busycursor.h"
 #include "reportcatalog.h"
-#include "rtfview.h"
+#include "reportwindow.h"
 #include "viewerboxes.h"
 
 #include <QApplication>
@@ -44,13 +44,13 @@ QWidget *panelAround(QTreeWidget *list, const QString &name, QWidget *parent)
 
 } // namespace
 
-QString TForm1::noRootMessage() { return QStringLiteral("Zlozka s reportmi nebola vytvorena !!!"); }
-QString TForm1::deleteReportsQuestion() { return QStringLiteral("Májú sa vybrané reporty vymazať ?"); }
-QString TForm1::deleteDayQuestion() { return QStringLiteral("Má sa vybraný deň vymazať (všetky denné záznamy) ?"); }
+QString ReportBrowser::noRootMessage() { return QStringLiteral("Zlozka s reportmi nebola vytvorena !!!"); }
+QString ReportBrowser::deleteReportsQuestion() { return QStringLiteral("Májú sa vybrané reporty vymazať ?"); }
+QString ReportBrowser::deleteDayQuestion() { return QStringLiteral("Má sa vybraný deň vymazať (všetky denné záznamy) ?"); }
 
-QString TForm1::keptPath(const QTreeWidgetItem *item) { return item ? item->data(0, PathRole).toString() : QString(); }
+QString ReportBrowser::keptPath(const QTreeWidgetItem *item) { return item ? item->data(0, PathRole).toString() : QString(); }
 
-TForm1::TForm1(TForm2 &reportWindow, QWidget *parent)
+ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint),
       m_reportWindow(reportWindow)
@@ -74,13 +74,13 @@ TForm1::TForm1(TForm2 &reportWindow, QWidget *parent)
 
     buildMenus();
 
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Change);
-    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView2DblClick);
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &ReportBrowser::ListView1Change);
+    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &ReportBrowser::ListView2DblClick);
 }
 
-TForm1::~TForm1() = default;
+ReportBrowser::~ReportBrowser() = default;
 
-QTreeWidget *TForm1::makeList(const QString &name, const QString &column, int columnWidth,
+QTreeWidget *ReportBrowser::makeList(const QString &name, const QString &column, int columnWidth,
                               QAbstractItemView::SelectionMode selection)
 {
     auto *list = new QTreeWidget(this);
@@ -108,22 +108,22 @@ QTreeWidget *TForm1::makeList(const QString &name, const QString &column, int co
     return list;
 }
 
-void TForm1::buildMenus()
+void ReportBrowser::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Súbor"));
-    Otvori1 = file->addAction(QStringLiteral("Otvoriť"), this, &TForm1::Otvori1Click);
+    Otvori1 = file->addAction(QStringLiteral("Otvoriť"), this, &ReportBrowser::Otvori1Click);
     file->addSeparator();
-    Ukoni1 = file->addAction(QStringLiteral("Ukončiť"), this, &TForm1::Ukoni1Click);
+    Ukoni1 = file->addAction(QStringLiteral("Ukončiť"), this, &ReportBrowser::Ukoni1Click);
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("Nástroje"));
-    Vymazareport1 = tools->addAction(QStringLiteral("Vymazať report ..."), this, &TForm1::Vymazareport1Click);
-    Vymazade1 = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &TForm1::Vymazade1Click);
+    Vymazareport1 = tools->addAction(QStringLiteral("Vymazať report ..."), this, &ReportBrowser::Vymazareport1Click);
+    Vymazade1 = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &ReportBrowser::Vymazade1Click);
 
     PopupMenu1 = popupFor(ListView1, QStringLiteral("PopupMenu1"));
-    Vymazavybrande1 = PopupMenu1->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &TForm1::Vymazavybrande1Click);
+    Vymazavybrande1 = PopupMenu1->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &ReportBrowser::Vymazavybrande1Click);
     PopupMenu2 = popupFor(ListView2, QStringLiteral("PopupMenu2"));
     Vymazavybranreporty1 = PopupMenu2->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
-                                                 &TForm1::Vymazavybranreporty1Click);
+                                                 &ReportBrowser::Vymazavybranreporty1Click);
 
     const std::pair<QAction *, const char *> names[] = {
         {Otvori1, "Otvori1"}, {Ukoni1, "Ukoni1"}, {Vymazareport1, "Vymazareport1"}, {Vymazade1, "Vymazade1"},
@@ -134,7 +134,7 @@ void TForm1::buildMenus()
 }
 
 // The list's own menu, at the point of its right click.
-QMenu *TForm1::popupFor(QTreeWidget *list, const QString &name)
+QMenu *ReportBrowser::popupFor(QTreeWidget *list, const QString &name)
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(name);
@@ -143,7 +143,7 @@ QMenu *TForm1::popupFor(QTreeWidget *list, const QString &name)
     return menu;
 }
 
-void TForm1::FormCreate(const DataLocation &location)
+void ReportBrowser::FormCreate(const DataLocation &location)
 {
     const ReportCatalog::ReportRoot root = ReportCatalog::ReadReportRoot(location);
     m_root = root.path;
@@ -152,35 +152,35 @@ void TForm1::FormCreate(const DataLocation &location)
         ViewerBoxes::current().plain(this, noRootMessage());
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void ReportBrowser::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TForm1::FormShow() { FillDays(); }
+void ReportBrowser::FormShow() { FillDays(); }
 
-void TForm1::FillDays()
+void ReportBrowser::FillDays()
 {
     ListView1->clear();
     fill(ListView1, ReportCatalog::Days(m_root, QDateTime::currentDateTime()));
 }
 
-void TForm1::FillReports(const QString &dayPath)
+void ReportBrowser::FillReports(const QString &dayPath)
 {
     ListView2->clear();
     m_shownDay = dayPath;
     fill(ListView2, ReportCatalog::Reports(dayPath));
 }
 
-QTreeWidgetItem *TForm1::selectedDay() const
+QTreeWidgetItem *ReportBrowser::selectedDay() const
 {
     const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-void TForm1::ListView1Change()
+void ReportBrowser::ListView1Change()
 {
     // Clicking an empty part of the list ends the selection but keeps the reports shown.
     QTreeWidgetItem *day = selectedDay();
@@ -191,7 +191,7 @@ void TForm1::ListView1Change()
 }
 
 // In the order of the list, not of the clicks.
-QStringList TForm1::selectedReports() const
+QStringList ReportBrowser::selectedReports() const
 {
     QStringList paths;
     for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
@@ -202,16 +202,16 @@ QStringList TForm1::selectedReports() const
     return paths;
 }
 
-void TForm1::Otvori1Click()
+void ReportBrowser::Otvori1Click()
 {
     const QStringList paths = selectedReports();
     if (!paths.isEmpty())
         m_reportWindow.OpenReport(paths.first());
 }
 
-void TForm1::ListView2DblClick() { Otvori1Click(); }
+void ReportBrowser::ListView2DblClick() { Otvori1Click(); }
 
-void TForm1::Vymazareport1Click()
+void ReportBrowser::Vymazareport1Click()
 {
     const QStringList paths = selectedReports();
     if (paths.isEmpty())
@@ -224,9 +224,9 @@ void TForm1::Vymazareport1Click()
     FillReports(day ? keptPath(day) : m_shownDay);
 }
 
-void TForm1::Vymazavybranreporty1Click() { Vymazareport1Click(); }
+void ReportBrowser::Vymazavybranreporty1Click() { Vymazareport1Click(); }
 
-void TForm1::Vymazade1Click()
+void ReportBrowser::Vymazade1Click()
 {
     const QTreeWidgetItem *day = selectedDay();
     if (!day)
@@ -242,6 +242,6 @@ void TForm1::Vymazade1Click()
         ViewerBoxes::current().plain(this, stayed);
 }
 
-void TForm1::Vymazavybrande1Click() { Vymazade1Click(); }
+void ReportBrowser::Vymazavybrande1Click() { Vymazade1Click(); }
 
-void TForm1::Ukoni1Click() { close(); }
+void ReportBrowser::Ukoni1Click() { close(); }

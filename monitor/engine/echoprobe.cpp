@@ -1,28 +1,28 @@
-#include "fping.h"
+#include "echoprobe.h"
 
 #include "checkalert.h"
 #include "descriptorshortage.h"
 #include "ping.h"
 #include "regionaltime.h"
 
-FPing::FPing(ReportLines &out, QObject *parent, TimeSource now)
+EchoProbe::EchoProbe(ReportLines &out, QObject *parent, TimeSource now)
     : QObject(parent), m_out(out), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
 {
     m_ping1->setSize(56);
     m_ping1->setTimeout(4000);
     m_ping1->setTTL(64);
     m_ping1->setFlags(0);
-    connect(m_ping1, &Ping::OnDnsLookupDone, this, &FPing::Ping1DnsLookupDone);
-    connect(m_ping1, &Ping::OnDisplay, this, &FPing::Ping1Display);
-    connect(m_ping1, &Ping::OnEchoRequest, this, &FPing::Ping1EchoRequest);
-    connect(m_ping1, &Ping::OnEchoReply, this, &FPing::Ping1EchoReply);
+    connect(m_ping1, &Ping::OnDnsLookupDone, this, &EchoProbe::Ping1DnsLookupDone);
+    connect(m_ping1, &Ping::OnDisplay, this, &EchoProbe::Ping1Display);
+    connect(m_ping1, &Ping::OnEchoRequest, this, &EchoProbe::Ping1EchoRequest);
+    connect(m_ping1, &Ping::OnEchoReply, this, &EchoProbe::Ping1EchoReply);
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(PauseMs);
     connect(&m_pause, &QTimer::timeout, this, [this] { emit busy(false); });
 }
 
-FPing::~FPing()
+EchoProbe::~EchoProbe()
 {
     // The component reports a pending look-up as cancelled while it goes; nothing may follow,
     // and it goes while this worker is still whole.
@@ -30,7 +30,7 @@ FPing::~FPing()
     delete m_ping1;
 }
 
-void FPing::StartPing(const QString &host)
+void EchoProbe::StartPing(const QString &host)
 {
     m_hostEdit = host;
     m_started.start();
@@ -40,7 +40,7 @@ void FPing::StartPing(const QString &host)
     m_pause.start();
 }
 
-void FPing::PingButtonClick()
+void EchoProbe::PingButtonClick()
 {
     EchoPending = true;
     m_active = true;
@@ -52,17 +52,17 @@ void FPing::PingButtonClick()
     m_ping1->ResolveHost(m_hostEdit);
 }
 
-bool FPing::lookupPending() const
+bool EchoProbe::lookupPending() const
 {
     return m_ping1->lookupPending();
 }
 
-bool FPing::echoPending() const
+bool EchoProbe::echoPending() const
 {
     return m_ping1->echoPending();
 }
 
-void FPing::Abandon()
+void EchoProbe::Abandon()
 {
     m_active = false;
     m_ping1->CancelEcho();
@@ -70,7 +70,7 @@ void FPing::Abandon()
         m_ping1->CancelResolve();
 }
 
-void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
+void EchoProbe::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
 {
     if (!m_active)
         return;
@@ -92,7 +92,7 @@ void FPing::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
     }
 }
 
-void FPing::Ping1Display(Ping *, Icmp *, const QString &Msg)
+void EchoProbe::Ping1Display(Ping *, Icmp *, const QString &Msg)
 {
     if (!m_active)
         return;
@@ -100,7 +100,7 @@ void FPing::Ping1Display(Ping *, Icmp *, const QString &Msg)
     WriteLine(Msg);
 }
 
-void FPing::Ping1EchoRequest(Ping *Sender, Icmp *)
+void EchoProbe::Ping1EchoRequest(Ping *Sender, Icmp *)
 {
     if (!m_active)
         return;
@@ -110,7 +110,7 @@ void FPing::Ping1EchoRequest(Ping *Sender, Icmp *)
                   .arg(Sender->TargetName(), Sender->TargetAddress()));
 }
 
-void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
+void EchoProbe::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
 {
     if (!m_active)
         return;
@@ -126,7 +126,7 @@ void FPing::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
 
 // A name that could not be looked up; out of descriptors the look-up says nothing of the name,
 // so the line names the local cause and nobody is alerted.
-void FPing::lookupFailed()
+void EchoProbe::lookupFailed()
 {
     if (const QString cause = DescriptorShortage::cause(); !cause.isEmpty()) {
         WriteLine(QStringLiteral("Host '%1' sa nedal vyhľadať: %2").arg(m_hostEdit, cause));
@@ -142,7 +142,7 @@ void FPing::lookupFailed()
 }
 
 // The end of an echo exchange, answered or not.
-void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText)
+void EchoProbe::closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText)
 {
     if (replies == 0) {
         // Without an ICMP socket no echo left this machine: the line names the local cause,
@@ -165,18 +165,18 @@ void FPing::closeEcho(const QString &targetAddress, qint32 replies, const QStrin
     finish(targetAddress);
 }
 
-void FPing::finish(const QString &address)
+void EchoProbe::finish(const QString &address)
 {
     m_active = false;
     emit pingDone(address);
 }
 
-void FPing::reportOutcome(bool answered, int roundTripMs)
+void EchoProbe::reportOutcome(bool answered, int roundTripMs)
 {
     emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now(), {}});
 }
 
-void FPing::RaisePingAlert(const QString &address, const QString &errorText)
+void EchoProbe::RaisePingAlert(const QString &address, const QString &errorText)
 {
     if (m_pingAlert)
         m_pingAlert->raise(m_out, address, errorText);

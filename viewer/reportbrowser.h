@@ -9,18 +9,18 @@ class QAction;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TForm2;
+class ReportWindow;
 
 // The report browser: the days below the report root on the left, the reports of the
 // selected day on the right; opens a report in the report window and deletes reports and
 // whole days.
-class TForm1 : public QMainWindow
+class ReportBrowser : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(TForm2 &reportWindow, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit ReportBrowser(ReportWindow &reportWindow, QWidget *parent = nullptr);
+    ~ReportBrowser() override;
 
     // Reads the report root from the monitor's store, where the monitor of that data location
     // writes; says so when "Dir" is empty and the monitor has not made its root yet.
@@ -69,7 +69,7 @@ private:
     QTreeWidgetItem *selectedDay() const;
     QStringList selectedReports() const;
 
-    TForm2 &m_reportWindow;
+    ReportWindow &m_reportWindow;
     QString m_root;
     QString m_shownDay;   // the day the report list was last built from
 };

@@ -7,7 +7,7 @@
 
 // The service-check worker: runs each check of the table over the network, on the protocol's
 // own port unless told another.
-class TFndSrv final : public CheckRunner
+class NetworkCheckRunner final : public CheckRunner
 {
 public:
     // A port other than the protocol's own for the check of this label (tests use free ports).

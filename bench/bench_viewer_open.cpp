@@ -155,13 +155,13 @@ int main(int argc, char **argv)
 
     ReportWindow window;
     window.setCopyFolders(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("cache")));
-    ReportLinesView *view = window.MMLines;
+    ReportLinesView *view = window.linesView;
 
     // The window shown once with a small report first, so that what the report adds is
     // told apart from what showing a window costs.
     const QString small = dir.filePath(QStringLiteral("10_0_0_2.TXT"));
     writeReport(small, 1024);
-    QTimer::singleShot(0, &window, [&] { window.Koniec1->trigger(); });
+    QTimer::singleShot(0, &window, [&] { window.closeAction->trigger(); });
     window.OpenReport(small);
 
     const long before = statusKb("VmRSS");
@@ -193,16 +193,16 @@ int main(int argc, char **argv)
             phase = Phase::Printing;
             job.start("printed to PDF");
             sinceTick.restart();
-            window.Tlai1->trigger();
+            window.printAction->trigger();
         } else if (phase == Phase::Printing && !job.tick(window, gap, pdf.pdf)) {
-            window.Koniec1->trigger();
+            window.closeAction->trigger();
         }
         if (phase != Phase::Opening)
             return;
         longestGapMs = std::max(longestGapMs, gap);
         if (clock.elapsed() > giveUpMs) {
             std::printf("gave up after %lld ms\n", clock.elapsed());
-            window.Koniec1->trigger();
+            window.closeAction->trigger();
         } else if (wholeMs < 0 && !window.loading()) {
             wholeMs = clock.elapsed();
             // The monitor's report ends with a line end: one empty line after the last.
@@ -212,13 +212,13 @@ int main(int argc, char **argv)
             QApplication::sendEvent(view, &end);
         } else if (lastLineMs >= 0) {
             if (!savePrint) {
-                window.Koniec1->trigger();
+                window.closeAction->trigger();
                 return;
             }
             phase = Phase::Saving;
             job.start("saved as rich text");
             sinceTick.restart();
-            window.Uloiako1->trigger();
+            window.saveAsAction->trigger();
         }
     });
     clock.start();

@@ -138,15 +138,15 @@ QStringList TestViewerLists::captions(const QTreeWidget *list) const
 
 void TestViewerLists::selectDay(ReportBrowser &window, const QString &caption)
 {
-    const auto found = window.ListView1->findItems(caption, Qt::MatchExactly);
+    const auto found = window.dayList->findItems(caption, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    window.ListView1->setCurrentItem(found.first());   // as a click does: the other day is deselected
+    window.dayList->setCurrentItem(found.first());   // as a click does: the other day is deselected
 }
 
 void TestViewerLists::selectReports(ReportBrowser &window, const QStringList &captionsToSelect)
 {
     for (const QString &caption : captionsToSelect) {
-        const auto found = window.ListView2->findItems(caption, Qt::MatchExactly);
+        const auto found = window.reportList->findItems(caption, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
         found.first()->setSelected(true);
     }
@@ -257,15 +257,15 @@ void TestViewerLists::namesThatAreNotUtf8()
     ReportWindow reportWindow;
     reportWindow.setCopyFolders(m_dir->filePath(QStringLiteral("bin")), m_dir->filePath(QStringLiteral("cache/sentiview")));
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     const QString dayCaption = QStringLiteral("16.12.2026");
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
+    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
     selectDay(window, dayCaption);
     const QString reportCaption = QStringLiteral("Prijat") + QChar(QChar::ReplacementCharacter);
     const QString oldCaption = QStringLiteral("Star") + QChar(QChar::ReplacementCharacter);
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), reportCaption, oldCaption}));
-    const auto found = window.ListView2->findItems(reportCaption, Qt::MatchExactly);
+    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral("10.0.0.1"), reportCaption, oldCaption}));
+    const auto found = window.reportList->findItems(reportCaption, Qt::MatchExactly);
     QCOMPARE(NativeName::encode(ReportBrowser::keptPath(found.value(0))), reportBytes);
 
     // Opening shows the report under the name the list shows.
@@ -273,23 +273,23 @@ void TestViewerLists::namesThatAreNotUtf8()
     QString title, text;
     QTimer::singleShot(0, &reportWindow, [&] {
         title = reportWindow.windowTitle();
-        text = reportWindow.MM->toPlainText();
-        reportWindow.Koniec1->trigger();
+        text = reportWindow.textView->toPlainText();
+        reportWindow.closeAction->trigger();
     });
-    window.Otvori1->trigger();
+    window.openAction->trigger();
     QCOMPARE(title, reportCaption);
     QCOMPARE(text, QStringLiteral("Adresa: '10.0.0.1'\n"));
     QCOMPARE(::access(reportBytes.constData(), F_OK), 0);
 
-    window.Vymazareport1->trigger();
+    window.deleteReportAction->trigger();
     QVERIFY(::access(reportBytes.constData(), F_OK) != 0);
     QCOMPARE(::access(otherBytes.constData(), F_OK), 0);
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), oldCaption}));
+    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral("10.0.0.1"), oldCaption}));
 
     // The day keeps the notes; each report goes to the trash by its bytes, with the info file
     // that lets it be restored.
     selectDay(window, dayCaption);
-    window.Vymazade1->trigger();
+    window.deleteDayAction->trigger();
     QCOMPARE(::access(notesBytes.constData(), F_OK), 0);
     QVERIFY(::access(oldBytes.constData(), F_OK) != 0);
     QVERIFY(::access(otherBytes.constData(), F_OK) != 0);
@@ -304,7 +304,7 @@ void TestViewerLists::namesThatAreNotUtf8()
     QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + oldBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
     QVERIFY(infoText.contains("/Star%E9.TXT\n"));
     QCOMPARE(m_boxes.shown.last(), QStringLiteral("Deň 16.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: „notes.log“"));
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
+    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
 }
 
 // A report file of an IPv6 server is named with its ":" folded; the list shows the address.
@@ -315,12 +315,12 @@ void TestViewerLists::ipv6ReportsAreListedByTheirAddress()
         makeFile(ipv6Day + u'/' + QLatin1String(name));
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"),
+    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"),
                                                       QStringLiteral("::1"), QStringLiteral("fe80::2%sx6a")}));
-    const auto found = window.ListView2->findItems(QStringLiteral("::1"), Qt::MatchExactly);
+    const auto found = window.reportList->findItems(QStringLiteral("::1"), Qt::MatchExactly);
     QCOMPARE(ReportBrowser::keptPath(found.value(0)), ipv6Day + QStringLiteral("/__1.TXT"));
 }
 
@@ -328,25 +328,25 @@ void TestViewerLists::listsFromReportRoot()
 {
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     QCOMPARE(window.reportRoot(), root() + u'/');
     window.show();
     QVERIFY(m_boxes.shown.isEmpty());
 
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(window.reportList->topLevelItemCount(), 0);
 
     selectDay(window, QStringLiteral("13.12.2026"));
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
+    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
                                                       QStringLiteral("lower.case"), QStringLiteral("my.host"),
                                                       QStringLiteral("x")}));
-    const auto first = window.ListView2->findItems(QStringLiteral("10.0.0.1"), Qt::MatchExactly);
+    const auto first = window.reportList->findItems(QStringLiteral("10.0.0.1"), Qt::MatchExactly);
     QCOMPARE(ReportBrowser::keptPath(first.value(0)), day() + QStringLiteral("/10_0_0_1.TXT"));
-    const auto dayItem = window.ListView1->findItems(QStringLiteral("13.12.2026"), Qt::MatchExactly);
+    const auto dayItem = window.dayList->findItems(QStringLiteral("13.12.2026"), Qt::MatchExactly);
     QCOMPARE(ReportBrowser::keptPath(dayItem.value(0)), day());
 
     selectDay(window, QStringLiteral("14.12.2026"));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    QCOMPARE(window.reportList->topLevelItemCount(), 0);
 }
 
 // Beside the days under the root: the monitor's table folder, a folder of the user's, a link
@@ -365,9 +365,9 @@ void TestViewerLists::onlyTheMonitorsDaysAreListed()
 
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
-    QCOMPARE(captions(window.ListView1),
+    QCOMPARE(captions(window.dayList),
              (QStringList{QStringLiteral("12.16.26"), QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -403,10 +403,10 @@ void TestViewerLists::emptyDirMeansTheMonitorsRoot()
 
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate(location);
+    window.readReportRoot(location);
     window.show();
     QCOMPARE(window.reportRoot(), monitorRoot);
-    QCOMPARE(captions(window.ListView1), days);
+    QCOMPARE(captions(window.dayList), days);
     QCOMPARE(m_boxes.shown, QStringList(boxes, ReportBrowser::noRootMessage()));
 }
 
@@ -415,10 +415,10 @@ void TestViewerLists::missingRootGivesEmptyList()
     WriteSetting(m_dir->filePath(QStringLiteral("nowhere")), SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     QVERIFY(m_boxes.shown.isEmpty());
-    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QCOMPARE(window.dayList->topLevelItemCount(), 0);
 }
 
 void TestViewerLists::windowLooksAsItShould()
@@ -429,18 +429,18 @@ void TestViewerLists::windowLooksAsItShould()
     QCOMPARE(window.size(), QSize(311, 375));
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(window.ListView1->headerItem()->text(0), QStringLiteral("Zoznam dní"));
-    QCOMPARE(window.ListView2->headerItem()->text(0), QStringLiteral("Zoznam reportov"));
-    QCOMPARE(window.ListView1->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(window.ListView2->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(window.dayList->headerItem()->text(0), QStringLiteral("Zoznam dní"));
+    QCOMPARE(window.reportList->headerItem()->text(0), QStringLiteral("Zoznam reportov"));
+    QCOMPARE(window.dayList->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(window.reportList->selectionMode(), QAbstractItemView::ExtendedSelection);
     QStringList menus;
     for (QAction *a : window.menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("Súbor"), QStringLiteral("Nástroje")}));
-    QCOMPARE(window.Vymazavybrande1->text(), QStringLiteral("Vymazať vybraný deň ..."));
-    QCOMPARE(window.Vymazavybranreporty1->text(), QStringLiteral("Vymazať vybrané reporty ..."));
-    QCOMPARE(window.Vymazareport1->text(), QStringLiteral("Vymazať report ..."));
-    QCOMPARE(window.Vymazade1->text(), QStringLiteral("Vymazať deň ..."));
+    QCOMPARE(window.deleteSelectedDayAction->text(), QStringLiteral("Vymazať vybraný deň ..."));
+    QCOMPARE(window.deleteSelectedReportsAction->text(), QStringLiteral("Vymazať vybrané reporty ..."));
+    QCOMPARE(window.deleteReportAction->text(), QStringLiteral("Vymazať report ..."));
+    QCOMPARE(window.deleteDayAction->text(), QStringLiteral("Vymazať deň ..."));
 }
 
 void TestViewerLists::eachListHasItsPanelAndMenu_data()
@@ -450,8 +450,8 @@ void TestViewerLists::eachListHasItsPanelAndMenu_data()
     QTest::addColumn<int>("panelWidth");   // 0: takes the rest of the window
     QTest::addColumn<int>("columnWidth");
     QTest::addColumn<QString>("menu");
-    QTest::newRow("days") << "ListView1" << "Panel1" << 102 << 95 << "PopupMenu1";
-    QTest::newRow("reports") << "ListView2" << "Panel2" << 0 << 195 << "PopupMenu2";
+    QTest::newRow("days") << "dayList" << "Panel1" << 102 << 95 << "dayMenu";
+    QTest::newRow("reports") << "reportList" << "Panel2" << 0 << 195 << "reportMenu";
 }
 
 // Each list fills a panel of its own and opens its own menu where it is right-clicked.
@@ -464,7 +464,7 @@ void TestViewerLists::eachListHasItsPanelAndMenu()
     QFETCH(QString, menu);
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     auto *tree = window.findChild<QTreeWidget *>(list);
     QVERIFY(tree);
@@ -480,7 +480,7 @@ void TestViewerLists::eachListHasItsPanelAndMenu()
     QVERIFY(opened);
     QTRY_VERIFY(opened->isVisible());
     QCOMPARE(opened->pos(), tree->viewport()->mapToGlobal(at));
-    for (const char *other : {"PopupMenu1", "PopupMenu2"})
+    for (const char *other : {"dayMenu", "reportMenu"})
         QCOMPARE(window.findChild<QMenu *>(QLatin1String(other))->isVisible(), menu == QLatin1String(other));
     opened->close();
 }
@@ -507,31 +507,31 @@ void TestViewerLists::deletingReports()
     m_boxes.answer = answer;
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
     selectReports(window, {QStringLiteral("10.0.0.1"), QStringLiteral("my.host"), QStringLiteral(".10.0.0.9")});
 
-    (fromContextMenu ? window.Vymazavybranreporty1 : window.Vymazareport1)->trigger();
+    (fromContextMenu ? window.deleteSelectedReportsAction : window.deleteReportAction)->trigger();
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + ReportBrowser::deleteReportsQuestion()));
     const QStringList files{QStringLiteral("10_0_0_1.TXT"), QStringLiteral("my_host.TXT"), QStringLiteral(".10_0_0_9.TXT")};
     for (const QString &f : files)
         QCOMPARE(QFileInfo::exists(day() + u'/' + f), !answer);
     QVERIFY(QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
-    QCOMPARE(window.ListView2->topLevelItemCount(), answer ? 2 : 5);
+    QCOMPARE(window.reportList->topLevelItemCount(), answer ? 2 : 5);
 }
 
 void TestViewerLists::deletingWithoutSelectionAsksNothing()
 {
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
-    window.Vymazareport1->trigger();
-    window.Vymazade1->trigger();
+    window.deleteReportAction->trigger();
+    window.deleteDayAction->trigger();
     selectDay(window, QStringLiteral("13.12.2026"));
-    window.Vymazareport1->trigger();
+    window.deleteReportAction->trigger();
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
@@ -541,16 +541,16 @@ void TestViewerLists::deletingReportsAfterDayDeselected()
 {
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
-    window.ListView1->clearSelection();
+    window.dayList->clearSelection();
     selectReports(window, {QStringLiteral("x"), QStringLiteral("lower.case")});
-    window.Vymazareport1->trigger();
+    window.deleteReportAction->trigger();
     QCOMPARE(m_boxes.shown.size(), 1);
     QVERIFY(QFileInfo(day() + QStringLiteral("/x.txt")).isDir());
     QVERIFY(!QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
-    QCOMPARE(captions(window.ListView2), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
+    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
                                                       QStringLiteral("my.host"), QStringLiteral("x")}));
 }
 
@@ -558,17 +558,17 @@ void TestViewerLists::emptyClickKeepsReports()
 {
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.resize(311, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     selectDay(window, QStringLiteral("13.12.2026"));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+    QCOMPARE(window.reportList->topLevelItemCount(), 5);
     // Below the last day.
-    QWidget *viewport = window.ListView1->viewport();
+    QWidget *viewport = window.dayList->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 5));
-    QVERIFY(window.ListView1->selectedItems().isEmpty());
-    QCOMPARE(window.ListView2->topLevelItemCount(), 5);
+    QVERIFY(window.dayList->selectedItems().isEmpty());
+    QCOMPARE(window.reportList->topLevelItemCount(), 5);
 }
 
 void TestViewerLists::opensFirstSelectedReport()
@@ -578,13 +578,13 @@ void TestViewerLists::opensFirstSelectedReport()
     QDir().mkpath(program);
     reportWindow.setCopyFolders(program, m_dir->filePath(QStringLiteral("cache/sentiview")));
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
 
     // Select two files (x.txt is a folder and opens nothing), the one lower in the list
     // first: the one higher in the list opens.
-    QTreeWidget *list = window.ListView2;
+    QTreeWidget *list = window.reportList;
     QList<int> files;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (list->topLevelItem(i)->text(0) != QStringLiteral("x"))
@@ -600,9 +600,9 @@ void TestViewerLists::opensFirstSelectedReport()
     QTimer::singleShot(0, &reportWindow, [&] {
         shown = reportWindow.isVisible();
         title = reportWindow.windowTitle();
-        reportWindow.Koniec1->trigger();
+        reportWindow.closeAction->trigger();
     });
-    window.Otvori1->trigger();
+    window.openAction->trigger();
     QVERIFY(shown);
     QCOMPARE(title, expected);
     QVERIFY(!reportWindow.isVisible());
@@ -621,22 +621,22 @@ void TestViewerLists::deletingDayMovesItToTrash()
     const QString only = reportsOnlyDay();
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 1);
+    QCOMPARE(window.reportList->topLevelItemCount(), 1);
 
-    (fromContextMenu ? window.Vymazavybrande1 : window.Vymazade1)->trigger();
+    (fromContextMenu ? window.deleteSelectedDayAction : window.deleteDayAction)->trigger();
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + ReportBrowser::deleteDayQuestion()));
     QCOMPARE(QFileInfo::exists(only), !answer);
     const QString trashed = m_dir->filePath(QStringLiteral("data/Trash/files/14_12_2026/10_0_0_1.TXT"));
     QCOMPARE(QFileInfo::exists(trashed), answer);   // the data folder did not exist before
     if (answer) {
-        QCOMPARE(captions(window.ListView1), QStringList(QStringLiteral("13.12.2026")));
-        QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+        QCOMPARE(captions(window.dayList), QStringList(QStringLiteral("13.12.2026")));
+        QCOMPARE(window.reportList->topLevelItemCount(), 0);
     } else {
-        QCOMPARE(window.ListView1->topLevelItemCount(), 2);
+        QCOMPARE(window.dayList->topLevelItemCount(), 2);
     }
 }
 
@@ -651,14 +651,14 @@ void TestViewerLists::dayThatCannotGoToTrashStays()
     qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("blocked/data")).toUtf8());
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
-    window.Vymazade1->trigger();
+    window.deleteDayAction->trigger();
     QCOMPARE(m_boxes.shown.size(), 1);
     QVERIFY(QFileInfo::exists(only + QStringLiteral("/10_0_0_1.TXT")));
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
-    QCOMPARE(window.ListView2->topLevelItemCount(), 0);
+    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(window.reportList->topLevelItemCount(), 0);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("files"))));
 }
 
@@ -668,10 +668,10 @@ void TestViewerLists::deletingDayLeavesWhatTheMonitorDidNotWrite()
 {
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
-    window.FormCreate();
+    window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("13.12.2026"));
-    window.Vymazade1->trigger();
+    window.deleteDayAction->trigger();
 
     for (const char *report : {"10_0_0_1.TXT", "my_host.TXT"}) {
         QVERIFY2(!QFileInfo::exists(day() + u'/' + QLatin1String(report)), report);
@@ -687,7 +687,7 @@ void TestViewerLists::deletingDayLeavesWhatTheMonitorDidNotWrite()
              qPrintable(said));
     for (const QString &other : others)
         QVERIFY2(said.contains(QStringLiteral("„%1“").arg(other)), qPrintable(other));
-    QCOMPARE(captions(window.ListView1), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
+    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
 }
 
 void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("tst_viewer_lists"), false); }

@@ -196,7 +196,7 @@ bool TestViewerReport::openWith(ReportWindow &window, const QString &path, const
         shown = window.isVisible();
         if (whileOpen)
             whileOpen();
-        window.Koniec1->trigger();
+        window.closeAction->trigger();
     });
     timer.start(0);
     window.OpenReport(path);
@@ -246,7 +246,7 @@ void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
     bool intactWhileOpen = false;
     QVERIFY(openWith(window, report, [&] {
         title = window.windowTitle();
-        shownText = window.MM->toPlainText();
+        shownText = window.textView->toPlainText();
         copyPath = window.copyPath();
         intactWhileOpen = besideIntact();
         QFile f(copyPath);
@@ -273,7 +273,7 @@ void TestViewerReport::reportInProgramFolderIsKept()
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText;
-    QVERIFY(openWith(window, report, [&] { shownText = window.MM->toPlainText(); }));
+    QVERIFY(openWith(window, report, [&] { shownText = window.textView->toPlainText(); }));
     QVERIFY(shownText.startsWith(QStringLiteral("**********13.12.2026")));
     QFile f(report);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -337,12 +337,12 @@ void TestViewerReport::largeReportLoadsInPieces()
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
         loadingWhenShown = window.loading();
-        linesView = window.MMLines->isVisible() && !window.MM->isVisible() && window.MMLines->lines();
+        linesView = window.linesView->isVisible() && !window.textView->isVisible() && window.linesView->lines();
         busyWhenShown = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        shownAtFirst = linesView ? window.MMLines->lines()->text().size() : -1;
+        shownAtFirst = linesView ? window.linesView->lines()->text().size() : -1;
         finished = QTest::qWaitFor([&] { return !window.loading(); }, 300000);
         busyAfter = QApplication::overrideCursor() != nullptr;
-        shownText = linesView ? window.MMLines->lines()->text() : QString();
+        shownText = linesView ? window.linesView->lines()->text() : QString();
     }));
     QVERIFY(linesView);
     QVERIFY(loadingWhenShown);
@@ -358,8 +358,8 @@ void TestViewerReport::largeReportLoadsInPieces()
     // The same window shows a small report in its text edit again.
     bool textEdit = false;
     QVERIFY(openWith(window, m_report, [&] {
-        textEdit = window.MM->isVisible() && !window.MMLines->isVisible() && !window.loading();
-        shownText = window.MM->toPlainText();
+        textEdit = window.textView->isVisible() && !window.linesView->isVisible() && !window.loading();
+        shownText = window.textView->toPlainText();
     }));
     QVERIFY(textEdit);
     QCOMPARE(shownText, ReportText::fromBytes(m_reportBytes));
@@ -393,7 +393,7 @@ void TestViewerReport::emptyAndRichReports()
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText, title;
     QVERIFY(openWith(window, report, [&] {
-        shownText = window.MM->toPlainText();
+        shownText = window.textView->toPlainText();
         title = window.windowTitle();
     }));
     QCOMPARE(shownText, text);
@@ -405,16 +405,16 @@ void TestViewerReport::windowLooksAsItShould()
     ReportWindow window;
     QCOMPARE(window.size(), QSize(544, 375));
     QCOMPARE(window.pos(), QPoint(191, 107));
-    QVERIFY(window.MM->isReadOnly());
-    QCOMPARE(window.MM->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(window.MM->lineWrapMode(), QTextEdit::WidgetWidth);
-    QVERIFY(window.MM->isVisibleTo(&window));
-    QVERIFY(!window.MMLines->isVisibleTo(&window));
-    QCOMPARE(window.MMLines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(window.MMLines->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(window.Uloiako1->text(), QStringLiteral("Uložiť ako ..."));
-    QCOMPARE(window.Tlai1->text(), QStringLiteral("Tlačiť ..."));
-    QCOMPARE(window.Koniec1->text(), QStringLiteral("Koniec"));
+    QVERIFY(window.textView->isReadOnly());
+    QCOMPARE(window.textView->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(window.textView->lineWrapMode(), QTextEdit::WidgetWidth);
+    QVERIFY(window.textView->isVisibleTo(&window));
+    QVERIFY(!window.linesView->isVisibleTo(&window));
+    QCOMPARE(window.linesView->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(window.linesView->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(window.saveAsAction->text(), QStringLiteral("Uložiť ako ..."));
+    QCOMPARE(window.printAction->text(), QStringLiteral("Tlačiť ..."));
+    QCOMPARE(window.closeAction->text(), QStringLiteral("Koniec"));
     QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
@@ -432,8 +432,8 @@ void TestViewerReport::saveAsWritesRichText()
     window.setCopyFolders(programFolder(), cacheFolder());
     QString shownText;
     QVERIFY(openWith(window, report, [&] {
-        shownText = window.MM->toPlainText();
-        triggerToEnd(window, window.Uloiako1);
+        shownText = window.textView->toPlainText();
+        triggerToEnd(window, window.saveAsAction);
     }));
     QCOMPARE(shownText, text);
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("save: Report uložiť ako|Textové súbory *TXT (*.txt)")));
@@ -446,7 +446,7 @@ void TestViewerReport::saveAsWritesRichText()
 
     // Loading the saved file again shows the same text.
     QString again;
-    QVERIFY(openWith(window, target, [&] { again = window.MM->toPlainText(); }));
+    QVERIFY(openWith(window, target, [&] { again = window.textView->toPlainText(); }));
     QCOMPARE(again, text);
 }
 
@@ -455,13 +455,13 @@ void TestViewerReport::saveAsCancelledOrFailing()
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     m_boxes.saveAs.clear();
-    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.saveAsAction); }));
     QCOMPARE(m_boxes.shown.size(), 1);   // the dialog only
 
     m_boxes.shown.clear();
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     m_boxes.saveAs = m_dir->filePath(QStringLiteral("plainfile/out.rtf"));
-    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Uloiako1); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.saveAsAction); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: Súbor \"")), qPrintable(m_boxes.shown.at(1)));
 }
@@ -477,7 +477,7 @@ void TestViewerReport::saveAsOntoFullDiskKeepsTheOldFile()
     bool filled = false;
     QVERIFY(openWith(window, m_report, [&] {
         filled = disk.fill();   // only now: the window's own copy is made first
-        triggerToEnd(window, window.Uloiako1);
+        triggerToEnd(window, window.saveAsAction);
     }));
     QVERIFY(filled);
     QCOMPARE(m_boxes.shown.size(), 2);
@@ -499,7 +499,7 @@ void TestViewerReport::printsToDefaultPrinter()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.printAction); }));
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("SENTINEX|Má sa report vytlačiť ?")));
     QCOMPARE(m_printer.asked, 1);
@@ -523,7 +523,7 @@ void TestViewerReport::printAnsweredNo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.printAction); }));
     QCOMPARE(m_boxes.shown.size(), 1);
     QCOMPARE(m_printer.asked, 0);
     QVERIFY(!QFileInfo::exists(m_printer.pdfPath));
@@ -538,7 +538,7 @@ void TestViewerReport::noDefaultPrinter()
     qunsetenv("LPDEST");
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.printAction); }));
     QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
                                          QStringLiteral("error: Nie je zvolená žiadna predvolená tlačiareň.")}));
     QVERIFY(!QApplication::overrideCursor());
@@ -550,7 +550,7 @@ void TestViewerReport::printThatFailsSaysSo()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("plainfile/printed.pdf"));
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.Tlai1); }));
+    QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.printAction); }));
     QCOMPARE(m_boxes.shown.size(), 2);
     QVERIFY2(m_boxes.shown.at(1).startsWith(QStringLiteral("error: ")), qPrintable(m_boxes.shown.at(1)));
     QVERIFY(!QApplication::overrideCursor());
@@ -577,7 +577,7 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
     window.setCopyFolders(programFolder(), cacheFolder());
     bool printingAfterTrigger = false;
     QVERIFY(openWith(window, report, [&] {
-        window.Tlai1->trigger();
+        window.printAction->trigger();
         printingAfterTrigger = window.working();
         QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
     }));
@@ -586,7 +586,7 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
                                        QStringLiteral("error: Tlač reportu \"10_0_0_8.TXT\" sa nepodarila.")}));
     QVERIFY(!boxes.busyAtError);
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
+    QVERIFY(window.printAction->isEnabled() && window.saveAsAction->isEnabled());
 }
 
 // The text a text edit gave back after showing text, as the window showed every report
@@ -629,8 +629,8 @@ void TestViewerReport::saveIsWhatTheTextEditSaved()
     window.setCopyFolders(programFolder(), cacheFolder());
     bool large = false;
     QVERIFY(openWith(window, report, [&] {
-        large = window.MMLines->isVisible();
-        triggerToEnd(window, window.Uloiako1);
+        large = window.linesView->isVisible();
+        triggerToEnd(window, window.saveAsAction);
     }));
     QCOMPARE(large, bytes.size() > ReportWindow::TextEditBytes);
     QFile saved(m_boxes.saveAs);
@@ -650,7 +650,7 @@ void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
     m_printer.pdfPath = m_dir->filePath(QStringLiteral("printed.pdf"));
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
-    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.Tlai1); }));
+    QVERIFY(openWith(window, report, [&] { triggerToEnd(window, window.printAction); }));
     QCOMPARE(m_printer.asked, 1);
 
     const QString expectedPdf = m_dir->filePath(QStringLiteral("document.pdf"));
@@ -706,7 +706,7 @@ void TestViewerReport::largeReportAnswersWhileItLoads()
     bool loadingAfterKey = false;
     QString firstLine;
     QVERIFY(openWith(window, report, [&] {
-        ReportLinesView *view = window.MMLines;
+        ReportLinesView *view = window.linesView;
         linesAtFirst = view->lines()->count();
         firstLine = view->lines()->line(0);
         QTimer turns;
@@ -759,10 +759,10 @@ void TestViewerReport::largeReportAnswersWhileWorking()
                 return;
             ++turns;
             busyTurns += QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            commandsOffTurns += !window.Tlai1->isEnabled() && !window.Uloiako1->isEnabled();
+            commandsOffTurns += !window.printAction->isEnabled() && !window.saveAsAction->isEnabled();
         });
         turn.start(0);
-        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
+        (saving ? window.saveAsAction : window.printAction)->trigger();
         workingAfterTrigger = window.working();
         QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
     }));
@@ -770,7 +770,7 @@ void TestViewerReport::largeReportAnswersWhileWorking()
     QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));
     QCOMPARE(busyTurns, turns);
     QCOMPARE(commandsOffTurns, turns);
-    QVERIFY(window.Tlai1->isEnabled() && window.Uloiako1->isEnabled());
+    QVERIFY(window.printAction->isEnabled() && window.saveAsAction->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(m_boxes.shown.size(), 1);   // the question or the dialog, no error
     if (saving) {
@@ -813,11 +813,11 @@ void TestViewerReport::jobStoppedMidway()
     bool workingBefore = false, workingAfter = true;
     QVERIFY(openWith(window, report, [&] {
         copyPath = window.copyPath();
-        (saving ? window.Uloiako1 : window.Tlai1)->trigger();
+        (saving ? window.saveAsAction : window.printAction)->trigger();
         QTest::qWait(0);   // a turn of the event loop: the job is on its way
         workingBefore = window.working();
         if (byClosing) {
-            window.Koniec1->trigger();
+            window.closeAction->trigger();
             return;
         }
         auto *dialog = window.findChild<QProgressDialog *>();

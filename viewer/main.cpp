@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     WheelNeedsFocus::install();   // the boxes of its file dialogs
     ReportWindow reportWindow;
     ReportBrowser browser(reportWindow);
-    browser.FormCreate();
+    browser.readReportRoot();
     showCentred(&browser);
     return app.exec();
 }

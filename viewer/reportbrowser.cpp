@@ -63,19 +63,19 @@ ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
     auto *layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ListView1 = makeList(QStringLiteral("ListView1"), QStringLiteral("Zoznam dní"), 95, QAbstractItemView::SingleSelection);
-    ListView2 = makeList(QStringLiteral("ListView2"), QStringLiteral("Zoznam reportov"), 195,
+    dayList = makeList(QStringLiteral("dayList"), QStringLiteral("Zoznam dní"), 95, QAbstractItemView::SingleSelection);
+    reportList = makeList(QStringLiteral("reportList"), QStringLiteral("Zoznam reportov"), 195,
                          QAbstractItemView::ExtendedSelection);
-    QWidget *panel1 = panelAround(ListView1, QStringLiteral("Panel1"), central);
+    QWidget *panel1 = panelAround(dayList, QStringLiteral("Panel1"), central);
     panel1->setFixedWidth(102);
     layout->addWidget(panel1);
-    layout->addWidget(panelAround(ListView2, QStringLiteral("Panel2"), central), 1);
+    layout->addWidget(panelAround(reportList, QStringLiteral("Panel2"), central), 1);
     setCentralWidget(central);
 
     buildMenus();
 
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &ReportBrowser::ListView1Change);
-    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &ReportBrowser::ListView2DblClick);
+    connect(dayList, &QTreeWidget::itemSelectionChanged, this, &ReportBrowser::daySelected);
+    connect(reportList, &QTreeWidget::itemDoubleClicked, this, &ReportBrowser::reportActivated);
 }
 
 ReportBrowser::~ReportBrowser() = default;
@@ -111,23 +111,23 @@ QTreeWidget *ReportBrowser::makeList(const QString &name, const QString &column,
 void ReportBrowser::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Súbor"));
-    Otvori1 = file->addAction(QStringLiteral("Otvoriť"), this, &ReportBrowser::Otvori1Click);
+    openAction = file->addAction(QStringLiteral("Otvoriť"), this, &ReportBrowser::openSelectedReport);
     file->addSeparator();
-    Ukoni1 = file->addAction(QStringLiteral("Ukončiť"), this, &ReportBrowser::Ukoni1Click);
+    quitAction = file->addAction(QStringLiteral("Ukončiť"), this, &ReportBrowser::quit);
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("Nástroje"));
-    Vymazareport1 = tools->addAction(QStringLiteral("Vymazať report ..."), this, &ReportBrowser::Vymazareport1Click);
-    Vymazade1 = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &ReportBrowser::Vymazade1Click);
+    deleteReportAction = tools->addAction(QStringLiteral("Vymazať report ..."), this, &ReportBrowser::deleteReport);
+    deleteDayAction = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &ReportBrowser::deleteDay);
 
-    PopupMenu1 = popupFor(ListView1, QStringLiteral("PopupMenu1"));
-    Vymazavybrande1 = PopupMenu1->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &ReportBrowser::Vymazavybrande1Click);
-    PopupMenu2 = popupFor(ListView2, QStringLiteral("PopupMenu2"));
-    Vymazavybranreporty1 = PopupMenu2->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
-                                                 &ReportBrowser::Vymazavybranreporty1Click);
+    dayMenu = popupFor(dayList, QStringLiteral("dayMenu"));
+    deleteSelectedDayAction = dayMenu->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &ReportBrowser::deleteSelectedDay);
+    reportMenu = popupFor(reportList, QStringLiteral("reportMenu"));
+    deleteSelectedReportsAction = reportMenu->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
+                                                 &ReportBrowser::deleteSelectedReports);
 
     const std::pair<QAction *, const char *> names[] = {
-        {Otvori1, "Otvori1"}, {Ukoni1, "Ukoni1"}, {Vymazareport1, "Vymazareport1"}, {Vymazade1, "Vymazade1"},
-        {Vymazavybrande1, "Vymazavybrande1"}, {Vymazavybranreporty1, "Vymazavybranreporty1"},
+        {openAction, "openAction"}, {quitAction, "quitAction"}, {deleteReportAction, "deleteReportAction"}, {deleteDayAction, "deleteDayAction"},
+        {deleteSelectedDayAction, "deleteSelectedDayAction"}, {deleteSelectedReportsAction, "deleteSelectedReportsAction"},
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
@@ -143,7 +143,7 @@ QMenu *ReportBrowser::popupFor(QTreeWidget *list, const QString &name)
     return menu;
 }
 
-void ReportBrowser::FormCreate(const DataLocation &location)
+void ReportBrowser::readReportRoot(const DataLocation &location)
 {
     const ReportCatalog::ReportRoot root = ReportCatalog::ReadReportRoot(location);
     m_root = root.path;
@@ -156,62 +156,62 @@ void ReportBrowser::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        showDays();
 }
 
-void ReportBrowser::FormShow() { FillDays(); }
+void ReportBrowser::showDays() { fillDays(); }
 
-void ReportBrowser::FillDays()
+void ReportBrowser::fillDays()
 {
-    ListView1->clear();
-    fill(ListView1, ReportCatalog::Days(m_root, QDateTime::currentDateTime()));
+    dayList->clear();
+    fill(dayList, ReportCatalog::Days(m_root, QDateTime::currentDateTime()));
 }
 
-void ReportBrowser::FillReports(const QString &dayPath)
+void ReportBrowser::fillReports(const QString &dayPath)
 {
-    ListView2->clear();
+    reportList->clear();
     m_shownDay = dayPath;
-    fill(ListView2, ReportCatalog::Reports(dayPath));
+    fill(reportList, ReportCatalog::Reports(dayPath));
 }
 
 QTreeWidgetItem *ReportBrowser::selectedDay() const
 {
-    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    const QList<QTreeWidgetItem *> selected = dayList->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-void ReportBrowser::ListView1Change()
+void ReportBrowser::daySelected()
 {
     // Clicking an empty part of the list ends the selection but keeps the reports shown.
     QTreeWidgetItem *day = selectedDay();
     if (!day)
         return;
     BusyCursor busy;
-    FillReports(keptPath(day));
+    fillReports(keptPath(day));
 }
 
 // In the order of the list, not of the clicks.
 QStringList ReportBrowser::selectedReports() const
 {
     QStringList paths;
-    for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = ListView2->topLevelItem(i);
+    for (int i = 0; i < reportList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = reportList->topLevelItem(i);
         if (item->isSelected())
             paths << keptPath(item);
     }
     return paths;
 }
 
-void ReportBrowser::Otvori1Click()
+void ReportBrowser::openSelectedReport()
 {
     const QStringList paths = selectedReports();
     if (!paths.isEmpty())
         m_reportWindow.OpenReport(paths.first());
 }
 
-void ReportBrowser::ListView2DblClick() { Otvori1Click(); }
+void ReportBrowser::reportActivated() { openSelectedReport(); }
 
-void ReportBrowser::Vymazareport1Click()
+void ReportBrowser::deleteReport()
 {
     const QStringList paths = selectedReports();
     if (paths.isEmpty())
@@ -221,12 +221,12 @@ void ReportBrowser::Vymazareport1Click()
     ReportCatalog::DeleteReports(paths);
     // With no day selected any more, the list is rebuilt from the day it shows.
     const QTreeWidgetItem *day = selectedDay();
-    FillReports(day ? keptPath(day) : m_shownDay);
+    fillReports(day ? keptPath(day) : m_shownDay);
 }
 
-void ReportBrowser::Vymazavybranreporty1Click() { Vymazareport1Click(); }
+void ReportBrowser::deleteSelectedReports() { deleteReport(); }
 
-void ReportBrowser::Vymazade1Click()
+void ReportBrowser::deleteDay()
 {
     const QTreeWidgetItem *day = selectedDay();
     if (!day)
@@ -235,13 +235,13 @@ void ReportBrowser::Vymazade1Click()
         return;
     // A day that cannot go to the trash stays and is listed again.
     const QString stayed = ReportCatalog::StayedMessage(day->text(0), ReportCatalog::DeleteDay(keptPath(day)));
-    ListView2->clear();
+    reportList->clear();
     m_shownDay.clear();
-    FillDays();
+    fillDays();
     if (!stayed.isEmpty())
         ViewerBoxes::current().plain(this, stayed);
 }
 
-void ReportBrowser::Vymazavybrande1Click() { Vymazade1Click(); }
+void ReportBrowser::deleteSelectedDay() { deleteDay(); }
 
-void ReportBrowser::Ukoni1Click() { close(); }
+void ReportBrowser::quit() { close(); }

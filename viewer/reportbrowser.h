@@ -24,10 +24,10 @@ public:
 
     // Reads the report root from the monitor's store, where the monitor of that data location
     // writes; says so when "Dir" is empty and the monitor has not made its root yet.
-    void FormCreate(const DataLocation &location = DataLocation::current());
-    void FormShow();
-    void FillDays();
-    void FillReports(const QString &dayPath);
+    void readReportRoot(const DataLocation &location = DataLocation::current());
+    void showDays();
+    void fillDays();
+    void fillReports(const QString &dayPath);
 
     QString reportRoot() const { return m_root; }
     // Full path kept by an entry of either list.
@@ -37,26 +37,26 @@ public:
     static QString deleteReportsQuestion();
     static QString deleteDayQuestion();
 
-    QTreeWidget *ListView1 = nullptr;   // days
-    QTreeWidget *ListView2 = nullptr;   // reports
-    QMenu *PopupMenu1 = nullptr;
-    QMenu *PopupMenu2 = nullptr;
-    QAction *Otvori1 = nullptr;              // "Otvoriť"
-    QAction *Ukoni1 = nullptr;               // "Ukončiť"
-    QAction *Vymazareport1 = nullptr;        // "Vymazať report ..."
-    QAction *Vymazade1 = nullptr;            // "Vymazať deň ..."
-    QAction *Vymazavybrande1 = nullptr;      // "Vymazať vybraný deň ..."
-    QAction *Vymazavybranreporty1 = nullptr; // "Vymazať vybrané reporty ..."
+    QTreeWidget *dayList = nullptr;   // days
+    QTreeWidget *reportList = nullptr;   // reports
+    QMenu *dayMenu = nullptr;
+    QMenu *reportMenu = nullptr;
+    QAction *openAction = nullptr;              // "Otvoriť"
+    QAction *quitAction = nullptr;               // "Ukončiť"
+    QAction *deleteReportAction = nullptr;        // "Vymazať report ..."
+    QAction *deleteDayAction = nullptr;            // "Vymazať deň ..."
+    QAction *deleteSelectedDayAction = nullptr;      // "Vymazať vybraný deň ..."
+    QAction *deleteSelectedReportsAction = nullptr; // "Vymazať vybrané reporty ..."
 
 public slots:
-    void ListView1Change();
-    void Otvori1Click();
-    void ListView2DblClick();
-    void Vymazareport1Click();
-    void Vymazade1Click();
-    void Vymazavybrande1Click();
-    void Vymazavybranreporty1Click();
-    void Ukoni1Click();
+    void daySelected();
+    void openSelectedReport();
+    void reportActivated();
+    void deleteReport();
+    void deleteDay();
+    void deleteSelectedDay();
+    void deleteSelectedReports();
+    void quit();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -58,26 +58,26 @@ ReportWindow::ReportWindow(QWidget *parent)
 
     auto *menuBar = new QMenuBar(this);
     QMenu *file = menuBar->addMenu(QStringLiteral("Súbor"));
-    Uloiako1 = file->addAction(QStringLiteral("Uložiť ako ..."), this, &ReportWindow::Uloiako1Click);
+    saveAsAction = file->addAction(QStringLiteral("Uložiť ako ..."), this, &ReportWindow::saveAs);
     file->addSeparator();
-    Tlai1 = file->addAction(QStringLiteral("Tlačiť ..."), this, &ReportWindow::Tlai1Click);
+    printAction = file->addAction(QStringLiteral("Tlačiť ..."), this, &ReportWindow::print);
     file->addSeparator();
-    Koniec1 = file->addAction(QStringLiteral("Koniec"), this, &ReportWindow::Koniec1Click);
-    Uloiako1->setObjectName(QStringLiteral("Uloiako1"));
-    Tlai1->setObjectName(QStringLiteral("Tlai1"));
-    Koniec1->setObjectName(QStringLiteral("Koniec1"));
+    closeAction = file->addAction(QStringLiteral("Koniec"), this, &ReportWindow::closeReport);
+    saveAsAction->setObjectName(QStringLiteral("saveAsAction"));
+    printAction->setObjectName(QStringLiteral("printAction"));
+    closeAction->setObjectName(QStringLiteral("closeAction"));
 
-    MM = new QTextEdit(this);
-    MM->setObjectName(QStringLiteral("MM"));
-    MM->setReadOnly(true);
-    MM->setAcceptRichText(false);
-    MM->setLineWrapMode(QTextEdit::WidgetWidth);
-    MM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MM->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MM->setUndoRedoEnabled(false);   // read-only: an undo record per piece would only cost memory
-    MMLines = new ReportLinesView(this);
-    MMLines->setObjectName(QStringLiteral("MMLines"));
-    MMLines->hide();
+    textView = new QTextEdit(this);
+    textView->setObjectName(QStringLiteral("textView"));
+    textView->setReadOnly(true);
+    textView->setAcceptRichText(false);
+    textView->setLineWrapMode(QTextEdit::WidgetWidth);
+    textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textView->setUndoRedoEnabled(false);   // read-only: an undo record per piece would only cost memory
+    linesView = new ReportLinesView(this);
+    linesView->setObjectName(QStringLiteral("linesView"));
+    linesView->hide();
 
     m_loadTimer.setSingleShot(true);
     m_loadTimer.setInterval(0);
@@ -87,8 +87,8 @@ ReportWindow::ReportWindow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
-    layout->addWidget(MM);
-    layout->addWidget(MMLines);
+    layout->addWidget(textView);
+    layout->addWidget(linesView);
 }
 
 ReportWindow::~ReportWindow() { stopWorking(); }
@@ -113,7 +113,7 @@ void ReportWindow::OpenReport(const QString &path)
         ViewerBoxes::current().plain(parentWidget(), copyFailedMessage());
         return;
     }
-    MM->clear();
+    textView->clear();
     try {
         m_reader = std::make_unique<ReportReader>(copy->path(), m_lines);
         if (QFileInfo(copy->path()).size() <= TextEditBytes) {
@@ -121,9 +121,9 @@ void ReportWindow::OpenReport(const QString &path)
             showInTextEdit();
         } else {
             m_busy = std::make_unique<BusyCursor>();
-            MM->hide();
-            MMLines->show();
-            MMLines->setLines(&m_lines);   // the first piece is there: the first screen shows at once
+            textView->hide();
+            linesView->show();
+            linesView->setLines(&m_lines);   // the first piece is there: the first screen shows at once
             if (m_reader->atEnd())
                 stopLoading();
             else
@@ -140,17 +140,17 @@ void ReportWindow::OpenReport(const QString &path)
     stopWorking();
     stopLoading();
     m_copy.reset();   // deletes the copy
-    MM->clear();
-    MMLines->setLines(nullptr);
-    MMLines->hide();
-    MM->show();
+    textView->clear();
+    linesView->setLines(nullptr);
+    linesView->hide();
+    textView->show();
     m_lines.clear();
 }
 
 void ReportWindow::showInTextEdit()
 {
     const QString text = m_lines.text();
-    QTextCursor cursor(MM->document());
+    QTextCursor cursor(textView->document());
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = text.indexOf(u'\n', at + EditPieceChars);
         end = end < 0 ? text.size() : end + 1;
@@ -165,7 +165,7 @@ void ReportWindow::loadStep()
         return;
     for (int i = 0; i < PiecesPerStep && !m_reader->atEnd(); ++i)
         m_reader->next();
-    MMLines->linesChanged();
+    linesView->linesChanged();
     if (m_reader->atEnd())
         stopLoading();
     else
@@ -178,8 +178,8 @@ void ReportWindow::loadRest()
         return;
     while (!m_reader->atEnd())
         m_reader->next();
-    if (MMLines->lines())
-        MMLines->linesChanged();
+    if (linesView->lines())
+        linesView->linesChanged();
     stopLoading();
 }
 
@@ -201,7 +201,7 @@ void ReportWindow::stopLoading()
     m_busy.reset();
 }
 
-void ReportWindow::Uloiako1Click()
+void ReportWindow::saveAs()
 {
     if (working())
         return;
@@ -221,7 +221,7 @@ void ReportWindow::Uloiako1Click()
     run(job);
 }
 
-void ReportWindow::Tlai1Click()
+void ReportWindow::print()
 {
     if (working() || !ViewerBoxes::current().yesNo(this, QStringLiteral("SENTINEX"), printQuestion()))
         return;
@@ -241,8 +241,8 @@ void ReportWindow::run(WindowJob *job)
 {
     m_job = job;
     connect(m_job, &WindowJob::ended, this, &ReportWindow::jobEnded);
-    Uloiako1->setEnabled(false);
-    Tlai1->setEnabled(false);
+    saveAsAction->setEnabled(false);
+    printAction->setEnabled(false);
     m_job->start();
 }
 
@@ -250,8 +250,8 @@ void ReportWindow::jobEnded(WindowJob::Outcome outcome, const QString &error)
 {
     m_job->deleteLater();
     m_job = nullptr;
-    Uloiako1->setEnabled(true);
-    Tlai1->setEnabled(true);
+    saveAsAction->setEnabled(true);
+    printAction->setEnabled(true);
     if (outcome == WindowJob::Outcome::Failed)
         ViewerBoxes::current().error(this, error);
 }
@@ -268,4 +268,4 @@ void ReportWindow::done(int result)
     QDialog::done(result);
 }
 
-void ReportWindow::Koniec1Click() { close(); }
+void ReportWindow::closeReport() { close(); }

@@ -50,16 +50,16 @@ public:
     static QString printQuestion();
     static QString copyFailedMessage();
 
-    QTextEdit *MM = nullptr;
-    ReportLinesView *MMLines = nullptr;   // MM for a report larger than TextEditBytes
-    QAction *Uloiako1 = nullptr;   // "Uložiť ako ..."
-    QAction *Tlai1 = nullptr;      // "Tlačiť ..."
-    QAction *Koniec1 = nullptr;    // "Koniec"
+    QTextEdit *textView = nullptr;
+    ReportLinesView *linesView = nullptr;   // textView for a report larger than TextEditBytes
+    QAction *saveAsAction = nullptr;   // "Uložiť ako ..."
+    QAction *printAction = nullptr;      // "Tlačiť ..."
+    QAction *closeAction = nullptr;    // "Koniec"
 
 public slots:
-    void Uloiako1Click();
-    void Tlai1Click();
-    void Koniec1Click();
+    void saveAs();
+    void print();
+    void closeReport();
 
     // Closing drops a job still printing or saving, so the report never closes under it.
     void done(int result) override;

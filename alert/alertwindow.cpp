@@ -92,26 +92,26 @@ AlertWindow::AlertWindow(const AlertArguments &arguments, QWidget *parent, Alert
     setWindowTitle(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     setFixedSize(Width, AlertMotion::WindowHeight);
 
-    Panel1 = new QFrame(this);
-    Panel1->setGeometry(0, 0, Width, AlertMotion::WindowHeight);
-    Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setAutoFillBackground(true);
-    QPalette panel = Panel1->palette();
+    barPanel = new QFrame(this);
+    barPanel->setGeometry(0, 0, Width, AlertMotion::WindowHeight);
+    barPanel->setFrameShape(QFrame::NoFrame);
+    barPanel->setAutoFillBackground(true);
+    QPalette panel = barPanel->palette();
     panel.setColor(QPalette::Window, m_arguments.back ? Green : Red);
-    Panel1->setPalette(panel);
+    barPanel->setPalette(panel);
 
-    Label1 = barLabel(Panel1, 4, 29, TextPixels, Black);
-    Label3 = barLabel(Panel1, 103, 29, TextPixels, Lime);
+    serverCaption = barLabel(barPanel, 4, 29, TextPixels, Black);
+    serverLabel = barLabel(barPanel, 103, 29, TextPixels, Lime);
     // Fixed and centred: a long name is cut at both ends.
-    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Label3->setFixedSize(191, 24);
+    serverLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    serverLabel->setFixedSize(191, 24);
 
-    Label2 = barLabel(Panel1, 293, 29, TextPixels, Black);
-    Label4 = barLabel(Panel1, 173, 5, StampPixels, Lime);
-    showWhole(Label1, QStringLiteral("Server IP: "), TextPixels, Label3->x());
+    messageLabel = barLabel(barPanel, 293, 29, TextPixels, Black);
+    shownAtLabel = barLabel(barPanel, 173, 5, StampPixels, Lime);
+    showWhole(serverCaption, QStringLiteral("Server IP: "), TextPixels, serverLabel->x());
 
-    Timer1.setInterval(TickMs);
-    connect(&Timer1, &QTimer::timeout, this, &AlertWindow::Timer1Timer);
+    motionTimer.setInterval(TickMs);
+    connect(&motionTimer, &QTimer::timeout, this, &AlertWindow::step);
 }
 
 bool AlertWindow::underXWayland()
@@ -129,24 +129,24 @@ void AlertWindow::bypassWindowManager()
 void AlertWindow::showEvent(QShowEvent *event)
 {
     if (!m_motion)
-        FormShow();
+        startMoving();
     QWidget::showEvent(event);
 }
 
-void AlertWindow::FormShow()
+void AlertWindow::startMoving()
 {
     const int height = screenHeight();
     m_motion.emplace(height, AlertMotion::startTop(height, m_random));
     move(Left, m_motion->top());
-    Timer1.start();
+    motionTimer.start();
 
-    Label3->setText(m_arguments.server);
+    serverLabel->setText(m_arguments.server);
     if (isIpv6Address(m_arguments.server))
-        Label3->setFont(fitting(Label3->font(), m_arguments.server, TextPixels, Label3->width()));
+        serverLabel->setFont(fitting(serverLabel->font(), m_arguments.server, TextPixels, serverLabel->width()));
     const QDateTime now = QDateTime::currentDateTime();
-    showWhole(Label4, RegionalTime::shortDate(now) + QLatin1Char(' ') + RegionalTime::longTime(now), StampPixels,
+    showWhole(shownAtLabel, RegionalTime::shortDate(now) + QLatin1Char(' ') + RegionalTime::longTime(now), StampPixels,
               Width);
-    showWhole(Label2, m_arguments.message, TextPixels, Width);
+    showWhole(messageLabel, m_arguments.message, TextPixels, Width);
 }
 
 // A text too long for its place is drawn smaller until it fits, never cut; the label keeps
@@ -163,7 +163,7 @@ void AlertWindow::showWhole(QLabel *label, const QString &text, int pixelHeight,
     label->resize(label->width(), std::max(label->height(), lineHeight));
 }
 
-void AlertWindow::Timer1Timer()
+void AlertWindow::step()
 {
     if (!m_motion)
         return;

@@ -28,12 +28,12 @@ public:
     explicit AlertWindow(const AlertArguments &arguments, QWidget *parent = nullptr,
                          AlertMotion::Random random = {});
 
-    QFrame *Panel1;
-    QLabel *Label1;   // "Server IP: "
-    QLabel *Label2;   // the message
-    QLabel *Label3;   // the server
-    QLabel *Label4;   // when the bar was shown
-    QTimer Timer1;
+    QFrame *barPanel;
+    QLabel *serverCaption;   // "Server IP: "
+    QLabel *messageLabel;   // the message
+    QLabel *serverLabel;   // the server
+    QLabel *shownAtLabel;   // when the bar was shown
+    QTimer motionTimer;
 
     const AlertMotion *motion() const { return m_motion ? &*m_motion : nullptr; }
 
@@ -45,7 +45,7 @@ public:
     void bypassWindowManager();
 
 public slots:
-    void Timer1Timer();
+    void step();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,7 +53,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void FormShow();
+    void startMoving();
     static void showWhole(QLabel *label, const QString &text, int pixelHeight, int rightEdge);
 
     AlertArguments m_arguments;

@@ -97,9 +97,9 @@ void TestAlarmbox::thirdArgumentColoursTheBar()
     AlertWindow window(AlertArguments::fromCommandLine(argv));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTEST(window.Panel1->palette().color(QPalette::Window), "panel");
-    QCOMPARE(window.Label2->text(), QStringLiteral("x"));
-    QCOMPARE(window.Label3->text(), QStringLiteral("10.0.0.7"));
+    QTEST(window.barPanel->palette().color(QPalette::Window), "panel");
+    QCOMPARE(window.messageLabel->text(), QStringLiteral("x"));
+    QCOMPARE(window.serverLabel->text(), QStringLiteral("10.0.0.7"));
 }
 
 void TestAlarmbox::helpNamesTheThirdArgument()
@@ -195,35 +195,35 @@ void TestAlarmbox::barShowsItsTexts()
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(window.size(), QSize(489, 61));
     QCOMPARE(window.x(), 158);
-    QCOMPARE(window.Label1->text(), QStringLiteral("Server IP: "));
-    QCOMPARE(window.Label3->text(), QStringLiteral("10.0.0.7"));
-    QCOMPARE(window.Label2->text(), QStringLiteral("Request timed out"));
+    QCOMPARE(window.serverCaption->text(), QStringLiteral("Server IP: "));
+    QCOMPARE(window.serverLabel->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(window.messageLabel->text(), QStringLiteral("Request timed out"));
     const auto stamp = [](const QDateTime &t) { return RegionalTime::shortDate(t) + ' ' + RegionalTime::longTime(t); };
-    QVERIFY2(window.Label4->text() == stamp(before) || window.Label4->text() == stamp(after),
-             qPrintable(window.Label4->text()));
-    QCOMPARE(window.Label1->pos(), QPoint(4, 29));
-    QCOMPARE(window.Label3->geometry(), QRect(103, 29, 191, 24));
-    QCOMPARE(window.Label2->pos(), QPoint(293, 29));
-    QCOMPARE(window.Label4->pos(), QPoint(173, 5));
-    QCOMPARE(window.Label1->font().pixelSize(), 19);
-    QCOMPARE(window.Label4->font().pixelSize(), 16);
-    QVERIFY(window.Label1->font().bold());
-    QCOMPARE(window.Label3->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-    QCOMPARE(window.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    QCOMPARE(window.Panel1->palette().color(QPalette::Window), QColor(255, 0, 0));
-    QCOMPARE(window.Label2->layoutDirection(), Qt::LeftToRight);
-    QVERIFY(window.Label2->alignment().testFlag(Qt::AlignLeft));
+    QVERIFY2(window.shownAtLabel->text() == stamp(before) || window.shownAtLabel->text() == stamp(after),
+             qPrintable(window.shownAtLabel->text()));
+    QCOMPARE(window.serverCaption->pos(), QPoint(4, 29));
+    QCOMPARE(window.serverLabel->geometry(), QRect(103, 29, 191, 24));
+    QCOMPARE(window.messageLabel->pos(), QPoint(293, 29));
+    QCOMPARE(window.shownAtLabel->pos(), QPoint(173, 5));
+    QCOMPARE(window.serverCaption->font().pixelSize(), 19);
+    QCOMPARE(window.shownAtLabel->font().pixelSize(), 16);
+    QVERIFY(window.serverCaption->font().bold());
+    QCOMPARE(window.serverLabel->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    QCOMPARE(window.messageLabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QCOMPARE(window.barPanel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(window.messageLabel->layoutDirection(), Qt::LeftToRight);
+    QVERIFY(window.messageLabel->alignment().testFlag(Qt::AlignLeft));
     // Sized to their texts.
-    QCOMPARE(window.Label2->width(), window.Label2->sizeHint().width());
+    QCOMPARE(window.messageLabel->width(), window.messageLabel->sizeHint().width());
 
     // No arguments: empty centre and right part, the bar all the same.
     AlertWindow bare(AlertArguments::fromCommandLine({"alarmbox"}));
     bare.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bare));
-    QCOMPARE(bare.Label1->text(), QStringLiteral("Server IP: "));
-    QVERIFY(bare.Label3->text().isEmpty());
-    QVERIFY(bare.Label2->text().isEmpty());
-    QVERIFY(!bare.Label4->text().isEmpty());
+    QCOMPARE(bare.serverCaption->text(), QStringLiteral("Server IP: "));
+    QVERIFY(bare.serverLabel->text().isEmpty());
+    QVERIFY(bare.messageLabel->text().isEmpty());
+    QVERIFY(!bare.shownAtLabel->text().isEmpty());
 }
 
 // Which columns of a widget carry ink.
@@ -258,11 +258,11 @@ void TestAlarmbox::labelsReadLeftToRight()
         plain.setFixedSize(label->size());
         return inkColumns(&plain) == inkColumns(label);
     };
-    QVERIFY(looksLike(window.Label1, QStringLiteral("Server IP: ")));
-    QVERIFY(!looksLike(window.Label1, QStringLiteral(" :Server IP")));
-    QVERIFY(looksLike(window.Label2, QStringLiteral("HTTP nedostupný !!!")));
-    QVERIFY(!looksLike(window.Label2, QStringLiteral("!!! HTTP nedostupný")));
-    for (QLabel *label : {window.Label1, window.Label2, window.Label3, window.Label4})
+    QVERIFY(looksLike(window.serverCaption, QStringLiteral("Server IP: ")));
+    QVERIFY(!looksLike(window.serverCaption, QStringLiteral(" :Server IP")));
+    QVERIFY(looksLike(window.messageLabel, QStringLiteral("HTTP nedostupný !!!")));
+    QVERIFY(!looksLike(window.messageLabel, QStringLiteral("!!! HTTP nedostupný")));
+    for (QLabel *label : {window.serverCaption, window.messageLabel, window.serverLabel, window.shownAtLabel})
         QCOMPARE(label->layoutDirection(), Qt::LeftToRight);
 }
 
@@ -341,7 +341,7 @@ void TestAlarmbox::textsShowWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // The font the bar was made for, not whatever the machine falls back to.
-    QCOMPARE(QFontInfo(window.Label2->font()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(QFontInfo(window.messageLabel->font()).family(), QStringLiteral("Liberation Sans"));
 
     const auto width = [](const QFont &font, const QString &text) {
         const QFontMetrics metrics(font);
@@ -358,26 +358,26 @@ void TestAlarmbox::textsShowWhole()
     };
 
     // "Server IP: " beside the address, which fits its centred label.
-    QCOMPARE(window.Label1->text(), QStringLiteral("Server IP: "));
-    QVERIFY(fitsWhole(window.Label1, window.Label3->x()));
-    QCOMPARE(window.Label1->font().pixelSize(), AlertWindow::TextPixels);
-    QVERIFY(width(window.Label3->font(), server) <= window.Label3->width());
-    QCOMPARE(window.Label3->font().pixelSize(), AlertWindow::TextPixels);
+    QCOMPARE(window.serverCaption->text(), QStringLiteral("Server IP: "));
+    QVERIFY(fitsWhole(window.serverCaption, window.serverLabel->x()));
+    QCOMPARE(window.serverCaption->font().pixelSize(), AlertWindow::TextPixels);
+    QVERIFY(width(window.serverLabel->font(), server) <= window.serverLabel->width());
+    QCOMPARE(window.serverLabel->font().pixelSize(), AlertWindow::TextPixels);
 
-    QCOMPARE(window.Label2->text(), message);
-    QVERIFY(fitsWhole(window.Label2, AlertWindow::Width));
-    const int size = window.Label2->font().pixelSize();
+    QCOMPARE(window.messageLabel->text(), message);
+    QVERIFY(fitsWhole(window.messageLabel, AlertWindow::Width));
+    const int size = window.messageLabel->font().pixelSize();
     if (mustKeepSize)
         QCOMPARE(size, AlertWindow::TextPixels);
     QVERIFY(size <= AlertWindow::TextPixels);
     if (size < AlertWindow::TextPixels) {   // no smaller than it takes
-        QFont larger = window.Label2->font();
+        QFont larger = window.messageLabel->font();
         larger.setPixelSize(size + 1);
-        QVERIFY(width(larger, message) > AlertWindow::Width - window.Label2->x());
+        QVERIFY(width(larger, message) > AlertWindow::Width - window.messageLabel->x());
     }
 
-    QVERIFY(fitsWhole(window.Label4, AlertWindow::Width));
-    QCOMPARE(window.Label4->font().pixelSize(), AlertWindow::StampPixels);
+    QVERIFY(fitsWhole(window.shownAtLabel, AlertWindow::Width));
+    QCOMPARE(window.shownAtLabel->font().pixelSize(), AlertWindow::StampPixels);
 }
 
 void TestAlarmbox::longServerNameIsCutAtBothEnds()
@@ -386,11 +386,11 @@ void TestAlarmbox::longServerNameIsCutAtBothEnds()
     AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", name, "x"}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.Label3->size(), QSize(191, 24));
-    QVERIFY(window.Label3->fontMetrics().horizontalAdvance(name) > 191);
-    QVERIFY(window.Label3->alignment().testFlag(Qt::AlignHCenter));
+    QCOMPARE(window.serverLabel->size(), QSize(191, 24));
+    QVERIFY(window.serverLabel->fontMetrics().horizontalAdvance(name) > 191);
+    QVERIFY(window.serverLabel->alignment().testFlag(Qt::AlignHCenter));
     // Drawn centred: the ink reaches both edges of the label.
-    const QImage image = window.Label3->grab().toImage();
+    const QImage image = window.serverLabel->grab().toImage();
     const auto columnHasInk = [&](int x) {
         for (int y = 0; y < image.height(); ++y)
             if (QColor(image.pixel(x, y)) == QColor(0, 255, 0))
@@ -426,13 +426,13 @@ void TestAlarmbox::ipv6AddressIsDrawnSmallerUntilItFits()
     AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", server, "Request timed out"}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.Label3->text(), server);
-    QCOMPARE(window.Label3->size(), QSize(191, 24));   // its place stays
+    QCOMPARE(window.serverLabel->text(), server);
+    QCOMPARE(window.serverLabel->size(), QSize(191, 24));   // its place stays
     const auto width = [](const QFont &font, const QString &text) {
         const QFontMetrics metrics(font);
         return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
     };
-    const QFont font = window.Label3->font();
+    const QFont font = window.serverLabel->font();
     QVERIFY2(width(font, server) <= 191, qPrintable(QString::number(width(font, server))));
     QCOMPARE(font.pixelSize() < AlertWindow::TextPixels, smaller);
     if (smaller) {   // no smaller than it takes
@@ -451,9 +451,9 @@ void TestAlarmbox::windowSlidesFromItsStart()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(askedBound, screen - 20);
     QCOMPARE(window.y(), screen - 11);   // below the lower turn: it will move up
-    QVERIFY(window.Timer1.isActive());
-    QCOMPARE(window.Timer1.interval(), 50);
-    window.Timer1Timer();
+    QVERIFY(window.motionTimer.isActive());
+    QCOMPARE(window.motionTimer.interval(), 50);
+    window.step();
     QCOMPARE(window.y(), screen - 12);
     QTRY_VERIFY_WITH_TIMEOUT(window.y() <= screen - 14, 2000);   // the timer moves it on by itself
     QCOMPARE(window.x(), 158);
@@ -462,11 +462,11 @@ void TestAlarmbox::windowSlidesFromItsStart()
 void TestAlarmbox::clickOnAnyPartEndsIt_data()
 {
     QTest::addColumn<QString>("part");
-    QTest::newRow("time stamp") << "Label4";
-    QTest::newRow("server") << "Label3";
-    QTest::newRow("caption") << "Label1";
-    QTest::newRow("message") << "Label2";
-    QTest::newRow("panel") << "Panel1";
+    QTest::newRow("time stamp") << "shownAtLabel";
+    QTest::newRow("server") << "serverLabel";
+    QTest::newRow("caption") << "serverCaption";
+    QTest::newRow("message") << "messageLabel";
+    QTest::newRow("panel") << "barPanel";
 }
 
 void TestAlarmbox::clickOnAnyPartEndsIt()
@@ -475,12 +475,12 @@ void TestAlarmbox::clickOnAnyPartEndsIt()
     AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", "Request timed out"}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QWidget *target = part == "Label4" ? static_cast<QWidget *>(window.Label4)
-                    : part == "Label3" ? static_cast<QWidget *>(window.Label3)
-                    : part == "Label1" ? static_cast<QWidget *>(window.Label1)
-                    : part == "Label2" ? static_cast<QWidget *>(window.Label2)
-                                       : static_cast<QWidget *>(window.Panel1);
-    const QPoint at = part == "Panel1" ? QPoint(2, 2) : target->rect().center();
+    QWidget *target = part == "shownAtLabel" ? static_cast<QWidget *>(window.shownAtLabel)
+                    : part == "serverLabel" ? static_cast<QWidget *>(window.serverLabel)
+                    : part == "serverCaption" ? static_cast<QWidget *>(window.serverCaption)
+                    : part == "messageLabel" ? static_cast<QWidget *>(window.messageLabel)
+                                       : static_cast<QWidget *>(window.barPanel);
+    const QPoint at = part == "barPanel" ? QPoint(2, 2) : target->rect().center();
     // The program's own loop, as main() runs it: the click must end it.
     QTimer::singleShot(0, target, [&] { QTest::mouseClick(target, Qt::LeftButton, {}, at); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
@@ -529,7 +529,7 @@ void TestAlarmbox::clickAcknowledgesWhenTheMonitorAsks()
     window.setAcknowledgement(AlertAcknowledgement::fromEnvironment(given));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.Label2, Qt::LeftButton);
+    QTest::mouseClick(window.messageLabel, Qt::LeftButton);
     QVERIFY(!window.isVisible());
     QByteArray received;
     if (monitor.waitForNewConnection(told.isEmpty() ? 200 : 5000)) {
@@ -550,7 +550,7 @@ void TestAlarmbox::acknowledgementToAMonitorGoneStillEnds()
     window.setAcknowledgement(gone);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.Panel1, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(window.barPanel, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!window.isVisible());
 }
 

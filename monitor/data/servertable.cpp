@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -309,27 +310,24 @@ bool ServerTable::hasOptionFields() const
 QString ServerTable::addOptionFields()
 {
     checkOpen();
-    std::vector<int> groups;
+    std::set<int> groups;
     for (int at = 0; at < int(m_layout.optionGroups.size()); ++at)
-        groups.push_back(at);
+        groups.insert(at);
     return addGroups(groups);
 }
 
 QString ServerTable::addFieldsFor(const QList<ServerRecord> &records)
 {
     checkOpen();
-    std::vector<int> groups;
+    std::set<int> groups;
     for (const ServerRecord &record : records) {
         if (const QString missing = missingFieldOf(record); !missing.isEmpty())
             throw TableError(QStringLiteral("Tabuľka %1 nemá pole %2 a tento program ho nepozná; nič sa nezmenilo.")
                                  .arg(filePath(), missing));
-        for (const QString &name : record.namesWithValues()) {
-            const int group = m_layout.groupOf(name);
-            if (group >= 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
-                groups.push_back(group);
-        }
+        for (const QString &name : record.namesWithValues())
+            groups.insert(m_layout.groupOf(name));
     }
-    std::sort(groups.begin(), groups.end());
+    groups.erase(-1);   // base fields and those the table has without the layout knowing them
     return addGroups(groups);
 }
 
@@ -346,7 +344,7 @@ QString ServerTable::missingFieldOf(const ServerRecord &record) const
 // Saves a record being edited, keeps a byte-for-byte copy of a file with records beside it, then
 // replaces the table by one with the groups' missing fields appended (every record in its
 // place, the new fields blank). Returns the copy's path; empty when none was made.
-QString ServerTable::addGroups(const std::vector<int> &groups)
+QString ServerTable::addGroups(const std::set<int> &groups)
 {
     QList<DbfField> missing;
     for (int group : groups)
@@ -450,11 +448,9 @@ void ServerTable::addPendingFields()
 {
     if (m_pending.isEmpty())
         return;
-    std::vector<int> groups;
+    std::set<int> groups;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        if (const int group = m_layout.groupOf(it.key()); group >= 0 && std::find(groups.begin(), groups.end(), group) == groups.end())
-            groups.push_back(group);
-    std::sort(groups.begin(), groups.end());
+        groups.insert(m_layout.groupOf(it.key()));   // the layout knows every pending field
     const State state = m_state;
     const bool modified = m_modified;
     const QMap<QString, QString> typed = bufferValues();

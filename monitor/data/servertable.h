@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class DbfFile;
@@ -133,7 +134,7 @@ private:
     void checkUnchanged();                      // before a write: read again and throw when changed
     QString keepCopy();                         // a byte-for-byte copy beside the table; its path
     void reopen();
-    QString addGroups(const std::vector<int> &groups);
+    QString addGroups(const std::set<int> &groups);   // by number in the layout, in order
     QMap<QString, QString> bufferValues() const;   // the record being shown, by field name
     void fillBuffer(const QMap<QString, QString> &values);
     void addPendingFields();

@@ -1,7 +1,7 @@
-#include "alertacknowledgement.h"
+#include "alert/alertacknowledgement.h"
 
-#include "alertrequests.h"
-#include "localpeer.h"
+#include "common/alertrequests.h"
+#include "common/localpeer.h"
 
 #include <QLocalSocket>
 

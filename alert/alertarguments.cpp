@@ -1,4 +1,4 @@
-#include "alertarguments.h"
+#include "alert/alertarguments.h"
 
 AlertArguments AlertArguments::fromCommandLine(const QStringList &arguments)
 {

@@ -1,4 +1,4 @@
-#include "alertmotion.h"
+#include "alert/alertmotion.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "alertwindow.h"
+#include "alert/alertwindow.h"
 
-#include "regionaltime.h"
+#include "common/regionaltime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "alertacknowledgement.h"
-#include "alertarguments.h"
-#include "alertmotion.h"
+#include "alert/alertacknowledgement.h"
+#include "alert/alertarguments.h"
+#include "alert/alertmotion.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "alertarguments.h"
-#include "commandline.h"
-#include "alertwindow.h"
-#include "regionaltime.h"
-#include "slovakqttexts.h"
-#include "xdgenvironment.h"
+#include "alert/alertarguments.h"
+#include "common/commandline.h"
+#include "alert/alertwindow.h"
+#include "common/regionaltime.h"
+#include "common/slovakqttexts.h"
+#include "common/xdgenvironment.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // minute, then one walk in which every server answers again. Each alert or recovery notice the
 // policy lets through is one alert window and one e-mail (AlertDispatch's channels).
 // Run by hand: build-asan/bench/bench_alert_outage
-#include "alertpolicy.h"
+#include "monitor/alerts/alertpolicy.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

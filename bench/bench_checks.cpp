@@ -4,9 +4,9 @@
 //   bench_checks run N H F S P      N rounds of the four good checks against those ports
 //   bench_checks silent [R]         R checks against a peer that accepts and never answers,
 //                                   each wait bounded to 1 s: what each costs beyond the bound
-#include "checkrun.h"
-#include "checktable.h"
-#include "servicepeers.h"
+#include "monitor/checks/checkrun.h"
+#include "monitor/checks/checktable.h"
+#include "tests/servicepeers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

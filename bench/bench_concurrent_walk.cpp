@@ -11,12 +11,12 @@
 //   scale     10,000 answering entries in one walk against `fping -i 2` (the walk's own pace), and
 //             the peak resident memory (not in "all": it takes about a minute);
 //   bench_concurrent_walk [outage|services|fping|scale|all]
-#include "checktable.h"
-#include "benchwalk.h"
-#include "keyprobe.h"
+#include "monitor/checks/checktable.h"
+#include "bench/benchwalk.h"
+#include "bench/keyprobe.h"
 
-#include "globa.h"
-#include "networkcheckrunner.h"
+#include "common/globa.h"
+#include "monitor/walk/networkcheckrunner.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>

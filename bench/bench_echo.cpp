@@ -1,7 +1,7 @@
 // 1,000 (or argv[1]) sequential echoes to 127.0.0.1 through the echo component: each echo is
 // started from the reply event of the one before, in this program's own event loop, as the walk
 // does. Prints the time of the echo loop alone; the exit code is 1 when an echo went unanswered.
-#include "ping.h"
+#include "monitor/echo/ping.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

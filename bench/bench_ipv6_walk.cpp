@@ -4,8 +4,8 @@
 // server at a time and all at once: the walk's seconds; and for the walk all at once over both
 // families together, its seconds.
 //   bench_ipv6_walk
-#include "checktable.h"
-#include "benchwalk.h"
+#include "monitor/checks/checktable.h"
+#include "bench/benchwalk.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

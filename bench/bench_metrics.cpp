@@ -3,11 +3,11 @@
 // clients that connect and send nothing hold their connections open, how long the endpoint
 // keeps those, and the time to import 10,000 rows into an empty table. Run from a Release build:
 // build/bench/bench_metrics [servers] [rows] [idle clients, comma-separated]
-#include "checktable.h"
-#include "metricsendpoint.h"
-#include "metricsregistry.h"
-#include "servercsv.h"
-#include "servertable.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/metrics/metricsendpoint.h"
+#include "monitor/metrics/metricsregistry.h"
+#include "monitor/data/servercsv.h"
+#include "monitor/data/servertable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

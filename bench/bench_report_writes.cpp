@@ -3,7 +3,7 @@
 // Per walk: what the process handed to write() (/proc/self/io wchar) and what the report files
 // grew by. Prints the ratio for the first and the last walk and over all walks, and the time of
 // the first and the last walks.
-#include "benchwalk.h"
+#include "bench/benchwalk.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -5,8 +5,8 @@
 // is the longest a user waits for the window to react. Run it where loopback ignores echo
 // (bench_silent_walk.sh makes such a place).
 //   bench_silent_walk [servers, default 20]
-#include "benchwalk.h"
-#include "keyprobe.h"
+#include "bench/benchwalk.h"
+#include "bench/keyprobe.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

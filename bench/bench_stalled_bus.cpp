@@ -2,7 +2,7 @@
 // (SIGSTOP): the notices as they are now (problem() and show(), what an alert calls), against
 // the two blocking questions an alert asked before ("before": about 50 s).
 // Run by hand: build/bench/bench_stalled_bus [before]
-#include "freedesktopnotices.h"
+#include "monitor/alerts/freedesktopnotices.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // Opening the server table: the time and resident memory that 50,000 records add over
 // an empty table. Run from a Release build: build/bin/bench_table [records]
-#include "checktable.h"
-#include "servertable.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 //   bench_tls_walk peers plain|tls DIR   the peers (DIR holds bench.pem, bench.key)
 //   bench_tls_walk walk plain|tls DIR    one walk one server at a time, one all at once; times,
 //                                        failed checks and the peak resident memory (VmHWM)
-#include "checktable.h"
-#include "benchwalk.h"
+#include "monitor/checks/checktable.h"
+#include "bench/benchwalk.h"
 
-#include "networkcheckrunner.h"
+#include "monitor/walk/networkcheckrunner.h"
 
 #include <QCoreApplication>
 #include <QFile>

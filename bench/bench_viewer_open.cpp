@@ -9,10 +9,10 @@
 // With save-print it then also saves the report as rich text and prints it into a PDF file,
 // through the window's own commands as the user would: the time and the peak memory after
 // each, the longest gap between ticks meanwhile and when the progress dialog showed.
-#include "reportlinesview.h"
-#include "reportprinter.h"
-#include "reportwindow.h"
-#include "viewerboxes.h"
+#include "viewer/reportlinesview.h"
+#include "viewer/reportprinter.h"
+#include "viewer/reportwindow.h"
+#include "viewer/viewerboxes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 //   bench_walk <walks> [servers, default 200]
 // Prints the time of the first and of the later walks, and the resident memory after the
 // first walk and after the last one.
-#include "benchwalk.h"
+#include "bench/benchwalk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the walk benchmarks share: live settings of their own and a table of loopback entries.
-#include "checktable.h"
-#include "livesettings.h"
-#include "servertable.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/engine/livesettings.h"
+#include "monitor/data/servertable.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "monitor.h"
+#include "monitor/engine/monitor.h"
 
 struct BenchSettings : LiveSettings
 {

@@ -1,6 +1,6 @@
-#include "datalocation.h"
+#include "common/datalocation.h"
 
-#include "appfolder.h"
+#include "common/appfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

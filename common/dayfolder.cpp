@@ -1,6 +1,6 @@
-#include "dayfolder.h"
+#include "common/dayfolder.h"
 
-#include "systemerrortext.h"
+#include "common/systemerrortext.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "daynames.h"
+#include "common/daynames.h"
 
-#include "globa.h"
-#include "regionaltime.h"
+#include "common/globa.h"
+#include "common/regionaltime.h"
 
 namespace {
 

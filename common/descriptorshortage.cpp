@@ -1,4 +1,4 @@
-#include "descriptorshortage.h"
+#include "common/descriptorshortage.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "fullwrite.h"
+#include "common/fullwrite.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "globa.h"
+#include "common/globa.h"
 
-#include "appfolder.h"
-#include "safefilewrite.h"
-#include "xdgenvironment.h"
+#include "common/appfolder.h"
+#include "common/safefilewrite.h"
+#include "common/xdgenvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storeerror.h"
+#include "common/storeerror.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "localpeer.h"
+#include "common/localpeer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "mailpassword.h"
+#include "common/mailpassword.h"
 
-#include "globa.h"
-#include "safefilewrite.h"
+#include "common/globa.h"
+#include "common/safefilewrite.h"
 
 #include <QFile>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "privatefolder.h"
+#include "common/privatefolder.h"
 
-#include "systemerrortext.h"
+#include "common/systemerrortext.h"
 
 #include <QDir>
 #include <QFile>

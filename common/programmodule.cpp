@@ -1,4 +1,4 @@
-#include "programmodule.h"
+#include "common/programmodule.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "recipientsfile.h"
+#include "common/recipientsfile.h"
 
-#include "datalocation.h"
-#include "codepage.h"
-#include "safefilewrite.h"
-#include "storeerror.h"
+#include "common/datalocation.h"
+#include "common/codepage.h"
+#include "common/safefilewrite.h"
+#include "common/storeerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "regionaltime.h"
+#include "common/regionaltime.h"
 
 #include <clocale>
 #include <ctime>

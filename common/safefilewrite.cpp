@@ -1,6 +1,6 @@
-#include "safefilewrite.h"
+#include "common/safefilewrite.h"
 
-#include "systemerrortext.h"
+#include "common/systemerrortext.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "slovakqttexts.h"
+#include "common/slovakqttexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

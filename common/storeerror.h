@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programerror.h"
+#include "common/programerror.h"
 
 // A failed write of the settings store or of the recipients file.
 class StoreError : public ProgramError

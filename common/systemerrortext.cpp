@@ -1,4 +1,4 @@
-#include "systemerrortext.h"
+#include "common/systemerrortext.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "xdgenvironment.h"
+#include "common/xdgenvironment.h"
 
 #include <QtGlobal>
 

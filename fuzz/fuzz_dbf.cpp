@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the table code as tabip.dbf: opening must either succeed or
 // throw TableError, never crash; a table that opened must survive a walk, edits, a close
 // and a second open.
-#include "servertable.h"
+#include "monitor/data/servertable.h"
 
 #include <QDir>
 #include <QFile>

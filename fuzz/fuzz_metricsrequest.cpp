@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the metrics endpoint's request reader: it must end, never crash,
 // take as the scrape only a head that begins with the exact request line and ends the bytes,
 // and never let a head beyond the bound through.
-#include "metricsrequest.h"
+#include "monitor/metrics/metricsrequest.h"
 
 #include <cstdint>
 #include <cstdlib>

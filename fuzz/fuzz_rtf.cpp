@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the rich-text reader: it must end, never crash, and whatever
 // text it finds must come back unchanged through the writer and the reader.
-#include "rtfreader.h"
-#include "rtfwriter.h"
+#include "viewer/rtfreader.h"
+#include "viewer/rtfwriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkrunner.h"
+#include "monitor/walk/checkrunner.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "systemerrortext.h"
+#include "common/systemerrortext.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,14 +1,14 @@
-#include "checktable.h"
-#include "addresslookup.h"
-#include "mainwindow.h"
-#include "messageboxes.h"
-#include "ping.h"
-#include "privatenetwork.h"
-#include "scriptedboxes.h"
-#include "serverpage.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "testfolder.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/shell/addresslookup.h"
+#include "monitor/shell/mainwindow.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/echo/ping.h"
+#include "tests/privatenetwork.h"
+#include "tests/support/scriptedboxes.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "tests/support/testfolder.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "walksettings.h"
+#include "monitor/engine/walksettings.h"
 
 // The names of the look-ups come from the hosts file of a namespace of our own (see main):
 // six.test has an IPv6 address only, dual.test both.

@@ -1,11 +1,11 @@
-#include "alertarguments.h"
-#include "alertdispatch.h"
-#include "alertmotion.h"
-#include "alertwindow.h"
-#include "fakesettings.h"
-#include "reportsink.h"
-#include "icmp.h"
-#include "regionaltime.h"
+#include "alert/alertarguments.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "alert/alertmotion.h"
+#include "alert/alertwindow.h"
+#include "tests/support/fakesettings.h"
+#include "monitor/reports/reportsink.h"
+#include "monitor/echo/icmp.h"
+#include "common/regionaltime.h"
 
 #include <QtTest>
 

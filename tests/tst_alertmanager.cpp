@@ -1,7 +1,7 @@
-#include "alertmanagerchannel.h"
-#include "filebytes.h"
-#include "reportsink.h"
-#include "servicepeers.h"
+#include "monitor/alerts/alertmanagerchannel.h"
+#include "tests/support/filebytes.h"
+#include "monitor/reports/reportsink.h"
+#include "tests/servicepeers.h"
 
 #include <QtTest>
 

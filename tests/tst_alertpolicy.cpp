@@ -1,6 +1,6 @@
-#include "alertpolicy.h"
-#include "alertstatefile.h"
-#include "certificateexpiry.h"
+#include "monitor/alerts/alertpolicy.h"
+#include "monitor/alerts/alertstatefile.h"
+#include "monitor/checks/certificateexpiry.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "certificateexpiry.h"
+#include "monitor/checks/certificateexpiry.h"
 
 #include <QtTest>
 

@@ -1,18 +1,18 @@
 // Every field a check declares is offered wherever a server's settings are shown or stored: the
 // server page, the list of servers, the CSV file (out and back in) and the options dialog.
 
-#include "checkrunner.h"
-#include "checktable.h"
-#include "messageboxes.h"
-#include "scriptedboxes.h"
-#include "servercsv.h"
-#include "serverlistmodel.h"
-#include "serveroptionsdialog.h"
-#include "serverpage.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "switchbox.h"
-#include "testfolder.h"
+#include "monitor/walk/checkrunner.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/shell/messageboxes.h"
+#include "tests/support/scriptedboxes.h"
+#include "monitor/data/servercsv.h"
+#include "monitor/shell/serverlistmodel.h"
+#include "monitor/shell/serveroptionsdialog.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "monitor/shell/switchbox.h"
+#include "tests/support/testfolder.h"
 
 #include <QComboBox>
 #include <QLabel>

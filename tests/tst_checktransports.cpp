@@ -1,8 +1,8 @@
-#include "checkrun.h"
-#include "datagramexchange.h"
-#include "requestexchange.h"
-#include "servicecheck.h"
-#include "servicepeers.h"
+#include "monitor/checks/checkrun.h"
+#include "monitor/checks/datagramexchange.h"
+#include "monitor/checks/requestexchange.h"
+#include "monitor/checks/servicecheck.h"
+#include "tests/servicepeers.h"
 
 #include <QtTest>
 

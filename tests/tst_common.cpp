@@ -1,8 +1,8 @@
-#include "codepage.h"
-#include "datalocation.h"
-#include "daynames.h"
-#include "regionaltime.h"
-#include "xdgenvironment.h"
+#include "common/codepage.h"
+#include "common/datalocation.h"
+#include "common/daynames.h"
+#include "common/regionaltime.h"
+#include "common/xdgenvironment.h"
 
 #include <QScopeGuard>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "checktable.h"
-#include "serverrecords.h"
-#include "dbffile.h"
-#include "filebytes.h"
-#include "killedafter.h"
-#include "servertable.h"
+#include "monitor/checks/checktable.h"
+#include "tests/support/serverrecords.h"
+#include "monitor/data/dbffile.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/killedafter.h"
+#include "monitor/data/servertable.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "icmp6packet.h"
-#include "icmppacket.h"
-#include "ping.h"
+#include "monitor/echo/icmp6packet.h"
+#include "monitor/echo/icmppacket.h"
+#include "monitor/echo/ping.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

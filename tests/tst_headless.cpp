@@ -1,12 +1,12 @@
-#include "checktable.h"
-#include "filebytes.h"
-#include "monitorcopy.h"
-#include "privatenetwork.h"
-#include "regionaltime.h"
-#include "reportfile.h"
-#include "reportlog.h"
-#include "servertable.h"
-#include "servertables.h"
+#include "monitor/checks/checktable.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/monitorcopy.h"
+#include "tests/privatenetwork.h"
+#include "common/regionaltime.h"
+#include "tests/support/reportfile.h"
+#include "monitor/reports/reportlog.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
 
 #include <QtTest>
 #include <QTcpServer>

@@ -1,9 +1,9 @@
-#include "alertdispatch.h"
-#include "fakesettings.h"
-#include "globa.h"
-#include "reportlines.h"
-#include "smtpsink.h"
-#include "testfolder.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "tests/support/fakesettings.h"
+#include "common/globa.h"
+#include "monitor/reports/reportlines.h"
+#include "tests/smtpsink.h"
+#include "tests/support/testfolder.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "appfolder.h"
-#include "codepage.h"
-#include "filebytes.h"
-#include "reportbuffer.h"
-#include "reportlog.h"
-#include "reportretention.h"
+#include "common/appfolder.h"
+#include "common/codepage.h"
+#include "tests/support/filebytes.h"
+#include "monitor/reports/reportbuffer.h"
+#include "monitor/reports/reportlog.h"
+#include "monitor/reports/reportretention.h"
 
 #include <QtTest>
 

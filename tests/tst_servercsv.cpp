@@ -1,10 +1,9 @@
-#include "checktable.h"
-#include "serverrecords.h"
-#include "codepage.h"
-#include "filebytes.h"
-#include "servercsv.h"
-#include "servertable.h"
-#include "walksettings.h"
+#include "monitor/checks/checktable.h"
+#include "tests/support/serverrecords.h"
+#include "common/codepage.h"
+#include "tests/support/filebytes.h"
+#include "monitor/data/servercsv.h"
+#include "monitor/data/servertable.h"
 
 #include <QtTest>
 
@@ -349,12 +348,10 @@ void TestServerCsv::ipv6AddressesFollowTheSetting()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-    WriteIpv6Setting(ipv6);
     auto table = openTable(dir.path());
     const QByteArray before = fileBytes(table->filePath());
     try {
-        ServerCsv::importText(*table, Header + address.toUtf8() + ",Y,N,N,,,N,N,,\r\n", Anonymous);
+        ServerCsv::importText(*table, Header + address.toUtf8() + ",Y,N,N,,,N,N,,\r\n", {Anonymous, ipv6});
         QVERIFY2(reason.isEmpty(), "the file was imported");
         QCOMPARE(table->liveCount(), 1);
         QCOMPARE(ServerCsv::liveRecords(*table).constFirst().IP, address);

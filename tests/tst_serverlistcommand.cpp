@@ -1,10 +1,10 @@
-#include "checktable.h"
-#include "filebytes.h"
-#include "monitorcopy.h"
-#include "serverlistcommand.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "singleinstance.h"
+#include "monitor/checks/checktable.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/monitorcopy.h"
+#include "monitor/headless/serverlistcommand.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "monitor/headless/singleinstance.h"
 
 #include <QtTest>
 

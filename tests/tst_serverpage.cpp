@@ -1,13 +1,13 @@
-#include "checktable.h"
-#include "globa.h"
-#include "ipaddressfield.h"
-#include "messageboxes.h"
-#include "scriptedboxes.h"
-#include "serverpage.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "switchbox.h"
-#include "testfolder.h"
+#include "monitor/checks/checktable.h"
+#include "common/globa.h"
+#include "monitor/shell/ipaddressfield.h"
+#include "monitor/shell/messageboxes.h"
+#include "tests/support/scriptedboxes.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "monitor/shell/switchbox.h"
+#include "tests/support/testfolder.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "walksettings.h"
+#include "monitor/engine/walksettings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "checkrun.h"
-#include "serverrecords.h"
-#include "checktable.h"
-#include "globa.h"
-#include "lineexchange.h"
-#include "replykinds.h"
-#include "serverrecord.h"
-#include "servicepeers.h"
+#include "monitor/checks/checkrun.h"
+#include "tests/support/serverrecords.h"
+#include "monitor/checks/checktable.h"
+#include "common/globa.h"
+#include "monitor/checks/lineexchange.h"
+#include "monitor/checks/replykinds.h"
+#include "monitor/data/serverrecord.h"
+#include "tests/servicepeers.h"
 
 #include <QtTest>
 

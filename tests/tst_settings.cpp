@@ -1,6 +1,6 @@
-#include "globa.h"
-#include "recipientsfile.h"
-#include "testfolder.h"
+#include "common/globa.h"
+#include "common/recipientsfile.h"
+#include "tests/support/testfolder.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "messageboxes.h"
-#include "slovakqttexts.h"
-#include "testfolder.h"
+#include "monitor/shell/messageboxes.h"
+#include "common/slovakqttexts.h"
+#include "tests/support/testfolder.h"
 
 #include <QApplication>
 #include <QFileDialog>

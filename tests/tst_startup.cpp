@@ -1,5 +1,5 @@
-#include "monitorcopy.h"
-#include "singleinstance.h"
+#include "tests/support/monitorcopy.h"
+#include "monitor/headless/singleinstance.h"
 
 #include <QDir>
 #include <QFile>

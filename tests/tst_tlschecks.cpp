@@ -1,9 +1,9 @@
-#include "checkrun.h"
-#include "serverrecords.h"
-#include "checktable.h"
-#include "serverrecord.h"
-#include "servicepeers.h"
-#include "smtpidentity.h"
+#include "monitor/checks/checkrun.h"
+#include "tests/support/serverrecords.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/serverrecord.h"
+#include "tests/servicepeers.h"
+#include "monitor/checks/smtpidentity.h"
 
 #include <QtTest>
 

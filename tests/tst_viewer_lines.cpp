@@ -1,6 +1,6 @@
-#include "reportlines.h"
-#include "reportlinesview.h"
-#include "reporttext.h"
+#include "viewer/reportlines.h"
+#include "viewer/reportlinesview.h"
+#include "viewer/reporttext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

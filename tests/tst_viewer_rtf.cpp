@@ -1,6 +1,6 @@
-#include "rtfreader.h"
-#include "rtfwriter.h"
-#include "reporttext.h"
+#include "viewer/rtfreader.h"
+#include "viewer/rtfwriter.h"
+#include "viewer/reporttext.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,16 +1,16 @@
 // Keys typed while a walk waits for silent servers, on a real X server (the test runs under
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
-#include "checktable.h"
-#include "globa.h"
-#include "fakesettings.h"
-#include "monitor.h"
-#include "ping.h"
-#include "privatenetwork.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "servicepeers.h"
-#include "networkcheckrunner.h"
+#include "monitor/checks/checktable.h"
+#include "common/globa.h"
+#include "tests/support/fakesettings.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/echo/ping.h"
+#include "tests/privatenetwork.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "tests/servicepeers.h"
+#include "monitor/walk/networkcheckrunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,18 +1,18 @@
 // The keys, the desktop's launcher and the file dialogs as a user meets them, on a real X server (the
 // test runs under xvfb-run; xdotool moves the pointer and presses the keys).
-#include "checktable.h"
-#include "menucommands.h"
-#include "messageboxes.h"
-#include "recordingsound.h"
-#include "scriptedboxes.h"
-#include "serverpage.h"
-#include "servertable.h"
-#include "servertables.h"
-#include "slovakqttexts.h"
-#include "switchbox.h"
-#include "testfolder.h"
-#include "trayicon.h"
-#include "wheelneedsfocus.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/shell/menucommands.h"
+#include "monitor/shell/messageboxes.h"
+#include "tests/support/recordingsound.h"
+#include "tests/support/scriptedboxes.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/data/servertable.h"
+#include "tests/support/servertables.h"
+#include "common/slovakqttexts.h"
+#include "monitor/shell/switchbox.h"
+#include "tests/support/testfolder.h"
+#include "monitor/shell/trayicon.h"
+#include "common/widgets/wheelneedsfocus.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "entrylist.h"
+#include "viewer/entrylist.h"
 
-#include "nativename.h"
+#include "viewer/nativename.h"
 
 #include <QRegularExpression>
 

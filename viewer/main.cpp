@@ -1,11 +1,11 @@
-#include "centredwindow.h"
-#include "commandline.h"
-#include "regionaltime.h"
-#include "reportwindow.h"
-#include "slovakqttexts.h"
-#include "reportbrowser.h"
-#include "wheelneedsfocus.h"
-#include "xdgenvironment.h"
+#include "common/widgets/centredwindow.h"
+#include "common/commandline.h"
+#include "common/regionaltime.h"
+#include "viewer/reportwindow.h"
+#include "common/slovakqttexts.h"
+#include "viewer/reportbrowser.h"
+#include "common/widgets/wheelneedsfocus.h"
+#include "common/xdgenvironment.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "nativename.h"
+#include "viewer/nativename.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "privatecopy.h"
+#include "viewer/privatecopy.h"
 
-#include "nativename.h"
+#include "viewer/nativename.h"
 
 #include <QDir>
 #include <QFile>

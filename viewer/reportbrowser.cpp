@@ -1,9 +1,9 @@
-#include "reportbrowser.h"
+#include "viewer/reportbrowser.h"
 
-#include "busycursor.h"
-#include "reportcatalog.h"
-#include "reportwindow.h"
-#include "viewerboxes.h"
+#include "common/widgets/busycursor.h"
+#include "viewer/reportcatalog.h"
+#include "viewer/reportwindow.h"
+#include "viewer/viewerboxes.h"
 
 #include <QApplication>
 #include <QDateTime>

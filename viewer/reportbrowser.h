@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datalocation.h"
+#include "common/datalocation.h"
 
 #include <QAbstractItemView>
 #include <QMainWindow>

@@ -1,12 +1,12 @@
-#include "reportcatalog.h"
+#include "viewer/reportcatalog.h"
 
-#include "entrylist.h"
-#include "datalocation.h"
-#include "dayfolder.h"
-#include "daynames.h"
-#include "globa.h"
-#include "nativename.h"
-#include "shwin95.h"
+#include "viewer/entrylist.h"
+#include "common/datalocation.h"
+#include "common/dayfolder.h"
+#include "common/daynames.h"
+#include "common/globa.h"
+#include "viewer/nativename.h"
+#include "viewer/shwin95.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
-#include "reportlines.h"
+#include "viewer/reportlines.h"
 
-#include "codepage.h"
-#include "reporttext.h"
+#include "common/codepage.h"
+#include "viewer/reporttext.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "reportlinesview.h"
+#include "viewer/reportlinesview.h"
 
-#include "reportlinelayout.h"
+#include "viewer/reportlinelayout.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportlines.h"
+#include "viewer/reportlines.h"
 
 #include <QAbstractScrollArea>
 #include <QTextLayout>

@@ -1,9 +1,9 @@
-#include "reportprinter.h"
+#include "viewer/reportprinter.h"
 
-#include "viewererror.h"
+#include "viewer/viewererror.h"
 
-#include "reportlinelayout.h"
-#include "reportlines.h"
+#include "viewer/reportlinelayout.h"
+#include "viewer/reportlines.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

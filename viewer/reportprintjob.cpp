@@ -1,6 +1,6 @@
-#include "reportprintjob.h"
+#include "viewer/reportprintjob.h"
 
-#include "reportlines.h"
+#include "viewer/reportlines.h"
 
 
 QString ReportPrintJob::progressLabel() { return QStringLiteral("Tlačí sa report ..."); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reportprinter.h"
-#include "windowjob.h"
+#include "viewer/reportprinter.h"
+#include "viewer/windowjob.h"
 
 #include <QPrinter>
 

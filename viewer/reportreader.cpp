@@ -1,8 +1,8 @@
-#include "reportreader.h"
+#include "viewer/reportreader.h"
 
-#include "reportlines.h"
-#include "rtfreader.h"
-#include "viewererror.h"
+#include "viewer/reportlines.h"
+#include "viewer/rtfreader.h"
+#include "viewer/viewererror.h"
 
 #include <QDir>
 

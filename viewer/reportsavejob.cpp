@@ -1,9 +1,9 @@
-#include "reportsavejob.h"
+#include "viewer/reportsavejob.h"
 
-#include "reportlines.h"
-#include "reporttext.h"
-#include "safefilewrite.h"
-#include "viewererror.h"
+#include "viewer/reportlines.h"
+#include "viewer/reporttext.h"
+#include "common/safefilewrite.h"
+#include "viewer/viewererror.h"
 
 #include <QDir>
 #include <QElapsedTimer>

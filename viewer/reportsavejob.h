@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtfwriter.h"
-#include "windowjob.h"
+#include "viewer/rtfwriter.h"
+#include "viewer/windowjob.h"
 
 class ReportLines;
 

@@ -1,9 +1,9 @@
-#include "reporttext.h"
+#include "viewer/reporttext.h"
 
-#include "codepage.h"
-#include "reportlines.h"
-#include "rtfreader.h"
-#include "rtfwriter.h"
+#include "common/codepage.h"
+#include "viewer/reportlines.h"
+#include "viewer/rtfreader.h"
+#include "viewer/rtfwriter.h"
 
 #include <QStringTokenizer>
 

@@ -1,16 +1,16 @@
-#include "reportwindow.h"
+#include "viewer/reportwindow.h"
 
-#include "appfolder.h"
-#include "busycursor.h"
-#include "globa.h"
-#include "nativename.h"
-#include "reportlinesview.h"
-#include "reportprinter.h"
-#include "reportprintjob.h"
-#include "reportsavejob.h"
-#include "reportreader.h"
-#include "viewerboxes.h"
-#include "viewererror.h"
+#include "common/appfolder.h"
+#include "common/widgets/busycursor.h"
+#include "common/globa.h"
+#include "viewer/nativename.h"
+#include "viewer/reportlinesview.h"
+#include "viewer/reportprinter.h"
+#include "viewer/reportprintjob.h"
+#include "viewer/reportsavejob.h"
+#include "viewer/reportreader.h"
+#include "viewer/viewerboxes.h"
+#include "viewer/viewererror.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "privatecopy.h"
-#include "reportlines.h"
-#include "windowjob.h"
+#include "viewer/privatecopy.h"
+#include "viewer/reportlines.h"
+#include "viewer/windowjob.h"
 
 #include <QDialog>
 #include <QTimer>

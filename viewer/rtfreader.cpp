@@ -1,6 +1,6 @@
-#include "rtfreader.h"
+#include "viewer/rtfreader.h"
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QTextCodec>
 #include <QVarLengthArray>

@@ -1,6 +1,6 @@
-#include "rtfwriter.h"
+#include "viewer/rtfwriter.h"
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QHash>
 #include <QStringTokenizer>

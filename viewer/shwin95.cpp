@@ -1,6 +1,6 @@
-#include "shwin95.h"
+#include "viewer/shwin95.h"
 
-#include "nativename.h"
+#include "viewer/nativename.h"
 
 #include <QDateTime>
 #include <QDir>

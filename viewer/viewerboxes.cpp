@@ -1,6 +1,6 @@
-#include "viewerboxes.h"
+#include "viewer/viewerboxes.h"
 
-#include "appfolder.h"
+#include "common/appfolder.h"
 
 #include <QFileInfo>
 

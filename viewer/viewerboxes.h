@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programboxes.h"
+#include "common/widgets/programboxes.h"
 
 // The viewer's message boxes and its save dialog, under the program's title; a Yes/No
 // question has No as its default button (Enter and Escape answer No). Tests install their own.

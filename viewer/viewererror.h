@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programerror.h"
+#include "common/programerror.h"
 
 // A report that could not be read, a file that could not be saved, a print job that failed.
 class ViewerError : public ProgramError

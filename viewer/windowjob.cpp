@@ -1,6 +1,6 @@
-#include "windowjob.h"
+#include "viewer/windowjob.h"
 
-#include "programerror.h"
+#include "common/programerror.h"
 
 #include <QProgressBar>
 #include <QProgressDialog>

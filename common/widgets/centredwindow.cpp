@@ -1,4 +1,4 @@
-#include "centredwindow.h"
+#include "common/widgets/centredwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

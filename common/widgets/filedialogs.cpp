@@ -1,4 +1,4 @@
-#include "filedialogs.h"
+#include "common/widgets/filedialogs.h"
 
 #include <QFileSystemModel>
 #include <QHeaderView>

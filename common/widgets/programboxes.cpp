@@ -1,6 +1,6 @@
-#include "programboxes.h"
+#include "common/widgets/programboxes.h"
 
-#include "filedialogs.h"
+#include "common/widgets/filedialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "wheelneedsfocus.h"
+#include "common/widgets/wheelneedsfocus.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

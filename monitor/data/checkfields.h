@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serverrecord.h"
+#include "monitor/data/serverrecord.h"
 
 #include <span>
 

@@ -1,10 +1,10 @@
-#include "dbffile.h"
+#include "monitor/data/dbffile.h"
 
-#include "codepage.h"
-#include "safefilewrite.h"
-#include "fullwrite.h"
-#include "systemerrortext.h"
-#include "tableerror.h"
+#include "common/codepage.h"
+#include "common/safefilewrite.h"
+#include "common/fullwrite.h"
+#include "common/systemerrortext.h"
+#include "monitor/data/tableerror.h"
 
 #include <QFileInfo>
 #include <QtEndian>

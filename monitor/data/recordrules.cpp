@@ -1,4 +1,4 @@
-#include "recordrules.h"
+#include "monitor/data/recordrules.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checkfields.h"
-#include "serverrecord.h"
+#include "monitor/data/checkfields.h"
+#include "monitor/data/serverrecord.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "serverrecord.h"
+#include "monitor/data/serverrecord.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "servertable.h"
+#include "monitor/data/servertable.h"
 
-#include "dbffile.h"
-#include "safefilewrite.h"
+#include "monitor/data/dbffile.h"
+#include "common/safefilewrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serverrecord.h"
-#include "tableerror.h"
+#include "monitor/data/serverrecord.h"
+#include "monitor/data/tableerror.h"
 
 #include <QByteArray>
 #include <QDate>

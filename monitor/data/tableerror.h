@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programerror.h"
+#include "common/programerror.h"
 
 // An error of the server table: the file cannot be created, opened or read, it is not a
 // table we can use, or an operation does not fit the table's state.

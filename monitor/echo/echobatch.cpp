@@ -1,4 +1,4 @@
-#include "echobatch.h"
+#include "monitor/echo/echobatch.h"
 
 #include <algorithm>
 

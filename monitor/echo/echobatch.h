@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icmpsocket.h"
+#include "monitor/echo/icmpsocket.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "icmp.h"
+#include "monitor/echo/icmp.h"
 
-#include "echobatch.h"
-#include "icmpsocket.h"
-#include "ipv4.h"
-#include "ipv6.h"
-#include "namelookup.h"
+#include "monitor/echo/echobatch.h"
+#include "monitor/echo/icmpsocket.h"
+#include "monitor/echo/ipv4.h"
+#include "monitor/echo/ipv6.h"
+#include "monitor/echo/namelookup.h"
 
 #include <cstring>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipv6.h"
+#include "monitor/echo/ipv6.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "icmp6packet.h"
+#include "monitor/echo/icmp6packet.h"
 
-#include "packetbytes.h"
+#include "monitor/echo/packetbytes.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icmppacket.h"
-#include "ipv6.h"
+#include "monitor/echo/icmppacket.h"
+#include "monitor/echo/ipv6.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "icmppacket.h"
+#include "monitor/echo/icmppacket.h"
 
-#include "packetbytes.h"
+#include "monitor/echo/packetbytes.h"
 
 #include <QtEndian>
 

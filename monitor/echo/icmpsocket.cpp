@@ -1,7 +1,7 @@
-#include "icmpsocket.h"
+#include "monitor/echo/icmpsocket.h"
 
-#include "icmp6packet.h"
-#include "icmppacket.h"
+#include "monitor/echo/icmp6packet.h"
+#include "monitor/echo/icmppacket.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

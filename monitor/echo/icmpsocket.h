@@ -1,8 +1,8 @@
 #pragma once
 
-#include "icmp.h"
-#include "icmppacket.h"
-#include "ipv6.h"
+#include "monitor/echo/icmp.h"
+#include "monitor/echo/icmppacket.h"
+#include "monitor/echo/ipv6.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ipv4.h"
+#include "monitor/echo/ipv4.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

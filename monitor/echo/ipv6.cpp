@@ -1,6 +1,6 @@
-#include "ipv6.h"
+#include "monitor/echo/ipv6.h"
 
-#include "ipv4.h"
+#include "monitor/echo/ipv4.h"
 
 #include <cstring>
 

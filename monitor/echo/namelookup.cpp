@@ -1,4 +1,4 @@
-#include "namelookup.h"
+#include "monitor/echo/namelookup.h"
 
 #include <QHostAddress>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ipv4.h"
-#include "ipv6.h"
+#include "monitor/echo/ipv4.h"
+#include "monitor/echo/ipv6.h"
 
 #include <QList>
 #include <QString>

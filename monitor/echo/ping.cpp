@@ -1,6 +1,6 @@
-#include "ping.h"
+#include "monitor/echo/ping.h"
 
-#include "namelookup.h"
+#include "monitor/echo/namelookup.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

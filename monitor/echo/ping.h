@@ -1,7 +1,7 @@
 #pragma once
 
-#include "icmp.h"
-#include "ipv4.h"
+#include "monitor/echo/icmp.h"
+#include "monitor/echo/ipv4.h"
 
 #include <QObject>
 #include <QString>

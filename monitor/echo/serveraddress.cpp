@@ -1,7 +1,7 @@
-#include "serveraddress.h"
+#include "monitor/echo/serveraddress.h"
 
-#include "ipv4.h"
-#include "ipv6.h"
+#include "monitor/echo/ipv4.h"
+#include "monitor/echo/ipv6.h"
 
 #include <QRegularExpression>
 

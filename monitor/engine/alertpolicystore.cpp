@@ -1,6 +1,6 @@
-#include "alertpolicystore.h"
+#include "monitor/engine/alertpolicystore.h"
 
-#include "globa.h"
+#include "common/globa.h"
 
 namespace {
 

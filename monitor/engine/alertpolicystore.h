@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alertpolicy.h"
+#include "monitor/alerts/alertpolicy.h"
 
 // The alert policy's settings in the settings store (section Sets): AlertConfirm, AlertRemind,
 // AlertOnePerOutage, AlertRecovery, AlertAcknowledge and AlertNotifications. Read by the page

@@ -1,10 +1,10 @@
-#include "monitor.h"
+#include "monitor/engine/monitor.h"
 
-#include "icmpsocket.h"
-#include "livesettings.h"
-#include "regionaltime.h"
-#include "reportlog.h"
-#include "servertable.h"
+#include "monitor/echo/icmpsocket.h"
+#include "monitor/engine/livesettings.h"
+#include "common/regionaltime.h"
+#include "monitor/reports/reportlog.h"
+#include "monitor/data/servertable.h"
 
 #include <memory>
 #include <utility>

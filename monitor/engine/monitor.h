@@ -1,11 +1,11 @@
 #pragma once
 
-#include "oncenotices.h"
-#include "reportretention.h"
-#include "serverrecord.h"
-#include "timesource.h"
-#include "walk.h"
-#include "walksnapshot.h"
+#include "monitor/reports/oncenotices.h"
+#include "monitor/reports/reportretention.h"
+#include "monitor/data/serverrecord.h"
+#include "common/timesource.h"
+#include "monitor/walk/walk.h"
+#include "monitor/engine/walksnapshot.h"
 
 #include <QObject>
 #include <QString>

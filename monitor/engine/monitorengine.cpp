@@ -1,13 +1,13 @@
-#include "monitorengine.h"
+#include "monitor/engine/monitorengine.h"
 
-#include "alertcontrol.h"
-#include "alertdispatch.h"
-#include "alertgate.h"
-#include "alertmanagerchannel.h"
-#include "freedesktopnotices.h"
-#include "livesettings.h"
-#include "monitor.h"
-#include "networkcheckrunner.h"
+#include "monitor/alerts/alertcontrol.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "monitor/alerts/alertgate.h"
+#include "monitor/alerts/alertmanagerchannel.h"
+#include "monitor/alerts/freedesktopnotices.h"
+#include "monitor/engine/livesettings.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/walk/networkcheckrunner.h"
 
 MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSound *sound, PolicySource policy,
                              const QString &stateFile)

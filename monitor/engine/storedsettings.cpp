@@ -1,7 +1,7 @@
-#include "storedsettings.h"
+#include "monitor/engine/storedsettings.h"
 
-#include "globa.h"
-#include "recipientsfile.h"
+#include "common/globa.h"
+#include "common/recipientsfile.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "livesettings.h"
+#include "monitor/engine/livesettings.h"
 
 #include <QDateTime>
 #include <QString>

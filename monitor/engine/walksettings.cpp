@@ -1,6 +1,6 @@
-#include "walksettings.h"
+#include "monitor/engine/walksettings.h"
 
-#include "globa.h"
+#include "common/globa.h"
 
 namespace {
 

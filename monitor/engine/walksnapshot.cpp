@@ -1,9 +1,9 @@
-#include "walksnapshot.h"
+#include "monitor/engine/walksnapshot.h"
 
-#include "alertpolicystore.h"
-#include "reportretention.h"
-#include "smtpidentity.h"
-#include "walksettings.h"
+#include "monitor/engine/alertpolicystore.h"
+#include "monitor/reports/reportretention.h"
+#include "monitor/checks/smtpidentity.h"
+#include "monitor/engine/walksettings.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "alertmailvalues.h"
-#include "alertpolicy.h"
-#include "globa.h"
-#include "servicecheck.h"
+#include "monitor/alerts/alertmailvalues.h"
+#include "monitor/alerts/alertpolicy.h"
+#include "common/globa.h"
+#include "monitor/checks/servicecheck.h"
 
 #include <QString>
 #include <QStringList>

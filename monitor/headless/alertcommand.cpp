@@ -1,9 +1,9 @@
-#include "alertcommand.h"
+#include "monitor/headless/alertcommand.h"
 
-#include "alertcontrol.h"
-#include "datalocation.h"
-#include "regionaltime.h"
-#include "singleinstance.h"
+#include "monitor/alerts/alertcontrol.h"
+#include "common/datalocation.h"
+#include "common/regionaltime.h"
+#include "monitor/headless/singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "headlessmonitor.h"
+#include "monitor/headless/headlessmonitor.h"
 
-#include "alertcontrol.h"
-#include "alertdispatch.h"
-#include "datalocation.h"
-#include "monitor.h"
-#include "programerror.h"
-#include "regionaltime.h"
-#include "reportlog.h"
+#include "monitor/alerts/alertcontrol.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "common/datalocation.h"
+#include "monitor/engine/monitor.h"
+#include "common/programerror.h"
+#include "common/regionaltime.h"
+#include "monitor/reports/reportlog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "checktable.h"
-#include "metricsservice.h"
-#include "minutepulse.h"
-#include "monitorengine.h"
-#include "servertable.h"
-#include "singleinstance.h"
-#include "storedsettings.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/metrics/metricsservice.h"
+#include "monitor/walk/minutepulse.h"
+#include "monitor/engine/monitorengine.h"
+#include "monitor/data/servertable.h"
+#include "monitor/headless/singleinstance.h"
+#include "monitor/engine/storedsettings.h"
 
 #include <QObject>
 

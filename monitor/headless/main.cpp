@@ -1,10 +1,10 @@
-#include "alertcommand.h"
-#include "checktable.h"
-#include "commandline.h"
-#include "headlessmonitor.h"
-#include "programmodule.h"
-#include "serverlistcommand.h"
-#include "xdgenvironment.h"
+#include "monitor/headless/alertcommand.h"
+#include "monitor/checks/checktable.h"
+#include "common/commandline.h"
+#include "monitor/headless/headlessmonitor.h"
+#include "common/programmodule.h"
+#include "monitor/headless/serverlistcommand.h"
+#include "common/xdgenvironment.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,12 @@
-#include "checktable.h"
-#include "serverlistcommand.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/engine/walksettings.h"
+#include "monitor/headless/serverlistcommand.h"
 
-#include "datalocation.h"
-#include "globa.h"
-#include "servercsv.h"
-#include "servertable.h"
-#include "singleinstance.h"
+#include "common/datalocation.h"
+#include "common/globa.h"
+#include "monitor/data/servercsv.h"
+#include "monitor/data/servertable.h"
+#include "monitor/headless/singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,7 +133,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         // table behind and changes none.
         QStringList withoutPasswords;
         const QList<ServerRecord> records =
-            ServerCsv::parse(ServerCsv::readFile(request->file), AnonymousLoginPassword(), &withoutPasswords);
+            ServerCsv::parse(ServerCsv::readFile(request->file), {AnonymousLoginPassword(), Ipv6Setting()}, &withoutPasswords);
         if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;

@@ -1,8 +1,8 @@
-#include "singleinstance.h"
+#include "monitor/headless/singleinstance.h"
 
-#include "datalocation.h"
-#include "localpeer.h"
-#include "privatefolder.h"
+#include "common/datalocation.h"
+#include "common/localpeer.h"
+#include "common/privatefolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "aboutbox.h"
+#include "monitor/shell/aboutbox.h"
 
-#include "globa.h"
-#include "programicon.h"
+#include "common/globa.h"
+#include "monitor/shell/programicon.h"
 
 #include <QDesktopServices>
 #include <QEvent>

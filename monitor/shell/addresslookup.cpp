@@ -1,10 +1,10 @@
-#include "addresslookup.h"
+#include "monitor/shell/addresslookup.h"
 
-#include "messageboxes.h"
-#include "ping.h"
-#include "serverpage.h"
-#include "servertable.h"
-#include "walksettings.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/echo/ping.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/data/servertable.h"
+#include "monitor/engine/walksettings.h"
 
 #include <exception>
 

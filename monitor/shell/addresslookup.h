@@ -1,6 +1,6 @@
 #pragma once
 
-#include "busycursor.h"
+#include "common/widgets/busycursor.h"
 
 #include <QObject>
 

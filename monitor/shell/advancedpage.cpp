@@ -1,13 +1,13 @@
-#include "advancedpage.h"
+#include "monitor/shell/advancedpage.h"
 
-#include "alertpolicystore.h"
-#include "globa.h"
-#include "mailsettingsbox.h"
-#include "metricssettingsbox.h"
-#include "reportretention.h"
-#include "messageboxes.h"
-#include "storeerror.h"
-#include "walksettings.h"
+#include "monitor/engine/alertpolicystore.h"
+#include "common/globa.h"
+#include "monitor/shell/mailsettingsbox.h"
+#include "monitor/shell/metricssettingsbox.h"
+#include "monitor/reports/reportretention.h"
+#include "monitor/shell/messageboxes.h"
+#include "common/storeerror.h"
+#include "monitor/engine/walksettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

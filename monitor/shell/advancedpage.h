@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alertpolicy.h"
+#include "monitor/alerts/alertpolicy.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "amclock.h"
+#include "monitor/shell/amclock.h"
 
-#include "minutepulse.h"
+#include "monitor/walk/minutepulse.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timesource.h"
+#include "common/timesource.h"
 
 #include <QWidget>
 

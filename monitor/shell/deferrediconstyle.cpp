@@ -1,6 +1,6 @@
-#include "deferrediconstyle.h"
+#include "monitor/shell/deferrediconstyle.h"
 
-#include "lazystyleicon.h"
+#include "monitor/shell/lazystyleicon.h"
 
 QIcon DeferredIconStyle::standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const
 {

@@ -1,4 +1,4 @@
-#include "deferredpage.h"
+#include "monitor/shell/deferredpage.h"
 
 #include <QVBoxLayout>
 

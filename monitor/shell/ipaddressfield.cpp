@@ -1,9 +1,9 @@
-#include "ipaddressfield.h"
+#include "monitor/shell/ipaddressfield.h"
 
-#include "messageboxes.h"
-#include "serveraddress.h"
-#include "servertable.h"
-#include "walksettings.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/echo/serveraddress.h"
+#include "monitor/data/servertable.h"
+#include "monitor/engine/walksettings.h"
 
 #include <QLineEdit>
 

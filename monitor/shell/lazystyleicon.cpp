@@ -1,4 +1,4 @@
-#include "lazystyleicon.h"
+#include "monitor/shell/lazystyleicon.h"
 
 #include <QApplication>
 #include <QIconEngine>

@@ -1,8 +1,8 @@
-#include "mailsettingsbox.h"
+#include "monitor/shell/mailsettingsbox.h"
 
-#include "globa.h"
-#include "mailpassword.h"
-#include "storeerror.h"
+#include "common/globa.h"
+#include "common/mailpassword.h"
+#include "common/storeerror.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "alertpolicy.h"
-#include "busycursor.h"
-#include "globa.h"
-#include "shownsettings.h"
+#include "monitor/alerts/alertpolicy.h"
+#include "common/widgets/busycursor.h"
+#include "common/globa.h"
+#include "monitor/shell/shownsettings.h"
 
 #include <QMainWindow>
 

@@ -1,9 +1,9 @@
-#include "menucommands.h"
+#include "monitor/shell/menucommands.h"
 
-#include "alertdispatch.h"
-#include "alertsound.h"
-#include "appfolder.h"
-#include "messageboxes.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "monitor/alerts/alertsound.h"
+#include "common/appfolder.h"
+#include "monitor/shell/messageboxes.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "messageboxes.h"
+#include "monitor/shell/messageboxes.h"
 
-#include "apptitle.h"
+#include "monitor/shell/apptitle.h"
 
 QString MessageBoxes::title() const { return applicationTitle(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programboxes.h"
+#include "common/widgets/programboxes.h"
 
 // The monitor's message boxes, under its application title. Tests install their own.
 class MessageBoxes : public ProgramBoxes, public BoxesInUse<MessageBoxes>

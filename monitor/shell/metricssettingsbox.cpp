@@ -1,7 +1,7 @@
-#include "metricssettingsbox.h"
+#include "monitor/shell/metricssettingsbox.h"
 
-#include "globa.h"
-#include "listenaddress.h"
+#include "common/globa.h"
+#include "monitor/metrics/listenaddress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

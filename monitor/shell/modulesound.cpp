@@ -1,4 +1,4 @@
-#include "modulesound.h"
+#include "monitor/shell/modulesound.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
-#include "monitorprogram.h"
+#include "monitor/shell/monitorprogram.h"
 
-#include "alertcontrol.h"
-#include "centredwindow.h"
-#include "datalocation.h"
-#include "mainwindow.h"
-#include "messageboxes.h"
-#include "programicon.h"
-#include "regionaltime.h"
+#include "monitor/alerts/alertcontrol.h"
+#include "common/widgets/centredwindow.h"
+#include "common/datalocation.h"
+#include "monitor/shell/mainwindow.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/programicon.h"
+#include "common/regionaltime.h"
 
 #include <QApplication>
 #include <QIcon>

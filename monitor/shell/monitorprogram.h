@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checktable.h"
-#include "servertable.h"
-#include "singleinstance.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/headless/singleinstance.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "mutemenu.h"
+#include "monitor/shell/mutemenu.h"
 
-#include "alertcontrol.h"
-#include "menuentries.h"
+#include "monitor/alerts/alertcontrol.h"
+#include "monitor/shell/menuentries.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "programicon.h"
+#include "monitor/shell/programicon.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "reportbox.h"
+#include "monitor/shell/reportbox.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,11 +1,12 @@
-#include "serverlistmenu.h"
+#include "monitor/shell/serverlistmenu.h"
 
-#include "filedialogs.h"
-#include "globa.h"
-#include "menuentries.h"
-#include "messageboxes.h"
-#include "servercsv.h"
-#include "servertable.h"
+#include "monitor/engine/walksettings.h"
+#include "common/widgets/filedialogs.h"
+#include "common/globa.h"
+#include "monitor/shell/menuentries.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/data/servercsv.h"
+#include "monitor/data/servertable.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -54,7 +55,7 @@ void importServers(QWidget *window, ServerTable &table)
         return;
     try {
         table.reloadIfChanged();
-        const auto summary = ServerCsv::importFile(table, path, AnonymousLoginPassword());
+        const auto summary = ServerCsv::importFile(table, path, {AnonymousLoginPassword(), Ipv6Setting()});
         MessageBoxes::current().plain(window, ServerCsv::summaryText(summary));
     } catch (const ProgramError &error) {
         MessageBoxes::current().error(window, error.message());

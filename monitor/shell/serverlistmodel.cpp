@@ -1,7 +1,7 @@
-#include "serverlistmodel.h"
+#include "monitor/shell/serverlistmodel.h"
 
-#include "checktable.h"
-#include "servertable.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "serveroptionsdialog.h"
+#include "monitor/shell/serveroptionsdialog.h"
 
-#include "apptitle.h"
-#include "certificatepin.h"
-#include "checkrun.h"
-#include "checkrunner.h"
-#include "checktable.h"
-#include "globa.h"
-#include "messageboxes.h"
-#include "servertable.h"
+#include "monitor/shell/apptitle.h"
+#include "monitor/checks/certificatepin.h"
+#include "monitor/checks/checkrun.h"
+#include "monitor/walk/checkrunner.h"
+#include "monitor/checks/checktable.h"
+#include "common/globa.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/data/servertable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,15 +1,15 @@
-#include "serverpage.h"
+#include "monitor/shell/serverpage.h"
 
-#include "checktable.h"
-#include "globa.h"
-#include "ipaddressfield.h"
-#include "messageboxes.h"
-#include "recordrules.h"
-#include "serverlistmodel.h"
-#include "servertable.h"
-#include "switchbox.h"
-#include "tableerror.h"
-#include "walksettings.h"
+#include "monitor/checks/checktable.h"
+#include "common/globa.h"
+#include "monitor/shell/ipaddressfield.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/data/recordrules.h"
+#include "monitor/shell/serverlistmodel.h"
+#include "monitor/data/servertable.h"
+#include "monitor/shell/switchbox.h"
+#include "monitor/data/tableerror.h"
+#include "monitor/engine/walksettings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

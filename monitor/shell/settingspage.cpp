@@ -1,14 +1,14 @@
-#include "settingspage.h"
+#include "monitor/shell/settingspage.h"
 
-#include "appfolder.h"
-#include "busycursor.h"
-#include "filedialogs.h"
-#include "globa.h"
-#include "lazystyleicon.h"
-#include "messageboxes.h"
-#include "recipientsfile.h"
-#include "storedsettings.h"
-#include "reportbox.h"
+#include "common/appfolder.h"
+#include "common/widgets/busycursor.h"
+#include "common/widgets/filedialogs.h"
+#include "common/globa.h"
+#include "monitor/shell/lazystyleicon.h"
+#include "monitor/shell/messageboxes.h"
+#include "common/recipientsfile.h"
+#include "monitor/engine/storedsettings.h"
+#include "monitor/shell/reportbox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shownsettings.h"
+#include "monitor/shell/shownsettings.h"
 
 QString ShownSettings::intervalText() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "livesettings.h"
-#include "settingspage.h"
+#include "monitor/engine/livesettings.h"
+#include "monitor/shell/settingspage.h"
 
 // What the engine reads as the window's settings: what the page "Nastavenia" shows right now,
 // saved or not. Until the page is made, that is what it would show: the values last loaded.

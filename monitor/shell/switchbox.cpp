@@ -1,4 +1,4 @@
-#include "switchbox.h"
+#include "monitor/shell/switchbox.h"
 
 SwitchBox::SwitchBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)

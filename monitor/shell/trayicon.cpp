@@ -1,7 +1,7 @@
-#include "trayicon.h"
+#include "monitor/shell/trayicon.h"
 
-#include "menuentries.h"
-#include "programicon.h"
+#include "monitor/shell/menuentries.h"
+#include "monitor/shell/programicon.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "warningsound.h"
+#include "monitor/shell/warningsound.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

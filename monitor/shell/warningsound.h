@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alertsound.h"
+#include "monitor/alerts/alertsound.h"
 
 #include <memory>
 

@@ -2,14 +2,14 @@
 // the About box and, when alarmbox is built, the alert bar. Run by scripts/screenshots.sh
 // under Xvfb; writes PNG files into the folder given as the only argument and prints the
 // sizes it measured.
-#include "checktable.h"
-#include "aboutbox.h"
-#include "centredwindow.h"
-#include "mainwindow.h"
-#include "messageboxes.h"
-#include "servertable.h"
-#include "settingspage.h"
-#include "trayicon.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/shell/aboutbox.h"
+#include "common/widgets/centredwindow.h"
+#include "monitor/shell/mainwindow.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/data/servertable.h"
+#include "monitor/shell/settingspage.h"
+#include "monitor/shell/trayicon.h"
 
 #include <QApplication>
 #include <QDir>

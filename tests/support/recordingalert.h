@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkalert.h"
+#include "monitor/walk/checkalert.h"
 
 #include <QStringList>
 

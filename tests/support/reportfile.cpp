@@ -1,6 +1,6 @@
-#include "reportfile.h"
+#include "tests/support/reportfile.h"
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QFile>
 #include <QRegularExpression>

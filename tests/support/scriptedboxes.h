@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programboxes.h"
+#include "common/widgets/programboxes.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checktable.h"
-#include "serverrecord.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/serverrecord.h"
 
 #include <QString>
 

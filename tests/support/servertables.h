@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servertable.h"
+#include "monitor/data/servertable.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "testfolder.h"
+#include "tests/support/testfolder.h"
 
 #include <QFile>
 

@@ -24,13 +24,13 @@ int main(int argc, char **argv)
     QEventLoop loop;
     QObject::connect(&ping, &Ping::OnEchoReply, [&](Ping *, Icmp *, qint32 replies) {
         answered += replies;
-        if (++done < count && ping.StartEcho())
+        if (++done < count && ping.startEcho())
             return;
         loop.quit();
     });
     QElapsedTimer clock;
     clock.start();
-    if (count > 0 && ping.StartEcho())
+    if (count > 0 && ping.startEcho())
         loop.exec();
     const qint64 ns = clock.nsecsElapsed();
     std::fprintf(stderr, "%d of %d echoes answered, loop %.3f ms (%.2f us per echo)\n", answered, count,

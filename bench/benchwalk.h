@@ -64,7 +64,7 @@ inline void walkOnce(Monitor &monitor)
 {
     QEventLoop loop;
     QObject::connect(&monitor, &Monitor::walkEnded, &loop, &QEventLoop::quit);
-    monitor.tart1Click();
+    monitor.start();
     if (monitor.walkUnderWay())
         loop.exec();
 }
@@ -76,7 +76,7 @@ inline double timedWalk(Monitor &monitor, BenchSettings &settings, bool allAtOnc
     QElapsedTimer clock;
     clock.start();
     walkOnce(monitor);
-    monitor.Stop1Click();
+    monitor.stop();
     return double(clock.elapsed()) / 1000;
 }
 

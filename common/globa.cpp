@@ -202,7 +202,7 @@ QString ReadSetting(const QString &section, const QString &ident, const QString 
     return SettingsStore(keyName).read(section, ident);
 }
 
-QString ReadListSetting(const QString &section, const QString &ident, const QString &keyName)
+QString readListSetting(const QString &section, const QString &ident, const QString &keyName)
 {
     return SettingsStore(keyName).readList(section, ident);
 }
@@ -307,14 +307,14 @@ QString autostartFolder()
 
 } // namespace
 
-QString AutostartEntryPath()
+QString autostartEntryPath()
 {
     return QDir(autostartFolder()).filePath(QStringLiteral("SentinexMMS.desktop"));
 }
 
 void SetAutostart(bool enable, const QString &programPath)
 {
-    const QString path = AutostartEntryPath();
+    const QString path = autostartEntryPath();
     if (!enable) {
         QFile::remove(path);   // a missing entry is no error
         return;
@@ -334,7 +334,7 @@ namespace {
 
 QString textOr(const QString &ident, const QString &fallback, const QString &keyName)
 {
-    const QString value = ReadSetting(SetsSection(), ident, keyName);
+    const QString value = ReadSetting(setsSection(), ident, keyName);
     return value.isEmpty() ? fallback : value;
 }
 
@@ -350,7 +350,7 @@ QString shown(const QString &stored)
 
 SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fallback, const QString &keyName)
 {
-    const QString stored = ReadSetting(SetsSection(), ident, keyName).trimmed();
+    const QString stored = ReadSetting(setsSection(), ident, keyName).trimmed();
     if (stored.isEmpty())
         return {fallback, QString()};
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
@@ -370,39 +370,39 @@ SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fall
 
 } // namespace
 
-QString AnonymousLoginPassword(const QString &keyName)
+QString anonymousLoginPassword(const QString &keyName)
 {
     return textOr(QStringLiteral("AnonFtpPassword"), QStringLiteral("sentinex@localhost"), keyName);
 }
 
-QString AlertSenderAddress(const QString &keyName)
+QString alertSenderAddress(const QString &keyName)
 {
     return textOr(QStringLiteral("MailFrom"), QStringLiteral("sentinex@localhost"), keyName);
 }
 
-QString HeloIdentity(const QString &keyName)
+QString heloIdentity(const QString &keyName)
 {
     return textOr(QStringLiteral("HeloName"), QStringLiteral("localhost"), keyName);
 }
 
-SecondsSetting NetworkWait(const QString &keyName)
+SecondsSetting networkWait(const QString &keyName)
 {
     return secondsIn(QStringLiteral("NetWaitSec"), 1, 600, 10, keyName);
 }
 
 // Four waits' worth by default: a slow server answers every step within its own bound, while
 // a peer that answers drop by drop still ends within this one.
-SecondsSetting NetworkCheck(const QString &keyName)
+SecondsSetting networkCheck(const QString &keyName)
 {
-    return secondsIn(QStringLiteral("NetCheckSec"), 1, 3600, 4 * NetworkWait(keyName).seconds, keyName);
+    return secondsIn(QStringLiteral("NetCheckSec"), 1, 3600, 4 * networkWait(keyName).seconds, keyName);
 }
 
-SecondsSetting MailWait(const QString &keyName)
+SecondsSetting mailWait(const QString &keyName)
 {
     return secondsIn(QStringLiteral("MailWaitSec"), 1, 3600, 30, keyName);
 }
 
-DaysListSetting DaysList(const QString &text)
+DaysListSetting daysList(const QString &text)
 {
     static const QRegularExpression whole(QStringLiteral("^[0-9]{1,4}$"));
     QList<int> days;
@@ -418,7 +418,7 @@ DaysListSetting DaysList(const QString &text)
     return {days, QString()};
 }
 
-QString DaysListText(const QList<int> &days)
+QString daysListText(const QList<int> &days)
 {
     QStringList items;
     for (int day : days)
@@ -430,21 +430,21 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
 {
     const QList<int> fallback{21, 14, 7};
     const QString ident = QStringLiteral("CertWarnDays");
-    const QString stored = ReadListSetting(SetsSection(), ident, keyName).trimmed();
+    const QString stored = readListSetting(setsSection(), ident, keyName).trimmed();
     if (stored.isEmpty())
         return {fallback, QString()};
-    const DaysListSetting read = DaysList(stored);
+    const DaysListSetting read = daysList(stored);
     if (!read.notice.isEmpty())
         return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
                               .arg(ident, shown(stored))};
     return read;
 }
 
-MailConnectionSetting MailConnection(const QString &keyName)
+MailConnectionSetting mailConnection(const QString &keyName)
 {
     MailConnectionSetting setting;
     QStringList notices;
-    const QString port = ReadSetting(SetsSection(), QStringLiteral("SMTPPort"), keyName).trimmed();
+    const QString port = ReadSetting(setsSection(), QStringLiteral("SMTPPort"), keyName).trimmed();
     if (!port.isEmpty()) {
         bool ok = false;
         const int value = port.toInt(&ok);
@@ -453,20 +453,20 @@ MailConnectionSetting MailConnection(const QString &keyName)
         else
             notices << QStringLiteral("Nastavenie SMTPPort = %1 nie je port 1 až 65535, platí 25.").arg(shown(port));
     }
-    const QString tls = ReadSetting(SetsSection(), QStringLiteral("SMTPTls"), keyName).trimmed().toUpper();
+    const QString tls = ReadSetting(setsSection(), QStringLiteral("SMTPTls"), keyName).trimmed().toUpper();
     if (tls.isEmpty() || tls == u"O" || tls == u"R" || tls == u"I")
         setting.tls = tls;
     else
         notices << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
-    setting.user = ReadSetting(SetsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
+    setting.user = ReadSetting(setsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
     setting.notice = notices.join(u' ');
     return setting;
 }
 
-SlowEchoSetting SlowEchoLimit(const QString &keyName)
+SlowEchoSetting slowEchoLimit(const QString &keyName)
 {
     const auto whole = [&keyName](const char *ident, int lowest, int highest, int fallback, QString &notice) {
-        const QString stored = ReadSetting(SetsSection(), QLatin1String(ident), keyName).trimmed();
+        const QString stored = ReadSetting(setsSection(), QLatin1String(ident), keyName).trimmed();
         if (stored.isEmpty())
             return fallback;
         bool ok = false;
@@ -486,7 +486,7 @@ SlowEchoSetting SlowEchoLimit(const QString &keyName)
 
 QString AlertmanagerUrl(const QString &keyName)
 {
-    return ReadSetting(SetsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();
+    return ReadSetting(setsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();
 }
 
 QString MonitorName(const QString &keyName)
@@ -494,37 +494,37 @@ QString MonitorName(const QString &keyName)
     return textOr(QStringLiteral("MonitorName"), QSysInfo::machineHostName(), keyName).trimmed();
 }
 
-int NetworkWaitSeconds(const QString &keyName) { return NetworkWait(keyName).seconds; }
-int NetworkCheckSeconds(const QString &keyName) { return NetworkCheck(keyName).seconds; }
-int MailWaitSeconds(const QString &keyName) { return MailWait(keyName).seconds; }
+int networkWaitSeconds(const QString &keyName) { return networkWait(keyName).seconds; }
+int networkCheckSeconds(const QString &keyName) { return networkCheck(keyName).seconds; }
+int mailWaitSeconds(const QString &keyName) { return mailWait(keyName).seconds; }
 
 MailServerSetting MailServer(const QString &keyName)
 {
-    const QString stored = ReadSetting(SetsSection(), QStringLiteral("SMTPMeno"), keyName);
+    const QString stored = ReadSetting(setsSection(), QStringLiteral("SMTPMeno"), keyName);
     const QString host = stored.trimmed();
     if (!stored.isEmpty() && host.isEmpty())
         return {host, QStringLiteral("Nastavenie SMTPMeno obsahuje len medzery: e-mail upozornenia sa neposiela.")};
     return {host, QString()};
 }
 
-QString SupportAddress(const QString &keyName)
+QString supportAddress(const QString &keyName)
 {
-    return ReadSetting(SetsSection(), QStringLiteral("SupportMail"), keyName);
+    return ReadSetting(setsSection(), QStringLiteral("SupportMail"), keyName);
 }
 
-QString AuthorName(const QString &keyName)
+QString authorName(const QString &keyName)
 {
-    return ReadSetting(SetsSection(), QStringLiteral("Author"), keyName);
+    return ReadSetting(setsSection(), QStringLiteral("Author"), keyName);
 }
 
-int MetricsPort(const QString &keyName)
+int metricsPort(const QString &keyName)
 {
     bool ok = false;
-    const int port = ReadSetting(SetsSection(), QStringLiteral("MetricsPort"), keyName).trimmed().toInt(&ok);
+    const int port = ReadSetting(setsSection(), QStringLiteral("MetricsPort"), keyName).trimmed().toInt(&ok);
     return ok && port > 0 && port <= 65535 ? port : 0;
 }
 
-QString MetricsAddress(const QString &keyName)
+QString metricsAddress(const QString &keyName)
 {
     return textOr(QStringLiteral("MetricsAddress"), QStringLiteral("127.0.0.1"), keyName).trimmed();
 }

@@ -76,14 +76,14 @@ private:
 };
 
 // The key name the viewer uses to reach the monitor's store.
-inline QString ViewerStoreKey() { return QStringLiteral("SENTINEX"); }
+inline QString viewerStoreKey() { return QStringLiteral("SENTINEX"); }
 // The one section all values live in.
-inline QString SetsSection() { return QStringLiteral("Sets"); }
+inline QString setsSection() { return QStringLiteral("Sets"); }
 
 // keyName empty: the store of this program.
 QString ReadSetting(const QString &section, const QString &ident, const QString &keyName = QString());
 // The same for a setting whose value is a list, also when it was written without quotes.
-QString ReadListSetting(const QString &section, const QString &ident, const QString &keyName = QString());
+QString readListSetting(const QString &section, const QString &ident, const QString &keyName = QString());
 void WriteSetting(const QString &value, const QString &section, const QString &ident,
                   const QString &keyName = QString());   // throws StoreError
 
@@ -97,18 +97,18 @@ QString FromFileName(const QString &text);
 // programPath. Silent when the autostart folder cannot be written.
 void SetAutostart(bool enable, const QString &programPath);
 // <first absolute entry of $XDG_CONFIG_DIRS, default /etc/xdg>/autostart/SentinexMMS.desktop
-QString AutostartEntryPath();
+QString autostartEntryPath();
 
 // Settings in section "Sets" with built-in defaults, read from the store of this program
 // (keyName empty) or of the given key. Idents are listed in README.md under "Settings".
-QString AnonymousLoginPassword(const QString &keyName = QString());   // "AnonFtpPassword", default "sentinex@localhost"
-QString AlertSenderAddress(const QString &keyName = QString());     // "MailFrom", default "sentinex@localhost"
-QString HeloIdentity(const QString &keyName = QString());           // "HeloName", default "localhost"
-int NetworkWaitSeconds(const QString &keyName = QString());         // "NetWaitSec", default 10
-int NetworkCheckSeconds(const QString &keyName = QString());        // "NetCheckSec", default 4 x NetWaitSec
-int MailWaitSeconds(const QString &keyName = QString());            // "MailWaitSec", default 30
-QString SupportAddress(const QString &keyName = QString());          // "SupportMail", default empty
-QString AuthorName(const QString &keyName = QString());              // "Author", default empty
+QString anonymousLoginPassword(const QString &keyName = QString());   // "AnonFtpPassword", default "sentinex@localhost"
+QString alertSenderAddress(const QString &keyName = QString());     // "MailFrom", default "sentinex@localhost"
+QString heloIdentity(const QString &keyName = QString());           // "HeloName", default "localhost"
+int networkWaitSeconds(const QString &keyName = QString());         // "NetWaitSec", default 10
+int networkCheckSeconds(const QString &keyName = QString());        // "NetCheckSec", default 4 x NetWaitSec
+int mailWaitSeconds(const QString &keyName = QString());            // "MailWaitSec", default 30
+QString supportAddress(const QString &keyName = QString());          // "SupportMail", default empty
+QString authorName(const QString &keyName = QString());              // "Author", default empty
 
 // A time setting in whole seconds, kept within its range: a stored number outside the range
 // is brought to the nearer bound, a text that is no whole number gives the default. notice
@@ -118,9 +118,9 @@ struct SecondsSetting
     int seconds = 0;
     QString notice;
 };
-SecondsSetting NetworkWait(const QString &keyName = QString());    // "NetWaitSec", 1 to 600
-SecondsSetting NetworkCheck(const QString &keyName = QString());   // "NetCheckSec", 1 to 3600
-SecondsSetting MailWait(const QString &keyName = QString());       // "MailWaitSec", 1 to 3600
+SecondsSetting networkWait(const QString &keyName = QString());    // "NetWaitSec", 1 to 600
+SecondsSetting networkCheck(const QString &keyName = QString());   // "NetCheckSec", 1 to 3600
+SecondsSetting mailWait(const QString &keyName = QString());       // "MailWaitSec", 1 to 3600
 
 // The mail server saved as "SMTPMeno" without blanks around it; empty when none is saved.
 // notice is set when the saved name holds nothing but blanks: a mistake in the settings,
@@ -142,8 +142,8 @@ struct DaysListSetting
 };
 DaysListSetting CertificateWarnDays(const QString &keyName = QString());
 // Such a list as typed: the days largest first, or none and a notice that says why.
-DaysListSetting DaysList(const QString &text);
-QString DaysListText(const QList<int> &days);   // "21, 14, 7"
+DaysListSetting daysList(const QString &text);
+QString daysListText(const QList<int> &days);   // "21, 14, 7"
 
 // How the alert mail reaches its server: "SMTPPort" 1 to 65535 (default 25), "SMTPTls" empty
 // (plain, default), O (STARTTLS when offered), R (STARTTLS required) or I (SMTPS), and the
@@ -155,7 +155,7 @@ struct MailConnectionSetting
     QString user;
     QString notice;
 };
-MailConnectionSetting MailConnection(const QString &keyName = QString());
+MailConnectionSetting mailConnection(const QString &keyName = QString());
 
 // Echo round trips above "SlowEchoMs" milliseconds (0 to 60000; 0, the default: off) at
 // "SlowEchoWalks" walks in a row (1 to 100, default 3) are told as a slow answer.
@@ -165,10 +165,10 @@ struct SlowEchoSetting
     int walks = 3;
     QString notice;
 };
-SlowEchoSetting SlowEchoLimit(const QString &keyName = QString());
+SlowEchoSetting slowEchoLimit(const QString &keyName = QString());
 
 QString AlertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
 QString MonitorName(const QString &keyName = QString());       // "MonitorName", default the host name
 
-int MetricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
-QString MetricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"
+int metricsPort(const QString &keyName = QString());                 // "MetricsPort", default 0: no metrics endpoint
+QString metricsAddress(const QString &keyName = QString());          // "MetricsAddress", default "127.0.0.1"

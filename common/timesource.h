@@ -7,4 +7,4 @@
 // Where the engine takes "now" from; tests pin it.
 using TimeSource = std::function<QDateTime()>;
 
-inline QDateTime SystemNow() { return QDateTime::currentDateTime(); }
+inline QDateTime systemNow() { return QDateTime::currentDateTime(); }

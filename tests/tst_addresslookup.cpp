@@ -111,7 +111,7 @@ void TestAddressLookup::startWith(const QString &ip, const QString &secondIp)
     m_window->FormCreate();
     m_window->show();
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
-    QCOMPARE(m_window->serverPage()->DBEdit5->text(), ip);
+    QCOMPARE(m_window->serverPage()->addressEdit->text(), ip);
 }
 
 QByteArray TestAddressLookup::fileBytes() const
@@ -123,7 +123,7 @@ QByteArray TestAddressLookup::fileBytes() const
 void TestAddressLookup::button()
 {
     startWith(QStringLiteral("127.0.0.1"));
-    QToolButton *ip = m_window->serverPage()->SpeedButton2;
+    QToolButton *ip = m_window->serverPage()->lookupButton;
     QCOMPARE(ip->text(), QStringLiteral("IP"));
     QVERIFY(ip->font().bold());
     QVERIFY(ip->isVisible());
@@ -168,11 +168,11 @@ void TestAddressLookup::answers()
     if (ip.endsWith(QLatin1String(".test")) && !g_isolated)
         QSKIP("no namespace of our own here: the names of the test are nobody's");
     startWith(ip);
-    WriteIpv6Setting(ipv6);
+    writeIpv6Setting(ipv6);
     const QByteArray before = fileBytes();
     m_boxes.answer = yes;
 
-    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     QVERIFY(!QApplication::overrideCursor());
     if (atOnce)
         QCOMPARE(m_boxes.shown.size(), 1);
@@ -187,7 +187,7 @@ void TestAddressLookup::answers()
 
     const bool replaced = !found.isEmpty() && yes;
     QCOMPARE(m_table->value(QStringLiteral("IP")), replaced ? found : ip);
-    QCOMPARE(m_window->serverPage()->DBEdit5->text(), replaced ? found : ip);
+    QCOMPARE(m_window->serverPage()->addressEdit->text(), replaced ? found : ip);
     QCOMPARE(m_table->state(), replaced ? ServerTable::State::Edit : ServerTable::State::Browse);
     QCOMPARE(fileBytes(), before); // not saved
 
@@ -205,7 +205,7 @@ void TestAddressLookup::emptyFieldDoesNothing()
     startWith(QStringLiteral("127.0.0.1"));
     m_table->edit();
     m_table->setValue(QStringLiteral("IP"), QString());
-    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     QVERIFY(!m_window->addressLookup().Ping().lookupPending());
     QTest::qWait(50);
     QVERIFY(m_boxes.shown.isEmpty());
@@ -217,10 +217,10 @@ void TestAddressLookup::onlyTheLastLookupIsAnswered()
 {
     startWith(QStringLiteral("nie je server.invalid"));
     m_boxes.answer = false;
-    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     m_table->edit();
     m_table->setValue(QStringLiteral("IP"), QStringLiteral("localhost"));
-    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), 1, 10000);
     QTest::qWait(200);
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral(
@@ -249,7 +249,7 @@ void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
     const int clicked = m_table->currentRecord();
     m_boxes.answerLater = true;
 
-    QTest::mouseClick(m_window->serverPage()->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     if (duringLookup) {
         QVERIFY(m_window->addressLookup().Ping().lookupPending());
         m_table->next();
@@ -262,7 +262,7 @@ void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
     }
     QVERIFY(m_table->currentRecord() != clicked);
     QCOMPARE(m_table->value(QStringLiteral("IP")), second);
-    QCOMPARE(m_window->serverPage()->DBEdit5->text(), second);
+    QCOMPARE(m_window->serverPage()->addressEdit->text(), second);
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
     m_table->first(); // the walk's next move: nothing to save
     QCOMPARE(m_table->value(QStringLiteral("IP")), ip);
@@ -301,7 +301,7 @@ void TestAddressLookup::questionDoesNotHoldAWait()
             box->reject();
     });
     rescue.start(4000);
-    QTimer::singleShot(20, this, [this] { m_window->serverPage()->SpeedButton2->click(); });
+    QTimer::singleShot(20, this, [this] { m_window->serverPage()->lookupButton->click(); });
 
     QEventLoop wait;   // 200 ms of events, as a walk's wait gives them
     QTimer::singleShot(200, &wait, &QEventLoop::quit);

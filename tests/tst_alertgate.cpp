@@ -168,7 +168,7 @@ struct Rig
         if (monitor->Running)
             monitor->StartWalk();
         else
-            monitor->tart1Click();
+            monitor->start();
         const bool done = ended.count() > 0 || ended.wait(30000);
         now = now.addSecs(60);
         return done;
@@ -242,8 +242,8 @@ void TestAlertGate::init()
 {
     m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    WriteSetting("2", SetsSection(), "MailWaitSec");
-    WriteSetting("127.0.0.1", SetsSection(), "SMTPMeno");
+    WriteSetting("2", setsSection(), "MailWaitSec");
+    WriteSetting("127.0.0.1", setsSection(), "SMTPMeno");
 }
 
 void TestAlertGate::cleanup()

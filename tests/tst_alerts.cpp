@@ -120,7 +120,7 @@ struct FtpServerWalk
     bool run()
     {
         QSignalSpy ended(monitor.get(), &Monitor::walkEnded);
-        monitor->tart1Click();
+        monitor->start();
         return ended.count() > 0 || ended.wait(30000);
     }
 };
@@ -168,7 +168,7 @@ private slots:
     void mailWithALoginOverTls();
 
 private:
-    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
+    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, setsSection(), ident); }
     void addServer(ServerTable &table, const QString &ip, bool services);
     void setMailWait(int seconds)
     {
@@ -607,7 +607,7 @@ void TestAlerts::failingServerRaisesFourOfEach()
     monitor.walk().setServiceChecks(&checks);
 
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.count() > 0 || ended.wait(60000));
 
     const QList<QJsonObject> mails = sink.messages(4);
@@ -655,7 +655,7 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
         QFile(m_tmp->filePath("alarmbox")).open(QIODevice::WriteOnly);
         QFile(m_tmp->filePath("warning.wav")).open(QIODevice::WriteOnly);
         QSignalSpy ended(&monitor, &Monitor::walkEnded);
-        monitor.tart1Click();
+        monitor.start();
         QVERIFY(ended.count() > 0 || ended.wait(30000));
         const QString cause = probe.socketProblem().section('\n', 0, 0);
         QVERIFY(cause.contains(QStringLiteral("ICMP socket")));
@@ -953,7 +953,7 @@ void TestAlerts::alertCallRunsNoEventLoop()
     else if (kind == "service")
         m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
     else
-        m_dispatch->RaiseRecovery(*m_worker, "10.0.0.7", "PING", 180);
+        m_dispatch->raiseRecovery(*m_worker, "10.0.0.7", "PING", 180);
     order << "returned";
     QTRY_COMPARE_WITH_TIMEOUT(m_rpt, lines, 10000);
     QCOMPARE(order, QStringList({"returned", "posted"}));

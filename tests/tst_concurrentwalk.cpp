@@ -45,12 +45,12 @@ struct RecordingAlerts : CheckAlert
     void raise(ReportLines &worker, const QString &address, const QString &errorText) override
     {
         raised << worker.HostEdit() + " PING " + address + " " + errorText;
-        worker.WriteLine("alert: ping " + address);
+        worker.writeLine("alert: ping " + address);
     }
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override
     {
         raised << worker.HostEdit() + " " + service + " " + host;
-        worker.WriteLine("alert: " + service);
+        worker.writeLine("alert: " + service);
     }
 };
 
@@ -129,8 +129,8 @@ struct Rig
         rpt.clear();
         alerts.raised.clear();
         QSignalSpy ended(&monitor, &Monitor::walkEnded);
-        monitor.tart1Click();
-        monitor.Stop1Click();   // no second walk: the one under way runs to its end
+        monitor.start();
+        monitor.stop();   // no second walk: the one under way runs to its end
         return ended.count() > 0 || ended.wait(60000);
     }
 };
@@ -311,8 +311,8 @@ void TestConcurrentWalk::pageAndCursorChangeNothingChecked()
     rig.settings.snapshot->allAtOnce = true;
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
-    rig.monitor.tart1Click();
-    rig.monitor.Stop1Click();
+    rig.monitor.start();
+    rig.monitor.stop();
     // While the first server's echo waits: another row chosen, then edited and posted.
     rig.table.moveToRecord(rig.table.nextRecord(rig.table.nextRecord(-1)));
     rig.table.edit();
@@ -338,14 +338,14 @@ void TestConcurrentWalk::walkFallingDueWaitsForTheOneUnderWay()
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy started(&rig.monitor, &Monitor::walkStarted);
     QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
-    rig.monitor.tart1Click();
+    rig.monitor.start();
     QVERIFY(!rig.monitor.holdsMinutes());
-    rig.monitor.AMClock1Minute();   // due while the echo waits
+    rig.monitor.minutePassed();   // due while the echo waits
     QCOMPARE(started.count(), 1);
     QVERIFY(ended.wait(10000));
     QTRY_COMPARE(started.count(), 2);   // the one that fell due
-    rig.monitor.AMClock1Minute();
-    rig.monitor.Stop1Click();
+    rig.monitor.minutePassed();
+    rig.monitor.stop();
     QVERIFY(ended.wait(10000));
     QTest::qWait(200);
     QCOMPARE(started.count(), 2);
@@ -365,7 +365,7 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
     rig.settings.snapshot->allAtOnce = true;
     rig.settings.root = rig.tmp.filePath("reports");
     QSignalSpy ended(&rig.monitor, &Monitor::walkEnded);
-    rig.monitor.tart1Click();
+    rig.monitor.start();
     QTRY_COMPARE(silentFtp.connections, 1);
     rig.monitor.stopWalk();
     QCOMPARE(ended.count(), 1);
@@ -389,7 +389,7 @@ struct EngineRig
 
     explicit EngineRig(const QList<Entry> &entries)
     {
-        WriteSetting(QStringLiteral("127.0.0.1"), SetsSection(), QStringLiteral("SMTPMeno"));
+        WriteSetting(QStringLiteral("127.0.0.1"), setsSection(), QStringLiteral("SMTPMeno"));
         settings.snapshot = WalkSnapshot();
         settings.snapshot->allAtOnce = true;
         settings.snapshot->mail.wait = {1, {}};
@@ -416,8 +416,8 @@ void TestConcurrentWalk::deadMailServerCostsOneBoundPerWalk()
     EngineRig rig({{"192.0.2.11"}, {"192.0.2.12"}, {"192.0.2.13"}});
     for (int walk = 1; walk <= 2; ++walk) {
         QSignalSpy ended(&rig.monitor(), &Monitor::walkEnded);
-        rig.monitor().tart1Click();
-        rig.monitor().Stop1Click();
+        rig.monitor().start();
+        rig.monitor().stop();
         QVERIFY(ended.wait(20000));
         QCOMPARE(rig.mailServer.connections, walk);
     }
@@ -435,7 +435,7 @@ void TestConcurrentWalk::quittingDuringAlertMailKeepsWhatWasWritten()
 {
     EngineRig rig({{"192.0.2.14"}, {"192.0.2.15"}});
     QSignalSpy ended(&rig.monitor(), &Monitor::walkEnded);
-    rig.monitor().tart1Click();
+    rig.monitor().start();
     QTRY_COMPARE_WITH_TIMEOUT(rig.mailServer.connections, 1, 10000);
     rig.monitor().stopWalk();
     QCOMPARE(ended.count(), 1);

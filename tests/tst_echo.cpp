@@ -45,13 +45,13 @@ struct EventLog
     QStringList events;
 };
 
-// One echo through StartEcho, waited for in the event loop as a caller's own loop would: the
+// One echo through startEcho, waited for in the event loop as a caller's own loop would: the
 // replies its OnEchoReply gave (0 or 1), 0 when the target was refused (no event comes then),
 // -1 when no OnEchoReply came at all.
 static int echoOnce(Ping &ping)
 {
     QSignalSpy replies(&ping, &Ping::OnEchoReply);
-    if (!ping.StartEcho())
+    if (!ping.startEcho())
         return 0;
     if (!QTest::qWaitFor([&replies] { return !replies.isEmpty(); }, ping.Timeout() + 10000))
         return -1;
@@ -297,7 +297,7 @@ void TestEcho::startEchoAnswersFromTheEventLoop()
     EventLog log(&ping);
     ping.setAddress("127.0.0.1");
 
-    QVERIFY(ping.StartEcho());
+    QVERIFY(ping.startEcho());
     // The request is announced at once; the answer is handed over later, from the event loop.
     QCOMPARE(log.events, QStringList{"request:56:127.0.0.1:127.0.0.1"});
     QVERIFY(ping.echoPending());
@@ -309,8 +309,8 @@ void TestEcho::startEchoAnswersFromTheEventLoop()
 
     // A cancelled echo hands nothing over, and the next one matches its own answer.
     log.events.clear();
-    QVERIFY(ping.StartEcho());
-    ping.CancelEcho();
+    QVERIFY(ping.startEcho());
+    ping.cancelEcho();
     QTest::qWait(200);
     QCOMPARE(log.events, QStringList{"request:56:127.0.0.1:127.0.0.1"});
     QCOMPARE(echoOnce(ping), 1);
@@ -318,7 +318,7 @@ void TestEcho::startEchoAnswersFromTheEventLoop()
     // A refused target starts nothing.
     log.events.clear();
     ping.setAddress("255.255.255.255");
-    QVERIFY(!ping.StartEcho());
+    QVERIFY(!ping.startEcho());
     QVERIFY(!ping.echoPending());
     QCOMPARE(log.events, QStringList{"display:Invalid host address"});
 }
@@ -328,12 +328,12 @@ void TestEcho::invalidTarget()
     Ping ping;
     EventLog log(&ping);
     ping.setAddress("255.255.255.255");
-    QVERIFY(!ping.StartEcho());
+    QVERIFY(!ping.startEcho());
     QCOMPARE(log.events, QStringList { "display:Invalid host address" });
     QCOMPARE(ping.ErrorText(), "Bad Destination");
 
     // A target that was refused once is still refused, and a new address is taken up again.
-    QVERIFY(!ping.StartEcho());
+    QVERIFY(!ping.startEcho());
     QVERIFY(!ping.echoPending());
     ping.setAddress("127.0.0.1");
     QCOMPARE(echoOnce(ping), 1);

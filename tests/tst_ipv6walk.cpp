@@ -43,7 +43,7 @@ struct RecordingAlert : CheckAlert
     {
         serviceCalls << "alert " + host + " " + service;
     }
-    void ServiceAnswered(ReportLines &, const QString &host, const QString &service) override
+    void serviceAnswered(ReportLines &, const QString &host, const QString &service) override
     {
         serviceCalls << "answered " + host + " " + service;
     }
@@ -145,7 +145,7 @@ void TestIpv6Walk::addServer(const QString &ip, bool services)
 void TestIpv6Walk::runWalk()
 {
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QVERIFY(ended.count() > 0 || ended.wait(60000));
 }
 

@@ -84,7 +84,7 @@ private slots:
     void skipTurnedOffTriesAgain();
 
 private:
-    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, SetsSection(), ident); }
+    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, setsSection(), ident); }
     void raise(const QString &kind);
     bool waitSettled(int count, int ms = 5000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
 
@@ -135,7 +135,7 @@ void TestMailWithoutWaiting::raise(const QString &kind)
     else if (kind == "service")
         m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     else
-        m_dispatch->RaiseRecovery(m_worker, "10.0.0.7", "PING", 180);
+        m_dispatch->raiseRecovery(m_worker, "10.0.0.7", "PING", 180);
 }
 
 void TestMailWithoutWaiting::callReturnsBeforeTheServerIsReached_data()
@@ -254,7 +254,7 @@ void TestMailWithoutWaiting::mailsGoOutInTheOrderOfTheAlerts()
     m_dispatch->raise(m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(m_worker, "10.0.0.7", "FTP");
     m_settings.mailTo = {"anna@example.test\r\nRCPT TO:<x@y>"};
-    m_dispatch->RaiseRecovery(m_worker, "10.0.0.7", "PING", 180);
+    m_dispatch->raiseRecovery(m_worker, "10.0.0.7", "PING", 180);
     m_events << QStringLiteral("returned");
     QVERIFY(waitSettled(3));
     const QString recovery = AlertDispatch::recoveryLine("PING", 180);

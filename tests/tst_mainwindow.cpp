@@ -128,8 +128,8 @@ void TestMainWindow::startReadsTheSettingsFileOnce()
     window.FormCreate();
 
     QCOMPARE(SettingsStore::fileReadings() - before, quint64(1));
-    QCOMPARE(window.settingsPage()->Edit2->text(), QStringLiteral("smtp.example.test"));
-    QCOMPARE(window.settingsPage()->Spin->value(), 45);
+    QCOMPARE(window.settingsPage()->mailAccountEdit->text(), QStringLiteral("smtp.example.test"));
+    QCOMPARE(window.settingsPage()->intervalSpin->value(), 45);
     QCOMPARE(window.advancedPage()->KeepSpin->value(), 9);
     QVERIFY(table.isOpen());
 }
@@ -214,7 +214,7 @@ void TestMainWindow::recordCountNoticeAtStart()
     window.FormCreate();
     QCOMPARE(m_boxes.shown, boxes);
     window.show();
-    QCOMPARE(window.serverPage()->DBEdit5->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(window.serverPage()->addressEdit->text(), QStringLiteral("127.0.0.1"));
 }
 
 // The window opens with the first page only; the others are made when shown, at the size the
@@ -238,7 +238,7 @@ void TestMainWindow::laterPagesAreMadeWhenFirstShown()
     pages->setCurrentIndex(1);
     auto *settings = window.findChild<SettingsPage *>();
     QVERIFY(settings && settings->isVisible());
-    QCOMPARE(settings->DE->text(), QStringLiteral("/srv/reporty"));
+    QCOMPARE(settings->reportFolderEdit->text(), QStringLiteral("/srv/reporty"));
     QVERIFY(!window.findChild<AdvancedPage *>());
     pages->setCurrentIndex(2);
     auto *advanced = window.findChild<AdvancedPage *>();
@@ -306,14 +306,14 @@ void TestMainWindow::autostartEntriesWithoutThePage()
     const auto started = startedWindow();
     QVERIFY(started);
     MainWindow &window = started->window;
-    const QString entry = AutostartEntryPath();
+    const QString entry = autostartEntryPath();
     QVERIFY(entry.startsWith(m_dir->path()));
     QVERIFY(!QFile::exists(entry));
 
-    window.findChild<QAction *>(QStringLiteral("Spapritarte1"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("startWithSessionAction"))->trigger();
     QVERIFY(QFile::exists(entry));
     QVERIFY(fileBytes(entry).contains("Exec="));
-    window.findChild<QAction *>(QStringLiteral("Nespapritarte1"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("stopStartingWithSessionAction"))->trigger();
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!window.findChild<SettingsPage *>());
 }
@@ -337,11 +337,11 @@ void TestMainWindow::tabLeavesLaterPagesForTheCloseButton()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *pages = window.findChild<QTabWidget *>();
     pages->setCurrentIndex(page);
-    QWidget *last = page == 1 ? static_cast<QWidget *>(window.settingsPage()->Button1) : window.advancedPage()->SaveButton;
+    QWidget *last = page == 1 ? static_cast<QWidget *>(window.settingsPage()->saveButton) : window.advancedPage()->SaveButton;
     last->setFocus();
     QTest::keyClick(last, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), window.Button2);
-    QTest::keyClick(window.Button2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.closeButton);
+    QTest::keyClick(window.closeButton, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(pages->widget(page)->isAncestorOf(QApplication::focusWidget()));
 }
@@ -367,16 +367,16 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     window.FormCreate();
     window.show();
     QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Insert));
-    QTest::keyClicks(window.serverPage()->DBEdit5, QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(window.serverPage()->addressEdit, QStringLiteral("127.0.0.1"));
     QVERIFY(window.serverPage()->pressNavigator(ServerPage::NavigateButton::Post));
     if (typed)
-        window.settingsPage()->DE->setText(reports);
-    QVERIFY(!window.tart1->isChecked() && !window.Stop1->isChecked());
+        window.settingsPage()->reportFolderEdit->setText(reports);
+    QVERIFY(!window.startAction->isChecked() && !window.stopAction->isChecked());
 
     QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
-    window.tart1->trigger();
-    QVERIFY(window.tart1->isChecked());
-    QVERIFY(!window.Stop1->isChecked());
+    window.startAction->trigger();
+    QVERIFY(window.startAction->isChecked());
+    QVERIFY(!window.stopAction->isChecked());
     QVERIFY(ended.wait(15000));
 
     const QString rpt = window.reportBox()->toPlainText();
@@ -387,9 +387,9 @@ void TestMainWindow::startWalksTheTableIntoReportBox()
     QCOMPARE(days.size(), 1);
     QVERIFY(QFile::exists(day.filePath(days.first() + QStringLiteral("/127_0_0_1.TXT"))));
 
-    window.Stop1->trigger();
-    QVERIFY(!window.tart1->isChecked());
-    QVERIFY(window.Stop1->isChecked());
+    window.stopAction->trigger();
+    QVERIFY(!window.startAction->isChecked());
+    QVERIFY(window.stopAction->isChecked());
     QCOMPARE(window.findChild<SettingsPage *>() != nullptr, typed);
     // "Rozšírené" never shown: the walk went by the policy as stored.
     QVERIFY(!window.findChild<AdvancedPage *>());
@@ -446,11 +446,11 @@ void TestMainWindow::walkUsesStoredCredentials()
     window.setDataFolder(data);
     window.FormCreate();
     window.show();
-    window.settingsPage()->DE->setText(m_dir->filePath(QStringLiteral("reports")));
+    window.settingsPage()->reportFolderEdit->setText(m_dir->filePath(QStringLiteral("reports")));
     window.monitor().walk().setServiceChecks(&checks);
 
     QSignalSpy ended(&window.monitor(), &Monitor::walkEnded);
-    window.tart1->trigger();
+    window.startAction->trigger();
     QVERIFY(ended.wait(15000));
     QCOMPARE(checks.calls.filter(QStringLiteral("ftp")), QStringList({"ftp 127.0.0.1 /"}));
     QCOMPARE(window.serverPage()->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));

@@ -164,7 +164,7 @@ void TestMetrics::cleanup()
 bool TestMetrics::runWalk()
 {
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     return ended.count() > 0 || ended.wait(30000);
 }
 
@@ -564,8 +564,8 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
         port = QString::number(holder.serverPort());
     else if (port == "free")
         port = QString::number(freePort());
-    WriteSetting(port, SetsSection(), "MetricsPort");
-    WriteSetting(address, SetsSection(), "MetricsAddress");
+    WriteSetting(port, setsSection(), "MetricsPort");
+    WriteSetting(address, setsSection(), "MetricsAddress");
 
     // The endpoint made here, not loaded from the module (tst_headless runs that one).
     MetricsService service([](MetricsListener::Snapshots snapshots, QString &) {

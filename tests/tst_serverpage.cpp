@@ -130,7 +130,7 @@ QByteArray TestServerPage::fileBytes() const
 void TestServerPage::fillAndSave(const QString &ip)
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, ip);
+    type(m_page->addressEdit, ip);
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
 }
 
@@ -139,7 +139,7 @@ void TestServerPage::newRecordShowsItsDefaults()
     const QByteArray before = fileBytes();
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
 
-    QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Checked);
+    QCOMPARE(m_page->enabledSwitch->checkState(), Qt::Checked);
     for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")}) {
         QVERIFY(box->isVisible());
         QCOMPARE(box->checkState(), Qt::Unchecked);
@@ -148,11 +148,11 @@ void TestServerPage::newRecordShowsItsDefaults()
         QVERIFY(!edit->isEnabled());
         QCOMPARE(baseOf(edit), silver);
     }
-    QCOMPARE(QApplication::focusWidget(), m_page->DBEdit5);
+    QCOMPARE(QApplication::focusWidget(), m_page->addressEdit);
     QCOMPARE(fileBytes(), before);
     QVERIFY(m_page->navigatorButton(ServerPage::NavigateButton::Post)->isEnabled());
 
-    type(m_page->DBEdit5, QStringLiteral("10.0.0.7"));
+    type(m_page->addressEdit, QStringLiteral("10.0.0.7"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const QByteArray record = fileBytes().mid(353, 126);
     QCOMPARE(record, QByteArray(" 10.0.0.7") + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN"
@@ -195,7 +195,7 @@ void TestServerPage::saveChecks()
     QFETCH(QString, focus);
 
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, ip);
+    type(m_page->addressEdit, ip);
     if (ftp)
         m_page->switchOf("FTP")->click();
     if (pop)
@@ -222,7 +222,7 @@ void TestServerPage::saveChecks()
     QCOMPARE(m_boxes.shown, QStringList{message});
     QCOMPARE(QApplication::focusWidget(), m_page->editOf(focus));
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
-    QCOMPARE(m_page->DBEdit5->text(), ip);
+    QCOMPARE(m_page->addressEdit->text(), ip);
     QCOMPARE(fileBytes(), before);
 }
 
@@ -231,8 +231,8 @@ void TestServerPage::ftpSwitchFillsAndClearsCredentials()
     fillAndSave(QStringLiteral("ftp.example"));
     m_page->switchOf("FTP")->click();
     QCOMPARE(m_page->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));
-    QCOMPARE(m_page->editOf("FTPPASS")->text(), AnonymousLoginPassword());
-    QVERIFY(!AnonymousLoginPassword().isEmpty());
+    QCOMPARE(m_page->editOf("FTPPASS")->text(), anonymousLoginPassword());
+    QVERIFY(!anonymousLoginPassword().isEmpty());
     for (QLineEdit *edit : {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS")}) {
         QVERIFY(edit->isEnabled());
         QCOMPARE(baseOf(edit), QColor(Qt::white));
@@ -250,7 +250,7 @@ void TestServerPage::ftpSwitchFillsAndClearsCredentials()
 void TestServerPage::popSwitchOffSavesBlankCredentials()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, QStringLiteral("pop.example"));
+    type(m_page->addressEdit, QStringLiteral("pop.example"));
     m_page->switchOf("POP")->click();
     type(m_page->editOf("POPNAME"), QStringLiteral("účet"));
     type(m_page->editOf("POPPASS"), QStringLiteral("tajné"));
@@ -269,9 +269,9 @@ void TestServerPage::popSwitchOffSavesBlankCredentials()
 void TestServerPage::pingSwitchHidesServicesAndKeepsLetters()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, QStringLiteral("web.example"));
+    type(m_page->addressEdit, QStringLiteral("web.example"));
     m_page->switchOf("HTTP")->click(); // HTTP on
-    m_page->DBCheckBox1->click(); // PING off
+    m_page->enabledSwitch->click(); // PING off
     for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
@@ -305,7 +305,7 @@ void TestServerPage::ruleWhileBrowsingOnlyShows()
     // A record with FTP on and no credentials, after one with FTP off.
     fillAndSave(QStringLiteral("plain"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, QStringLiteral("ftp.example"));
+    type(m_page->addressEdit, QStringLiteral("ftp.example"));
     m_table->setValue(QStringLiteral("FTP"), QStringLiteral("Y"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const int ftpRecord = m_table->currentRecord();
@@ -318,17 +318,17 @@ void TestServerPage::ruleWhileBrowsingOnlyShows()
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
 
     // Once the user edits the record, what the page shows is what is saved.
-    type(m_page->DBEdit5, QStringLiteral("x"));
+    type(m_page->addressEdit, QStringLiteral("x"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPNAME")), QStringLiteral("anonymous"));
-    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPPASS")), AnonymousLoginPassword());
+    QCOMPARE(m_table->storedValue(ftpRecord, QStringLiteral("FTPPASS")), anonymousLoginPassword());
 }
 
 void TestServerPage::typingIntoEmptyTableKeepsFirstKey()
 {
-    type(m_page->DBEdit5, QStringLiteral("10.0.0.1"));
+    type(m_page->addressEdit, QStringLiteral("10.0.0.1"));
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
-    QCOMPARE(m_page->DBEdit5->text(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(m_page->addressEdit->text(), QStringLiteral("10.0.0.1"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     QCOMPARE(m_table->storedValue(m_table->currentRecord(), QStringLiteral("IP")), QStringLiteral("10.0.0.1"));
 }
@@ -336,15 +336,15 @@ void TestServerPage::typingIntoEmptyTableKeepsFirstKey()
 void TestServerPage::pingOffHidesServicesWhenShown()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, QStringLiteral("quiet"));
-    m_page->DBCheckBox1->click();
+    type(m_page->addressEdit, QStringLiteral("quiet"));
+    m_page->enabledSwitch->click();
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
 
     // A new page starts with the box unchecked, so showing "N" changes no state.
     m_page = std::make_unique<ServerPage>(*m_table);
     m_page->show();
     m_page->FormShow();
-    QCOMPARE(m_page->DBCheckBox1->checkState(), Qt::Unchecked);
+    QCOMPARE(m_page->enabledSwitch->checkState(), Qt::Unchecked);
     for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
 }
@@ -370,8 +370,8 @@ void TestServerPage::deleteAsksFirst()
     QCOMPARE(bytes.size(), size);
     QCOMPARE(bytes.at(353 + 126), answer ? '*' : ' ');
     QCOMPARE(m_table->liveCount(), answer ? 1 : 2);
-    QCOMPARE(m_page->DBGrid1->model()->rowCount(), answer ? 1 : 2);
-    QCOMPARE(m_page->DBEdit5->text(), answer ? QStringLiteral("first") : QStringLiteral("second"));
+    QCOMPARE(m_page->serverGrid->model()->rowCount(), answer ? 1 : 2);
+    QCOMPARE(m_page->addressEdit->text(), answer ? QStringLiteral("first") : QStringLiteral("second"));
 }
 
 // While the page is open, a reader of the file (another dBase tool, the export) sees each saved
@@ -395,12 +395,12 @@ void TestServerPage::anotherReaderSeesEverySaveAtOnce()
 void TestServerPage::ctrlDeleteInListAsks()
 {
     fillAndSave(QStringLiteral("only"));
-    m_page->DBGrid1->setFocus();
-    QTest::keyClick(m_page->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    m_page->serverGrid->setFocus();
+    QTest::keyClick(m_page->serverGrid, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Potvrdenie|Má sa vymazať záznam?")});
     QCOMPARE(m_table->liveCount(), 0);
     // Insert in the list adds nothing.
-    QTest::keyClick(m_page->DBGrid1, Qt::Key_Insert);
+    QTest::keyClick(m_page->serverGrid, Qt::Key_Insert);
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
 }
 
@@ -408,11 +408,11 @@ void TestServerPage::listClickSavesChangedRecord()
 {
     fillAndSave(QStringLiteral("one"));
     fillAndSave(QStringLiteral("two"));
-    type(m_page->DBEdit5, QStringLiteral("x"));
+    type(m_page->addressEdit, QStringLiteral("x"));
     QCOMPARE(m_table->state(), ServerTable::State::Edit);
-    m_page->DBGrid1->selectRow(0);
+    m_page->serverGrid->selectRow(0);
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
-    QCOMPARE(m_page->DBEdit5->text(), QStringLiteral("one"));
+    QCOMPARE(m_page->addressEdit->text(), QStringLiteral("one"));
     QCOMPARE(m_table->storedValue(m_table->recordAt(1), QStringLiteral("IP")), QStringLiteral("twox"));
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -426,14 +426,14 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
 
     // The record boxes take no keys while there is no table: no error box per keystroke.
     m_boxes.shown.clear();
-    for (QWidget *box : std::initializer_list<QWidget *>{m_page->DBEdit5, m_page->DBCheckBox1, m_page->editOf("FTPNAME")})
+    for (QWidget *box : std::initializer_list<QWidget *>{m_page->addressEdit, m_page->enabledSwitch, m_page->editOf("FTPNAME")})
         QVERIFY(!box->isEnabled());
-    QTest::keyClicks(m_page->DBEdit5, QStringLiteral("10.0.0.7"));
+    QTest::keyClicks(m_page->addressEdit, QStringLiteral("10.0.0.7"));
     QVERIFY(m_boxes.shown.isEmpty());
-    QCOMPARE(m_page->DBEdit5->text(), QString());
+    QCOMPARE(m_page->addressEdit->text(), QString());
 
     m_table->open();
-    QVERIFY(m_page->DBEdit5->isEnabled());
+    QVERIFY(m_page->addressEdit->isEnabled());
 }
 
 // An address the walk could not use is refused with a word on what to change, by the rule the
@@ -465,10 +465,10 @@ void TestServerPage::ipv6AddressChecks()
     QFETCH(bool, ipv6);
     QFETCH(QString, ip);
     QFETCH(QString, message);
-    WriteIpv6Setting(ipv6);
+    writeIpv6Setting(ipv6);
 
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
-    type(m_page->DBEdit5, ip);
+    type(m_page->addressEdit, ip);
     const QByteArray before = fileBytes();
     const bool saved = m_page->pressNavigator(ServerPage::NavigateButton::Post);
     QCOMPARE(saved, message.isEmpty());
@@ -477,7 +477,7 @@ void TestServerPage::ipv6AddressChecks()
         QCOMPARE(fileBytes().mid(353 + 1, 40), ip.toLatin1().leftJustified(40, ' '));
         return;
     }
-    QCOMPARE(QApplication::focusWidget(), m_page->DBEdit5);
+    QCOMPARE(QApplication::focusWidget(), m_page->addressEdit);
     QCOMPARE(m_table->state(), ServerTable::State::Insert);
     QCOMPARE(fileBytes(), before);
 }
@@ -501,17 +501,17 @@ void TestServerPage::addressBeyondTheFieldIsSaid()
     QFETCH(bool, ipv6);
     QFETCH(bool, paste);
     QFETCH(QStringList, shown);
-    WriteIpv6Setting(ipv6);
+    writeIpv6Setting(ipv6);
 
     const QString longForm = QStringLiteral("0000:0000:0000:0000:0000:ffff:192.168.100.200");
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
     if (paste) {
         QApplication::clipboard()->setText(longForm);
-        m_page->DBEdit5->paste();
+        m_page->addressEdit->paste();
     } else {
-        type(m_page->DBEdit5, longForm);
+        type(m_page->addressEdit, longForm);
     }
-    QCOMPARE(m_page->DBEdit5->text(), longForm.left(40));
+    QCOMPARE(m_page->addressEdit->text(), longForm.left(40));
     QCOMPARE(m_boxes.shown, shown);   // once, however many keys went beyond
     QVERIFY(IpAddressField::tooLongMessage().contains(QStringLiteral("najviac 40 znakov")));
 }

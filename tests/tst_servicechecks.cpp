@@ -175,12 +175,12 @@ void TestServiceChecks::initTestCase()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
-    WriteSetting(QStringLiteral("1"), SetsSection(), "NetWaitSec");
-    WriteSetting(QStringLiteral("1"), SetsSection(), "NetCheckSec");
-    WriteSetting(QStringLiteral("fromstore"), SetsSection(), "HeloName");
-    QCOMPARE(NetworkWaitSeconds(), 1);
-    QCOMPARE(NetworkCheckSeconds(), 1);
-    QCOMPARE(HeloIdentity(), QStringLiteral("fromstore"));
+    WriteSetting(QStringLiteral("1"), setsSection(), "NetWaitSec");
+    WriteSetting(QStringLiteral("1"), setsSection(), "NetCheckSec");
+    WriteSetting(QStringLiteral("fromstore"), setsSection(), "HeloName");
+    QCOMPARE(networkWaitSeconds(), 1);
+    QCOMPARE(networkCheckSeconds(), 1);
+    QCOMPARE(heloIdentity(), QStringLiteral("fromstore"));
 }
 
 void TestServiceChecks::cleanup()
@@ -658,7 +658,7 @@ void TestServiceChecks::slowStepsPassDribbleIsCut()
 // read it would give up on this peer, which takes 1.5 s at every step, or say the wrong HELO.
 void TestServiceChecks::boundsAndNamesComeOnlyFromTheRequest()
 {
-    QCOMPARE(NetworkWaitSeconds(), 1);
+    QCOMPARE(networkWaitSeconds(), 1);
     ScriptedPeer peer;
     peer.greeting = "220 mx\r\n";
     peer.replies = {"250 mx\r\n", "221 bye\r\n"};

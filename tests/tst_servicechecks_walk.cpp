@@ -95,7 +95,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     connect(&monitor, &Monitor::reportLine, this, [&rpt](const QString &line) { rpt << line; });
 
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.count() > 0 || ended.wait(60000));
 
     const auto report = [&](const QString &host) {
@@ -171,7 +171,7 @@ void TestServiceChecksWalk::figuresOfAnEntryShareItsText()
     figures.watch(monitor);
 
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.count() > 0 || ended.wait(60000));
 
     QStringList keys;
@@ -193,8 +193,8 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
     QVERIFY(answerEcho.open(QIODevice::WriteOnly) && answerEcho.write("0") == 1);
     answerEcho.close();
     TestFolder tmp;
-    WriteSetting("2", SetsSection(), "NetWaitSec");
-    WriteSetting("3", SetsSection(), "AlertConfirm");
+    WriteSetting("2", setsSection(), "NetWaitSec");
+    WriteSetting("3", setsSection(), "AlertConfirm");
     const QHostAddress any(QHostAddress::AnyIPv4);
     ScriptedPeer http(80, any), ftp(21, any), smtp(25, any), pop(110, any);
     ftp.greeting = "220 ready\r\n";
@@ -222,7 +222,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
         MonitorEngine engine(table, settings, nullptr, {}, dir.filePath("alertstate.json"));
         const quint64 before = SettingsStore::fileReadings();
         QSignalSpy ended(&engine.monitor(), &Monitor::walkEnded);
-        engine.monitor().tart1Click();
+        engine.monitor().start();
         if (!ended.wait(120000))
             return -2;
         const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().ReportFolder, "127.0.0.2"));

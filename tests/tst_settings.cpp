@@ -122,14 +122,14 @@ void TestSettings::viewerKeyReachesMonitorStore()
 {
     // The monitor as shipped writes under its own file name; the viewer reads by the fixed name.
     SettingsStore("sentinex").write("/var/reports", "Sets", "Dir");
-    QCOMPARE(ReadSetting("Sets", "Dir", ViewerStoreKey()), QStringLiteral("/var/reports"));
-    QCOMPARE(SettingsStore(ViewerStoreKey()).filePath(), QDir(configFolder()).filePath("sentinex.ini"));
+    QCOMPARE(ReadSetting("Sets", "Dir", viewerStoreKey()), QStringLiteral("/var/reports"));
+    QCOMPARE(SettingsStore(viewerStoreKey()).filePath(), QDir(configFolder()).filePath("sentinex.ini"));
 
     // This program's own key folds the same way.
     WriteSetting("7", "Sets", "Interval");
     QCOMPARE(ReadSetting("Sets", "Interval", "TST_SETTINGS"), QStringLiteral("7"));
     // A monitor under another name keeps a store the viewer does not see.
-    QCOMPARE(ReadSetting("Sets", "Interval", ViewerStoreKey()), QString());
+    QCOMPARE(ReadSetting("Sets", "Interval", viewerStoreKey()), QString());
 }
 
 void TestSettings::foreignFileGivesEmpty_data()
@@ -145,12 +145,12 @@ void TestSettings::foreignFileGivesEmpty()
 {
     QFETCH(QByteArray, content);
     QVERIFY(QDir().mkpath(configFolder()));
-    QFile file(SettingsStore(ViewerStoreKey()).filePath());
+    QFile file(SettingsStore(viewerStoreKey()).filePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    QCOMPARE(ReadSetting("Sets", "Dir", ViewerStoreKey()), QString());
-    QCOMPARE(NetworkWaitSeconds(ViewerStoreKey()), 10);
+    QCOMPARE(ReadSetting("Sets", "Dir", viewerStoreKey()), QString());
+    QCOMPARE(networkWaitSeconds(viewerStoreKey()), 10);
 }
 
 void TestSettings::folderInPlaceOfStoreThrows()
@@ -264,14 +264,14 @@ void TestSettings::extraSettings()
     QFETCH(QString, expected);
     WriteSetting(stored, "Sets", ident);
     const QHash<QString, std::function<QString()>> getters = {
-        {"AnonFtpPassword", [] { return AnonymousLoginPassword(); }},
-        {"MailFrom", [] { return AlertSenderAddress(); }},
-        {"HeloName", [] { return HeloIdentity(); }},
-        {"NetWaitSec", [] { return QString::number(NetworkWaitSeconds()); }},
-        {"MailWaitSec", [] { return QString::number(MailWaitSeconds()); }},
-        {"NetCheckSec", [] { return QString::number(NetworkCheckSeconds()); }},
-        {"SupportMail", [] { return SupportAddress(); }},
-        {"Author", [] { return AuthorName(); }},
+        {"AnonFtpPassword", [] { return anonymousLoginPassword(); }},
+        {"MailFrom", [] { return alertSenderAddress(); }},
+        {"HeloName", [] { return heloIdentity(); }},
+        {"NetWaitSec", [] { return QString::number(networkWaitSeconds()); }},
+        {"MailWaitSec", [] { return QString::number(mailWaitSeconds()); }},
+        {"NetCheckSec", [] { return QString::number(networkCheckSeconds()); }},
+        {"SupportMail", [] { return supportAddress(); }},
+        {"Author", [] { return authorName(); }},
     };
     QVERIFY(getters.contains(ident));
     QCOMPARE(getters.value(ident)(), expected);
@@ -330,9 +330,9 @@ void TestSettings::timeSettingsKeptInRange()
     WriteSetting(stored, "Sets", ident);
     WriteSetting(netWait, "Sets", "NetWaitSec");
     const QHash<QString, std::function<SecondsSetting()>> getters = {
-        {"NetWaitSec", [] { return NetworkWait(); }},
-        {"MailWaitSec", [] { return MailWait(); }},
-        {"NetCheckSec", [] { return NetworkCheck(); }},
+        {"NetWaitSec", [] { return networkWait(); }},
+        {"MailWaitSec", [] { return mailWait(); }},
+        {"NetCheckSec", [] { return networkCheck(); }},
     };
     QVERIFY(getters.contains(ident));
     const SecondsSetting setting = getters.value(ident)();
@@ -520,11 +520,11 @@ void TestSettings::recipientAcceptable()
 void TestSettings::autostartOnTwiceLeavesOneEntry()
 {
     const QString folder = m_home->filePath("xdg1/autostart");
-    QCOMPARE(AutostartEntryPath(), QDir(folder).filePath("SentinexMMS.desktop"));
+    QCOMPARE(autostartEntryPath(), QDir(folder).filePath("SentinexMMS.desktop"));
     SetAutostart(true, "/opt/old/sentinex");
     SetAutostart(true, "/opt/sentinex/sentinex");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"SentinexMMS.desktop"});
-    QFile entry(AutostartEntryPath());
+    QFile entry(autostartEntryPath());
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = entry.readAll().split('\n');
     QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
@@ -534,7 +534,7 @@ void TestSettings::autostartOnTwiceLeavesOneEntry()
     QVERIFY(!QFileInfo::exists(m_home->filePath("xdg2/autostart")));
 
     SetAutostart(false, "/opt/sentinex/sentinex");
-    QVERIFY(!QFileInfo::exists(AutostartEntryPath()));
+    QVERIFY(!QFileInfo::exists(autostartEntryPath()));
 }
 
 void TestSettings::autostartOffWithoutEntryDoesNothing()
@@ -560,7 +560,7 @@ void TestSettings::autostartQuotesExec()
     QFETCH(QString, path);
     QFETCH(QByteArray, execLine);
     SetAutostart(true, path);
-    QFile file(AutostartEntryPath());
+    QFile file(autostartEntryPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     QVERIFY2(lines.contains(execLine), file.fileName().toUtf8());
@@ -573,7 +573,7 @@ void TestSettings::autostartUnwritableIsSilent()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SetAutostart(true, "/opt/sentinex/sentinex");
-    QVERIFY(!QFileInfo::exists(AutostartEntryPath()));
+    QVERIFY(!QFileInfo::exists(autostartEntryPath()));
     QVERIFY(!QFileInfo::exists(m_home->filePath("xdg2/autostart")));
     SetAutostart(false, "/opt/sentinex/sentinex");
 }
@@ -583,13 +583,13 @@ void TestSettings::autostartSkipsRelativeFolders()
 {
     QDir::setCurrent(m_home->path());
     qputenv("XDG_CONFIG_DIRS", "xdg0:" + m_home->filePath(QStringLiteral("xdg1")).toUtf8());
-    QCOMPARE(AutostartEntryPath(), m_home->filePath("xdg1/autostart/SentinexMMS.desktop"));
+    QCOMPARE(autostartEntryPath(), m_home->filePath("xdg1/autostart/SentinexMMS.desktop"));
     SetAutostart(true, "/opt/sentinex/sentinex");
     QVERIFY(QFileInfo::exists(m_home->filePath("xdg1/autostart/SentinexMMS.desktop")));
     QVERIFY(!QFileInfo::exists(m_home->filePath("xdg0")));
 
     qputenv("XDG_CONFIG_DIRS", "xdg0");
-    QCOMPARE(AutostartEntryPath(), QStringLiteral("/etc/xdg/autostart/SentinexMMS.desktop"));
+    QCOMPARE(autostartEntryPath(), QStringLiteral("/etc/xdg/autostart/SentinexMMS.desktop"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

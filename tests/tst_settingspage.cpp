@@ -234,18 +234,18 @@ void TestSettingsPage::load()
 
     auto page = newPage();
     // Values from before must not survive a load.
-    page->VO->setChecked(!vo);
-    page->Edit4->setText("stale");
-    page->ListBox1->addItem("stale@b.sk");
+    page->warningWindowsBox->setChecked(!vo);
+    page->externalProgramEdit->setText("stale");
+    page->recipientList->addItem("stale@b.sk");
     page->LoadSettings();
 
-    QCOMPARE(page->VO->isChecked(), vo);
-    QCOMPARE(page->Spin->value(), interval);
-    QCOMPARE(page->DE->text(), dir);
-    QCOMPARE(page->Edit3->text(), smtpServer);
-    QCOMPARE(page->Edit4->text(), QString());
-    QCOMPARE(page->Edit2->text(), QString());
-    QCOMPARE(page->ListBox1->count(), 0);
+    QCOMPARE(page->warningWindowsBox->isChecked(), vo);
+    QCOMPARE(page->intervalSpin->value(), interval);
+    QCOMPARE(page->reportFolderEdit->text(), dir);
+    QCOMPARE(page->mailServerEdit->text(), smtpServer);
+    QCOMPARE(page->externalProgramEdit->text(), QString());
+    QCOMPARE(page->mailAccountEdit->text(), QString());
+    QCOMPARE(page->recipientList->count(), 0);
     // No recipients file yet: an empty one is made.
     QVERIFY(QFileInfo(m_recipients).isFile());
     QCOMPARE(QFileInfo(m_recipients).size(), 0);
@@ -289,8 +289,8 @@ void TestSettingsPage::shownBeforeThePageIsMade()
     QCOMPARE(shown.reportRootText(), page->reportRootText());
 
     shown.setPage(page.get());
-    page->Edit4->setText(QStringLiteral("typed.sh"));
-    page->Spin->setValue(7);
+    page->externalProgramEdit->setText(QStringLiteral("typed.sh"));
+    page->intervalSpin->setValue(7);
     QCOMPARE(shown.externalProgram(), QStringLiteral("typed.sh"));
     QCOMPARE(shown.intervalText(), QStringLiteral("7"));
 }
@@ -342,9 +342,9 @@ void TestSettingsPage::loadDropsUnsavedRecipients()
     QCOMPARE(page->recipients(), stored);
 
     page->recipientAnswer = "new@firma.sk";
-    page->SpeedButton3Click();
-    page->ListBox1->setCurrentRow(0);
-    page->SpeedButton4Click();
+    page->addRecipient();
+    page->recipientList->setCurrentRow(0);
+    page->removeRecipient();
     QCOMPARE(page->recipients(), (QStringList{QStringLiteral("Štefán <0905111222>"), "new@firma.sk"}));
 
     page->LoadSettings();
@@ -355,14 +355,14 @@ void TestSettingsPage::saveRoundTrip()
 {
     auto page = newPage();
     page->LoadSettings();
-    page->VO->setChecked(true);
-    page->Edit4->setText("/opt/alarm/zvonec.sh");
-    page->Spin->setValue(15);
-    page->Edit2->setText(QStringLiteral("účet"));
-    page->Edit3->setText("mail.firma.sk");
-    page->DE->setText(QStringLiteral("/srv/správy"));
-    page->ListBox1->addItems({QStringLiteral("Ľuboš@firma.sk"), "0905123456"});
-    page->Button1Click();
+    page->warningWindowsBox->setChecked(true);
+    page->externalProgramEdit->setText("/opt/alarm/zvonec.sh");
+    page->intervalSpin->setValue(15);
+    page->mailAccountEdit->setText(QStringLiteral("účet"));
+    page->mailServerEdit->setText("mail.firma.sk");
+    page->reportFolderEdit->setText(QStringLiteral("/srv/správy"));
+    page->recipientList->addItems({QStringLiteral("Ľuboš@firma.sk"), "0905123456"});
+    page->saveWithErrorBox();
     QCOMPARE(m_boxes.errors, QStringList());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
@@ -372,12 +372,12 @@ void TestSettingsPage::saveRoundTrip()
 
     auto again = newPage();
     again->LoadSettings();
-    QCOMPARE(again->VO->isChecked(), true);
-    QCOMPARE(again->Edit4->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
-    QCOMPARE(again->Spin->value(), 15);
-    QCOMPARE(again->Edit2->text(), QStringLiteral("účet"));
-    QCOMPARE(again->Edit3->text(), QStringLiteral("mail.firma.sk"));
-    QCOMPARE(again->DE->text(), QStringLiteral("/srv/správy"));
+    QCOMPARE(again->warningWindowsBox->isChecked(), true);
+    QCOMPARE(again->externalProgramEdit->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
+    QCOMPARE(again->intervalSpin->value(), 15);
+    QCOMPARE(again->mailAccountEdit->text(), QStringLiteral("účet"));
+    QCOMPARE(again->mailServerEdit->text(), QStringLiteral("mail.firma.sk"));
+    QCOMPARE(again->reportFolderEdit->text(), QStringLiteral("/srv/správy"));
     QCOMPARE(again->recipients(), page->recipients());
 
     // The same store is what the viewer reaches by its fixed name when the program is named so.
@@ -388,28 +388,28 @@ void TestSettingsPage::emptiedFieldKeepsStoredValue()
 {
     auto page = newPage();
     page->LoadSettings();
-    page->VO->setChecked(true);
-    page->Edit4->setText("/opt/alarm/zvonec.sh");
-    page->DE->setText("/srv/reports");
-    page->Edit3->setText("mail.firma.sk");
-    page->ListBox1->addItem("jan@firma.sk");
+    page->warningWindowsBox->setChecked(true);
+    page->externalProgramEdit->setText("/opt/alarm/zvonec.sh");
+    page->reportFolderEdit->setText("/srv/reports");
+    page->mailServerEdit->setText("mail.firma.sk");
+    page->recipientList->addItem("jan@firma.sk");
     page->SaveSettings();
 
-    page->SpeedButton1Click();
-    QCOMPARE(page->Edit4->text(), QString());
-    page->DE->clear();
-    page->Edit3->clear();
-    page->VO->setChecked(false);
-    page->ListBox1->clear();
+    page->clearProgram();
+    QCOMPARE(page->externalProgramEdit->text(), QString());
+    page->reportFolderEdit->clear();
+    page->mailServerEdit->clear();
+    page->warningWindowsBox->setChecked(false);
+    page->recipientList->clear();
     page->SaveSettings();
 
     page->LoadSettings();
-    QCOMPARE(page->Edit4->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
-    QCOMPARE(page->DE->text(), QStringLiteral("/srv/reports"));
-    QCOMPARE(page->Edit3->text(), QStringLiteral("mail.firma.sk"));
+    QCOMPARE(page->externalProgramEdit->text(), QStringLiteral("/opt/alarm/zvonec.sh"));
+    QCOMPARE(page->reportFolderEdit->text(), QStringLiteral("/srv/reports"));
+    QCOMPARE(page->mailServerEdit->text(), QStringLiteral("mail.firma.sk"));
     // An unchecked box is a value of its own, and an empty list an empty file.
-    QCOMPARE(page->VO->isChecked(), false);
-    QCOMPARE(page->ListBox1->count(), 0);
+    QCOMPARE(page->warningWindowsBox->isChecked(), false);
+    QCOMPARE(page->recipientList->count(), 0);
     QCOMPARE(fileBytes(m_recipients, "<unreadable>"), QByteArray());
 }
 
@@ -428,7 +428,7 @@ void TestSettingsPage::intervalTextSaved()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     auto page = newPage();
-    page->Spin->findChild<QLineEdit *>()->setText(typed);
+    page->intervalSpin->findChild<QLineEdit *>()->setText(typed);
     QCOMPARE(static_cast<LiveSettings &>(*page).intervalText(), typed);
     page->SaveSettings();
     QCOMPARE(ReadSetting("Sets", "Interval"), stored);
@@ -452,9 +452,9 @@ void TestSettingsPage::storeFailureStopsSave()
     QVERIFY(QDir().mkpath(storeFile()));   // a folder where the store file belongs
 
     auto page = newPage();
-    page->ListBox1->addItem("new@firma.sk");
-    page->VO->setChecked(true);
-    page->Button1Click();
+    page->recipientList->addItem("new@firma.sk");
+    page->warningWindowsBox->setChecked(true);
+    page->saveWithErrorBox();
 
     QCOMPARE(m_boxes.errors.size(), 1);
     QVERIFY2(m_boxes.errors.first().contains(QDir::toNativeSeparators(storeFile())), qPrintable(m_boxes.errors.first()));
@@ -466,10 +466,10 @@ void TestSettingsPage::recipientsFailureKeepsStore()
 {
     QVERIFY(QDir().mkpath(m_recipients));   // a folder where the recipients file belongs
     auto page = newPage();
-    page->Spin->setValue(33);
-    page->DE->setText("/srv/reports");
-    page->ListBox1->addItem("new@firma.sk");
-    page->Button1Click();
+    page->intervalSpin->setValue(33);
+    page->reportFolderEdit->setText("/srv/reports");
+    page->recipientList->addItem("new@firma.sk");
+    page->saveWithErrorBox();
 
     QCOMPARE(m_boxes.errors.size(), 1);
     QVERIFY2(m_boxes.errors.first().contains("sentimail.txt"), qPrintable(m_boxes.errors.first()));
@@ -479,11 +479,11 @@ void TestSettingsPage::recipientsFailureKeepsStore()
 
     // The same fault while loading is shown, and the rest of the page still loads.
     m_boxes.errors.clear();
-    page->Spin->setValue(5);
+    page->intervalSpin->setValue(5);
     page->LoadSettings();
     QCOMPARE(m_boxes.errors.size(), 1);
-    QCOMPARE(page->Spin->value(), 33);
-    QCOMPARE(page->DE->text(), QStringLiteral("/srv/reports"));
+    QCOMPARE(page->intervalSpin->value(), 33);
+    QCOMPARE(page->reportFolderEdit->text(), QStringLiteral("/srv/reports"));
 }
 
 void TestSettingsPage::chooseProgram_data()
@@ -504,24 +504,24 @@ void TestSettingsPage::chooseProgram()
     QFETCH(QString, startFolder);
     QFETCH(QString, after);
     auto page = newPage();
-    page->Edit4->setText(before);
+    page->externalProgramEdit->setText(before);
     page->programAnswer = answer;
-    page->Button3->click();
+    page->browseProgramButton->click();
     QCOMPARE(page->startFolders, QStringList{startFolder});
-    QCOMPARE(page->Edit4->text(), after);
+    QCOMPARE(page->externalProgramEdit->text(), after);
     QCOMPARE(static_cast<LiveSettings &>(*page).externalProgram(), after);
 }
 
 void TestSettingsPage::chooseReportFolder()
 {
     auto page = newPage();
-    page->DE->setText("/srv/old");
+    page->reportFolderEdit->setText("/srv/old");
     page->folderAnswer = "/srv/new";
-    page->DEBrowse->trigger();
-    QCOMPARE(page->DE->text(), QStringLiteral("/srv/new"));
+    page->reportFolderBrowse->trigger();
+    QCOMPARE(page->reportFolderEdit->text(), QStringLiteral("/srv/new"));
     page->folderAnswer.clear();
-    page->DEBrowse->trigger();
-    QCOMPARE(page->DE->text(), QStringLiteral("/srv/new"));
+    page->reportFolderBrowse->trigger();
+    QCOMPARE(page->reportFolderEdit->text(), QStringLiteral("/srv/new"));
     QCOMPARE(page->startFolders, (QStringList{"/srv/old", "/srv/new"}));
 }
 
@@ -545,9 +545,9 @@ void TestSettingsPage::addRecipient()
     QFETCH(QStringList, list);
     QFETCH(bool, refused);
     auto page = newPage();
-    page->ListBox1->addItem("jan@firma.sk");
+    page->recipientList->addItem("jan@firma.sk");
     page->recipientAnswer = answer;
-    page->SpeedButton3->click();
+    page->addRecipientButton->click();
     QCOMPARE(page->recipients(), list);
     QCOMPARE(m_boxes.plains.size(), refused ? 1 : 0);
     if (refused)
@@ -558,12 +558,12 @@ void TestSettingsPage::addRecipient()
 void TestSettingsPage::removeRecipient()
 {
     auto page = newPage();
-    page->ListBox1->addItems({"a@firma.sk", "b@firma.sk", "c@firma.sk"});
-    page->SpeedButton4->click();
-    QCOMPARE(page->ListBox1->count(), 3);
+    page->recipientList->addItems({"a@firma.sk", "b@firma.sk", "c@firma.sk"});
+    page->removeRecipientButton->click();
+    QCOMPARE(page->recipientList->count(), 3);
 
-    page->ListBox1->setCurrentRow(1);
-    page->SpeedButton4->click();
+    page->recipientList->setCurrentRow(1);
+    page->removeRecipientButton->click();
     QCOMPARE(page->recipients(), (QStringList{"a@firma.sk", "c@firma.sk"}));
     QCOMPARE(m_boxes.plains, QStringList());
 }
@@ -572,14 +572,14 @@ void TestSettingsPage::autostartMenuCommands()
 {
     const QString entry = m_home->filePath("xdg/autostart/SentinexMMS.desktop");
     auto page = newPage();
-    page->Spapritarte1Click();
-    page->Spapritarte1Click();
+    page->startWithSession();
+    page->startWithSession();
     QCOMPARE(QDir(m_home->filePath("xdg/autostart")).entryList(QDir::Files), QStringList{"SentinexMMS.desktop"});
     const QByteArray exec = "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"";
     QVERIFY(fileBytes(entry, "<unreadable>").split('\n').contains(exec));
-    page->Nespapritarte1Click();
+    page->stopStartingWithSession();
     QVERIFY(!QFileInfo::exists(entry));
-    page->Nespapritarte1Click();
+    page->stopStartingWithSession();
     QVERIFY(!QFileInfo::exists(entry));
 }
 
@@ -617,7 +617,7 @@ void TestSettingsPage::advancedLoad()
     QFETCH(bool, acknowledge);
     QFETCH(bool, notifications);
     writeStore(ini);
-    QCOMPARE(ConcurrentWalkSetting(), concurrent);   // what the walk reads, with or without the window
+    QCOMPARE(concurrentWalkSetting(), concurrent);   // what the walk reads, with or without the window
     AdvancedPage page;
     page.LoadSettings();
     QCOMPARE(page.ConcurrentWalk->isChecked(), concurrent);
@@ -644,19 +644,19 @@ void TestSettingsPage::advancedSaveRoundTrip()
     page.ConcurrentWalk->setChecked(true);
     QCOMPARE(page.policySettings(), (AlertPolicySettings{4, 0, false, true}));
     QCOMPARE(AdvancedPage::fromStore(), AlertPolicySettings());   // not saved yet
-    QVERIFY(!ConcurrentWalkSetting());
+    QVERIFY(!concurrentWalkSetting());
     page.SaveButton->click();
     QCOMPARE(AdvancedPage::fromStore(), (AlertPolicySettings{4, 0, false, true}));
-    QCOMPARE(ReadSetting(SetsSection(), "ConcurrentWalk"), QStringLiteral("1"));
-    QCOMPARE(ReadSetting(SetsSection(), "Interval"), QStringLiteral("5"));
-    QCOMPARE(ReadSetting(SetsSection(), "alert"), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(setsSection(), "ConcurrentWalk"), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(setsSection(), "Interval"), QStringLiteral("5"));
+    QCOMPARE(ReadSetting(setsSection(), "alert"), QStringLiteral("1"));
     AdvancedPage again;
     again.LoadSettings();
     QCOMPARE(again.policySettings(), (AlertPolicySettings{4, 0, false, true}));
     QVERIFY(again.ConcurrentWalk->isChecked());
     again.ConcurrentWalk->setChecked(false);
     again.SaveButton->click();
-    QVERIFY(!ConcurrentWalkSetting());
+    QVERIFY(!concurrentWalkSetting());
     QVERIFY(m_boxes.errors.isEmpty());
 }
 
@@ -696,23 +696,23 @@ void TestSettingsPage::ipv6SettingIsWrittenOnlyOnceTurnedOn()
     AdvancedPage page;
     page.LoadSettings();
     QVERIFY(!page.Ipv6->isChecked());
-    QVERIFY(!Ipv6Setting());
+    QVERIFY(!ipv6Setting());
     page.SaveButton->click();
-    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QString());
+    QCOMPARE(ReadSetting(setsSection(), "Ipv6"), QString());
     QVERIFY(!fileBytes(storeFile(), "<unreadable>").contains("Ipv6"));
 
     page.Ipv6->setChecked(true);
-    QVERIFY(!Ipv6Setting());   // not saved yet
+    QVERIFY(!ipv6Setting());   // not saved yet
     page.SaveButton->click();
-    QVERIFY(Ipv6Setting());
-    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QStringLiteral("1"));
+    QVERIFY(ipv6Setting());
+    QCOMPARE(ReadSetting(setsSection(), "Ipv6"), QStringLiteral("1"));
     AdvancedPage again;
     again.LoadSettings();
     QVERIFY(again.Ipv6->isChecked());
     again.Ipv6->setChecked(false);
     again.SaveButton->click();
-    QVERIFY(!Ipv6Setting());
-    QCOMPARE(ReadSetting(SetsSection(), "Ipv6"), QStringLiteral("0"));   // once on, off is said
+    QVERIFY(!ipv6Setting());
+    QCOMPARE(ReadSetting(setsSection(), "Ipv6"), QStringLiteral("0"));   // once on, off is said
     QVERIFY(m_boxes.errors.isEmpty());
 }
 
@@ -743,12 +743,12 @@ void TestSettingsPage::metricsAddressCheckedOnSave()
     if (stored == "before") {
         QCOMPARE(m_boxes.errors.size(), 1);
         QVERIFY2(m_boxes.errors.first().contains("„" + typed + "“ nie je adresa IPv4 ani IPv6"), qPrintable(m_boxes.errors.first()));
-        QCOMPARE(ReadSetting(SetsSection(), "MetricsAddress"), QStringLiteral("10.0.0.5"));
-        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("3"));
+        QCOMPARE(ReadSetting(setsSection(), "MetricsAddress"), QStringLiteral("10.0.0.5"));
+        QCOMPARE(ReadSetting(setsSection(), "KeepDays"), QStringLiteral("3"));
     } else {
         QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
-        QCOMPARE(ReadSetting(SetsSection(), "MetricsAddress"), stored);
-        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
+        QCOMPARE(ReadSetting(setsSection(), "MetricsAddress"), stored);
+        QCOMPARE(ReadSetting(setsSection(), "KeepDays"), QStringLiteral("7"));
     }
 }
 
@@ -800,9 +800,9 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
     page.MailBox->password->setText(QStringLiteral("tajné heslo"));
     page.SaveButton->click();
     QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
-    QCOMPARE(ReadSetting(SetsSection(), "SMTPPort"), "587");
-    QCOMPARE(ReadSetting(SetsSection(), "SMTPTls"), "R");
-    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser"), "anna");
+    QCOMPARE(ReadSetting(setsSection(), "SMTPPort"), "587");
+    QCOMPARE(ReadSetting(setsSection(), "SMTPTls"), "R");
+    QCOMPARE(ReadSetting(setsSection(), "SMTPUser"), "anna");
     QVERIFY(!fileBytes(storeFile()).contains("tajn"));
     QCOMPARE(fileBytes(passwordFile), QStringLiteral("tajné heslo").toUtf8());
     QCOMPARE(QFile::permissions(passwordFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -813,7 +813,7 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
     QCOMPARE(fileBytes(passwordFile), QStringLiteral("tajné heslo").toUtf8());
     page.MailBox->user->clear();
     page.SaveButton->click();
-    QCOMPARE(ReadSetting(SetsSection(), "SMTPUser").trimmed(), QString());
+    QCOMPARE(ReadSetting(setsSection(), "SMTPUser").trimmed(), QString());
     QVERIFY(!QFile::exists(passwordFile));
 }
 
@@ -837,7 +837,7 @@ void TestSettingsPage::alertmanagerAddressCheckedOnSave()
     page.LoadSettings();
     page.AlertmanagerUrlEdit->setText(typed);
     page.SaveButton->click();
-    QCOMPARE(ReadSetting(SetsSection(), "AlertmanagerUrl"), stored == "absent" ? QString() : stored);
+    QCOMPARE(ReadSetting(setsSection(), "AlertmanagerUrl"), stored == "absent" ? QString() : stored);
     const bool refused = stored == "absent" && !typed.isEmpty();
     QCOMPARE(m_boxes.errors.size(), refused ? 1 : 0);
     if (refused)
@@ -871,14 +871,14 @@ void TestSettingsPage::certificateWarnDaysCheckedOnSave()
     page.KeepSpin->setValue(7);
     page.CertWarnDays->setText(typed);
     page.SaveButton->click();
-    QCOMPARE(ReadSetting(SetsSection(), "CertWarnDays"), stored == "absent" ? QString() : stored);
+    QCOMPARE(ReadSetting(setsSection(), "CertWarnDays"), stored == "absent" ? QString() : stored);
     if (error.isEmpty()) {
         QVERIFY2(m_boxes.errors.isEmpty(), qPrintable(m_boxes.errors.join('\n')));
-        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("7"));
+        QCOMPARE(ReadSetting(setsSection(), "KeepDays"), QStringLiteral("7"));
     } else {
         QCOMPARE(m_boxes.errors.size(), 1);
         QVERIFY2(m_boxes.errors.first().contains(error), qPrintable(m_boxes.errors.first()));
-        QCOMPARE(ReadSetting(SetsSection(), "KeepDays"), QStringLiteral("3"));
+        QCOMPARE(ReadSetting(setsSection(), "KeepDays"), QStringLiteral("3"));
     }
 }
 

@@ -59,7 +59,7 @@ QAction *entry(const MainWindow *window, const QString &name)
 {
     auto *action = window->findChild<QAction *>(name);
     if (!action)
-        action = window->TrIcon->PopupMenu1()->findChild<QAction *>(name);
+        action = window->trayIcon->menu()->findChild<QAction *>(name);
     if (!action)
         qFatal("no menu entry %s", qPrintable(name));
     return action;
@@ -163,55 +163,55 @@ void TestTray::menusAsListed()
 {
     const auto window = makeWindow();
     QMenuBar *bar = window->menuBar();
-    QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+    QCOMPARE(bar->objectName(), QStringLiteral("mainMenu"));
     QStringList shown;
     for (const QAction *menu : bar->actions()) {
         shown << menu->menu()->objectName() + QLatin1Char('|') + menu->text();
         for (const QString &line : entries(menu->menu()))
             shown << QStringLiteral("  ") + line;
     }
-    shown << QStringLiteral("PopupMenu1");
-    QCOMPARE(window->TrIcon->PopupMenu1()->objectName(), QStringLiteral("PopupMenu1"));
-    for (const QString &line : entries(window->TrIcon->PopupMenu1()))
+    shown << QStringLiteral("menu");
+    QCOMPARE(window->trayIcon->menu()->objectName(), QStringLiteral("menu"));
+    for (const QString &line : entries(window->trayIcon->menu()))
         shown << QStringLiteral("  ") + line;
 
     const QStringList listed = {
-        QStringLiteral("Sbor1|Súbor"),
-        QStringLiteral("  tart1|Štart !"),
-        QStringLiteral("  Stop1|Stop !"),
-        QStringLiteral("  N4|-"),
-        QStringLiteral("  Zatvori2|Zatvoriť"),
-        QStringLiteral("  N2|-"),
-        QStringLiteral("  Ukoni2|Ukončiť"),
-        QStringLiteral("Zobrazi1|Zobraziť"),
-        QStringLiteral("  FormulrREPORT1|Zonam reportov"),
-        QStringLiteral("Nstroje1|Nástroje"),
-        QStringLiteral("  Spapritarte1|Spúšťať pri štarte "),
-        QStringLiteral("  Nespapritarte1|Nespúšťať pri štarte "),
-        QStringLiteral("  N5|-"),
-        QStringLiteral("  Prehrazvukovvstrahu1|Prehrať zvukovú výstrahu"),
-        QStringLiteral("  N6|-"),
-        QStringLiteral("  Exportovaservery1|Exportovať zoznam serverov..."),
-        QStringLiteral("  Importovaservery1|Importovať zoznam serverov..."),
-        QStringLiteral("  Nastaveniaservera1|Nastavenia servera (TLS, odozva)..."),
-        QStringLiteral("  N7|-"),
-        QStringLiteral("  Stlmi1|Stlmiť upozornenia"),
-        QStringLiteral("Pomoc1|Pomoc"),
-        QStringLiteral("  Prruka1|Príručka"),
-        QStringLiteral("  Oprograme1|O programe"),
-        QStringLiteral("PopupMenu1"),
-        QStringLiteral("  Otvori1|Otvoriť"),
-        QStringLiteral("  Zatvori1|Zatvoriť"),
-        QStringLiteral("  N3|-"),
-        QStringLiteral("  Reporty1|Reporty"),
-        QStringLiteral("  Stlmi1|Stlmiť upozornenia"),
-        QStringLiteral("  N1|-"),
-        QStringLiteral("  Ukoni1|Ukončiť"),
+        QStringLiteral("fileMenu|Súbor"),
+        QStringLiteral("  startAction|Štart !"),
+        QStringLiteral("  stopAction|Stop !"),
+        QStringLiteral("  closeSeparator|-"),
+        QStringLiteral("  closeWindowAction|Zatvoriť"),
+        QStringLiteral("  quitSeparator|-"),
+        QStringLiteral("  quitWindowAction|Ukončiť"),
+        QStringLiteral("viewMenu|Zobraziť"),
+        QStringLiteral("  reportsWindowAction|Zonam reportov"),
+        QStringLiteral("toolsMenu|Nástroje"),
+        QStringLiteral("  startWithSessionAction|Spúšťať pri štarte "),
+        QStringLiteral("  stopStartingWithSessionAction|Nespúšťať pri štarte "),
+        QStringLiteral("  soundSeparator|-"),
+        QStringLiteral("  warningSoundAction|Prehrať zvukovú výstrahu"),
+        QStringLiteral("  serverListSeparator|-"),
+        QStringLiteral("  exportServersAction|Exportovať zoznam serverov..."),
+        QStringLiteral("  importServersAction|Importovať zoznam serverov..."),
+        QStringLiteral("  serverOptionsAction|Nastavenia servera (TLS, odozva)..."),
+        QStringLiteral("  helpSeparator|-"),
+        QStringLiteral("  muteMenu|Stlmiť upozornenia"),
+        QStringLiteral("helpMenu|Pomoc"),
+        QStringLiteral("  manualAction|Príručka"),
+        QStringLiteral("  aboutAction|O programe"),
+        QStringLiteral("menu"),
+        QStringLiteral("  openAction|Otvoriť"),
+        QStringLiteral("  closeAction|Zatvoriť"),
+        QStringLiteral("  trayReportsSeparator|-"),
+        QStringLiteral("  reportsAction|Reporty"),
+        QStringLiteral("  muteMenu|Stlmiť upozornenia"),
+        QStringLiteral("  trayQuitSeparator|-"),
+        QStringLiteral("  quitAction|Ukončiť"),
     };
     QCOMPARE(shown, listed);
-    QVERIFY(!entry(window.get(), "tart1")->isChecked());
-    QVERIFY(!entry(window.get(), "Stop1")->isChecked());
-    QCOMPARE(window->Button2->text(), QStringLiteral("Zatvoriť formulár"));
+    QVERIFY(!entry(window.get(), "startAction")->isChecked());
+    QVERIFY(!entry(window.get(), "stopAction")->isChecked());
+    QCOMPARE(window->closeButton->text(), QStringLiteral("Zatvoriť formulár"));
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -260,44 +260,44 @@ void TestTray::nothingClipped()
 void TestTray::tooltipIsTheFirstCaption()
 {
     const auto window = makeWindow();
-    QCOMPARE(window->TrIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
+    QCOMPARE(window->trayIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
     window->setWindowTitle(QStringLiteral("12:00:00"));   // what every walk does
-    QCOMPARE(window->TrIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
+    QCOMPARE(window->trayIcon->toolTip(), QStringLiteral(" Sentinex ver.1.20"));
 }
 
 void TestTray::hideAndShow_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("reloads");
-    QTest::newRow("popup Zatvoriť") << QStringLiteral("Zatvori1") << false;
-    QTest::newRow("menu Zatvoriť") << QStringLiteral("Zatvori2") << true;
-    QTest::newRow("Zatvoriť formulár") << QStringLiteral("Button2") << true;
+    QTest::newRow("popup Zatvoriť") << QStringLiteral("closeAction") << false;
+    QTest::newRow("menu Zatvoriť") << QStringLiteral("closeWindowAction") << true;
+    QTest::newRow("Zatvoriť formulár") << QStringLiteral("closeButton") << true;
 }
 
 void TestTray::hideAndShow()
 {
     QFETCH(QString, how);
     QFETCH(bool, reloads);
-    WriteSetting(QStringLiteral("saved.sh"), SetsSection(), QStringLiteral("ExtProgram"));
+    WriteSetting(QStringLiteral("saved.sh"), setsSection(), QStringLiteral("ExtProgram"));
     const auto window = makeWindow();
-    QCOMPARE(window->settingsPage()->Edit4->text(), QStringLiteral("saved.sh"));
-    window->settingsPage()->Edit4->setText(QStringLiteral("typed.sh"));
+    QCOMPARE(window->settingsPage()->externalProgramEdit->text(), QStringLiteral("saved.sh"));
+    window->settingsPage()->externalProgramEdit->setText(QStringLiteral("typed.sh"));
 
-    if (how == u"Button2")
-        QTest::mouseClick(window->Button2, Qt::LeftButton);
+    if (how == u"closeButton")
+        QTest::mouseClick(window->closeButton, Qt::LeftButton);
     else
         entry(window.get(), how)->trigger();
     QVERIFY(!window->isVisible());
-    QCOMPARE(window->settingsPage()->Edit4->text(), reloads ? QStringLiteral("saved.sh") : QStringLiteral("typed.sh"));
+    QCOMPARE(window->settingsPage()->externalProgramEdit->text(), reloads ? QStringLiteral("saved.sh") : QStringLiteral("typed.sh"));
     QVERIFY(m_boxes.shown.isEmpty());
 
-    window->TrIcon->Otvori1->trigger();
+    window->trayIcon->openAction->trigger();
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
 
-    window->TrIcon->Zatvori1->trigger();
+    window->trayIcon->closeAction->trigger();
     QVERIFY(!window->isVisible());
-    emit window->TrIcon->openRequested();
+    emit window->trayIcon->openRequested();
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
     QVERIFY(m_table->isOpen());
@@ -333,10 +333,10 @@ void TestTray::iconClickShowsWindow()
     QFETCH(bool, hiddenFirst);
     QFETCH(bool, shows);
     const auto window = makeWindow();
-    auto *icon = window->TrIcon->findChild<QSystemTrayIcon *>();
+    auto *icon = window->trayIcon->findChild<QSystemTrayIcon *>();
     QVERIFY(icon);
     if (hiddenFirst) {
-        window->TrIcon->Zatvori1->trigger();
+        window->trayIcon->closeAction->trigger();
         QVERIFY(!window->isVisible());
     }
     for (QSystemTrayIcon::ActivationReason reason : reasons)
@@ -352,12 +352,12 @@ void TestTray::iconClickShowsWindow()
 void TestTray::minimiseGoesToTray()
 {
     const auto window = makeWindow();
-    WriteSetting(QStringLiteral("saved.sh"), SetsSection(), QStringLiteral("ExtProgram"));
-    window->settingsPage()->Edit4->setText(QStringLiteral("typed.sh"));
+    WriteSetting(QStringLiteral("saved.sh"), setsSection(), QStringLiteral("ExtProgram"));
+    window->settingsPage()->externalProgramEdit->setText(QStringLiteral("typed.sh"));
     window->showMinimized();
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(window->settingsPage()->Edit4->text(), QStringLiteral("typed.sh"));   // kept
-    window->TrIcon->Otvori1->trigger();
+    QCOMPARE(window->settingsPage()->externalProgramEdit->text(), QStringLiteral("typed.sh"));   // kept
+    window->trayIcon->openAction->trigger();
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
 }
@@ -368,12 +368,12 @@ void TestTray::noTrayMinimisesAndSaysSoOnce()
     TrayIcon::overrideAvailable(0);
     const auto window = makeWindow();
     for (int round = 0; round < 2; ++round) {
-        entry(window.get(), "Zatvori2")->trigger();
+        entry(window.get(), "closeWindowAction")->trigger();
         QVERIFY(window->isVisible());
         QVERIFY(window->isMinimized());
         QTest::qWait(20); // a minimised window stays in the task bar
         QVERIFY(window->isVisible());
-        window->TrIcon->Otvori1->trigger();
+        window->trayIcon->openAction->trigger();
         QVERIFY(!window->isMinimized());
     }
     QCOMPARE(window->reportBox()->toPlainText().count(MainWindow::noTrayNotice()), 1);
@@ -392,9 +392,9 @@ void TestTray::quitFromTrayWhileHidden()
     QFETCH(bool, answer);
     const auto window = makeWindow();
     QSignalSpy closed(window.get(), &MainWindow::closed);
-    window->TrIcon->Zatvori1->trigger();
+    window->trayIcon->closeAction->trigger();
     m_boxes.answer = answer;
-    window->TrIcon->Ukoni1->trigger();
+    window->trayIcon->quitAction->trigger();
     QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Sentinex|") + MainWindow::closeQuestion()});
     QCOMPARE(closed.size(), answer ? 1 : 0);
     QCOMPARE(m_table->isOpen(), !answer);
@@ -407,14 +407,14 @@ void TestTray::fileCommands_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("message");
-    QTest::newRow("sound missing") << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << false
+    QTest::newRow("sound missing") << QStringLiteral("warningSoundAction") << QStringLiteral("warning.wav") << false
                                    << QStringLiteral("Chýba súbor \"warning.waw\" !!!");
     QTest::newRow("sound there, no device")
-        << QStringLiteral("Prehrazvukovvstrahu1") << QStringLiteral("warning.wav") << true
+        << QStringLiteral("warningSoundAction") << QStringLiteral("warning.wav") << true
         << QStringLiteral("Zvuk výstrahy sa nedá prehrať: počítač nemá žiadne zvukové zariadenie.");
-    QTest::newRow("manual missing") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << false
+    QTest::newRow("manual missing") << QStringLiteral("manualAction") << QStringLiteral("sentinex.rtf") << false
                                     << QStringLiteral("Chýba uživateľská príručka (súbor sentinex.rtf).");
-    QTest::newRow("manual there") << QStringLiteral("Prruka1") << QStringLiteral("sentinex.rtf") << true << QString();
+    QTest::newRow("manual there") << QStringLiteral("manualAction") << QStringLiteral("sentinex.rtf") << true << QString();
 }
 
 void TestTray::fileCommands()
@@ -472,10 +472,10 @@ void TestTray::viewerBesideThenOnPath_data()
     QTest::addColumn<bool>("beside");
     QTest::addColumn<bool>("onPath");
     QTest::addColumn<QString>("entryName");
-    QTest::newRow("beside and on PATH") << true << true << QStringLiteral("FormulrREPORT1");
-    QTest::newRow("on PATH only") << false << true << QStringLiteral("Reporty1");
-    QTest::newRow("nowhere") << false << false << QStringLiteral("FormulrREPORT1");
-    QTest::newRow("nowhere, popup") << false << false << QStringLiteral("Reporty1");
+    QTest::newRow("beside and on PATH") << true << true << QStringLiteral("reportsWindowAction");
+    QTest::newRow("on PATH only") << false << true << QStringLiteral("reportsAction");
+    QTest::newRow("nowhere") << false << false << QStringLiteral("reportsWindowAction");
+    QTest::newRow("nowhere, popup") << false << false << QStringLiteral("reportsAction");
 }
 
 void TestTray::viewerBesideThenOnPath()
@@ -518,8 +518,8 @@ void TestTray::aboutBoxMadeOnceAndClosedByKey_data()
 void TestTray::aboutBoxMadeOnceAndClosedByKey()
 {
     QFETCH(int, key);
-    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
-    WriteSetting(QStringLiteral("Ján Kováč"), SetsSection(), QStringLiteral("Author"));
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), setsSection(), QStringLiteral("SupportMail"));
+    WriteSetting(QStringLiteral("Ján Kováč"), setsSection(), QStringLiteral("Author"));
     const auto window = makeWindow();
     QVERIFY(!window->aboutBox());
     QVERIFY(!window->findChild<AboutBox *>());
@@ -534,14 +534,14 @@ void TestTray::aboutBoxMadeOnceAndClosedByKey()
         });
     };
     pressWhenShown();
-    entry(window.get(), "Oprograme1")->trigger();   // opens the box and returns
+    entry(window.get(), "aboutAction")->trigger();   // opens the box and returns
     AboutBox *box = window->aboutBox();
     QVERIFY(box);
     QTRY_COMPARE(shown, QList<QWidget *>{box});
     QTRY_VERIFY(!box->isVisible());
 
     pressWhenShown();
-    entry(window.get(), "Oprograme1")->trigger();
+    entry(window.get(), "aboutAction")->trigger();
     QCOMPARE(window->aboutBox(), box);
     QTRY_COMPARE(shown, (QList<QWidget *>{box, box}));
     QTRY_VERIFY(!box->isVisible());
@@ -550,9 +550,9 @@ void TestTray::aboutBoxMadeOnceAndClosedByKey()
     QCOMPARE(box->windowTitle(), QStringLiteral("O programe"));
     QCOMPARE(box->ProductName->text(), QStringLiteral("Program Sentinex"));
     QCOMPARE(box->Version->text(), QStringLiteral("verzia 1.20"));
-    QCOMPARE(box->Label1->text(), QStringLiteral("podpora@sentinex.test"));
-    QCOMPARE(box->Label2->text(), QStringLiteral("Autor programu:"));
-    QCOMPARE(box->Label3->text(), QStringLiteral("Ján Kováč"));
+    QCOMPARE(box->supportAddressLabel->text(), QStringLiteral("podpora@sentinex.test"));
+    QCOMPARE(box->authorCaption->text(), QStringLiteral("Autor programu:"));
+    QCOMPARE(box->authorLabel->text(), QStringLiteral("Ján Kováč"));
     QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
     QVERIFY(box->OKButton->isDefault());
     QVERIFY(!box->ProgramIcon->pixmap().isNull());
@@ -561,34 +561,34 @@ void TestTray::aboutBoxMadeOnceAndClosedByKey()
 // A "?" in the address must not add headers or attachments to the new message.
 void TestTray::supportAddressOpensMailOnly()
 {
-    WriteSetting(QStringLiteral("podpora@sentinex.test?attach=/etc/passwd"), SetsSection(),
+    WriteSetting(QStringLiteral("podpora@sentinex.test?attach=/etc/passwd"), setsSection(),
                  QStringLiteral("SupportMail"));
     AboutBox box;
     box.show();
-    QTest::mouseClick(box.Label1, Qt::LeftButton);
+    QTest::mouseClick(box.supportAddressLabel, Qt::LeftButton);
     QCOMPARE(m_urls.opened.size(), 1);
     const QUrl url = m_urls.opened.first();
     QCOMPARE(url.scheme(), QStringLiteral("mailto"));
     QCOMPARE(url.path(), QStringLiteral("podpora@sentinex.test?attach=/etc/passwd"));
     QVERIFY(!url.hasQuery());
 
-    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), setsSection(), QStringLiteral("SupportMail"));
     AboutBox plain;
     plain.show();
-    QTest::mouseClick(plain.Label1, Qt::LeftButton);
+    QTest::mouseClick(plain.supportAddressLabel, Qt::LeftButton);
     QCOMPARE(m_urls.opened.last(), QUrl(QStringLiteral("mailto:podpora@sentinex.test")));
 }
 
 // The address is drawn in navy on the panel, not in the panel's own text colour.
 void TestTray::supportAddressIsNavy()
 {
-    WriteSetting(QStringLiteral("podpora@sentinex.test"), SetsSection(), QStringLiteral("SupportMail"));
+    WriteSetting(QStringLiteral("podpora@sentinex.test"), setsSection(), QStringLiteral("SupportMail"));
     AboutBox box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = box.devicePixelRatioF();
-    const QRect place(box.Label1->mapTo(&box, QPoint(0, 0)), box.Label1->size());
+    const QRect place(box.supportAddressLabel->mapTo(&box, QPoint(0, 0)), box.supportAddressLabel->size());
     const QRect pixels((QPointF(place.topLeft()) * ratio).toPoint(), (QSizeF(place.size()) * ratio).toSize());
     const QRgb background = shot.pixel(pixels.topLeft());
     const QRgb navy = qRgb(0x00, 0x00, 0x80);
@@ -648,7 +648,7 @@ void TestTray::aboutBoxDoesNotHoldAWait()
     const auto window = makeWindow();
     bool openDuringWait = false;
     QTimer::singleShot(20, window.get(), [&] {
-        entry(window.get(), "Oprograme1")->trigger();
+        entry(window.get(), "aboutAction")->trigger();
         openDuringWait = window->aboutBox() && window->aboutBox()->isVisible();
     });
     // Should the box hold the wait after all, close it so that the test fails instead of hanging.
@@ -691,15 +691,15 @@ void TestTray::muteFromTrayMenu()
     QFETCH(QString, entry);
     QFETCH(int, hours);
     const auto window = makeWindow();
-    const QString tip = window->TrIcon->toolTip();
-    QMenu *popup = window->TrIcon->PopupMenu1();
+    const QString tip = window->trayIcon->toolTip();
+    QMenu *popup = window->trayIcon->menu();
     QAction *mute = popup->findChild<QAction *>(entry);
     QVERIFY(mute);
     const QDateTime before = QDateTime::currentDateTime().addSecs(hours * 3600);
     mute->trigger();
     const QDateTime until = window->alertControl().mutedUntil();
     QVERIFY(until >= before.addSecs(-1) && until <= QDateTime::currentDateTime().addSecs(hours * 3600));
-    QCOMPARE(window->TrIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::fullYearDate(until)
+    QCOMPARE(window->trayIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::fullYearDate(until)
                                             + QLatin1Char(' ') + RegionalTime::longTime(until));
     QVERIFY(window->reportBox()->toPlainText().contains(AlertControl::mutedLine(until)));
     QFile state(m_dir->filePath(QStringLiteral("DATA/alertstate.json")));
@@ -710,7 +710,7 @@ void TestTray::muteFromTrayMenu()
     QVERIFY(unmute);
     unmute->trigger();
     QVERIFY(!window->alertControl().mutedUntil().isValid());
-    QCOMPARE(window->TrIcon->toolTip(), tip);
+    QCOMPARE(window->trayIcon->toolTip(), tip);
     QVERIFY(window->reportBox()->toPlainText().endsWith(AlertControl::unmutedLine()));
 }
 

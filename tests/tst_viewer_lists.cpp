@@ -104,7 +104,7 @@ void TestViewerLists::init()
     QDir().mkpath(root() + QStringLiteral("/14_12_2026"));
     QDir().mkpath(root() + QStringLiteral("/.15_12_2026"));  // hidden day: left out
     makeFile(root() + QStringLiteral("/loose.txt"));         // a file is no day
-    WriteSetting(root(), SetsSection(), QStringLiteral("Dir"), QStringLiteral("sentinex"));
+    WriteSetting(root(), setsSection(), QStringLiteral("Dir"), QStringLiteral("sentinex"));
 }
 
 void TestViewerLists::cleanup()
@@ -181,7 +181,7 @@ void TestViewerLists::attributes()
         makeFile(path);
     if (readOnly)
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    QCOMPARE(EntryAttributes(path), expected);
+    QCOMPARE(entryAttributes(path), expected);
 }
 
 void TestViewerLists::patterns_data()
@@ -202,7 +202,7 @@ void TestViewerLists::patterns()
     QFETCH(QString, name);
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
-    QCOMPARE(MatchesPattern(name, pattern), matches);
+    QCOMPARE(matchesPattern(name, pattern), matches);
 }
 
 void TestViewerLists::nativeNames_data()
@@ -391,7 +391,7 @@ void TestViewerLists::emptyDirMeansTheMonitorsRoot()
     QFETCH(bool, rootMade);
     QFETCH(QStringList, days);
     QFETCH(int, boxes);
-    QFile::remove(SettingsStore(ViewerStoreKey()).filePath());
+    QFile::remove(SettingsStore(viewerStoreKey()).filePath());
     const QString programs = m_dir->filePath(QStringLiteral("programs"));
     QVERIFY(QDir().mkpath(programs + QStringLiteral("/DATA")));
     makeFile(programs + QStringLiteral("/DATA/tabip.dbf"));
@@ -412,7 +412,7 @@ void TestViewerLists::emptyDirMeansTheMonitorsRoot()
 
 void TestViewerLists::missingRootGivesEmptyList()
 {
-    WriteSetting(m_dir->filePath(QStringLiteral("nowhere")), SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
+    WriteSetting(m_dir->filePath(QStringLiteral("nowhere")), setsSection(), QStringLiteral("Dir"), viewerStoreKey());
     ReportWindow reportWindow;
     ReportBrowser window(reportWindow);
     window.readReportRoot();
@@ -450,8 +450,8 @@ void TestViewerLists::eachListHasItsPanelAndMenu_data()
     QTest::addColumn<int>("panelWidth");   // 0: takes the rest of the window
     QTest::addColumn<int>("columnWidth");
     QTest::addColumn<QString>("menu");
-    QTest::newRow("days") << "dayList" << "Panel1" << 102 << 95 << "dayMenu";
-    QTest::newRow("reports") << "reportList" << "Panel2" << 0 << 195 << "reportMenu";
+    QTest::newRow("days") << "dayList" << "dayPanel" << 102 << 95 << "dayMenu";
+    QTest::newRow("reports") << "reportList" << "reportPanel" << 0 << 195 << "reportMenu";
 }
 
 // Each list fills a panel of its own and opens its own menu where it is right-clicked.

@@ -168,14 +168,14 @@ QStringList TestWalk::reportLines(const QString &host) const
     return maskedRoundTrips(reportFileLines(reportPath(host)));
 }
 
-// Starts a walk (tart1Click unless told otherwise) and waits for its end.
+// Starts a walk (start unless told otherwise) and waits for its end.
 bool TestWalk::runWalk(const std::function<void()> &start)
 {
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     if (start)
         start();
     else
-        m_monitor->tart1Click();
+        m_monitor->start();
     return ended.count() > 0 || ended.wait(30000);
 }
 
@@ -200,7 +200,7 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
     const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"), "<missing>");
 
     // The second walk leaves the first block byte for byte and appends its own.
-    QVERIFY(runWalk([this] { m_monitor->AMClock1Minute(); m_settings.interval = "1"; m_monitor->AMClock1Minute(); }));
+    QVERIFY(runWalk([this] { m_monitor->minutePassed(); m_settings.interval = "1"; m_monitor->minutePassed(); }));
     QVERIFY(fileBytes(reportPath("127.0.0.1"), "<missing>").startsWith(firstWalk));
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
@@ -354,14 +354,14 @@ void TestWalk::supersededLookupAddsNothing()
     requireLookupIsolation();
     addServers({{.ip = "slow.invalid", .http = "Y"}});
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QVERIFY(m_monitor->walk().lookupPending());
     QCOMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs   // asterisk and address lines; the look-up runs
 
     // The next walk falls due while the look-up is still out, and finds no table to walk.
     m_table->close();
     m_settings.interval = "1";
-    m_monitor->AMClock1Minute();
+    m_monitor->minutePassed();
     QVERIFY(m_rpt.isEmpty());
 
     // A look-up of the same kind started now has its answer by the time it is back.
@@ -384,11 +384,11 @@ void TestWalk::walkDueInsideServiceCheckFollowsTheWalk()
                 {.ip = "127.0.0.2", .http = "Y"}});
     m_settings.interval = "1";
     // The check lets events run, and the minute changes meanwhile.
-    onceDuringHttp(m_checks, [this] { m_monitor->AMClock1Minute(); });
+    onceDuringHttp(m_checks, [this] { m_monitor->minutePassed(); });
     QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
 
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
     QVERIFY(!m_monitor->walkUnderWay());
 
@@ -407,13 +407,13 @@ void TestWalk::walkDueInsideFailingCheckStartsOnce()
     m_settings.interval = "1";
     // The minute changes inside the check, and then the check fails.
     onceDuringHttp(m_checks, [this] {
-        m_monitor->AMClock1Minute();
+        m_monitor->minutePassed();
         throw std::runtime_error("check failed");
     });
     QSignalSpy cleared(m_monitor.get(), &Monitor::reportCleared);
     QSignalSpy errors(m_monitor.get(), &Monitor::errorRaised);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
     QTest::qWait(200);
 
@@ -442,9 +442,9 @@ void TestWalk::minuteTicks()
     QFETCH(bool, running);
     QFETCH(QStringList, intervals);
     QFETCH(QString, walks);
-    m_monitor->tart1Click();   // the empty table's walk ends at once
+    m_monitor->start();   // the empty table's walk ends at once
     if (!running)
-        m_monitor->Stop1Click();
+        m_monitor->stop();
     QCOMPARE(m_monitor->startChecked(), running);
     QCOMPARE(m_monitor->stopChecked(), !running);
     QCOMPARE(m_monitor->MinuteCount, quint16(0));   // starting does not move the due points
@@ -454,7 +454,7 @@ void TestWalk::minuteTicks()
     for (const QString &interval : intervals) {
         m_settings.interval = interval;
         const qsizetype before = started.count();
-        m_monitor->AMClock1Minute(nullptr, 0);
+        m_monitor->minutePassed(nullptr, 0);
         seen += started.count() > before ? 'W' : '.';
     }
     QCOMPARE(seen, walks);
@@ -533,12 +533,12 @@ void TestWalk::walkLongerThanIntervalReachesLastServer()
     int minutesDuringWalk = 0;
     connect(&pulse, &MinutePulse::minute, m_monitor.get(), [this, &minutesDuringWalk](int minute) {
         minutesDuringWalk += m_monitor->walkUnderWay();
-        m_monitor->AMClock1Minute(nullptr, minute);
+        m_monitor->minutePassed(nullptr, minute);
     });
     QTimer clock;
     connect(&clock, &QTimer::timeout, this, [&now] { now = now.addSecs(60); });
     // Nothing after the first walk: it is the one under test.
-    connect(m_monitor.get(), &Monitor::walkEnded, this, [&] { clock.stop(); m_monitor->Stop1Click(); });
+    connect(m_monitor.get(), &Monitor::walkEnded, this, [&] { clock.stop(); m_monitor->stop(); });
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
 
     clock.start(100);
@@ -581,11 +581,11 @@ void TestWalk::startChosenDuringStepFollowsTheWalk()
 {
     addServers({{.ip = "127.0.0.1"}, {.ip = "127.0.0.2"}, {.ip = "127.0.0.3"}});
     // "Štart !" arrives while the first server is under way.
-    connect(m_monitor.get(), &Monitor::reportLine, this, [this] { m_monitor->tart1Click(); }, Qt::SingleShotConnection);
+    connect(m_monitor.get(), &Monitor::reportLine, this, [this] { m_monitor->start(); }, Qt::SingleShotConnection);
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
 
-    m_monitor->tart1Click();
+    m_monitor->start();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
     QCOMPARE(started.count(), 2);
     for (const QString host : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
@@ -598,8 +598,8 @@ void TestWalk::stopInsideCheckKeepsTheWalkGoing()
     m_settings.interval = "1";
     // A walk falls due inside the check, and "Stop !" is chosen before the check returns.
     onceDuringHttp(m_checks, [this] {
-        m_monitor->AMClock1Minute();
-        m_monitor->Stop1Click();
+        m_monitor->minutePassed();
+        m_monitor->stop();
     });
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
 
@@ -629,7 +629,7 @@ void TestWalk::rowChosenDuringLookupChangesNothingChecked()
     requireLookupIsolation();
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QVERIFY(m_monitor->walk().lookupPending());
     QVERIFY(m_table->moveToRecord(m_table->recordAt(1)));   // the user clicks the second row
 
@@ -645,7 +645,7 @@ void TestWalk::recordEditedDuringWalkIsNeitherSavedNorDropped()
     requireLookupIsolation();
     addServers(TwoLogins);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
-    m_monitor->tart1Click();
+    m_monitor->start();
     QVERIFY(m_monitor->walk().lookupPending());
     const int first = m_table->currentRecord();
     QCOMPARE(first, m_table->recordAt(0));   // the page follows the walk until the user edits

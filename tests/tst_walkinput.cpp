@@ -104,7 +104,7 @@ void TestWalkInput::keyDuringSilentEchoIsHandledBeforeTheWalkEnds()
         requestsAtKey = requests;
     });
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.wait(30000));
 
     QCOMPARE(requests, 4);
@@ -156,7 +156,7 @@ void TestWalkInput::keysDuringServiceChecksAreHandledAtOnce()
     QList<int> failuresAtKey;
     connect(&edit, &QLineEdit::textChanged, this, [&] { failuresAtKey << failures; });
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.wait(60000));
 
     QCOMPARE(failures, 10);
@@ -216,7 +216,7 @@ void TestWalkInput::keysDuringConcurrentWalkAreHandledWhileItWaits()
     });
     checksUnderWay.start(20);
     QSignalSpy ended(&monitor, &Monitor::walkEnded);
-    monitor.tart1Click();
+    monitor.start();
     QVERIFY(ended.wait(30000));
 
     QCOMPARE(edit.text(), QStringLiteral("ab"));

@@ -121,7 +121,7 @@ void TestWindowInput::tabReachesNavigatorAfterRecord()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     page->FormShow();
     QVERIFY(page->pressNavigator(ServerPage::NavigateButton::Insert));
-    page->DBEdit5->setText(QStringLiteral("10.0.0.1"));
+    page->addressEdit->setText(QStringLiteral("10.0.0.1"));
     page->setFieldInEditing(QStringLiteral("IP"), QStringLiteral("10.0.0.1"));
     QVERIFY(page->pressNavigator(ServerPage::NavigateButton::Post));
     page->switchOf("POP")->click();   // the POP3 boxes open, the record goes into editing
@@ -160,9 +160,9 @@ void TestWindowInput::recordKeysSaveAndCancel()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.FormShow();
     QVERIFY(page.pressNavigator(ServerPage::NavigateButton::Insert));
-    focus(page.DBEdit5);
+    focus(page.addressEdit);
     xdotool({"type", "10.0.0.7"});
-    QTRY_COMPARE(page.DBEdit5->text(), QStringLiteral("10.0.0.7"));
+    QTRY_COMPARE(page.addressEdit->text(), QStringLiteral("10.0.0.7"));
     pressKey(key.toLatin1().constData());
 
     QTRY_COMPARE(table.state(), ServerTable::State::Browse);

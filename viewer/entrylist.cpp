@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-int EntryAttributes(const QString &path)
+int entryAttributes(const QString &path)
 {
     const QByteArray native = NativeName::encode(path);
     std::error_code ec;
@@ -31,7 +31,7 @@ int EntryAttributes(const QString &path)
     return attributes;
 }
 
-bool MatchesPattern(const QString &name, const QString &pattern)
+bool matchesPattern(const QString &name, const QString &pattern)
 {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
         return true;
@@ -54,9 +54,9 @@ bool ListEntries(const QString &pattern, int mask, QStringList &list)
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::string native = it->path().filename().native();
         const QString name = NativeName::decode(QByteArray(native.data(), qsizetype(native.size())));
-        if (!MatchesPattern(NativeName::display(name), wildcard))   // the matcher wants valid text
+        if (!matchesPattern(NativeName::display(name), wildcard))   // the matcher wants valid text
             continue;
-        const int attributes = EntryAttributes(folder + name);
+        const int attributes = entryAttributes(folder + name);
         if ((attributes & mask) == 0)
             continue;
         if ((attributes & gated & ~mask) != 0)

@@ -24,11 +24,11 @@ enum : int {
 } // namespace EntryAttr
 
 // Attributes of the entry at path (a name from ListEntries, see nativename.h).
-int EntryAttributes(const QString &path);
+int entryAttributes(const QString &path);
 
 // True when the name matches a pattern of "*" and "?" in any letter case; "*.*" matches
 // every name, dotted or not.
-bool MatchesPattern(const QString &name, const QString &pattern);
+bool matchesPattern(const QString &name, const QString &pattern);
 
 // Appends to list the name of every entry of the folder of pattern (a path ending in a
 // wildcard, e.g. "/r/day/*.txt") whose name matches, except "." and "..", and whose

@@ -66,10 +66,10 @@ ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
     dayList = makeList(QStringLiteral("dayList"), QStringLiteral("Zoznam dní"), 95, QAbstractItemView::SingleSelection);
     reportList = makeList(QStringLiteral("reportList"), QStringLiteral("Zoznam reportov"), 195,
                          QAbstractItemView::ExtendedSelection);
-    QWidget *panel1 = panelAround(dayList, QStringLiteral("Panel1"), central);
-    panel1->setFixedWidth(102);
-    layout->addWidget(panel1);
-    layout->addWidget(panelAround(reportList, QStringLiteral("Panel2"), central), 1);
+    QWidget *dayPanel = panelAround(dayList, QStringLiteral("dayPanel"), central);
+    dayPanel->setFixedWidth(102);
+    layout->addWidget(dayPanel);
+    layout->addWidget(panelAround(reportList, QStringLiteral("reportPanel"), central), 1);
     setCentralWidget(central);
 
     buildMenus();
@@ -218,7 +218,7 @@ void ReportBrowser::deleteReport()
         return;
     if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteReportsQuestion()))
         return;
-    ReportCatalog::DeleteReports(paths);
+    ReportCatalog::deleteReports(paths);
     // With no day selected any more, the list is rebuilt from the day it shows.
     const QTreeWidgetItem *day = selectedDay();
     fillReports(day ? keptPath(day) : m_shownDay);
@@ -234,7 +234,7 @@ void ReportBrowser::deleteDay()
     if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteDayQuestion()))
         return;
     // A day that cannot go to the trash stays and is listed again.
-    const QString stayed = ReportCatalog::StayedMessage(day->text(0), ReportCatalog::DeleteDay(keptPath(day)));
+    const QString stayed = ReportCatalog::stayedMessage(day->text(0), ReportCatalog::DeleteDay(keptPath(day)));
     reportList->clear();
     m_shownDay.clear();
     fillDays();

@@ -15,7 +15,7 @@ namespace ReportCatalog {
 
 ReportRoot ReadReportRoot(const DataLocation &location)
 {
-    const QString dir = ReadSetting(SetsSection(), QStringLiteral("Dir"), ViewerStoreKey());
+    const QString dir = ReadSetting(setsSection(), QStringLiteral("Dir"), viewerStoreKey());
     return {location.reportRoot(dir), !dir.isEmpty()};
 }
 
@@ -65,14 +65,14 @@ QString DeleteDay(const QString &dayPath)
     return DayFolder::quotedNames(contents.others);
 }
 
-QString StayedMessage(const QString &dayCaption, const QString &stayed)
+QString stayedMessage(const QString &dayCaption, const QString &stayed)
 {
     if (stayed.isEmpty())
         return {};
     return QStringLiteral("Deň %1 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: %2").arg(dayCaption, stayed);
 }
 
-int DeleteReports(const QStringList &paths)
+int deleteReports(const QStringList &paths)
 {
     int deleted = 0;
     for (const QString &path : paths) {

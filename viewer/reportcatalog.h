@@ -42,10 +42,10 @@ QList<CatalogEntry> Reports(const QString &dayPath);
 // empty when there were none.
 QString DeleteDay(const QString &dayPath);
 // The box that names what stayed of a day; empty when nothing did.
-QString StayedMessage(const QString &dayCaption, const QString &stayed);
+QString stayedMessage(const QString &dayCaption, const QString &stayed);
 
 // Deletes each file in turn; one that cannot be deleted is passed over. Returns how many
 // were deleted.
-int DeleteReports(const QStringList &paths);
+int deleteReports(const QStringList &paths);
 
 } // namespace ReportCatalog

@@ -118,7 +118,7 @@ void ReportPrint::abort()
     m_painter.end();
 }
 
-void PrintReport(const ReportLines &lines, const QString &title, QPrinter &printer)
+void printReport(const ReportLines &lines, const QString &title, QPrinter &printer)
 {
     ReportPrint job(lines, title, printer);
     while (!job.step(std::chrono::milliseconds::max()))

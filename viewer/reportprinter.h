@@ -67,6 +67,6 @@ private:
 };
 
 // The whole job in one go.
-void PrintReport(const ReportLines &lines, const QString &title, QPrinter &printer);
+void printReport(const ReportLines &lines, const QString &title, QPrinter &printer);
 
 QString noDefaultPrinterMessage();

@@ -25,7 +25,7 @@ class AlertControl : public QObject
 public:
     static constexpr qint64 MaxMuteSeconds = AlertGate::MaxMuteSeconds;
 
-    explicit AlertControl(AlertGate &gate, TimeSource now = SystemNow, QObject *parent = nullptr);
+    explicit AlertControl(AlertGate &gate, TimeSource now = systemNow, QObject *parent = nullptr);
 
     // A mute kept from before a restart: told, and its end watched.
     void resume();

@@ -150,20 +150,20 @@ void AlertDispatch::RaiseServiceAlert(ReportLines &worker, const QString &host, 
                   alertMail(host, service + QStringLiteral(" nedostupná !!!")), Kind::Failure);
 }
 
-void AlertDispatch::RaiseWarning(ReportLines &worker, const QString &host, const QString &text)
+void AlertDispatch::raiseWarning(ReportLines &worker, const QString &host, const QString &text)
 {
     raiseChannels(worker, host, text, warningMail(host, text), Kind::Warning);
 }
 
 // Good news of its own text (an echo fast again): the green bar, the external program and the
 // e-mail, as a recovery.
-void AlertDispatch::RaiseNotice(ReportLines &worker, const QString &host, const QString &text)
+void AlertDispatch::raiseNotice(ReportLines &worker, const QString &host, const QString &text)
 {
     startAlertWindow(worker, host, text, Kind::Recovery);
     notify(worker, host, text, Kind::Recovery);
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram(worker);
-    mailChannel(worker, warningMail(host, text), [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, warningMail(host, text), [&worker] { worker.writeLine(mailFailedShort()); });
 }
 
 // The four channels of an alert about host; a mail that failed leaves its short line.
@@ -175,12 +175,12 @@ void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, cons
     playSound(worker);
     if (!m_settings.externalProgram().isEmpty())
         RunExternalProgram(worker);
-    mailChannel(worker, mail, [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, mail, [&worker] { worker.writeLine(mailFailedShort()); });
 }
 
-void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
+void AlertDispatch::raiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
 {
-    worker.WriteLine(recoveryLine(check, outageSeconds));
+    worker.writeLine(recoveryLine(check, outageSeconds));
     startAlertWindow(worker, server, recoveryWindowText(check), Kind::Recovery);
     notify(worker, server, recoveryWindowText(check), Kind::Recovery);
     if (!m_settings.externalProgram().isEmpty())
@@ -188,7 +188,7 @@ void AlertDispatch::RaiseRecovery(ReportLines &worker, const QString &server, co
     const auto compose = [&](const QString &sender, const QStringList &listed) {
         return std::make_unique<RecoveryMail>(sender, listed, server, check, outageSeconds, m_now());
     };
-    mailChannel(worker, compose, [&worker] { worker.WriteLine(mailFailedShort()); });
+    mailChannel(worker, compose, [&worker] { worker.writeLine(mailFailedShort()); });
 }
 
 void AlertDispatch::startAlertWindow(ReportLines &worker, const QString &server, const QString &message, Kind kind)
@@ -377,7 +377,7 @@ void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const Prepared
                                     m_failedServers.insert(server);
                                 failedLines();
                                 if (const QString reason = mailFailureReason(outcome.failure, user); !reason.isEmpty())
-                                    worker.WriteLine(reason);
+                                    worker.writeLine(reason);
                             }
                             // Posted first: settled may end this dispatch, and the next mail with it.
                             QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);

@@ -41,7 +41,7 @@ public:
         std::function<void(const QString &program, const QStringList &arguments, const Environment &added)>;
 
     // sound may be nullptr (no sound channel); not owned.
-    AlertDispatch(ChannelSettings &settings, AlertSound *sound, TimeSource now = SystemNow);
+    AlertDispatch(ChannelSettings &settings, AlertSound *sound, TimeSource now = systemNow);
     ~AlertDispatch() override;
 
     // Seams: where the programs and the sound are found (the monitor's folder), how programs
@@ -85,15 +85,15 @@ public:
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     // A warning of its own text (a certificate soon to expire): window, sound, external program
     // and e-mail, as a failure.
-    void RaiseWarning(ReportLines &worker, const QString &host, const QString &text);
+    void raiseWarning(ReportLines &worker, const QString &host, const QString &text);
     // A warning's good news (an echo within its limit again): the green alert bar, the external
     // program and the e-mail of that text; no sound.
-    void RaiseNotice(ReportLines &worker, const QString &host, const QString &text);
+    void raiseNotice(ReportLines &worker, const QString &host, const QString &text);
     // A check alerted as down answers again: the report line, the green alert bar, the
     // external program and the e-mail; no sound. check: PING or a service check's label.
-    void RaiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
+    void raiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds);
 
-    // raise(), RaiseServiceAlert() and RaiseRecovery() start the alert's mail and return;
+    // raise(), RaiseServiceAlert() and raiseRecovery() start the alert's mail and return;
     // when it has ended, the failure line(s) are written to the same worker (which must
     // outlive the mail), then settled is called. Every call gets exactly one settled, always
     // from the event loop, never from inside the call, also when no mail went out (nothing to

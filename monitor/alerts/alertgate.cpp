@@ -121,7 +121,7 @@ QString AlertGate::acknowledgedLine(const QString &check, const QDateTime &when)
 void AlertGate::writeAcknowledgement(ReportLines &worker, const QString &server, const QString &check)
 {
     if (const QDateTime when = m_policy.takeUnwrittenAcknowledgement(server, check); when.isValid())
-        worker.WriteLine(acknowledgedLine(check, when));
+        worker.writeLine(acknowledgedLine(check, when));
 }
 
 // The channels of one alert, told what it is about.
@@ -179,13 +179,13 @@ void AlertGate::succeeded(ReportLines &worker, const QString &check, const QStri
         return;
     if (muted()) {
         // The report keeps every line; only the channels are quiet.
-        worker.WriteLine(AlertDispatch::recoveryLine(check, decision.outageSeconds));
+        worker.writeLine(AlertDispatch::recoveryLine(check, decision.outageSeconds));
         return;
     }
     raiseFor(server, check,
              environment(server, address, check, QStringLiteral("back"),
                          AlertDispatch::recoveryLine(check, decision.outageSeconds), now),
-             [&] { m_dispatch.RaiseRecovery(worker, address, check, decision.outageSeconds); });
+             [&] { m_dispatch.raiseRecovery(worker, address, check, decision.outageSeconds); });
 }
 
 void AlertGate::raise(ReportLines &worker, const QString &address, const QString &errorText)
@@ -226,18 +226,18 @@ void AlertGate::echoTimed(ReportLines &worker, const QString &address, int round
         return;
     const QString check = AlertPolicy::pingCheck();
     if (verdict == SlowEcho::Verdict::Back) {
-        worker.WriteLine(withinLine(roundTripMs));
+        worker.writeLine(withinLine(roundTripMs));
         if (!muted())
             raiseFor(server, check, environment(server, address, check, QStringLiteral("normal"), withinText(), m_now()),
-                     [&] { m_dispatch.RaiseNotice(worker, address, withinText()); });
+                     [&] { m_dispatch.raiseNotice(worker, address, withinText()); });
         return;
     }
-    worker.WriteLine(slowLine(roundTripMs, m_slow.limitOf(limitMs)));
+    worker.writeLine(slowLine(roundTripMs, m_slow.limitOf(limitMs)));
     if (verdict != SlowEcho::Verdict::Alert || muted())
         return;
     raiseFor(server, check,
              environment(server, address, check, QStringLiteral("slow"), slowText(roundTripMs), m_now()),
-             [&] { m_dispatch.RaiseWarning(worker, address, slowText(roundTripMs)); });
+             [&] { m_dispatch.raiseWarning(worker, address, slowText(roundTripMs)); });
 }
 
 void AlertGate::unresolved(ReportLines &worker, const QString &host)
@@ -261,7 +261,7 @@ void AlertGate::RaiseServiceAlert(ReportLines &worker, const QString &host, cons
            [&] { m_dispatch.RaiseServiceAlert(worker, host, service); });
 }
 
-void AlertGate::ServiceAnswered(ReportLines &worker, const QString &host, const QString &service)
+void AlertGate::serviceAnswered(ReportLines &worker, const QString &host, const QString &service)
 {
     succeeded(worker, checkOf(service), host);
 }
@@ -286,7 +286,7 @@ void AlertGate::CertificateSeen(ReportLines &worker, const QString &host, const 
         return;
     const QString text = expiringText(check, CertificateExpiry::daysLeft(now, expiry));
     raiseFor(server, check, environment(server, host, check, QStringLiteral("expiring"), text, expiry),
-             [&] { m_dispatch.RaiseWarning(worker, host, text); });
+             [&] { m_dispatch.raiseWarning(worker, host, text); });
 }
 
 QString AlertGate::unsavedStateNotice()

@@ -25,7 +25,7 @@ class ServerTable;
 class AlertGate final : public CheckAlert
 {
 public:
-    explicit AlertGate(AlertDispatch &dispatch, TimeSource now = SystemNow);
+    explicit AlertGate(AlertDispatch &dispatch, TimeSource now = systemNow);
 
     // The policy's settings for the outcomes from now on (once per walk); the defaults until then.
     void setSettings(const AlertPolicySettings &settings);
@@ -48,7 +48,7 @@ public:
     static QString withinLine(int roundTripMs);                 // "Odpoveď opäť v limite: 12 ms"
     static QString withinText();                                // "PING odpoveď opäť v limite"
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
-    void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
+    void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     // Alerts a coming expiry at the warning days, each once per certificate.
     void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
                          const QDateTime &expiry) override;

@@ -22,9 +22,9 @@ struct AlertMailValues
     static AlertMailValues fromStore(const QString &storeKey = {})
     {
         AlertMailValues values;
-        values.sender = AlertSenderAddress(storeKey);
-        values.wait = MailWait(storeKey);
-        const MailConnectionSetting connection = MailConnection(storeKey);
+        values.sender = alertSenderAddress(storeKey);
+        values.wait = mailWait(storeKey);
+        const MailConnectionSetting connection = mailConnection(storeKey);
         values.port = connection.port;
         using Tls = SmtpTransfer::Access::Tls;
         values.access.tls = connection.tls == u"O"   ? Tls::StartTlsOffered

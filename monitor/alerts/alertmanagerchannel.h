@@ -26,7 +26,7 @@ class AlertmanagerChannel : public QObject
     Q_OBJECT
 
 public:
-    explicit AlertmanagerChannel(TimeSource now = SystemNow, QObject *parent = nullptr);
+    explicit AlertmanagerChannel(TimeSource now = systemNow, QObject *parent = nullptr);
     ~AlertmanagerChannel() override;
 
     struct Target

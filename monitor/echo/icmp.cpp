@@ -56,7 +56,7 @@ Icmp::Icmp() = default;
 
 Icmp::~Icmp()
 {
-    CancelEcho();
+    cancelEcho();
 }
 
 IcmpSocket &Icmp::socket() const
@@ -68,7 +68,7 @@ IcmpSocket &Icmp::socket() const
 
 void Icmp::setBatch(EchoBatch *batch)
 {
-    CancelEcho();
+    cancelEcho();
     m_batch = batch;
 }
 
@@ -195,9 +195,9 @@ int Icmp::finishEcho(int replies, quint32 code, const EchoReply &reply)
     return replies;
 }
 
-bool Icmp::StartEcho()
+bool Icmp::startEcho()
 {
-    CancelEcho();
+    cancelEcho();
     if (!prepareEcho())
         return false;
     const auto finish = [this](const IcmpSocket::Outcome &outcome) {
@@ -208,7 +208,7 @@ bool Icmp::StartEcho()
     return true;
 }
 
-void Icmp::CancelEcho()
+void Icmp::cancelEcho()
 {
     if (m_batch && m_batchTicket)
         m_batch->cancel(std::exchange(m_batchTicket, 0));

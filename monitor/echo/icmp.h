@@ -68,9 +68,9 @@ public:
     // Sends one echo request to Address: OnEchoRequest at once, OnEchoReply with the number of
     // replies (0 or 1) later from the event loop. False when the target is refused: then neither
     // event comes.
-    bool StartEcho();
+    bool startEcho();
     // The echo started is forgotten: no OnEchoReply for it.
-    void CancelEcho();
+    void cancelEcho();
     bool echoPending() const;
 
     // Echoes started from now on go out through batch, among many others on its socket, and
@@ -106,7 +106,7 @@ private:
 
     mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
     mutable std::unique_ptr<EchoBatch> m_ownBatch;  // this part's echoes, on its own socket
-    mutable EchoBatch *m_batch = nullptr;           // where StartEcho sends: its own or a walk's
+    mutable EchoBatch *m_batch = nullptr;           // where startEcho sends: its own or a walk's
     quint64 m_batchTicket = 0;                      // the echo under way there
     QString m_address;
     int m_size = 56;

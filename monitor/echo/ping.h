@@ -12,7 +12,7 @@ class QHostInfo;
 // echo at a time through its ICMP part, reporting every step through its signals.
 //
 // Calling order of the monitor: ResolveHost(host); in OnDnsLookupDone with Error 0 set Address to
-// ResolvedAddress() and call StartEcho(); in OnEchoReply read LastReply(), TargetAddress() and
+// ResolvedAddress() and call startEcho(); in OnEchoReply read LastReply(), TargetAddress() and
 // ErrorText(). A numeric host (anything inet_aton accepts, e.g. "10.1") completes inside
 // ResolveHost; a name completes later, from the event loop of the main thread.
 //
@@ -77,8 +77,8 @@ public:
     // number of replies (0 or 1) later from the event loop, after up to Timeout ms; keyboard and
     // mouse input is never held. False when Address is refused (OnDisplay says why; no echo
     // event follows).
-    bool StartEcho() { return m_icmp.StartEcho(); }
-    void CancelEcho() { m_icmp.CancelEcho(); }
+    bool startEcho() { return m_icmp.startEcho(); }
+    void cancelEcho() { m_icmp.cancelEcho(); }
     bool echoPending() const { return m_icmp.echoPending(); }
 
 signals:

@@ -14,7 +14,7 @@ const QString NotificationsKey = QStringLiteral("AlertNotifications");
 int storedNumber(const QString &ident, int fallback)
 {
     bool whole = false;
-    const int value = ReadSetting(SetsSection(), ident).trimmed().toInt(&whole);
+    const int value = ReadSetting(setsSection(), ident).trimmed().toInt(&whole);
     return whole ? value : fallback;
 }
 
@@ -31,25 +31,25 @@ AlertPolicySettings read()
 {
     const AlertPolicySettings defaults;
     return AlertPolicySettings{storedNumber(ConfirmKey, defaults.confirm), storedNumber(RemindKey, defaults.remindEvery),
-                               ReadSetting(SetsSection(), OnePerOutageKey) == u"1",
-                               ReadSetting(SetsSection(), RecoveryKey) == u"1",
-                               ReadSetting(SetsSection(), AcknowledgeKey) == u"1",
-                               ReadSetting(SetsSection(), NotificationsKey) == u"1"}
+                               ReadSetting(setsSection(), OnePerOutageKey) == u"1",
+                               ReadSetting(setsSection(), RecoveryKey) == u"1",
+                               ReadSetting(setsSection(), AcknowledgeKey) == u"1",
+                               ReadSetting(setsSection(), NotificationsKey) == u"1"}
         .normalized();
 }
 
 void write(const AlertPolicySettings &settings)
 {
-    WriteSetting(QString::number(settings.confirm), SetsSection(), ConfirmKey);
-    WriteSetting(QString::number(settings.remindEvery), SetsSection(), RemindKey);
-    WriteSetting(flag(settings.onePerOutage), SetsSection(), OnePerOutageKey);
-    WriteSetting(flag(settings.recovery), SetsSection(), RecoveryKey);
+    WriteSetting(QString::number(settings.confirm), setsSection(), ConfirmKey);
+    WriteSetting(QString::number(settings.remindEvery), setsSection(), RemindKey);
+    WriteSetting(flag(settings.onePerOutage), setsSection(), OnePerOutageKey);
+    WriteSetting(flag(settings.recovery), setsSection(), RecoveryKey);
     // Written only once turned on, so that a settings file saved at the defaults stays as it was.
     const std::pair<const QString &, bool> added[] = {{AcknowledgeKey, settings.acknowledge},
                                                       {NotificationsKey, settings.notifications}};
     for (const auto &[key, on] : added) {
-        if (on || !ReadSetting(SetsSection(), key).isEmpty())
-            WriteSetting(flag(on), SetsSection(), key);
+        if (on || !ReadSetting(setsSection(), key).isEmpty())
+            WriteSetting(flag(on), setsSection(), key);
     }
 }
 

@@ -45,7 +45,7 @@ int Monitor::interval() const
     return whole ? minutes : 1;
 }
 
-void Monitor::AMClock1Minute(QObject *, int)
+void Monitor::minutePassed(QObject *, int)
 {
     ++MinuteCount;
     if (MinuteCount < interval())
@@ -54,14 +54,14 @@ void Monitor::AMClock1Minute(QObject *, int)
     StartWalk();
 }
 
-void Monitor::tart1Click()
+void Monitor::start()
 {
     setChecks(true, false);
     Running = true;
     StartWalk();
 }
 
-void Monitor::Stop1Click()
+void Monitor::stop()
 {
     setChecks(false, true);
     Running = false;

@@ -38,7 +38,7 @@ class Monitor : public QObject
 public:
     static constexpr int PageFollowMs = 40;
 
-    Monitor(ServerTable &table, LiveSettings &settings, QObject *parent = nullptr, TimeSource now = SystemNow);
+    Monitor(ServerTable &table, LiveSettings &settings, QObject *parent = nullptr, TimeSource now = systemNow);
     ~Monitor() override;
 
     quint16 MinuteCount = 0;
@@ -65,9 +65,9 @@ public:
     int interval() const;
 
 public slots:
-    void AMClock1Minute(QObject *Sender = nullptr, int Minute = 0);
-    void tart1Click();
-    void Stop1Click();
+    void minutePassed(QObject *Sender = nullptr, int Minute = 0);
+    void start();
+    void stop();
     void StartWalk();
     // Ends the walk under way at once: nothing of it runs any more (the program is closing).
     void stopWalk();

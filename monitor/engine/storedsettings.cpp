@@ -7,7 +7,7 @@
 
 namespace {
 
-QString setting(const char *ident) { return ReadSetting(SetsSection(), QString::fromLatin1(ident)); }
+QString setting(const char *ident) { return ReadSetting(setsSection(), QString::fromLatin1(ident)); }
 
 QString fileStamp(const QString &path)
 {

@@ -9,25 +9,25 @@ const QString Ipv6Key = QStringLiteral("Ipv6");
 
 } // namespace
 
-bool ConcurrentWalkSetting()
+bool concurrentWalkSetting()
 {
-    return ReadSetting(SetsSection(), ConcurrentWalkKey).trimmed() == u"1";
+    return ReadSetting(setsSection(), ConcurrentWalkKey).trimmed() == u"1";
 }
 
-void WriteConcurrentWalkSetting(bool on)
+void writeConcurrentWalkSetting(bool on)
 {
-    WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), SetsSection(), ConcurrentWalkKey);
+    WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), setsSection(), ConcurrentWalkKey);
 }
 
-bool Ipv6Setting()
+bool ipv6Setting()
 {
-    return ReadSetting(SetsSection(), Ipv6Key).trimmed() == u"1";
+    return ReadSetting(setsSection(), Ipv6Key).trimmed() == u"1";
 }
 
 // Off and never on: the store stays as it was, without the key.
-void WriteIpv6Setting(bool on)
+void writeIpv6Setting(bool on)
 {
-    if (!on && ReadSetting(SetsSection(), Ipv6Key).isEmpty())
+    if (!on && ReadSetting(setsSection(), Ipv6Key).isEmpty())
         return;
-    WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), SetsSection(), Ipv6Key);
+    WriteSetting(on ? QStringLiteral("1") : QStringLiteral("0"), setsSection(), Ipv6Key);
 }

@@ -29,7 +29,7 @@ QStringList WalkSnapshot::notices() const
 WalkSnapshot WalkSnapshot::fromStore()
 {
     const SettingsStore::OneReading once;
-    return {NetworkWait(), NetworkCheck(), HeloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
-            ReportRetention::storedKeepDays(), ConcurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName(), SlowEchoLimit(), Ipv6Setting()};
+    return {networkWait(), networkCheck(), heloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
+            ReportRetention::storedKeepDays(), concurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
+            MonitorName(), slowEchoLimit(), ipv6Setting()};
 }

@@ -133,7 +133,7 @@ int HeadlessMonitor::start()
     watchSignals();
     m_metrics.startFromSettings([](const QString &line) { printLine(stdout, line); });
     m_engine.alertControl().resume();
-    m_engine.monitor().tart1Click();
+    m_engine.monitor().start();
     return -1;
 }
 
@@ -200,7 +200,7 @@ void HeadlessMonitor::minute()
 {
     if (!m_engine.monitor().walkUnderWay())
         reload(false);
-    m_engine.monitor().AMClock1Minute();
+    m_engine.monitor().minutePassed();
 }
 
 void HeadlessMonitor::reload(bool always)

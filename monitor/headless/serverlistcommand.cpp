@@ -133,7 +133,7 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         // table behind and changes none.
         QStringList withoutPasswords;
         const QList<ServerRecord> records =
-            ServerCsv::parse(ServerCsv::readFile(request->file), {AnonymousLoginPassword(), Ipv6Setting()}, &withoutPasswords);
+            ServerCsv::parse(ServerCsv::readFile(request->file), {anonymousLoginPassword(), ipv6Setting()}, &withoutPasswords);
         if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;

@@ -44,10 +44,10 @@ void MetricsService::watch(Monitor &monitor) { m_registry.watch(monitor); }
 
 void MetricsService::startFromSettings(const std::function<void(const QString &line)> &say)
 {
-    const int port = MetricsPort();
+    const int port = metricsPort();
     if (port == 0)
         return;
-    const QString text = MetricsAddress();
+    const QString text = metricsAddress();
     const ListenAddress address = ListenAddress::parse(text);
     if (!address.problem.isEmpty()) {
         say(QStringLiteral("Metriky: %1; monitor beží ďalej bez nich.").arg(address.problem));

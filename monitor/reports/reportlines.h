@@ -19,7 +19,7 @@ public:
     virtual bool hasUnsavedLines() const = 0;
 
     // To both.
-    void WriteLine(const QString &line)
+    void writeLine(const QString &line)
     {
         appendToBuffer(line);
         appendToRpt(line);

@@ -45,7 +45,7 @@ int ReportRetention::keepDaysFromStore(const QString &stored)
     return whole && days > 0 ? days : 0;
 }
 
-int ReportRetention::storedKeepDays() { return keepDaysFromStore(ReadSetting(SetsSection(), QStringLiteral("KeepDays"))); }
+int ReportRetention::storedKeepDays() { return keepDaysFromStore(ReadSetting(setsSection(), QStringLiteral("KeepDays"))); }
 
 ReportRetention::Sweep ReportRetention::dayStarted(const QString &rootText, const QDateTime &now, int keepDays)
 {

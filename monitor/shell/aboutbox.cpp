@@ -54,37 +54,37 @@ AboutBox::AboutBox(QWidget *parent)
     Comments = new QLabel(supportNote());
     Comments->setWordWrap(true);
 
-    const QString address = SupportAddress();
-    Label1 = new QLabel(address);
-    QFont bold = Label1->font();
+    const QString address = supportAddress();
+    supportAddressLabel = new QLabel(address);
+    QFont bold = supportAddressLabel->font();
     bold.setBold(true);
-    Label1->setFont(bold);
+    supportAddressLabel->setFont(bold);
     // On the panel a label writes in the button-text colour; the address keeps its own.
-    Label1->setForegroundRole(QPalette::WindowText);
-    QPalette navy = Label1->palette();
+    supportAddressLabel->setForegroundRole(QPalette::WindowText);
+    QPalette navy = supportAddressLabel->palette();
     navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    Label1->setPalette(navy);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->installEventFilter(this);
+    supportAddressLabel->setPalette(navy);
+    supportAddressLabel->setCursor(Qt::PointingHandCursor);
+    supportAddressLabel->installEventFilter(this);
 
-    Label2 = new QLabel(QStringLiteral("Autor programu:"));
-    Label3 = new QLabel(AuthorName());
+    authorCaption = new QLabel(QStringLiteral("Autor programu:"));
+    authorLabel = new QLabel(authorName());
 
     auto *grid = new QGridLayout(panel);
     grid->addWidget(ProgramIcon, 0, 0, 2, 1);
     grid->addWidget(ProductName, 0, 1);
     grid->addWidget(Version, 1, 1);
     grid->addWidget(Comments, 2, 0, 1, 2);
-    grid->addWidget(Label1, 3, 0, 1, 2);
+    grid->addWidget(supportAddressLabel, 3, 0, 1, 2);
     auto *author = new QHBoxLayout;
-    author->addWidget(Label2);
-    author->addWidget(Label3, 1);
+    author->addWidget(authorCaption);
+    author->addWidget(authorLabel, 1);
     grid->addLayout(author, 4, 0, 1, 2);
 
     OKButton = new QPushButton(QStringLiteral("OK"));
     OKButton->setFixedSize(qMax(75, OKButton->sizeHint().width()), qMax(25, OKButton->sizeHint().height()));
     OKButton->setDefault(true); // Enter; Esc closes every dialog
-    connect(OKButton, &QPushButton::clicked, this, &AboutBox::OKButtonClick);
+    connect(OKButton, &QPushButton::clicked, this, &AboutBox::okClicked);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(7, 7, 7, 7);
@@ -99,9 +99,9 @@ QString AboutBox::supportNote()
     return QStringLiteral("S otázkami a žiadosťami o technickú podporu sa obráťte na adresu:");
 }
 
-void AboutBox::Label1Click()
+void AboutBox::openSupportAddress()
 {
-    const QString address = Label1->text();
+    const QString address = supportAddressLabel->text();
     if (address.isEmpty())
         return;
     // The address is the path of the link: a "?" in it cannot add headers or attachments.
@@ -111,12 +111,12 @@ void AboutBox::Label1Click()
     QDesktopServices::openUrl(url);
 }
 
-void AboutBox::OKButtonClick() { accept(); }
+void AboutBox::okClicked() { accept(); }
 
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease
+    if (watched == supportAddressLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        Label1Click();
+        openSupportAddress();
     return QDialog::eventFilter(watched, event);
 }

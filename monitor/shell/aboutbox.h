@@ -18,16 +18,16 @@ public:
     QLabel *ProductName;
     QLabel *Version;
     QLabel *Comments;
-    QLabel *Label1; // support address, a mailto: link
-    QLabel *Label2;
-    QLabel *Label3; // author's name
+    QLabel *supportAddressLabel; // support address, a mailto: link
+    QLabel *authorCaption;
+    QLabel *authorLabel; // author's name
     QPushButton *OKButton;
 
     static QString supportNote();
 
 public slots:
-    void Label1Click();
-    void OKButtonClick();
+    void openSupportAddress();
+    void okClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -43,7 +43,7 @@ QString AddressLookup::recordChangedMessage()
     return QStringLiteral("Adresa sa nezapísala: aktuálny záznam sa medzitým zmenil.");
 }
 
-void AddressLookup::SpeedButton2Click()
+void AddressLookup::lookUpAddress()
 {
     if (!m_table.isOpen())
         return;
@@ -53,7 +53,7 @@ void AddressLookup::SpeedButton2Click()
     rememberRecord();
     showHourglass();
     try {
-        m_ping->setIpv6(Ipv6Setting());
+        m_ping->setIpv6(ipv6Setting());
         m_ping->ResolveHost(host);
     } catch (const std::exception &error) {
         showDefaultCursor();

@@ -32,7 +32,7 @@ public:
     static QString recordChangedMessage();
 
 public slots:
-    void SpeedButton2Click();
+    void lookUpAddress();
     void PingDnsLookupDone(::Ping *Sender, quint16 Error);
 
 private:

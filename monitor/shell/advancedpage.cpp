@@ -27,7 +27,7 @@ AdvancedPage::AdvancedPage(QWidget *parent)
     : QWidget(parent)
 {
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
-    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::SaveButtonClick);
+    connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::saveClicked);
 
     auto *page = new QVBoxLayout(this);
     page->addWidget(scrolledSections(), 1);
@@ -144,7 +144,7 @@ QGroupBox *AdvancedPage::tlsSection()
 {
     TlsGroup = new QGroupBox(QStringLiteral("Certifikáty (TLS)"));
     CertWarnLabel = new QLabel(QStringLiteral("Upozorniť dní pred koncom certifikátu:"));
-    CertWarnDays = new QLineEdit(DaysListText(CertificateWarnDays().days));
+    CertWarnDays = new QLineEdit(daysListText(CertificateWarnDays().days));
     CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
     CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
     CertWarnLabel->setBuddy(CertWarnDays);
@@ -212,37 +212,37 @@ void AdvancedPage::LoadSettings()
     KeepSpin->setValue(ReportRetention::storedKeepDays());
     MetricsBox->load();
     MailBox->load();
-    ConcurrentWalk->setChecked(ConcurrentWalkSetting());
-    CertWarnDays->setText(DaysListText(CertificateWarnDays().days));
-    const SlowEchoSetting slow = SlowEchoLimit();
+    ConcurrentWalk->setChecked(concurrentWalkSetting());
+    CertWarnDays->setText(daysListText(CertificateWarnDays().days));
+    const SlowEchoSetting slow = slowEchoLimit();
     SlowSpin->setValue(slow.limitMs);
     SlowWalksSpin->setValue(slow.walks);
     AlertmanagerUrlEdit->setText(AlertmanagerUrl());
-    const QString name = ReadSetting(SetsSection(), QStringLiteral("MonitorName")).trimmed();
+    const QString name = ReadSetting(setsSection(), QStringLiteral("MonitorName")).trimmed();
     MonitorNameEdit->setText(name);
-    Ipv6->setChecked(Ipv6Setting());
+    Ipv6->setChecked(ipv6Setting());
 }
 
 void AdvancedPage::SaveSettings()
 {
     AlertPolicyStore::write(policySettings());
-    WriteSetting(QString::number(KeepSpin->value()), SetsSection(), QStringLiteral("KeepDays"));
+    WriteSetting(QString::number(KeepSpin->value()), setsSection(), QStringLiteral("KeepDays"));
     MetricsBox->save();
     MailBox->save();
-    WriteConcurrentWalkSetting(ConcurrentWalk->isChecked());
-    WriteIpv6Setting(Ipv6->isChecked());
+    writeConcurrentWalkSetting(ConcurrentWalk->isChecked());
+    writeIpv6Setting(Ipv6->isChecked());
     saveCertificateWarnDays();
     // Blank clears a stored value (an empty one would not be written); nothing stored stays so.
     const auto keep = [](const QString &ident, const QString &typed) {
-        if (typed != ReadSetting(SetsSection(), ident).trimmed())
-            WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, SetsSection(), ident);
+        if (typed != ReadSetting(setsSection(), ident).trimmed())
+            WriteSetting(typed.isEmpty() ? QStringLiteral(" ") : typed, setsSection(), ident);
     };
     keep(QStringLiteral("AlertmanagerUrl"), AlertmanagerUrlEdit->text().trimmed());
-    const SlowEchoSetting slow = SlowEchoLimit();
+    const SlowEchoSetting slow = slowEchoLimit();
     if (SlowSpin->value() != slow.limitMs)
-        WriteSetting(QString::number(SlowSpin->value()), SetsSection(), QStringLiteral("SlowEchoMs"));
+        WriteSetting(QString::number(SlowSpin->value()), setsSection(), QStringLiteral("SlowEchoMs"));
     if (SlowWalksSpin->value() != slow.walks)
-        WriteSetting(QString::number(SlowWalksSpin->value()), SetsSection(), QStringLiteral("SlowEchoWalks"));
+        WriteSetting(QString::number(SlowWalksSpin->value()), setsSection(), QStringLiteral("SlowEchoWalks"));
     keep(QStringLiteral("MonitorName"), MonitorNameEdit->text().trimmed());
 }
 
@@ -250,12 +250,12 @@ void AdvancedPage::SaveSettings()
 // settings file without the key as it was.
 void AdvancedPage::saveCertificateWarnDays()
 {
-    const DaysListSetting typed = DaysList(CertWarnDays->text());
+    const DaysListSetting typed = daysList(CertWarnDays->text());
     if (typed.notice.isEmpty() && typed.days != CertificateWarnDays().days)
-        WriteSetting(DaysListText(typed.days), SetsSection(), QStringLiteral("CertWarnDays"));
+        WriteSetting(daysListText(typed.days), setsSection(), QStringLiteral("CertWarnDays"));
 }
 
-void AdvancedPage::SaveButtonClick()
+void AdvancedPage::saveClicked()
 {
     if (const QString problem = MetricsBox->problem(); !problem.isEmpty()) {
         MessageBoxes::current().error(this, QStringLiteral("Adresa metrík: %1. Nastavenia sa neuložili.").arg(problem));
@@ -269,7 +269,7 @@ void AdvancedPage::SaveButtonClick()
         AlertmanagerUrlEdit->setFocus();
         return;
     }
-    if (const DaysListSetting days = DaysList(CertWarnDays->text()); !days.notice.isEmpty()) {
+    if (const DaysListSetting days = daysList(CertWarnDays->text()); !days.notice.isEmpty()) {
         MessageBoxes::current().error(this, QStringLiteral("Upozornenie na certifikát: %1. Nastavenia sa neuložili.").arg(days.notice));
         Sections->ensureWidgetVisible(CertWarnDays);
         CertWarnDays->setFocus();

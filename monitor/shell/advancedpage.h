@@ -67,7 +67,7 @@ public slots:
     void LoadSettings();
     // Throws StoreError.
     void SaveSettings();
-    void SaveButtonClick();
+    void saveClicked();
 
 private:
     QScrollArea *scrolledSections();

@@ -13,7 +13,7 @@ class AnalogClock : public QWidget
     Q_OBJECT
 
 public:
-    explicit AnalogClock(QWidget *parent = nullptr, TimeSource now = SystemNow);
+    explicit AnalogClock(QWidget *parent = nullptr, TimeSource now = systemNow);
 
     MinutePulse &pulse() { return *m_pulse; }
     QSize sizeHint() const override { return {96, 96}; }

@@ -30,7 +30,7 @@ QString IpAddressField::problem(const QString &text, bool ipv6)
 // Typed or pasted beyond the field's end: the box keeps what fits, and says so.
 void IpAddressField::inputRejected()
 {
-    if (m_edit->isReadOnly() || m_edit->text() == m_saidFor || !Ipv6Setting())
+    if (m_edit->isReadOnly() || m_edit->text() == m_saidFor || !ipv6Setting())
         return;
     m_saidFor = m_edit->text();
     MessageBoxes::current().plain(m_edit->window(), tooLongMessage());

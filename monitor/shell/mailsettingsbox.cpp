@@ -15,7 +15,7 @@ namespace {
 void writeWhenChanged(const QString &ident, const QString &value, const QString &inForce)
 {
     if (value != inForce)
-        WriteSetting(value.isEmpty() ? QStringLiteral(" ") : value, SetsSection(), ident);
+        WriteSetting(value.isEmpty() ? QStringLiteral(" ") : value, setsSection(), ident);
 }
 
 } // namespace
@@ -63,7 +63,7 @@ void MailSettingsBox::showKeptPassword()
 
 void MailSettingsBox::load()
 {
-    const MailConnectionSetting stored = MailConnection();
+    const MailConnectionSetting stored = mailConnection();
     port->setValue(stored.port);
     tls->setCurrentIndex(std::max(0, tls->findData(stored.tls)));
     user->setText(stored.user);
@@ -72,7 +72,7 @@ void MailSettingsBox::load()
 
 void MailSettingsBox::save()
 {
-    const MailConnectionSetting inForce = MailConnection();
+    const MailConnectionSetting inForce = mailConnection();
     writeWhenChanged(QStringLiteral("SMTPPort"), QString::number(port->value()), QString::number(inForce.port));
     writeWhenChanged(QStringLiteral("SMTPTls"), tls->currentData().toString(), inForce.tls);
     writeWhenChanged(QStringLiteral("SMTPUser"), user->text().trimmed(), inForce.user);

@@ -63,7 +63,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
 
     m_commands = new MenuCommands(this, *m_sound);
     m_addressLookup = new AddressLookup(m_table, *m_serverPage, this);
-    connect(m_serverPage->SpeedButton2, &QToolButton::clicked, m_addressLookup, &AddressLookup::SpeedButton2Click);
+    connect(m_serverPage->lookupButton, &QToolButton::clicked, m_addressLookup, &AddressLookup::lookUpAddress);
     m_metrics = new MetricsService(this);
     m_metrics->watch(*m_monitor);
     m_engine->setAlertCounter(
@@ -173,80 +173,80 @@ QWidget *MainWindow::buildClockPanel()
     panel->setFixedSize(110, 110);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(5, 5, 5, 5);
-    AMClock1 = new AnalogClock;
-    AMClock1->setFixedSize(100, 100);
-    layout->addWidget(AMClock1);
+    clock = new AnalogClock;
+    clock->setFixedSize(100, 100);
+    layout->addWidget(clock);
     return panel;
 }
 
 QWidget *MainWindow::buildRightColumn()
 {
-    Panel1 = buildClockPanel();
-    Button2 = new QPushButton(QStringLiteral("Zatvoriť formulár"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setMinimumSize(111, 26);
-    connect(Button2, &QPushButton::clicked, this, &MainWindow::Button2Click);
+    clockPanel = buildClockPanel();
+    closeButton = new QPushButton(QStringLiteral("Zatvoriť formulár"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setMinimumSize(111, 26);
+    connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeButtonClicked);
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel1, 0, Qt::AlignHCenter);
+    layout->addWidget(clockPanel, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    layout->addWidget(Button2);
+    layout->addWidget(closeButton);
     return column;
 }
 
 void MainWindow::buildMenus()
 {
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = MenuEntries::addMenu(menuBar(), "Sbor1", "Súbor");
-    tart1 = MenuEntries::add(file, "tart1", "Štart !");
-    Stop1 = MenuEntries::add(file, "Stop1", "Stop !");
-    connect(tart1, &QAction::triggered, m_monitor, &Monitor::tart1Click);
-    connect(Stop1, &QAction::triggered, m_monitor, &Monitor::Stop1Click);
-    tart1->setCheckable(true);
-    Stop1->setCheckable(true);
-    MenuEntries::addSeparator(file, "N4");
-    connect(MenuEntries::add(file, "Zatvori2", "Zatvoriť"), &QAction::triggered, this, &MainWindow::Zatvori2Click);
-    MenuEntries::addSeparator(file, "N2");
-    connect(MenuEntries::add(file, "Ukoni2", "Ukončiť"), &QAction::triggered, this, &MainWindow::Ukoni2Click);
+    menuBar()->setObjectName(QStringLiteral("mainMenu"));
+    QMenu *file = MenuEntries::addMenu(menuBar(), "fileMenu", "Súbor");
+    startAction = MenuEntries::add(file, "startAction", "Štart !");
+    stopAction = MenuEntries::add(file, "stopAction", "Stop !");
+    connect(startAction, &QAction::triggered, m_monitor, &Monitor::start);
+    connect(stopAction, &QAction::triggered, m_monitor, &Monitor::stop);
+    startAction->setCheckable(true);
+    stopAction->setCheckable(true);
+    MenuEntries::addSeparator(file, "closeSeparator");
+    connect(MenuEntries::add(file, "closeWindowAction", "Zatvoriť"), &QAction::triggered, this, &MainWindow::closeWindow);
+    MenuEntries::addSeparator(file, "quitSeparator");
+    connect(MenuEntries::add(file, "quitWindowAction", "Ukončiť"), &QAction::triggered, this, &MainWindow::quit);
 
-    QMenu *view = MenuEntries::addMenu(menuBar(), "Zobrazi1", "Zobraziť");
-    connect(MenuEntries::add(view, "FormulrREPORT1", "Zonam reportov"), &QAction::triggered, this,
-            &MainWindow::FormulrREPORT1Click);
+    QMenu *view = MenuEntries::addMenu(menuBar(), "viewMenu", "Zobraziť");
+    connect(MenuEntries::add(view, "reportsWindowAction", "Zonam reportov"), &QAction::triggered, this,
+            &MainWindow::openReports);
 
-    QMenu *tools = MenuEntries::addMenu(menuBar(), "Nstroje1", "Nástroje");
-    connect(MenuEntries::add(tools, "Spapritarte1", "Spúšťať pri štarte "), &QAction::triggered, this,
-            &SettingsPage::Spapritarte1Click);
-    connect(MenuEntries::add(tools, "Nespapritarte1", "Nespúšťať pri štarte "), &QAction::triggered, this,
-            &SettingsPage::Nespapritarte1Click);
-    MenuEntries::addSeparator(tools, "N5");
-    connect(MenuEntries::add(tools, "Prehrazvukovvstrahu1", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
-            &MainWindow::Prehrazvukovvstrahu1Click);
+    QMenu *tools = MenuEntries::addMenu(menuBar(), "toolsMenu", "Nástroje");
+    connect(MenuEntries::add(tools, "startWithSessionAction", "Spúšťať pri štarte "), &QAction::triggered, this,
+            &SettingsPage::startWithSession);
+    connect(MenuEntries::add(tools, "stopStartingWithSessionAction", "Nespúšťať pri štarte "), &QAction::triggered, this,
+            &SettingsPage::stopStartingWithSession);
+    MenuEntries::addSeparator(tools, "soundSeparator");
+    connect(MenuEntries::add(tools, "warningSoundAction", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
+            &MainWindow::playWarningSound);
     ServerListMenu::addTo(tools, this, m_table);
-    connect(MenuEntries::add(tools, "Nastaveniaservera1", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered, this, [this] {
+    connect(MenuEntries::add(tools, "serverOptionsAction", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered, this, [this] {
         if (!m_certificateRunner)
             m_certificateRunner = std::make_unique<NetworkCheckRunner>();
         ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
     });
-    MenuEntries::addSeparator(tools, "N7");
+    MenuEntries::addSeparator(tools, "helpSeparator");
     new MuteMenu(tools, alertControl(), this);
 
-    QMenu *help = MenuEntries::addMenu(menuBar(), "Pomoc1", "Pomoc");
-    connect(MenuEntries::add(help, "Prruka1", "Príručka"), &QAction::triggered, this, &MainWindow::Prruka1Click);
-    connect(MenuEntries::add(help, "Oprograme1", "O programe"), &QAction::triggered, this, &MainWindow::Oprograme1Click);
+    QMenu *help = MenuEntries::addMenu(menuBar(), "helpMenu", "Pomoc");
+    connect(MenuEntries::add(help, "manualAction", "Príručka"), &QAction::triggered, this, &MainWindow::openManual);
+    connect(MenuEntries::add(help, "aboutAction", "O programe"), &QAction::triggered, this, &MainWindow::showAbout);
 }
 
 void MainWindow::buildTray()
 {
-    TrIcon = new TrayIcon(this);
-    connect(TrIcon->Otvori1, &QAction::triggered, this, &MainWindow::Otvori1Click);
-    connect(TrIcon->Zatvori1, &QAction::triggered, this, &MainWindow::Zatvori1Click);
-    connect(TrIcon->Reporty1, &QAction::triggered, this, &MainWindow::Reporty1Click);
-    connect(TrIcon->Ukoni1, &QAction::triggered, this, &MainWindow::Ukoni1Click);
-    connect(TrIcon, &TrayIcon::openRequested, this, &MainWindow::TrIconDblClick);
-    QMenu *popup = TrIcon->PopupMenu1();
-    new MuteMenu(popup, alertControl(), this, popup->findChild<QAction *>(QStringLiteral("N1")));
+    trayIcon = new TrayIcon(this);
+    connect(trayIcon->openAction, &QAction::triggered, this, &MainWindow::openFromTray);
+    connect(trayIcon->closeAction, &QAction::triggered, this, &MainWindow::closeToTray);
+    connect(trayIcon->reportsAction, &QAction::triggered, this, &MainWindow::openReportsFromTray);
+    connect(trayIcon->quitAction, &QAction::triggered, this, &MainWindow::quitFromTray);
+    connect(trayIcon, &TrayIcon::openRequested, this, &MainWindow::trayDoubleClicked);
+    QMenu *popup = trayIcon->menu();
+    new MuteMenu(popup, alertControl(), this, popup->findChild<QAction *>(QStringLiteral("trayQuitSeparator")));
 }
 
 // The tray's tooltip and the metric say until when the alerts are muted; the report box has
@@ -256,7 +256,7 @@ void MainWindow::showMute(const QDateTime &until)
     m_metrics->alertsMutedUntil(until);
     if (m_trayTip.isNull())
         return;   // before start-up: the tooltip comes with it
-    TrIcon->setToolTip(until.isValid() ? m_trayTip + QStringLiteral("\nUpozornenia stlmené do %1 %2")
+    trayIcon->setToolTip(until.isValid() ? m_trayTip + QStringLiteral("\nUpozornenia stlmené do %1 %2")
                                                          .arg(RegionalTime::fullYearDate(until), RegionalTime::longTime(until))
                                        : m_trayTip);
 }
@@ -283,14 +283,14 @@ void MainWindow::placeMadePage(QWidget *page)
             last = widget;
     }
     if (last)
-        QWidget::setTabOrder(last, Button2);
+        QWidget::setTabOrder(last, closeButton);
 }
 
 void MainWindow::connectMonitor()
 {
     Monitor *monitor = m_monitor;
-    connect(AMClock1, &AnalogClock::minute, monitor, &Monitor::AMClock1Minute);
-    AMClock1->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
+    connect(clock, &AnalogClock::minute, monitor, &Monitor::minutePassed);
+    clock->pulse().setHold([monitor] { return monitor->holdsMinutes(); });
     connect(monitor, &Monitor::reportLine, m_reportBox, &ReportBox::appendLine);
     connect(monitor, &Monitor::reportCleared, m_reportBox, &ReportBox::clear);
     connect(&alertControl(), &AlertControl::muteChanged, this, &MainWindow::showMute);
@@ -301,13 +301,13 @@ void MainWindow::connectMonitor()
             [this](const QString &message) { MessageBoxes::current().openError(this, message); });
     // A click toggles the mark by itself; the monitor decides what it shows.
     connect(monitor, &Monitor::checksChanged, this, [this](bool start, bool stop) {
-        tart1->setChecked(start);
-        Stop1->setChecked(stop);
+        startAction->setChecked(start);
+        stopAction->setChecked(stop);
     });
-    for (QAction *action : {tart1, Stop1})
+    for (QAction *action : {startAction, stopAction})
         connect(action, &QAction::triggered, this, [this] {
-            tart1->setChecked(m_monitor->startChecked());
-            Stop1->setChecked(m_monitor->stopChecked());
+            startAction->setChecked(m_monitor->startChecked());
+            stopAction->setChecked(m_monitor->stopChecked());
         });
 }
 
@@ -350,7 +350,7 @@ void MainWindow::createSteps()
     const SettingsStore::OneReading once;   // what the pages and the endpoint load: one look at the file
     setWindowTitle(QLatin1Char(' ') + applicationTitle());
     m_trayTip = windowTitle();
-    TrIcon->setToolTip(m_trayTip);
+    trayIcon->setToolTip(m_trayTip);
     const QString folder = m_dataFolder;
     m_engine->alerts().setAcknowledgeSocket(SingleInstance::socketPath(folder));
     m_engine->alertGate().setStateFile(QDir(folder).filePath(QStringLiteral("alertstate.json")));
@@ -461,38 +461,38 @@ void MainWindow::showFromTray()
         show();
 }
 
-void MainWindow::Otvori1Click() { showFromTray(); }
+void MainWindow::openFromTray() { showFromTray(); }
 
-void MainWindow::TrIconDblClick()
+void MainWindow::trayDoubleClicked()
 {
     showFromTray();
     raise();
     activateWindow();
 }
 
-void MainWindow::Zatvori1Click() { hideToTray(); }
+void MainWindow::closeToTray() { hideToTray(); }
 
-void MainWindow::Zatvori2Click()
+void MainWindow::closeWindow()
 {
     loadSettings();
     hideToTray();
 }
 
-void MainWindow::Button2Click() { Zatvori2Click(); }
+void MainWindow::closeButtonClicked() { closeWindow(); }
 
-void MainWindow::Ukoni1Click() { close(); }
+void MainWindow::quitFromTray() { close(); }
 
-void MainWindow::Ukoni2Click() { close(); }
+void MainWindow::quit() { close(); }
 
-void MainWindow::FormulrREPORT1Click() { m_commands->startViewer(); }
+void MainWindow::openReports() { m_commands->startViewer(); }
 
-void MainWindow::Reporty1Click() { FormulrREPORT1Click(); }
+void MainWindow::openReportsFromTray() { openReports(); }
 
-void MainWindow::Prehrazvukovvstrahu1Click() { m_commands->playWarningSound(); }
+void MainWindow::playWarningSound() { m_commands->playWarningSound(); }
 
-void MainWindow::Prruka1Click() { m_commands->openManual(); }
+void MainWindow::openManual() { m_commands->openManual(); }
 
-void MainWindow::Oprograme1Click()
+void MainWindow::showAbout()
 {
     if (!m_aboutBox)
         m_aboutBox = new AboutBox(this);

@@ -77,26 +77,26 @@ public:
     // Null until "O programe" is first chosen.
     AboutBox *aboutBox() const { return m_aboutBox; }
 
-    QAction *tart1 = nullptr;  // "Štart !"
-    QAction *Stop1 = nullptr;  // "Stop !"
-    AnalogClock *AMClock1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    QPushButton *Button2 = nullptr; // "Zatvoriť formulár"
-    TrayIcon *TrIcon = nullptr;
+    QAction *startAction = nullptr;  // "Štart !"
+    QAction *stopAction = nullptr;  // "Stop !"
+    AnalogClock *clock = nullptr;
+    QWidget *clockPanel = nullptr;
+    QPushButton *closeButton = nullptr; // "Zatvoriť formulár"
+    TrayIcon *trayIcon = nullptr;
 
 public slots:
-    void Otvori1Click();
-    void TrIconDblClick();
-    void Zatvori1Click();
-    void Zatvori2Click();
-    void Button2Click();
-    void Ukoni1Click();
-    void Ukoni2Click();
-    void FormulrREPORT1Click();
-    void Reporty1Click();
-    void Prehrazvukovvstrahu1Click();
-    void Prruka1Click();
-    void Oprograme1Click();
+    void openFromTray();
+    void trayDoubleClicked();
+    void closeToTray();
+    void closeWindow();
+    void closeButtonClicked();
+    void quitFromTray();
+    void quit();
+    void openReports();
+    void openReportsFromTray();
+    void playWarningSound();
+    void openManual();
+    void showAbout();
 
 signals:
     // Closing was agreed to; the program ends.

@@ -31,8 +31,8 @@ MetricsSettingsBox::MetricsSettingsBox(QWidget *parent)
 
 void MetricsSettingsBox::load()
 {
-    port->setValue(MetricsPort());
-    address->setText(MetricsAddress());
+    port->setValue(metricsPort());
+    address->setText(metricsAddress());
 }
 
 QString MetricsSettingsBox::problem() const
@@ -43,6 +43,6 @@ QString MetricsSettingsBox::problem() const
 
 void MetricsSettingsBox::save() const
 {
-    WriteSetting(QString::number(port->value()), SetsSection(), QStringLiteral("MetricsPort"));
-    WriteSetting(address->text().trimmed(), SetsSection(), QStringLiteral("MetricsAddress"));
+    WriteSetting(QString::number(port->value()), setsSection(), QStringLiteral("MetricsPort"));
+    WriteSetting(address->text().trimmed(), setsSection(), QStringLiteral("MetricsAddress"));
 }

@@ -12,15 +12,15 @@ MuteMenu::MuteMenu(QMenu *menu, AlertControl &control, QWidget *window, QAction 
     : QObject(menu), m_control(control), m_window(window)
 {
     m_menu = new QMenu(QStringLiteral("Stlmiť upozornenia"), menu);
-    m_menu->setObjectName(QStringLiteral("Stlmi1"));
-    m_menu->menuAction()->setObjectName(QStringLiteral("Stlmi1"));
+    m_menu->setObjectName(QStringLiteral("muteMenu"));
+    m_menu->menuAction()->setObjectName(QStringLiteral("muteMenu"));
     menu->insertMenu(before, m_menu);
     connect(MenuEntries::add(m_menu, "Stlmi1h", "Na 1 hodinu"), &QAction::triggered, &control,
             [&control] { control.muteFor(3600); });
     connect(MenuEntries::add(m_menu, "Stlmi4h", "Na 4 hodiny"), &QAction::triggered, &control,
             [&control] { control.muteFor(4 * 3600); });
     connect(MenuEntries::add(m_menu, "StlmiDo", "Do času..."), &QAction::triggered, this, &MuteMenu::askForTime);
-    MenuEntries::addSeparator(m_menu, "N8");
+    MenuEntries::addSeparator(m_menu, "unmuteSeparator");
     QAction *unmute = MenuEntries::add(m_menu, "Zrusstlmenie", "Zrušiť stlmenie");
     connect(unmute, &QAction::triggered, &control, [&control] { control.unmute(); });
     connect(m_menu, &QMenu::aboutToShow, this, &MuteMenu::showState);

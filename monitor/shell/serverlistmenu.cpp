@@ -22,10 +22,10 @@ const QString csvFilter = QStringLiteral("CSV (*.csv);;Všetky súbory (*)");
 
 void addTo(QMenu *tools, QWidget *window, ServerTable &table)
 {
-    MenuEntries::addSeparator(tools, "N6");
-    QObject::connect(MenuEntries::add(tools, "Exportovaservery1", "Exportovať zoznam serverov..."), &QAction::triggered,
+    MenuEntries::addSeparator(tools, "serverListSeparator");
+    QObject::connect(MenuEntries::add(tools, "exportServersAction", "Exportovať zoznam serverov..."), &QAction::triggered,
                      window, [window, &table] { exportServers(window, table); });
-    QObject::connect(MenuEntries::add(tools, "Importovaservery1", "Importovať zoznam serverov..."), &QAction::triggered,
+    QObject::connect(MenuEntries::add(tools, "importServersAction", "Importovať zoznam serverov..."), &QAction::triggered,
                      window, [window, &table] { importServers(window, table); });
 }
 
@@ -55,7 +55,7 @@ void importServers(QWidget *window, ServerTable &table)
         return;
     try {
         table.reloadIfChanged();
-        const auto summary = ServerCsv::importFile(table, path, {AnonymousLoginPassword(), Ipv6Setting()});
+        const auto summary = ServerCsv::importFile(table, path, {anonymousLoginPassword(), ipv6Setting()});
         MessageBoxes::current().plain(window, ServerCsv::summaryText(summary));
     } catch (const ProgramError &error) {
         MessageBoxes::current().error(window, error.message());

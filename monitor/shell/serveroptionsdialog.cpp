@@ -149,7 +149,7 @@ void ServerOptionsDialog::fetch(Row &row)
     ServerRecord asked = entry();
     asked.setValue(QString::fromLatin1(row.check->fields.pin.stored.name), QString());
     CheckRequest bounds;
-    bounds.heloName = HeloIdentity();
+    bounds.heloName = heloIdentity();
     bounds.waitEach = 10s;
     bounds.whole = 20s;
     const CheckRequest request = row.check->requestFor(asked, asked.IP.trimmed(), bounds);

@@ -72,8 +72,8 @@ ServerPage::ServerPage(ServerTable &table, QWidget *parent)
     buildNavigator();
 
     auto *left = new QVBoxLayout;
-    left->addWidget(DBGrid1, 1);
-    left->addWidget(DBNavigator1);
+    left->addWidget(serverGrid, 1);
+    left->addWidget(navigator);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
@@ -94,34 +94,34 @@ ServerPage::ServerPage(ServerTable &table, QWidget *parent)
 void ServerPage::buildList()
 {
     m_model = new ServerListModel(m_table, this);
-    DBGrid1 = new QTableView;
-    DBGrid1->setModel(m_model);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->setTabKeyNavigation(false);   // Tab leaves the list: its cells are never edited
+    serverGrid = new QTableView;
+    serverGrid->setModel(m_model);
+    serverGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    serverGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    serverGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    serverGrid->verticalHeader()->hide();
+    serverGrid->setTabKeyNavigation(false);   // Tab leaves the list: its cells are never edited
     // A wider face than the one the widths were made for must not cut the headers, and every
     // switch stays in sight, also once the list needs its scroll bar.
-    int listWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int listWidth = 2 * serverGrid->frameWidth() + serverGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        const int width = qMax(ServerListModel::columnWidth(column), DBGrid1->horizontalHeader()->sectionSizeHint(column));
-        DBGrid1->setColumnWidth(column, width);
+        const int width = qMax(ServerListModel::columnWidth(column), serverGrid->horizontalHeader()->sectionSizeHint(column));
+        serverGrid->setColumnWidth(column, width);
         listWidth += width;
     }
-    DBGrid1->setMinimumWidth(listWidth);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    serverGrid->setMinimumWidth(listWidth);
+    connect(serverGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { listRowChosen(current.row()); });
 
-    auto *deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), DBGrid1);
+    auto *deleteKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), serverGrid);
     deleteKey->setContext(Qt::WidgetShortcut);
     connect(deleteKey, &QShortcut::activated, this, &ServerPage::deleteRequested);
 }
 
 void ServerPage::buildNavigator()
 {
-    DBNavigator1 = new QWidget;
-    auto *row = new QHBoxLayout(DBNavigator1);
+    navigator = new QWidget;
+    auto *row = new QHBoxLayout(navigator);
     row->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
         auto *button = new QToolButton;
@@ -142,32 +142,32 @@ void ServerPage::buildNavigator()
 
 QWidget *ServerPage::buildRecordBoxes()
 {
-    DBEdit5 = makeEdit(ipWidth, false);
-    DBCheckBox1 = new SwitchBox(QStringLiteral("Protokol PING"));
+    addressEdit = makeEdit(ipWidth, false);
+    enabledSwitch = new SwitchBox(QStringLiteral("Protokol PING"));
     buildCheckBoxes();
     // Room for a whole dotted address at the face in use.
-    const int boxWidth = DBEdit5->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
-    for (QLineEdit *edit : QList<QLineEdit *>{DBEdit5} + credentialEdits())
+    const int boxWidth = addressEdit->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 16;
+    for (QLineEdit *edit : QList<QLineEdit *>{addressEdit} + credentialEdits())
         edit->setMinimumWidth(boxWidth);
 
-    bindEdit(DBEdit5, QStringLiteral("IP"));
-    new IpAddressField(DBEdit5);
-    bindSwitch(DBCheckBox1, QStringLiteral("STAV"), [this] { DBCheckBox1Click(); });
+    bindEdit(addressEdit, QStringLiteral("IP"));
+    new IpAddressField(addressEdit);
+    bindSwitch(enabledSwitch, QStringLiteral("STAV"), [this] { enabledSwitched(); });
 
     auto *boxes = new QWidget;
     m_recordBoxes = boxes;
     auto *form = new QFormLayout(boxes);
-    SpeedButton2 = new QToolButton;
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("IP"));
-    QFont bold = SpeedButton2->font();
+    lookupButton = new QToolButton;
+    lookupButton->setObjectName(QStringLiteral("lookupButton"));
+    lookupButton->setText(QStringLiteral("IP"));
+    QFont bold = lookupButton->font();
     bold.setBold(true);
-    SpeedButton2->setFont(bold);
+    lookupButton->setFont(bold);
     auto *address = new QHBoxLayout;
-    address->addWidget(DBEdit5, 1);
-    address->addWidget(SpeedButton2);
+    address->addWidget(addressEdit, 1);
+    address->addWidget(lookupButton);
     form->addRow(QStringLiteral("IP adresa:"), address);
-    form->addRow(DBCheckBox1);
+    form->addRow(enabledSwitch);
     for (SwitchBox *box : checkSwitches())
         form->addRow(box);
     for (const CheckBoxes &check : m_checkBoxes) {
@@ -234,7 +234,7 @@ QList<QLineEdit *> ServerPage::credentialEdits() const
 // navigator's buttons, which act on what was typed there.
 void ServerPage::orderTabStops()
 {
-    QList<QWidget *> stops = {DBGrid1, DBEdit5, SpeedButton2, DBCheckBox1};
+    QList<QWidget *> stops = {serverGrid, addressEdit, lookupButton, enabledSwitch};
     for (SwitchBox *box : checkSwitches())
         stops << box;
     for (QLineEdit *edit : credentialEdits())
@@ -284,7 +284,7 @@ void ServerPage::setFieldInEditing(const QString &field, const QString &value)
 QLineEdit *ServerPage::editOf(const QString &field) const
 {
     if (field == QLatin1StringView(AddressField.name))
-        return DBEdit5;
+        return addressEdit;
     for (const CheckBoxes &boxes : m_checkBoxes) {
         if (boxes.account && field == QLatin1StringView(boxes.check->fields.account.stored.name))
             return boxes.account;
@@ -368,12 +368,12 @@ void ServerPage::TIPAfterInsert()
         if (check->fields.placement == CheckFields::Placement::FirstTable)
             m_table.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
     showRecord();
-    DBEdit5->setFocus();
+    addressEdit->setFocus();
 }
 
-void ServerPage::DBCheckBox1Click()
+void ServerPage::enabledSwitched()
 {
-    const bool ping = DBCheckBox1->isOn();
+    const bool ping = enabledSwitch->isOn();
     for (SwitchBox *box : checkSwitches())
         box->setVisible(ping);
 }
@@ -391,7 +391,7 @@ void ServerPage::loginSwitched(const CheckBoxes &boxes)
     const bool on = boxes.onSwitch->isOn();
     if (m_table.isOpen()) {
         const RecordRules::Credentials shown{shownValue(name), shownValue(password)};
-        const QString anonymousPassword = on && fields.anonymousLogin ? AnonymousLoginPassword() : QString();
+        const QString anonymousPassword = on && fields.anonymousLogin ? anonymousLoginPassword() : QString();
         const auto now = RecordRules::login(fields, on, shown, anonymousPassword);
         if (!on || now.name != shown.name)
             assignByRule(name, now.name);
@@ -419,17 +419,17 @@ void ServerPage::showRecord()
     };
     m_shownOnly.clear();
     m_showing = true;
-    DBCheckBox1->showValue(switchValue("STAV"));
+    enabledSwitch->showValue(switchValue("STAV"));
     for (const CheckBoxes &boxes : m_checkBoxes)
         boxes.onSwitch->showValue(switchValue(boxes.check->fields.onSwitch.stored.name));
-    showField(DBEdit5, QStringLiteral("IP"));
+    showField(addressEdit, QStringLiteral("IP"));
     for (const CheckBoxes &boxes : m_checkBoxes) {
         if (boxes.account) {
             showField(boxes.account, QString::fromLatin1(boxes.check->fields.account.stored.name));
             showField(boxes.password, QString::fromLatin1(boxes.check->fields.password.stored.name));
         }
     }
-    DBCheckBox1Click(); // also when the record keeps the state the box had
+    enabledSwitched(); // also when the record keeps the state the box had
     m_showing = false;
     m_model->refreshCurrentRow();
     followCursorInList();
@@ -441,9 +441,9 @@ void ServerPage::followCursorInList()
     const int row = m_table.isOpen() ? m_table.rowOf(m_table.currentRecord()) : -1;
     m_followingCursor = true;
     if (row >= 0)
-        DBGrid1->selectRow(row);
+        serverGrid->selectRow(row);
     else
-        DBGrid1->clearSelection();
+        serverGrid->clearSelection();
     m_followingCursor = false;
 }
 
@@ -458,7 +458,7 @@ void ServerPage::listRowChosen(int row)
 
 bool ServerPage::pressNavigator(NavigateButton button)
 {
-    if (!DBNavigator1BeforeAction(button))
+    if (!beforeNavigating(button))
         return false;
     return guarded([&] {
         switch (button) {
@@ -478,7 +478,7 @@ void ServerPage::deleteRequested()
         pressNavigator(NavigateButton::Delete);
 }
 
-bool ServerPage::DBNavigator1BeforeAction(NavigateButton button)
+bool ServerPage::beforeNavigating(NavigateButton button)
 {
     return button != NavigateButton::Post || checkBeforeSave();
 }
@@ -487,7 +487,7 @@ bool ServerPage::checkBeforeSave()
 {
     const auto box = [this](const char *field) {
         QLineEdit *edit = editOf(field);
-        return edit ? edit : DBEdit5;
+        return edit ? edit : addressEdit;
     };
     const auto isOn = [this](const CheckFields &fields) {
         for (const CheckBoxes &boxes : m_checkBoxes)
@@ -507,11 +507,11 @@ bool ServerPage::checkBeforeSave()
 // With IPv6 servers allowed, an address the walk could not use is refused here.
 bool ServerPage::addressAccepted()
 {
-    const QString problem = IpAddressField::problem(DBEdit5->text(), Ipv6Setting());
+    const QString problem = IpAddressField::problem(addressEdit->text(), ipv6Setting());
     if (problem.isEmpty())
         return true;
     MessageBoxes::current().plain(window(), problem);
-    DBEdit5->setFocus();
+    addressEdit->setFocus();
     return false;
 }
 
@@ -528,7 +528,7 @@ void ServerPage::updateNavigator()
     navigatorButton(NavigateButton::Cancel)->setEnabled(editing);
     m_saveKey->setEnabled(editing);
     m_cancelKey->setEnabled(editing);
-    DBGrid1->setEnabled(open);
+    serverGrid->setEnabled(open);
     // A closed table has no record to edit: keys typed there would only raise errors.
     m_recordBoxes->setEnabled(open);
 }

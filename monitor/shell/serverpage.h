@@ -46,11 +46,11 @@ public:
     SwitchBox *switchOf(const QString &field) const;
     QLineEdit *editOf(const QString &field) const;
 
-    QTableView *DBGrid1 = nullptr;
-    QWidget *DBNavigator1 = nullptr;
-    QLineEdit *DBEdit5 = nullptr; // IP
-    QToolButton *SpeedButton2 = nullptr; // "IP": looks up the address of the host name
-    SwitchBox *DBCheckBox1 = nullptr; // STAV
+    QTableView *serverGrid = nullptr;
+    QWidget *navigator = nullptr;
+    QLineEdit *addressEdit = nullptr; // IP
+    QToolButton *lookupButton = nullptr; // "IP": looks up the address of the host name
+    SwitchBox *enabledSwitch = nullptr; // STAV
 
 private:
     // A check's switch and, when it logs in, its account and password.
@@ -75,10 +75,10 @@ private:
     void bindSwitch(SwitchBox *box, const QString &field, const std::function<void()> &rule);
 
     void TIPAfterInsert();
-    bool DBNavigator1BeforeAction(NavigateButton button);
+    bool beforeNavigating(NavigateButton button);
     bool checkBeforeSave();
     bool addressAccepted();
-    void DBCheckBox1Click();
+    void enabledSwitched();
     void loginSwitched(const CheckBoxes &boxes);
 
     void assignByRule(const QString &field, const QString &value);

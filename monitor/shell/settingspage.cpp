@@ -29,7 +29,7 @@
 
 namespace {
 
-QString sets() { return SetsSection(); }
+QString sets() { return setsSection(); }
 
 template<class W>
 W *place(W *widget, int left, int top, int width, int height)
@@ -66,79 +66,79 @@ void SettingsPage::build(ReportBox *report)
 {
     setMinimumSize(Size);
 
-    Label2 = label(QStringLiteral("Interval v min.:"), this, 124, 11);
-    Spin = place(new QSpinBox(this), 201, 6, 109, 22);
+    intervalLabel = label(QStringLiteral("Interval v min.:"), this, 124, 11);
+    intervalSpin = place(new QSpinBox(this), 201, 6, 109, 22);
     // The places were made for a narrow face: a wider one moves the label left, not under the box.
-    Label2->move(qMin(Label2->x(), Spin->x() - 2 - Label2->width()), Label2->y());
-    Spin->setRange(StoredSettings::MinInterval, StoredSettings::MaxInterval);
-    Spin->setValue(StoredSettings::DefaultInterval);
-    Spin->findChild<QLineEdit *>()->setMaxLength(5);
+    intervalLabel->move(qMin(intervalLabel->x(), intervalSpin->x() - 2 - intervalLabel->width()), intervalLabel->y());
+    intervalSpin->setRange(StoredSettings::MinInterval, StoredSettings::MaxInterval);
+    intervalSpin->setValue(StoredSettings::DefaultInterval);
+    intervalSpin->findChild<QLineEdit *>()->setMaxLength(5);
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
-    DE = place(new QLineEdit(GroupBox1), 5, 16, 459, 21);
-    DEBrowse = DE->addAction(lazyStyleIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    connect(DEBrowse, &QAction::triggered, this, &SettingsPage::DEBrowseClick);
+    reportFolderGroup = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
+    reportFolderEdit = place(new QLineEdit(reportFolderGroup), 5, 16, 459, 21);
+    reportFolderBrowse = reportFolderEdit->addAction(lazyStyleIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(reportFolderBrowse, &QAction::triggered, this, &SettingsPage::browseReportFolder);
 
     buildAlertGroup();
 
-    Label6 = label(QStringLiteral("Report:"), this, 4, 210);
+    reportLabel = label(QStringLiteral("Report:"), this, 4, 210);
     Rpt = report ? report : new ReportBox;
     Rpt->setParent(this);
     place(Rpt, 3, 225, 345, 108)->show();
 
-    Button1 = place(new QPushButton(QStringLiteral("Uložiť nastavenia"), this), 357, 275, 110, 28);
-    connect(Button1, &QPushButton::clicked, this, &SettingsPage::Button1Click);
+    saveButton = place(new QPushButton(QStringLiteral("Uložiť nastavenia"), this), 357, 275, 110, 28);
+    connect(saveButton, &QPushButton::clicked, this, &SettingsPage::saveWithErrorBox);
 }
 
 void SettingsPage::buildAlertGroup()
 {
-    GroupBox2 = place(new QGroupBox(QStringLiteral("Systém výstrah"), this), 1, 84, 475, 121);
+    mailGroup = place(new QGroupBox(QStringLiteral("Systém výstrah"), this), 1, 84, 475, 121);
 
-    Label1 = label(QStringLiteral("Odoslať na adresu:"), GroupBox2, 6, 20);
-    ListBox1 = place(new QListWidget(GroupBox2), 7, 34, 120, 60);
-    SpeedButton3 = place(new QToolButton(GroupBox2), 8, 97, 57, 21);
-    SpeedButton3->setText(QStringLiteral("Pridať"));
-    SpeedButton4 = place(new QToolButton(GroupBox2), 71, 97, 57, 21);
-    SpeedButton4->setText(QStringLiteral("Vymazať"));
+    recipientsLabel = label(QStringLiteral("Odoslať na adresu:"), mailGroup, 6, 20);
+    recipientList = place(new QListWidget(mailGroup), 7, 34, 120, 60);
+    addRecipientButton = place(new QToolButton(mailGroup), 8, 97, 57, 21);
+    addRecipientButton->setText(QStringLiteral("Pridať"));
+    removeRecipientButton = place(new QToolButton(mailGroup), 71, 97, 57, 21);
+    removeRecipientButton->setText(QStringLiteral("Vymazať"));
     // A wider face widens the two buttons under the list instead of cutting their captions.
-    for (QToolButton *button : {SpeedButton3, SpeedButton4})
+    for (QToolButton *button : {addRecipientButton, removeRecipientButton})
         button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
-    SpeedButton4->move(qMax(SpeedButton4->x(), SpeedButton3->geometry().right() + 7), SpeedButton4->y());
+    removeRecipientButton->move(qMax(removeRecipientButton->x(), addRecipientButton->geometry().right() + 7), removeRecipientButton->y());
 
-    Label3 = label(QStringLiteral("Cez SMTP server:"), GroupBox2, 135, 16);
-    Edit3 = place(new QLineEdit(GroupBox2), 133, 32, 107, 21);
-    Label4 = label(QStringLiteral("SMTP názov účtu:"), GroupBox2, 256, 16);
-    Edit2 = place(new QLineEdit(GroupBox2), 253, 32, 107, 21);
-    Label4->hide();
-    Edit2->hide();
-    VO = place(new QCheckBox(QStringLiteral("Výstražné okná"), GroupBox2), 373, 34, 97, 17);
-    if (VO->sizeHint().width() > VO->width())
-        VO->setGeometry(GroupBox2->width() - 3 - VO->sizeHint().width(), 34, VO->sizeHint().width(), 17);
+    mailServerLabel = label(QStringLiteral("Cez SMTP server:"), mailGroup, 135, 16);
+    mailServerEdit = place(new QLineEdit(mailGroup), 133, 32, 107, 21);
+    mailAccountLabel = label(QStringLiteral("SMTP názov účtu:"), mailGroup, 256, 16);
+    mailAccountEdit = place(new QLineEdit(mailGroup), 253, 32, 107, 21);
+    mailAccountLabel->hide();
+    mailAccountEdit->hide();
+    warningWindowsBox = place(new QCheckBox(QStringLiteral("Výstražné okná"), mailGroup), 373, 34, 97, 17);
+    if (warningWindowsBox->sizeHint().width() > warningWindowsBox->width())
+        warningWindowsBox->setGeometry(mailGroup->width() - 3 - warningWindowsBox->sizeHint().width(), 34, warningWindowsBox->sizeHint().width(), 17);
 
-    Label5 = label(QStringLiteral("Spustiť externý program"), GroupBox2, 134, 57);
-    Edit4 = place(new QLineEdit(GroupBox2), 134, 73, 281, 21);
-    Button3 = place(new QPushButton(QStringLiteral("..."), GroupBox2), 419, 73, 29, 22);
-    makeBold(Button3);
-    SpeedButton1 = place(new QToolButton(GroupBox2), 451, 73, 20, 22);
-    SpeedButton1->setText(QStringLiteral("X"));
-    makeBold(SpeedButton1);
+    externalProgramLabel = label(QStringLiteral("Spustiť externý program"), mailGroup, 134, 57);
+    externalProgramEdit = place(new QLineEdit(mailGroup), 134, 73, 281, 21);
+    browseProgramButton = place(new QPushButton(QStringLiteral("..."), mailGroup), 419, 73, 29, 22);
+    makeBold(browseProgramButton);
+    clearProgramButton = place(new QToolButton(mailGroup), 451, 73, 20, 22);
+    clearProgramButton->setText(QStringLiteral("X"));
+    makeBold(clearProgramButton);
 
-    connect(SpeedButton3, &QToolButton::clicked, this, &SettingsPage::SpeedButton3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &SettingsPage::SpeedButton4Click);
-    connect(Button3, &QPushButton::clicked, this, &SettingsPage::Button3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &SettingsPage::SpeedButton1Click);
+    connect(addRecipientButton, &QToolButton::clicked, this, &SettingsPage::addRecipient);
+    connect(removeRecipientButton, &QToolButton::clicked, this, &SettingsPage::removeRecipient);
+    connect(browseProgramButton, &QPushButton::clicked, this, &SettingsPage::browseProgram);
+    connect(clearProgramButton, &QToolButton::clicked, this, &SettingsPage::clearProgram);
 }
 
-QString SettingsPage::intervalText() const { return Spin->text(); }
-bool SettingsPage::warningWindows() const { return VO->isChecked(); }
-QString SettingsPage::externalProgram() const { return Edit4->text(); }
-QString SettingsPage::reportRootText() const { return DE->text(); }
+QString SettingsPage::intervalText() const { return intervalSpin->text(); }
+bool SettingsPage::warningWindows() const { return warningWindowsBox->isChecked(); }
+QString SettingsPage::externalProgram() const { return externalProgramEdit->text(); }
+QString SettingsPage::reportRootText() const { return reportFolderEdit->text(); }
 
 QStringList SettingsPage::recipients() const
 {
     QStringList lines;
-    for (int i = 0; i < ListBox1->count(); ++i)
-        lines << ListBox1->item(i)->text();
+    for (int i = 0; i < recipientList->count(); ++i)
+        lines << recipientList->item(i)->text();
     return lines;
 }
 
@@ -148,8 +148,8 @@ QString SettingsPage::recipientsPath() const { return m_recipientsPath; }
 int SettingsPage::intervalToSave() const
 {
     bool ok = false;
-    const int minutes = Spin->text().toInt(&ok);
-    return ok ? qBound(Spin->minimum(), minutes, Spin->maximum()) : Spin->minimum();
+    const int minutes = intervalSpin->text().toInt(&ok);
+    return ok ? qBound(intervalSpin->minimum(), minutes, intervalSpin->maximum()) : intervalSpin->minimum();
 }
 
 // What the monitor without a window reads, and the two SMTP fields only the page shows.
@@ -193,14 +193,14 @@ void SettingsPage::tellFailure(QWidget *parent, const Stored &values)
 
 void SettingsPage::showStored(const Stored &values)
 {
-    VO->setChecked(values.alert);
-    Edit2->setText(values.smtp);
-    Edit3->setText(values.smtpServer);
-    Edit4->setText(values.externalProgram);
-    ListBox1->clear();
-    ListBox1->addItems(values.recipients);
-    DE->setText(values.reportRoot);
-    Spin->setValue(values.interval);
+    warningWindowsBox->setChecked(values.alert);
+    mailAccountEdit->setText(values.smtp);
+    mailServerEdit->setText(values.smtpServer);
+    externalProgramEdit->setText(values.externalProgram);
+    recipientList->clear();
+    recipientList->addItems(values.recipients);
+    reportFolderEdit->setText(values.reportRoot);
+    intervalSpin->setValue(values.interval);
 }
 
 void SettingsPage::LoadSettings()
@@ -213,12 +213,12 @@ void SettingsPage::LoadSettings()
 void SettingsPage::SaveSettings()
 {
     BusyCursor hourglass;
-    WriteSetting(VO->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(), QStringLiteral("alert"));
-    WriteSetting(Edit4->text(), sets(), QStringLiteral("ExtProgram"));
+    WriteSetting(warningWindowsBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(), QStringLiteral("alert"));
+    WriteSetting(externalProgramEdit->text(), sets(), QStringLiteral("ExtProgram"));
     WriteSetting(QString::number(intervalToSave()), sets(), QStringLiteral("Interval"));
-    WriteSetting(Edit2->text(), sets(), QStringLiteral("SMTP"));
-    WriteSetting(Edit3->text(), sets(), QStringLiteral("SMTPMeno"));
-    WriteSetting(DE->text(), sets(), QStringLiteral("Dir"));
+    WriteSetting(mailAccountEdit->text(), sets(), QStringLiteral("SMTP"));
+    WriteSetting(mailServerEdit->text(), sets(), QStringLiteral("SMTPMeno"));
+    WriteSetting(reportFolderEdit->text(), sets(), QStringLiteral("Dir"));
     QPointer<SettingsPage> alive(this);
     pause(100);
     if (!alive)
@@ -235,7 +235,7 @@ void SettingsPage::pause(int ms)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void SettingsPage::Button1Click()
+void SettingsPage::saveWithErrorBox()
 {
     try {
         SaveSettings();
@@ -246,18 +246,18 @@ void SettingsPage::Button1Click()
     }
 }
 
-void SettingsPage::Button3Click()
+void SettingsPage::browseProgram()
 {
-    const QString current = Edit4->text();
+    const QString current = externalProgramEdit->text();
     const QString startFolder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     const QString chosen = askProgramFile(startFolder);
     if (!chosen.isEmpty())
-        Edit4->setText(chosen);
+        externalProgramEdit->setText(chosen);
 }
 
-void SettingsPage::SpeedButton1Click() { Edit4->clear(); }
+void SettingsPage::clearProgram() { externalProgramEdit->clear(); }
 
-void SettingsPage::SpeedButton3Click()
+void SettingsPage::addRecipient()
 {
     const QString recipient = askRecipient();
     if (recipient.isEmpty())
@@ -267,25 +267,25 @@ void SettingsPage::SpeedButton3Click()
                                                            "ani iné riadiace znaky. Príjemca nebol pridaný."));
         return;
     }
-    ListBox1->addItem(recipient);
+    recipientList->addItem(recipient);
 }
 
-void SettingsPage::SpeedButton4Click()
+void SettingsPage::removeRecipient()
 {
-    const int row = ListBox1->currentRow();
-    if (row >= 0 && ListBox1->item(row)->isSelected())
-        delete ListBox1->takeItem(row);
+    const int row = recipientList->currentRow();
+    if (row >= 0 && recipientList->item(row)->isSelected())
+        delete recipientList->takeItem(row);
 }
 
-void SettingsPage::DEBrowseClick()
+void SettingsPage::browseReportFolder()
 {
-    const QString chosen = askFolder(DE->text());
+    const QString chosen = askFolder(reportFolderEdit->text());
     if (!chosen.isEmpty())
-        DE->setText(chosen);
+        reportFolderEdit->setText(chosen);
 }
 
-void SettingsPage::Spapritarte1Click() { SetAutostart(true, AppFolder::executable()); }
-void SettingsPage::Nespapritarte1Click() { SetAutostart(false, AppFolder::executable()); }
+void SettingsPage::startWithSession() { SetAutostart(true, AppFolder::executable()); }
+void SettingsPage::stopStartingWithSession() { SetAutostart(false, AppFolder::executable()); }
 
 QString SettingsPage::askProgramFile(const QString &startFolder)
 {

@@ -30,18 +30,18 @@ public:
     // What the page shows after loading: the store's values and the recipient list.
     struct Stored
     {
-        bool alert = false;        // "alert": `VO`
-        QString smtp;              // "SMTP": `Edit2`
-        QString smtpServer;        // "SMTPMeno": `Edit3`
-        QString externalProgram;   // "ExtProgram": `Edit4`
-        QString reportRoot;        // "Dir": `DE`
+        bool alert = false;        // "alert": `warningWindowsBox`
+        QString smtp;              // "SMTP": `mailAccountEdit`
+        QString smtpServer;        // "SMTPMeno": `mailServerEdit`
+        QString externalProgram;   // "ExtProgram": `externalProgramEdit`
+        QString reportRoot;        // "Dir": `reportFolderEdit`
         int interval = 60;         // "Interval", brought into 1..720
-        QStringList recipients;    // `ListBox1`
+        QStringList recipients;    // `recipientList`
         QString failure;           // why the recipient list could not be read or made
     };
     // Reads the store, made when missing, and the recipient list, made empty when missing.
     static Stored readStored(const QString &recipientsPath);
-    // The text `Spin` shows for a stored interval.
+    // The text `intervalSpin` shows for a stored interval.
     static QString intervalShown(int stored);
     // What a line edit of the page keeps of a stored text: no more than its default length.
     static QString fieldShown(const QString &stored);
@@ -62,28 +62,28 @@ public:
     void setRecipientsPath(const QString &path);
     QString recipientsPath() const;
 
-    QLabel *Label2;
-    QSpinBox *Spin;
-    QGroupBox *GroupBox1;
-    QLineEdit *DE;             // directory edit: its text is the report folder
-    QAction *DEBrowse;         // the folder button inside DE
-    QGroupBox *GroupBox2;
-    QLabel *Label1;
-    QListWidget *ListBox1;
-    QToolButton *SpeedButton3; // "Pridať"
-    QToolButton *SpeedButton4; // "Vymazať"
-    QLabel *Label3;
-    QLineEdit *Edit3;          // SMTP server
-    QLabel *Label4;
-    QLineEdit *Edit2;          // SMTP account, hidden
-    QCheckBox *VO;
-    QLabel *Label5;
-    QLineEdit *Edit4;          // external program
-    QPushButton *Button3;      // "..."
-    QToolButton *SpeedButton1; // "X"
-    QLabel *Label6;
+    QLabel *intervalLabel;
+    QSpinBox *intervalSpin;
+    QGroupBox *reportFolderGroup;
+    QLineEdit *reportFolderEdit;             // directory edit: its text is the report folder
+    QAction *reportFolderBrowse;         // the folder button inside reportFolderEdit
+    QGroupBox *mailGroup;
+    QLabel *recipientsLabel;
+    QListWidget *recipientList;
+    QToolButton *addRecipientButton; // "Pridať"
+    QToolButton *removeRecipientButton; // "Vymazať"
+    QLabel *mailServerLabel;
+    QLineEdit *mailServerEdit;          // SMTP server
+    QLabel *mailAccountLabel;
+    QLineEdit *mailAccountEdit;          // SMTP account, hidden
+    QCheckBox *warningWindowsBox;
+    QLabel *externalProgramLabel;
+    QLineEdit *externalProgramEdit;          // external program
+    QPushButton *browseProgramButton;      // "..."
+    QToolButton *clearProgramButton; // "X"
+    QLabel *reportLabel;
     ReportBox *Rpt;
-    QPushButton *Button1;      // "Uložiť nastavenia"
+    QPushButton *saveButton;      // "Uložiť nastavenia"
 
 public slots:
     // Fills the page from the store and the recipients file; errors are shown, never thrown.
@@ -92,17 +92,17 @@ public slots:
     void showStored(const Stored &values);
     // Saves the page; throws StoreError and stops at the step that failed.
     void SaveSettings();
-    void Button1Click();       // SaveSettings with the standard error box
-    void Button3Click();
-    void SpeedButton1Click();
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void DEBrowseClick();
+    void saveWithErrorBox();       // SaveSettings with the standard error box
+    void browseProgram();
+    void clearProgram();
+    void addRecipient();
+    void removeRecipient();
+    void browseReportFolder();
 
 public:
     // Menu "Nástroje": "Spúšťať pri štarte " and "Nespúšťať pri štarte ".
-    static void Spapritarte1Click();
-    static void Nespapritarte1Click();
+    static void startWithSession();
+    static void stopStartingWithSession();
 
 protected:
     // Dialog seams: tests answer in place of a user. Empty text means Cancel.

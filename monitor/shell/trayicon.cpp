@@ -18,13 +18,13 @@ TrayIcon::TrayIcon(QObject *parent)
     , m_menu(new QMenu)
     , m_icon(new QSystemTrayIcon(this))
 {
-    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
-    Otvori1 = MenuEntries::add(m_menu, "Otvori1", "Otvoriť");
-    Zatvori1 = MenuEntries::add(m_menu, "Zatvori1", "Zatvoriť");
-    MenuEntries::addSeparator(m_menu, "N3");
-    Reporty1 = MenuEntries::add(m_menu, "Reporty1", "Reporty");
-    MenuEntries::addSeparator(m_menu, "N1");
-    Ukoni1 = MenuEntries::add(m_menu, "Ukoni1", "Ukončiť");
+    m_menu->setObjectName(QStringLiteral("menu"));
+    openAction = MenuEntries::add(m_menu, "openAction", "Otvoriť");
+    closeAction = MenuEntries::add(m_menu, "closeAction", "Zatvoriť");
+    MenuEntries::addSeparator(m_menu, "trayReportsSeparator");
+    reportsAction = MenuEntries::add(m_menu, "reportsAction", "Reporty");
+    MenuEntries::addSeparator(m_menu, "trayQuitSeparator");
+    quitAction = MenuEntries::add(m_menu, "quitAction", "Ukončiť");
 
     m_icon->setIcon(programIcon());
     m_icon->setContextMenu(m_menu);

@@ -6,7 +6,7 @@
 class QAction;
 class QMenu;
 
-// The monitor's icon in the notification area with its popup menu PopupMenu1. The icon is
+// The monitor's icon in the notification area with its popup menu menu. The icon is
 // there from start-up to the end; whether the desktop shows it at all is asked through
 // available(), the one seam to the desktop's tray.
 class TrayIcon : public QObject
@@ -21,11 +21,11 @@ public:
     void setToolTip(const QString &text);
     QString toolTip() const;
 
-    QMenu *PopupMenu1() const { return m_menu; }
-    QAction *Otvori1 = nullptr;  // "Otvoriť"
-    QAction *Zatvori1 = nullptr; // "Zatvoriť"
-    QAction *Reporty1 = nullptr; // "Reporty"
-    QAction *Ukoni1 = nullptr;   // "Ukončiť"
+    QMenu *menu() const { return m_menu; }
+    QAction *openAction = nullptr;  // "Otvoriť"
+    QAction *closeAction = nullptr; // "Zatvoriť"
+    QAction *reportsAction = nullptr; // "Reporty"
+    QAction *quitAction = nullptr;   // "Ukončiť"
 
     // Whether the desktop has a notification area that shows the icon (a status-notifier
     // host or an embedding tray). Tests decide it with overrideAvailable().

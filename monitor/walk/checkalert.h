@@ -26,7 +26,7 @@ public:
     // name.
     virtual void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) = 0;
     // The service answered. Nothing follows by default.
-    virtual void ServiceAnswered(ReportLines &, const QString &, const QString &) {}
+    virtual void serviceAnswered(ReportLines &, const QString &, const QString &) {}
     // The service answered over TLS with this certificate (its SHA-256) and expiry. Nothing
     // follows by default.
     virtual void CertificateSeen(ReportLines &, const QString &, const QString &, const QByteArray &, const QDateTime &) {}

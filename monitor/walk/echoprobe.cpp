@@ -6,16 +6,16 @@
 #include "common/regionaltime.h"
 
 EchoProbe::EchoProbe(ReportLines &out, QObject *parent, TimeSource now)
-    : QObject(parent), m_out(out), m_now(std::move(now)), m_ping1(new Ping(this)), m_pause(this)
+    : QObject(parent), m_out(out), m_now(std::move(now)), m_echoPing(new Ping(this)), m_pause(this)
 {
-    m_ping1->setSize(56);
-    m_ping1->setTimeout(4000);
-    m_ping1->setTTL(64);
-    m_ping1->setFlags(0);
-    connect(m_ping1, &Ping::OnDnsLookupDone, this, &EchoProbe::Ping1DnsLookupDone);
-    connect(m_ping1, &Ping::OnDisplay, this, &EchoProbe::Ping1Display);
-    connect(m_ping1, &Ping::OnEchoRequest, this, &EchoProbe::Ping1EchoRequest);
-    connect(m_ping1, &Ping::OnEchoReply, this, &EchoProbe::Ping1EchoReply);
+    m_echoPing->setSize(56);
+    m_echoPing->setTimeout(4000);
+    m_echoPing->setTTL(64);
+    m_echoPing->setFlags(0);
+    connect(m_echoPing, &Ping::OnDnsLookupDone, this, &EchoProbe::lookupDone);
+    connect(m_echoPing, &Ping::OnDisplay, this, &EchoProbe::displayed);
+    connect(m_echoPing, &Ping::OnEchoRequest, this, &EchoProbe::echoSent);
+    connect(m_echoPing, &Ping::OnEchoReply, this, &EchoProbe::echoReplied);
 
     m_pause.setSingleShot(true);
     m_pause.setInterval(PauseMs);
@@ -27,7 +27,7 @@ EchoProbe::~EchoProbe()
     // The component reports a pending look-up as cancelled while it goes; nothing may follow,
     // and it goes while this worker is still whole.
     m_active = false;
-    delete m_ping1;
+    delete m_echoPing;
 }
 
 void EchoProbe::StartPing(const QString &host)
@@ -35,42 +35,42 @@ void EchoProbe::StartPing(const QString &host)
     m_hostEdit = host;
     m_started.start();
     emit busy(true);
-    PingButtonClick();
+    sendEcho();
     // The pause only keeps the hourglass up a little; the window stays responsive meanwhile.
     m_pause.start();
 }
 
-void EchoProbe::PingButtonClick()
+void EchoProbe::sendEcho()
 {
     EchoPending = true;
     m_active = true;
     emit busy(true);
     const QDateTime now = m_now();
-    WriteLine(QStringLiteral("**********%1 %2************")
+    writeLine(QStringLiteral("**********%1 %2************")
                   .arg(RegionalTime::shortDate(now), RegionalTime::longTime(now)));
-    WriteLine(QStringLiteral("Adresa: '%1'").arg(m_hostEdit));
-    m_ping1->ResolveHost(m_hostEdit);
+    writeLine(QStringLiteral("Adresa: '%1'").arg(m_hostEdit));
+    m_echoPing->ResolveHost(m_hostEdit);
 }
 
 bool EchoProbe::lookupPending() const
 {
-    return m_ping1->lookupPending();
+    return m_echoPing->lookupPending();
 }
 
 bool EchoProbe::echoPending() const
 {
-    return m_ping1->echoPending();
+    return m_echoPing->echoPending();
 }
 
 void EchoProbe::Abandon()
 {
     m_active = false;
-    m_ping1->CancelEcho();
-    if (m_ping1->lookupPending())
-        m_ping1->CancelResolve();
+    m_echoPing->cancelEcho();
+    if (m_echoPing->lookupPending())
+        m_echoPing->CancelResolve();
 }
 
-void EchoProbe::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
+void EchoProbe::lookupDone(Ping *Sender, quint16 Error)
 {
     if (!m_active)
         return;
@@ -79,12 +79,12 @@ void EchoProbe::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
         lookupFailed();
         return;
     }
-    WriteLine(QStringLiteral("Host: '%1' je %2").arg(m_hostEdit, Sender->ResolvedAddress()));
+    writeLine(QStringLiteral("Host: '%1' je %2").arg(m_hostEdit, Sender->ResolvedAddress()));
     Sender->setAddress(Sender->ResolvedAddress());
     m_lastDisplay.clear();
-    // The answer comes through Ping1EchoReply from the event loop; meanwhile the window takes
+    // The answer comes through echoReplied from the event loop; meanwhile the window takes
     // its input as always.
-    if (!Sender->StartEcho() && m_active) {
+    if (!Sender->startEcho() && m_active) {
         // The component refused the target and raised no echo events: closed as an echo
         // without reply, so that the report is saved and the walk goes on.
         const QString reason = m_lastDisplay.isEmpty() ? Sender->ErrorText() : m_lastDisplay;
@@ -92,31 +92,31 @@ void EchoProbe::Ping1DnsLookupDone(Ping *Sender, quint16 Error)
     }
 }
 
-void EchoProbe::Ping1Display(Ping *, Icmp *, const QString &Msg)
+void EchoProbe::displayed(Ping *, Icmp *, const QString &Msg)
 {
     if (!m_active)
         return;
     m_lastDisplay = Msg;
-    WriteLine(Msg);
+    writeLine(Msg);
 }
 
-void EchoProbe::Ping1EchoRequest(Ping *Sender, Icmp *)
+void EchoProbe::echoSent(Ping *Sender, Icmp *)
 {
     if (!m_active)
         return;
     emit busy(false);
-    WriteLine(QStringLiteral("Odoslaných: %1 bytov na %2 (%3)")
+    writeLine(QStringLiteral("Odoslaných: %1 bytov na %2 (%3)")
                   .arg(Sender->Size())
                   .arg(Sender->TargetName(), Sender->TargetAddress()));
 }
 
-void EchoProbe::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
+void EchoProbe::echoReplied(Ping *Sender, Icmp *, qint32 Error)
 {
     if (!m_active)
         return;
     if (Error != 0) {
         const EchoReply reply = Sender->LastReply();
-        WriteLine(QStringLiteral("Prijaté: %1 bytov z %2 za %3 ms")
+        writeLine(QStringLiteral("Prijaté: %1 bytov z %2 za %3 ms")
                       .arg(reply.DataSize)
                       .arg(Sender->TargetAddress())
                       .arg(reply.RoundTripTime));
@@ -129,9 +129,9 @@ void EchoProbe::Ping1EchoReply(Ping *Sender, Icmp *, qint32 Error)
 void EchoProbe::lookupFailed()
 {
     if (const QString cause = DescriptorShortage::cause(); !cause.isEmpty()) {
-        WriteLine(QStringLiteral("Host '%1' sa nedal vyhľadať: %2").arg(m_hostEdit, cause));
+        writeLine(QStringLiteral("Host '%1' sa nedal vyhľadať: %2").arg(m_hostEdit, cause));
     } else {
-        WriteLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
+        writeLine(QStringLiteral("Neznámy host: '%1'").arg(m_hostEdit));
         if (m_pingAlert)
             m_pingAlert->unresolved(m_out, m_hostEdit);
         reportOutcome(false, -1);
@@ -147,21 +147,21 @@ void EchoProbe::closeEcho(const QString &targetAddress, qint32 replies, const QS
     if (replies == 0) {
         // Without an ICMP socket no echo left this machine: the line names the local cause,
         // and no server is alarmed for it.
-        QString localCause = m_ping1->socketProblem().section(QLatin1Char('\n'), 0, 0);
+        QString localCause = m_echoPing->socketProblem().section(QLatin1Char('\n'), 0, 0);
         if (localCause.isEmpty())
             localCause = DescriptorShortage::cause();
-        WriteLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
+        writeLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
         if (localCause.isEmpty())
-            RaisePingAlert(targetAddress, errorText);
+            raisePingAlert(targetAddress, errorText);
     } else if (m_pingAlert) {
         m_pingAlert->answered(m_out, targetAddress);
-        m_pingAlert->echoTimed(m_out, targetAddress, int(m_ping1->LastReply().RoundTripTime), 0);
+        m_pingAlert->echoTimed(m_out, targetAddress, int(m_echoPing->LastReply().RoundTripTime), 0);
     }
     m_out.SaveReport();   // also when the program began to close during the alert: the outage is on record
     if (!m_active)
         return;
     EchoPending = false;
-    reportOutcome(replies != 0, replies != 0 ? int(m_ping1->LastReply().RoundTripTime) : -1);
+    reportOutcome(replies != 0, replies != 0 ? int(m_echoPing->LastReply().RoundTripTime) : -1);
     finish(targetAddress);
 }
 
@@ -176,7 +176,7 @@ void EchoProbe::reportOutcome(bool answered, int roundTripMs)
     emit checkDone({m_hostEdit, QStringLiteral("ping"), answered, m_started.elapsed(), roundTripMs, m_now(), {}});
 }
 
-void EchoProbe::RaisePingAlert(const QString &address, const QString &errorText)
+void EchoProbe::raisePingAlert(const QString &address, const QString &errorText)
 {
     if (m_pingAlert)
         m_pingAlert->raise(m_out, address, errorText);

@@ -22,7 +22,7 @@ class EchoProbe : public QObject
 
 public:
     // out: where the lines go; it outlives the worker.
-    explicit EchoProbe(ReportLines &out, QObject *parent = nullptr, TimeSource now = SystemNow);
+    explicit EchoProbe(ReportLines &out, QObject *parent = nullptr, TimeSource now = systemNow);
     ~EchoProbe() override;
 
     // True while the current server has had no completed echo exchange; the walk sets it
@@ -30,7 +30,7 @@ public:
     bool EchoPending = false;
 
     QString HostEdit() const { return m_hostEdit; }
-    Ping &Ping1() { return *m_ping1; }
+    Ping &ping() { return *m_echoPing; }
     bool lookupPending() const;
     bool echoPending() const;
 
@@ -38,7 +38,7 @@ public:
     // looked up in the background first; the outcome comes later through pingDone(). Errors on
     // the way are not caught here.
     void StartPing(const QString &host);
-    void PingButtonClick();
+    void sendEcho();
 
     // Forgets the server under way: an answer still outstanding adds nothing anywhere.
     void Abandon();
@@ -58,21 +58,21 @@ signals:
     void checkDone(const CheckOutcome &outcome);
 
 private:
-    void Ping1DnsLookupDone(Ping *Sender, quint16 Error);
-    void Ping1Display(Ping *Sender, Icmp *Icmp, const QString &Msg);
-    void Ping1EchoRequest(Ping *Sender, Icmp *Icmp);
-    void Ping1EchoReply(Ping *Sender, Icmp *Icmp, qint32 Error);
+    void lookupDone(Ping *Sender, quint16 Error);
+    void displayed(Ping *Sender, Icmp *Icmp, const QString &Msg);
+    void echoSent(Ping *Sender, Icmp *Icmp);
+    void echoReplied(Ping *Sender, Icmp *Icmp, qint32 Error);
 
     void lookupFailed();
     void closeEcho(const QString &targetAddress, qint32 replies, const QString &errorText);
     void finish(const QString &address);
     void reportOutcome(bool answered, int roundTripMs);
-    void RaisePingAlert(const QString &address, const QString &errorText);
-    void WriteLine(const QString &line) { m_out.WriteLine(line); }
+    void raisePingAlert(const QString &address, const QString &errorText);
+    void writeLine(const QString &line) { m_out.writeLine(line); }
 
     ReportLines &m_out;
     TimeSource m_now;
-    Ping *m_ping1;
+    Ping *m_echoPing;
     QString m_hostEdit;
     CheckAlert *m_pingAlert = nullptr;
     QTimer m_pause;

@@ -71,10 +71,10 @@ void HeldLines::CertificateSeen(ReportLines &, const QString &host, const QStrin
         }, true);
 }
 
-void HeldLines::ServiceAnswered(ReportLines &, const QString &host, const QString &service)
+void HeldLines::serviceAnswered(ReportLines &, const QString &host, const QString &service)
 {
     if (m_alert)
-        hold([this, host, service](ReportLines &out) { m_alert->ServiceAnswered(out, host, service); }, true);
+        hold([this, host, service](ReportLines &out) { m_alert->serviceAnswered(out, host, service); }, true);
 }
 
 bool HeldLines::writeTo(ReportLines &out, const std::function<bool()> &mustWait)

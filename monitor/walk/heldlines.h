@@ -41,7 +41,7 @@ public:
     // The server's own limit of a slow answer, given to echoTimed() in place of the echo's; 0: none.
     void setSlowLimit(int limitMs) { m_slowLimit = limitMs; }
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
-    void ServiceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
+    void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
                          const QDateTime &expiry) override;
 

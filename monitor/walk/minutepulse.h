@@ -16,7 +16,7 @@ class MinutePulse : public QObject
     Q_OBJECT
 
 public:
-    explicit MinutePulse(QObject *parent = nullptr, TimeSource now = SystemNow);
+    explicit MinutePulse(QObject *parent = nullptr, TimeSource now = systemNow);
 
     static constexpr int SampleMs = 250;
 

@@ -13,13 +13,13 @@ ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObjec
 {
     m_ping.setPingAlert(m_steps.front().get());
     m_steps.front()->setSlowLimit(entry.SLOWMS.toInt());
-    m_ping.Ping1().icmp()->setBatch(shared.echoes);
-    m_ping.Ping1().setTimeout(shared.echoTimeoutMs);
-    m_ping.Ping1().setIpv6(shared.ipv6);
+    m_ping.ping().icmp()->setBatch(shared.echoes);
+    m_ping.ping().setTimeout(shared.echoTimeoutMs);
+    m_ping.ping().setIpv6(shared.ipv6);
     connect(&m_ping, &EchoProbe::checkDone, this, &ServerProbe::checkDone);
     connect(&m_ping, &EchoProbe::busy, this, &ServerProbe::busy);
     connect(&m_ping, &EchoProbe::pingDone, this, &ServerProbe::pinged);
-    connect(&m_ping.Ping1(), &Ping::handlerFailed, this, &ServerProbe::failed);
+    connect(&m_ping.ping(), &Ping::handlerFailed, this, &ServerProbe::failed);
 }
 
 ServerProbe::~ServerProbe()
@@ -71,7 +71,7 @@ void ServerProbe::startCheck(const ServiceCheck &check, const CheckRequest &requ
 {
     try {
         m_checksUnderWay.push_back(m_shared.checks->start(
-            check, request, [&lines](const QString &line) { lines.WriteLine(line); },
+            check, request, [&lines](const QString &line) { lines.writeLine(line); },
             [this, &check, &lines](const CheckResult &result) { checkEnded(check, result, lines); }));
     } catch (const std::exception &error) {
         emit failed(QString::fromUtf8(error.what()));
@@ -99,7 +99,7 @@ void ServerProbe::serverAnswered(const ServiceCheck &check, const CheckResult &r
     emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1,
                     m_shared.now(), result.certificateExpiry});
     if (result.answered) {
-        lines.ServiceAnswered(lines, m_checkAddress, QString(check.alertName));
+        lines.serviceAnswered(lines, m_checkAddress, QString(check.alertName));
         if (result.certificateExpiry.isValid())
             certificateSeen(check, result, lines);
         lines.SaveReport();
@@ -114,7 +114,7 @@ void ServerProbe::serverAnswered(const ServiceCheck &check, const CheckResult &r
 void ServerProbe::certificateSeen(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
 {
     const qint64 days = CertificateExpiry::daysLeft(m_shared.now(), result.certificateExpiry);
-    lines.WriteLine(days < 0 ? QStringLiteral("%1 - certifikát už neplatí").arg(check.label)
+    lines.writeLine(days < 0 ? QStringLiteral("%1 - certifikát už neplatí").arg(check.label)
                              : QStringLiteral("%1 - certifikát platí ešte %2")
                                    .arg(QString(check.label), CertificateExpiry::daysText(days)));
     lines.CertificateSeen(lines, m_checkAddress, QString(check.alertName), result.certificateFingerprint,

@@ -36,7 +36,7 @@ public:
         CheckAlert *alert = nullptr;
         CheckRequest bounds;                // the waits and the HELO name of every check
         int echoTimeoutMs = 4000;
-        TimeSource now = SystemNow;
+        TimeSource now = systemNow;
         bool ipv6 = false;                  // IPv6 servers too
     };
 

@@ -63,7 +63,7 @@ public:
     // echo can leave soon, so that a long table costs the memory of the servers under way only.
     static constexpr int EchoesAhead = 64;
 
-    explicit Walk(TimeSource now = SystemNow, QObject *parent = nullptr);
+    explicit Walk(TimeSource now = systemNow, QObject *parent = nullptr);
     ~Walk() override;
 
     ReportSink &sink() { return m_sink; }

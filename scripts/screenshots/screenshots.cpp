@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
     settle(200);
     ok = save(window.grab(), out, "main-advanced.png") && ok;
 
-    QMenu *popup = window.TrIcon->PopupMenu1();
+    QMenu *popup = window.trayIcon->menu();
     popup->popup(QPoint(40, 40));
     settle(300);
     ok = save(popup->grab(), out, "tray-menu.png") && ok;
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
         ok = save(window.aboutBox()->grab(), out, "about.png") && ok;
         window.aboutBox()->accept();
     });
-    window.Oprograme1Click();
+    window.showAbout();
 
     const QString alarmbox = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/alarmbox"));
     if (QFileInfo::exists(alarmbox)) {

@@ -15,7 +15,7 @@
 #include "bench/benchwalk.h"
 #include "bench/keyprobe.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/walk/networkcheckrunner.h"
 
 #include <QHostAddress>

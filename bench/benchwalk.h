@@ -26,6 +26,7 @@ struct BenchSettings : LiveSettings
     QString reportRootText() const override { return root; }
     WalkSnapshot snapshot;
     WalkSnapshot walkSnapshot() const override { return snapshot; }
+    MailServerSetting mailServer() const override { return {}; }
 };
 
 // Opens tabip.dbf in folder and appends servers entries 127.0.x.y, ping only.

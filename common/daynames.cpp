@@ -1,6 +1,6 @@
 #include "common/daynames.h"
 
-#include "common/globa.h"
+#include "common/filenames.h"
 #include "common/regionaltime.h"
 
 namespace {

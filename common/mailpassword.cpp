@@ -1,6 +1,6 @@
 #include "common/mailpassword.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "common/safefilewrite.h"
 
 #include <QFile>

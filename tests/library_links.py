@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the build's own link graph: a library links only libraries below it, and only the
-libraries of windows link Qt Widgets.
+"""Checks the build's own link graph: a library links only libraries below it, only the
+libraries of windows link Qt Widgets, and no library of the engine links the settings store.
 
 usage: library_links.py SOURCE_DIR CMAKE [EXTRA_CMAKE_ARGS...]
 Configures the tree afresh in a temporary folder with --graphviz and reads the graph."""
@@ -13,12 +13,13 @@ import tempfile
 # Lower first: a library may link those of a lower layer, never one of its own or a higher one.
 LAYERS = [
     ['sentinex_common'],
+    ['sentinex_store'],
     ['sentinex_data', 'sentinex_echo', 'sentinex_widgets', 'sentiview_core'],
     ['sentinex_checks', 'sentinex_reports', 'alarmbox_window', 'sentiview_ui'],
     ['sentinex_servercsv', 'sentinex_walk'],
     ['sentinex_alerts'],
     ['sentinex_engine'],
-    ['sentinex_metrics'],
+    ['sentinex_settings', 'sentinex_metrics'],
     ['sentinex_metrics_endpoint'],
     ['sentinex_headless'],
     ['sentinex_shell'],
@@ -26,6 +27,10 @@ LAYERS = [
 # The libraries of windows; any other library that reaches Qt Widgets is a fault.
 WIDGET_LIBRARIES = {'sentinex_widgets', 'sentinex_shell', 'sentiview_ui', 'alarmbox_window'}
 WIDGETS = 'Qt6::Widgets'
+# The engine reads no settings store: it is handed what it needs.
+ENGINE_LIBRARIES = {'sentinex_data', 'sentinex_echo', 'sentinex_checks', 'sentinex_reports', 'sentinex_walk',
+                    'sentinex_alerts', 'sentinex_engine', 'sentinex_servercsv', 'sentinex_metrics'}
+STORE = 'sentinex_store'
 
 
 def read_graph(dot_text):
@@ -58,6 +63,8 @@ def faults(edges):
                 found.append(f'{lib} links {linked}, which is not below it')
         if lib not in WIDGET_LIBRARIES and WIDGETS in reached(edges, lib):
             found.append(f'{lib} reaches {WIDGETS} and is no library of windows')
+        if lib in ENGINE_LIBRARIES and STORE in reached(edges, lib):
+            found.append(f'{lib} reaches {STORE}: the engine reads no settings store')
     return found
 
 

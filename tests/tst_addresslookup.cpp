@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 // The names of the look-ups come from the hosts file of a namespace of our own (see main):
 // six.test has an IPv6 address only, dual.test both.

@@ -1,3 +1,4 @@
+#include "monitor/settings/storedsnapshot.h"
 #include "monitor/checks/checktable.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "monitor/alerts/alertcontrol.h"
@@ -8,7 +9,7 @@
 #include "monitor/alerts/alertsound.h"
 #include "common/codepage.h"
 #include "monitor/alerts/alertstatefile.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "tests/support/fakesettings.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/echo/ping.h"
@@ -124,7 +125,7 @@ struct Rig
         dispatch = std::make_unique<AlertDispatch>(settings, &sound, clock);
         dispatch->setProgramFolder(folder);
         dispatch->setMailPort(mailPort);
-        dispatch->setMailValues(AlertMailValues::fromStore());
+        dispatch->setMailValues(StoredSnapshot::alertMail());
         if (recordStarts)
             dispatch->setProcessStarter([this](const QString &program, const QStringList &arguments) {
                 events << "start " + QFileInfo(program).fileName() + " [" + arguments.join("][") + "]";

@@ -1,3 +1,4 @@
+#include "monitor/settings/storedsnapshot.h"
 #include "monitor/checks/checktable.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "tests/support/fakesettings.h"
@@ -6,7 +7,8 @@
 #include "common/codepage.h"
 #include "tests/support/recordingsound.h"
 #include "monitor/reports/reportsink.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
 #include "monitor/engine/livesettings.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/echo/ping.h"
@@ -168,7 +170,14 @@ private slots:
     void mailWithALoginOverTls();
 
 private:
-    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, setsSection(), ident); }
+    // The mail server is the live settings'; the others are read from the store at a walk's start.
+    void setSetting(const QString &ident, const QString &value)
+    {
+        if (ident == QLatin1String("SMTPMeno"))
+            m_settings.mailServerText = value;
+        else
+            WriteSetting(value, setsSection(), ident);
+    }
     void addServer(ServerTable &table, const QString &ip, bool services);
     void setMailWait(int seconds)
     {
@@ -883,7 +892,7 @@ void TestAlerts::mailWaitOutOfRangeIsClamped()
     m_dispatch->setMailPort(sink.port());
     setSetting("SMTPMeno", "127.0.0.1");
     setSetting("MailWaitSec", "3000000");
-    m_dispatch->setMailValues(AlertMailValues::fromStore());
+    m_dispatch->setMailValues(StoredSnapshot::alertMail());
     m_settings.mailTo = {"anna@example.test"};
 
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
@@ -1015,7 +1024,7 @@ void TestAlerts::mailWithALoginOverTls()
             QVERIFY(QFile::setPermissions(MailPassword::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                     | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
-    AlertMailValues values = AlertMailValues::fromStore();
+    AlertMailValues values = StoredSnapshot::alertMail();
     // A login goes only with a password that may be used, and only where TLS is required.
     QCOMPARE(values.access.logsIn(), !password.isEmpty() && !exposed && tls != "O");
     values.wait = {5, {}};

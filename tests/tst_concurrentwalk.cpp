@@ -1,7 +1,7 @@
 #include "monitor/checks/checktable.h"
 #include "monitor/echo/echobatch.h"
 #include "tests/support/fakesettings.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/echo/icmp.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "monitor/engine/monitor.h"
@@ -389,7 +389,7 @@ struct EngineRig
 
     explicit EngineRig(const QList<Entry> &entries)
     {
-        WriteSetting(QStringLiteral("127.0.0.1"), setsSection(), QStringLiteral("SMTPMeno"));
+        settings.mailServerText = QStringLiteral("127.0.0.1");
         settings.snapshot = WalkSnapshot();
         settings.snapshot->allAtOnce = true;
         settings.snapshot->mail.wait = {1, {}};

@@ -3,7 +3,7 @@
 #include "monitor/alerts/alertstatefile.h"
 #include "monitor/data/dbffile.h"
 #include "tests/support/filebytes.h"
-#include "common/globa.h"
+#include "common/autostart.h"
 #include "common/programerror.h"
 #include "common/recipientsfile.h"
 #include "monitor/data/servercsv.h"

@@ -1,6 +1,6 @@
 #include "monitor/alerts/alertdispatch.h"
 #include "tests/support/fakesettings.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/reports/reportlines.h"
 #include "tests/smtpsink.h"
 #include "tests/support/testfolder.h"
@@ -84,7 +84,14 @@ private slots:
     void skipTurnedOffTriesAgain();
 
 private:
-    void setSetting(const QString &ident, const QString &value) { WriteSetting(value, setsSection(), ident); }
+    // The mail server is the live settings'; the others are read from the store at a walk's start.
+    void setSetting(const QString &ident, const QString &value)
+    {
+        if (ident == QLatin1String("SMTPMeno"))
+            m_settings.mailServerText = value;
+        else
+            WriteSetting(value, setsSection(), ident);
+    }
     void raise(const QString &kind);
     bool waitSettled(int count, int ms = 5000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
 

@@ -4,7 +4,7 @@
 #include "monitor/metrics/metricsregistry.h"
 #include "monitor/metrics/metricsserver.h"
 #include "monitor/metrics/metricsservice.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/metrics/listenaddress.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/echo/ping.h"
@@ -101,8 +101,8 @@ private slots:
     void certificateExpiryOnlyForChecksOverTls();
     void muteEndOnlyOnceAlertsWereMuted();
     void ipv6ServersAreLabelledAsWritten();
-    void startFromSettingsSaysWhatTheUserMustKnow_data();
-    void startFromSettingsSaysWhatTheUserMustKnow();
+    void startSaysWhatTheUserMustKnow_data();
+    void startSaysWhatTheUserMustKnow();
 
 private:
     bool runWalk();
@@ -532,7 +532,7 @@ void TestMetrics::switchedOffServerIsDown()
     }
 }
 
-void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()
+void TestMetrics::startSaysWhatTheUserMustKnow_data()
 {
     QTest::addColumn<QString>("port");          // "busy": one that is taken
     QTest::addColumn<QString>("address");
@@ -551,7 +551,7 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow_data()
     QTest::newRow("a name") << "free" << "monitor.example.org" << false << "nie je adresa IPv4 ani IPv6";
 }
 
-void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
+void TestMetrics::startSaysWhatTheUserMustKnow()
 {
     QFETCH(QString, port);
     QFETCH(QString, address);
@@ -564,15 +564,13 @@ void TestMetrics::startFromSettingsSaysWhatTheUserMustKnow()
         port = QString::number(holder.serverPort());
     else if (port == "free")
         port = QString::number(freePort());
-    WriteSetting(port, setsSection(), "MetricsPort");
-    WriteSetting(address, setsSection(), "MetricsAddress");
 
     // The endpoint made here, not loaded from the module (tst_headless runs that one).
     MetricsService service([](MetricsListener::Snapshots snapshots, QString &) {
         return std::make_unique<MetricsEndpoint>(std::move(snapshots));
     });
     QStringList lines;
-    service.startFromSettings([&lines](const QString &line) { lines << line; });
+    service.start(port.toInt(), address, [&lines](const QString &line) { lines << line; });
     QCOMPARE(service.isListening(), listening);
     if (said.isEmpty()) {
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join("\n")));

@@ -1,5 +1,5 @@
 #include "monitor/checks/checktable.h"
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/ipaddressfield.h"
 #include "monitor/shell/messageboxes.h"
 #include "tests/support/scriptedboxes.h"
@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 namespace {
 

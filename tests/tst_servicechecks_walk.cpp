@@ -1,5 +1,5 @@
 #include "monitor/checks/checktable.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "tests/support/fakesettings.h"
 #include "monitor/metrics/metricsregistry.h"
 #include "monitor/engine/monitor.h"

@@ -1,4 +1,7 @@
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/filenames.h"
+#include "common/autostart.h"
+#include "common/storedvalues.h"
 #include "common/recipientsfile.h"
 #include "tests/support/testfolder.h"
 

@@ -3,14 +3,14 @@
 #include "tests/support/filebytes.h"
 #include "monitor/shell/mailsettingsbox.h"
 #include "monitor/shell/metricssettingsbox.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/data/servertable.h"
 #include "monitor/shell/settingspage.h"
 #include "monitor/shell/shownsettings.h"
 #include "tests/support/testfolder.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 #include <QtTest>
 

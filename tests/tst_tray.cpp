@@ -1,6 +1,6 @@
 #include "monitor/checks/checktable.h"
 #include "monitor/shell/aboutbox.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/alerts/alertcontrol.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/reportbox.h"

@@ -1,6 +1,6 @@
 #include "viewer/entrylist.h"
 #include "common/datalocation.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "viewer/nativename.h"
 #include "tests/support/realboxes.h"
 #include "viewer/reportcatalog.h"

@@ -2,7 +2,7 @@
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
 #include "monitor/checks/checktable.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "tests/support/fakesettings.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/echo/ping.h"

@@ -4,7 +4,8 @@
 #include "common/datalocation.h"
 #include "common/dayfolder.h"
 #include "common/daynames.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/filenames.h"
 #include "viewer/nativename.h"
 #include "viewer/shwin95.h"
 

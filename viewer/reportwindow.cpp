@@ -2,7 +2,7 @@
 
 #include "common/appfolder.h"
 #include "common/widgets/busycursor.h"
-#include "common/globa.h"
+#include "common/filenames.h"
 #include "viewer/nativename.h"
 #include "viewer/reportlinesview.h"
 #include "viewer/reportprinter.h"

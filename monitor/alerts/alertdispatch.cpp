@@ -6,7 +6,6 @@
 #include "common/descriptorshortage.h"
 #include "monitor/alerts/desktopnotices.h"
 #include "monitor/reports/reportlines.h"
-#include "common/globa.h"
 #include "monitor/alerts/channelsettings.h"
 #include "monitor/alerts/recoverymail.h"
 #include "monitor/alerts/warningmail.h"
@@ -297,7 +296,7 @@ AlertDispatch::PreparedMail AlertDispatch::prepareMail(const ComposeMail &compos
     listed.removeIf([](const QString &recipient) { return recipient.trimmed().isEmpty(); });
     if (listed.isEmpty())
         return {};
-    const MailServerSetting server = MailServer(m_storeKey);
+    const MailServerSetting server = m_settings.mailServer();
     if (server.host.isEmpty())
         return {std::nullopt, false, server.notice};
 

@@ -45,14 +45,12 @@ public:
     ~AlertDispatch() override;
 
     // Seams: where the programs and the sound are found (the monitor's folder), how programs
-    // start, which settings store holds the mail server (empty: this program's) and the mail
-    // server's port.
+    // start and the mail server's port.
     void setProgramFolder(const QString &folder) { m_folder = folder; }
     void setProcessStarter(ProcessStarter starter);
     void setProcessStarter(EnvironmentStarter starter);
     // What the external program is told of the alert under way; empty: nothing added.
     void setProgramEnvironment(Environment added) { m_programEnvironment = std::move(added); }
-    void setStoreKey(const QString &key) { m_storeKey = key; }
     void setMailPort(int port) { m_mailPort = port; }   // in place of the stored port
     // A PEM file of authorities the mail server's certificate may come from, beside the system's.
     void setMailAuthorities(const QString &pemFile) { m_mailAuthorities = pemFile; }
@@ -176,7 +174,6 @@ private:
         std::function<bool(const QString &program, const QStringList &arguments, const Environment &added)>;
     StartProgram m_start;
     Environment m_programEnvironment;
-    QString m_storeKey;
     std::optional<int> m_mailPort;
     QString m_mailAuthorities;
     OnceNotices m_notices;

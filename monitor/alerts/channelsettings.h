@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settingvalues.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,4 +13,6 @@ public:
     virtual bool warningWindows() const = 0;
     virtual QString externalProgram() const = 0;
     virtual QStringList recipients() const = 0;
+    // "SMTPMeno", read at the moment of each alert.
+    virtual MailServerSetting mailServer() const = 0;
 };

@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// The live settings of the monitor: what the settings page shows right now, saved or not.
-// The engine reads them through this interface; the settings page implements it.
+// The live settings of the monitor: what the settings page shows right now, saved or not, and
+// the store's values for a walk. The engine reads no store: the window and the monitor without
+// one implement this.
 class LiveSettings : public ChannelSettings
 {
 public:
@@ -16,5 +17,5 @@ public:
     // The folder the day folders of the reports go in, as typed.
     virtual QString reportRootText() const = 0;
     // The store's values for a walk, read once when it starts.
-    virtual WalkSnapshot walkSnapshot() const { return WalkSnapshot::fromStore(); }
+    virtual WalkSnapshot walkSnapshot() const = 0;
 };

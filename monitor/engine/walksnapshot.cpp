@@ -1,9 +1,6 @@
 #include "monitor/engine/walksnapshot.h"
 
-#include "monitor/engine/alertpolicystore.h"
-#include "monitor/reports/reportretention.h"
 #include "monitor/checks/smtpidentity.h"
-#include "monitor/engine/walksettings.h"
 
 #include <chrono>
 
@@ -24,12 +21,4 @@ QStringList WalkSnapshot::notices() const
             told << notice;
     }
     return told;
-}
-
-WalkSnapshot WalkSnapshot::fromStore()
-{
-    const SettingsStore::OneReading once;
-    return {networkWait(), networkCheck(), heloIdentity(), AlertMailValues::fromStore(), AlertPolicyStore::read(),
-            ReportRetention::storedKeepDays(), concurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName(), slowEchoLimit(), ipv6Setting()};
 }

@@ -2,14 +2,15 @@
 
 #include "monitor/alerts/alertmailvalues.h"
 #include "monitor/alerts/alertpolicy.h"
-#include "common/globa.h"
+#include "common/settingvalues.h"
 #include "monitor/checks/servicecheck.h"
 
 #include <QString>
 #include <QStringList>
 
-// The values of the settings store a walk needs, read once when it starts and passed down, so
-// that a walk of any length reads the store's file once. The values of the page are not here:
+// The values of the settings store a walk needs, read once when it starts (the window or the
+// monitor without one reads them) and passed down, so that a walk of any length reads the
+// store's file once. The values of the page are not here:
 // the engine asks for them when it needs them (the interval at every minute, the alert
 // settings at the moment of an alert).
 struct WalkSnapshot
@@ -31,6 +32,4 @@ struct WalkSnapshot
     CheckRequest checkBounds() const;
     // Mistakes in the values, in words for the report box.
     QStringList notices() const;
-
-    static WalkSnapshot fromStore();
 };

@@ -1,5 +1,6 @@
 #include "monitor/headless/headlessmonitor.h"
 
+#include "common/storedvalues.h"
 #include "monitor/alerts/alertcontrol.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "common/datalocation.h"
@@ -131,7 +132,7 @@ int HeadlessMonitor::start()
     if (!problem.isEmpty())
         printLine(stderr, problem);
     watchSignals();
-    m_metrics.startFromSettings([](const QString &line) { printLine(stdout, line); });
+    m_metrics.start(metricsPort(), metricsAddress(), [](const QString &line) { printLine(stdout, line); });
     m_engine.alertControl().resume();
     m_engine.monitor().start();
     return -1;

@@ -6,7 +6,7 @@
 #include "monitor/engine/monitorengine.h"
 #include "monitor/data/servertable.h"
 #include "monitor/headless/singleinstance.h"
-#include "monitor/engine/storedsettings.h"
+#include "monitor/settings/storedsettings.h"
 
 #include <QObject>
 

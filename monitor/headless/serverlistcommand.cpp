@@ -1,9 +1,9 @@
 #include "monitor/checks/checktable.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 #include "monitor/headless/serverlistcommand.h"
 
 #include "common/datalocation.h"
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/data/servercsv.h"
 #include "monitor/data/servertable.h"
 #include "monitor/headless/singleinstance.h"

@@ -1,6 +1,5 @@
 #include "monitor/metrics/metricsservice.h"
 
-#include "common/globa.h"
 #include "monitor/metrics/listenaddress.h"
 #include "common/programmodule.h"
 
@@ -42,12 +41,10 @@ std::unique_ptr<MetricsListener> MetricsService::fromModule(MetricsListener::Sna
 
 void MetricsService::watch(Monitor &monitor) { m_registry.watch(monitor); }
 
-void MetricsService::startFromSettings(const std::function<void(const QString &line)> &say)
+void MetricsService::start(int port, const QString &text, const std::function<void(const QString &line)> &say)
 {
-    const int port = metricsPort();
     if (port == 0)
         return;
-    const QString text = metricsAddress();
     const ListenAddress address = ListenAddress::parse(text);
     if (!address.problem.isEmpty()) {
         say(QStringLiteral("Metriky: %1; monitor beží ďalej bez nich.").arg(address.problem));

@@ -27,10 +27,10 @@ public:
     ~MetricsService() override;
 
     void watch(Monitor &monitor);
-    // Reads "MetricsPort" and "MetricsAddress"; tells say() one line when the port cannot be
-    // used (the monitor goes on without the endpoint) and when clients beyond this machine can
-    // reach it. Nothing is said with the endpoint off.
-    void startFromSettings(const std::function<void(const QString &line)> &say);
+    // Listens on port ("MetricsPort", 0: off) at address ("MetricsAddress", as typed); tells
+    // say() one line when the port cannot be used (the monitor goes on without the endpoint)
+    // and when clients beyond this machine can reach it. Nothing is said with the endpoint off.
+    void start(int port, const QString &address, const std::function<void(const QString &line)> &say);
 
     void alertRaised(const QString &channel, const QString &outcome) { m_registry.alertRaised(channel, outcome); }
     void alertsMutedUntil(const QDateTime &until) { m_registry.alertsMutedUntil(until); }

@@ -3,7 +3,7 @@
 #include "common/datalocation.h"
 #include "common/daynames.h"
 #include "common/codepage.h"
-#include "common/globa.h"
+#include "common/filenames.h"
 
 #include <QDir>
 #include <QFile>

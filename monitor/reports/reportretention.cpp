@@ -2,7 +2,6 @@
 
 #include "common/dayfolder.h"
 #include "common/daynames.h"
-#include "common/globa.h"
 #include "monitor/reports/reportlog.h"
 
 #include <QDir>
@@ -45,7 +44,6 @@ int ReportRetention::keepDaysFromStore(const QString &stored)
     return whole && days > 0 ? days : 0;
 }
 
-int ReportRetention::storedKeepDays() { return keepDaysFromStore(ReadSetting(setsSection(), QStringLiteral("KeepDays"))); }
 
 ReportRetention::Sweep ReportRetention::dayStarted(const QString &rootText, const QDateTime &now, int keepDays)
 {

@@ -23,7 +23,6 @@ public:
     // The store value "KeepDays": a whole number of days, 0 (keep all) when missing or not
     // a positive whole number.
     static int keepDaysFromStore(const QString &stored);
-    static int storedKeepDays();
 
     // Runs once per day: the first call of a new day removes, later calls that day do nothing.
     // An old folder that stays is named once in the life of this object, not every day.

@@ -1,6 +1,6 @@
 #include "monitor/shell/aboutbox.h"
 
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/programicon.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 #include "monitor/echo/ping.h"
 #include "monitor/shell/serverpage.h"
 #include "monitor/data/servertable.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 #include <exception>
 

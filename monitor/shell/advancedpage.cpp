@@ -1,13 +1,15 @@
 #include "monitor/shell/advancedpage.h"
 
-#include "monitor/engine/alertpolicystore.h"
-#include "common/globa.h"
+#include "monitor/settings/alertpolicystore.h"
+#include "monitor/settings/storedsnapshot.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/mailsettingsbox.h"
 #include "monitor/shell/metricssettingsbox.h"
 #include "monitor/reports/reportretention.h"
 #include "monitor/shell/messageboxes.h"
 #include "common/storeerror.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -209,7 +211,7 @@ void AdvancedPage::LoadSettings()
     Recovery->setChecked(stored.recovery);
     Acknowledge->setChecked(stored.acknowledge);
     Notifications->setChecked(stored.notifications);
-    KeepSpin->setValue(ReportRetention::storedKeepDays());
+    KeepSpin->setValue(StoredSnapshot::keepDays());
     MetricsBox->load();
     MailBox->load();
     ConcurrentWalk->setChecked(concurrentWalkSetting());

@@ -3,7 +3,7 @@
 #include "monitor/shell/messageboxes.h"
 #include "monitor/echo/serveraddress.h"
 #include "monitor/data/servertable.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 #include <QLineEdit>
 

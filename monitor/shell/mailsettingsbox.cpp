@@ -1,6 +1,7 @@
 #include "monitor/shell/mailsettingsbox.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
 #include "common/mailpassword.h"
 #include "common/storeerror.h"
 

@@ -1,5 +1,6 @@
 #include "monitor/shell/mainwindow.h"
 
+#include "common/storedvalues.h"
 #include "monitor/shell/advancedpage.h"
 #include "monitor/alerts/alertcontrol.h"
 #include "monitor/alerts/alertdispatch.h"
@@ -9,7 +10,7 @@
 #include "monitor/shell/amclock.h"
 #include "common/datalocation.h"
 #include "monitor/shell/deferredpage.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/shell/apptitle.h"
 #include "monitor/shell/menucommands.h"
 #include "monitor/shell/menuentries.h"
@@ -360,7 +361,7 @@ void MainWindow::createSteps()
     m_table.setFileName(QStringLiteral("tabip.dbf"));
     m_reportBox->appendLine(DataLocation::current().notice());
     loadSettings();
-    m_metrics->startFromSettings([this](const QString &line) { m_reportBox->append(line); });
+    m_metrics->start(metricsPort(), metricsAddress(), [this](const QString &line) { m_reportBox->append(line); });
     alertControl().resume();
     OpenServerTable();
 }

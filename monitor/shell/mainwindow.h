@@ -2,7 +2,7 @@
 
 #include "monitor/alerts/alertpolicy.h"
 #include "common/widgets/busycursor.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
 #include "monitor/shell/shownsettings.h"
 
 #include <QMainWindow>

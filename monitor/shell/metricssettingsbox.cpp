@@ -1,6 +1,7 @@
 #include "monitor/shell/metricssettingsbox.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
 #include "monitor/metrics/listenaddress.h"
 
 #include <QHBoxLayout>

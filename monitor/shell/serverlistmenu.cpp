@@ -1,8 +1,8 @@
 #include "monitor/shell/serverlistmenu.h"
 
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 #include "common/widgets/filedialogs.h"
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/menuentries.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/data/servercsv.h"

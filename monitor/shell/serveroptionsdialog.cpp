@@ -5,7 +5,7 @@
 #include "monitor/checks/checkrun.h"
 #include "monitor/walk/checkrunner.h"
 #include "monitor/checks/checktable.h"
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/data/servertable.h"
 

@@ -1,7 +1,7 @@
 #include "monitor/shell/serverpage.h"
 
 #include "monitor/checks/checktable.h"
-#include "common/globa.h"
+#include "common/storedvalues.h"
 #include "monitor/shell/ipaddressfield.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/data/recordrules.h"
@@ -9,7 +9,7 @@
 #include "monitor/data/servertable.h"
 #include "monitor/shell/switchbox.h"
 #include "monitor/data/tableerror.h"
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

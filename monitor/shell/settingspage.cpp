@@ -3,11 +3,14 @@
 #include "common/appfolder.h"
 #include "common/widgets/busycursor.h"
 #include "common/widgets/filedialogs.h"
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
+#include "monitor/settings/storedsnapshot.h"
+#include "common/autostart.h"
 #include "monitor/shell/lazystyleicon.h"
 #include "monitor/shell/messageboxes.h"
 #include "common/recipientsfile.h"
-#include "monitor/engine/storedsettings.h"
+#include "monitor/settings/storedsettings.h"
 #include "monitor/shell/reportbox.h"
 
 #include <QAction>
@@ -141,6 +144,11 @@ QStringList SettingsPage::recipients() const
         lines << recipientList->item(i)->text();
     return lines;
 }
+
+// The walk's values and the mail server are the store's, not the page's.
+WalkSnapshot SettingsPage::walkSnapshot() const { return StoredSnapshot::walkSnapshot(); }
+
+MailServerSetting SettingsPage::mailServer() const { return MailServer(); }
 
 void SettingsPage::setRecipientsPath(const QString &path) { m_recipientsPath = path; }
 QString SettingsPage::recipientsPath() const { return m_recipientsPath; }

@@ -57,6 +57,8 @@ public:
     QString externalProgram() const override;
     QStringList recipients() const override;
     QString reportRootText() const override;
+    WalkSnapshot walkSnapshot() const override;
+    MailServerSetting mailServer() const override;
 
     // Where the recipients file lives: sentimail.txt beside the program unless set.
     void setRecipientsPath(const QString &path);

@@ -18,6 +18,8 @@ public:
     QString externalProgram() const override;
     QStringList recipients() const override;
     QString reportRootText() const override;
+    WalkSnapshot walkSnapshot() const override;
+    MailServerSetting mailServer() const override;
 
 private:
     const SettingsPage *m_page = nullptr;

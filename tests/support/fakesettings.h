@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/storedvalues.h"
 #include "monitor/engine/livesettings.h"
+#include "monitor/settings/storedsnapshot.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,5 +32,11 @@ struct FakeSettings : LiveSettings
         snapshot->netWait = {seconds, {}};
         snapshot->netCheck = {4 * seconds, {}};
     }
-    WalkSnapshot walkSnapshot() const override { return snapshot ? *snapshot : LiveSettings::walkSnapshot(); }
+    WalkSnapshot walkSnapshot() const override { return snapshot ? *snapshot : StoredSnapshot::walkSnapshot(); }
+    // "SMTPMeno" as a test sets it; unset: the store's.
+    std::optional<QString> mailServerText;
+    MailServerSetting mailServer() const override
+    {
+        return mailServerText ? mailServerFrom(*mailServerText) : MailServer();
+    }
 };

@@ -1,6 +1,8 @@
-#include "monitor/engine/storedsettings.h"
+#include "monitor/settings/storedsettings.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
+#include "monitor/settings/storedsnapshot.h"
 #include "common/recipientsfile.h"
 
 #include <QFileInfo>
@@ -62,3 +64,7 @@ QString StoredSettings::stamp() const
 }
 
 bool StoredSettings::changedOnDisk() const { return stamp() != m_loadedStamp; }
+
+WalkSnapshot StoredSettings::walkSnapshot() const { return StoredSnapshot::walkSnapshot(); }
+
+MailServerSetting StoredSettings::mailServer() const { return MailServer(); }

@@ -1,6 +1,6 @@
-#include "monitor/engine/alertpolicystore.h"
+#include "monitor/settings/alertpolicystore.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
 
 namespace {
 

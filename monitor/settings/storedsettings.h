@@ -31,6 +31,8 @@ public:
     QString externalProgram() const override { return m_externalProgram; }
     QStringList recipients() const override { return m_recipients; }
     QString reportRootText() const override { return m_reportRoot; }
+    WalkSnapshot walkSnapshot() const override;
+    MailServerSetting mailServer() const override;
 
     // The interval as the settings page shows it: a missing or unreadable value is 60 minutes,
     // others are brought into 1..720.

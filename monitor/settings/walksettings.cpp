@@ -1,6 +1,6 @@
-#include "monitor/engine/walksettings.h"
+#include "monitor/settings/walksettings.h"
 
-#include "common/globa.h"
+#include "common/settingsstore.h"
 
 namespace {
 

@@ -166,7 +166,7 @@ struct Rig
             return false;
         this->down = down;
         QSignalSpy ended(monitor.get(), &Monitor::walkEnded);
-        if (monitor->Running)
+        if (monitor->running())
             monitor->StartWalk();
         else
             monitor->start();
@@ -282,7 +282,7 @@ void TestAlertGate::defaultsChangeNothing()
         out.rpt = maskedRoundTrips(rig.rpt);
         for (const QJsonObject &mail : sink.messages(9))
             out.mails << withoutMessageId(QByteArray::fromBase64(mail.value("raw").toString().toLatin1()));
-        out.report = maskedRoundTrips(reportFileLines(rig.monitor->ReportFile));
+        out.report = maskedRoundTrips(reportFileLines(rig.monitor->reportFile()));
         return out;
     };
     const Run before = run("straight", std::nullopt);
@@ -516,7 +516,7 @@ void TestAlertGate::mutedWalksWriteEveryLineAndRaiseNothing()
         for (bool down : {true, true, false})
             if (!rig.walk(down))
                 return out;
-        out.report = maskedRoundTrips(reportFileLines(rig.monitor->ReportFile));
+        out.report = maskedRoundTrips(reportFileLines(rig.monitor->reportFile()));
         out.events = rig.events;
         out.mails = sink.messages(6, muted ? 1000 : 10000).size();
         return out;
@@ -668,7 +668,7 @@ void TestAlertGate::acknowledgedOutageGivesNoReminderUntilBack()
     QVERIFY(started[0].startsWith(QStringLiteral("alarmbox [127.0.0.9][PING opäť dostupný][back] ")));
     QVERIFY(!started[0].contains("SENTINEX_ACKNOWLEDGE"));   // good news has nothing to acknowledge
     QVERIFY(started[1].startsWith("alarmbox [127.0.0.9][Request timed out] SENTINEX_ACKNOWLEDGE="));
-    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->ReportFile)).split("\r\n");
+    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->reportFile())).split("\r\n");
     const QString acknowledged = AlertGate::acknowledgedLine("PING", T0.addSecs(60));
     QCOMPARE(acknowledged, QStringLiteral("PING - výpadok potvrdený 13.12.2026 22:01:00"));
     QCOMPARE(report.count(acknowledged), 1);
@@ -706,7 +706,7 @@ void TestAlertGate::acknowledgedThenBackStillSaysSo()
     QVERIFY(rig.walk(true));
     QCOMPARE(rig.gate->acknowledge("127.0.0.9"), QStringList{"PING"});
     QVERIFY(rig.walk(false));
-    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->ReportFile)).split("\r\n");
+    const QStringList report = CodePage::fromAnsi(fileBytes(rig.monitor->reportFile())).split("\r\n");
     const qsizetype acknowledged = report.indexOf(AlertGate::acknowledgedLine("PING", T0.addSecs(60)));
     const qsizetype back = report.indexOf(AlertDispatch::recoveryLine("PING", 60));
     QVERIFY2(acknowledged > 0 && back > acknowledged, qPrintable(report.join('|')));

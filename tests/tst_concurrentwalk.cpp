@@ -241,12 +241,12 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
     });
 
     QVERIFY(rig.walk(false, "one-by-one"));
-    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.ReportFolder);
+    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.reportFolder());
     const QStringList ordinaryRpt = rig.rpt;
     const QStringList ordinaryAlerts = rig.alerts.raised;
 
     QVERIFY(rig.walk(true, "all-at-once"));
-    const QMap<QString, QString> concurrent = reportsIn(rig.monitor.ReportFolder);
+    const QMap<QString, QString> concurrent = reportsIn(rig.monitor.reportFolder());
 
     QCOMPARE(concurrent.keys(), ordinary.keys());
     for (const QString &name : ordinary.keys())
@@ -277,11 +277,11 @@ void TestConcurrentWalk::switchedOffServersFailInBothWalks()
                              "198.51.100.8 PING 198.51.100.8 Destination host unreachable"};
 
     QVERIFY(rig.walk(false, "one-by-one"));
-    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.ReportFolder);
+    const QMap<QString, QString> ordinary = reportsIn(rig.monitor.reportFolder());
     QCOMPARE(rig.alerts.raised, alerts);
     QVERIFY(rig.walk(true, "all-at-once"));
     QCOMPARE(rig.alerts.raised, alerts);
-    QCOMPARE(reportsIn(rig.monitor.ReportFolder), ordinary);
+    QCOMPARE(reportsIn(rig.monitor.reportFolder()), ordinary);
     for (const QString &server : QStringList{"198.51.100.7", "198.51.100.8"}) {
         const QString report = ordinary.value(QFileInfo(ReportLog::reportFileName(QString(), server)).fileName());
         QVERIFY2(report.contains(QStringLiteral("Adresa nedostupná: (%1) : Destination host unreachable\r\n").arg(server)),
@@ -372,7 +372,7 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
     QTest::qWait(4500);   // past the FTP bound and the silent echo's time-out
     QCOMPARE(rig.alerts.raised, QStringList());
     QVERIFY(std::none_of(rig.rpt.begin(), rig.rpt.end(), [](const QString &l) { return l.contains("nie je odpoved"); }));
-    const QMap<QString, QString> reports = reportsIn(rig.monitor.ReportFolder);
+    const QMap<QString, QString> reports = reportsIn(rig.monitor.reportFolder());
     for (const QString &text : reports)
         QVERIFY2(!text.contains("nie je odpoved") && !text.contains("nedostupn"), qPrintable(text));
 }
@@ -405,7 +405,7 @@ struct EngineRig
     Monitor &monitor() { return engine->monitor(); }
     QStringList report(const QString &server)
     {
-        return ReportLog::read(ReportLog::reportFileName(monitor().ReportFolder, server));
+        return ReportLog::read(ReportLog::reportFileName(monitor().reportFolder(), server));
     }
 };
 
@@ -442,7 +442,7 @@ void TestConcurrentWalk::quittingDuringAlertMailKeepsWhatWasWritten()
     const QStringList first = rig.report("192.0.2.14");
     QVERIFY2(first.last().startsWith("Adresa nedostupná: (192.0.2.14)"), qPrintable(first.join('\n')));
     QVERIFY(!first.contains(AlertDispatch::mailFailedShort()));
-    QVERIFY(!QFile::exists(ReportLog::reportFileName(rig.monitor().ReportFolder, "192.0.2.15")));
+    QVERIFY(!QFile::exists(ReportLog::reportFileName(rig.monitor().reportFolder(), "192.0.2.15")));
     QTest::qWait(1500);   // past the mail's bound: nothing comes late
     QCOMPARE(rig.report("192.0.2.14"), first);
 }

@@ -206,7 +206,7 @@ void TestIpv6Walk::reportLines()
     m_monitor->walk().setEchoTimeout(echoTimeoutMs);
     addServer(entry, false);
     runWalk();
-    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, entry)), lines);
+    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), entry)), lines);
     QCOMPARE(m_alert.pingCalls, alerts);
 }
 
@@ -232,7 +232,7 @@ void TestIpv6Walk::servicesOverIpv6()
 
     runWalk();   // off
     QCOMPARE(http.connections + ftp.connections + smtp.connections + pop.connections, 0);
-    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, "self6.test")), unknown("self6.test"));
+    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), "self6.test")), unknown("self6.test"));
 
     m_settings.snapshot->ipv6 = true;
     runWalk();
@@ -241,9 +241,9 @@ void TestIpv6Walk::servicesOverIpv6()
                              "++++++++++FTP++++++++++",  "FTP - pripojenie OK",
                              "++++++++++SMTP++++++++++", "SMTP - pripojenie OK",
                              "++++++++++POP3++++++++++", "POP3 - pripojenie OK"};
-    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, "self6.test")),
+    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), "self6.test")),
              unknown("self6.test") + answered("self6.test", self) + checks);
-    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, self)),
+    QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), self)),
              unknown(self) + answered(self, self) + checks);
     QStringList told;
     for (const char *service : {"HTTP", "FTP", "SMTP", "POP"})
@@ -268,7 +268,7 @@ void TestIpv6Walk::allAtOnceOverBothFamilies()
         addServer(entry, false);
     runWalk();
     const auto file = [this](const QString &entry) {
-        return fileLines(ReportLog::reportFileName(m_monitor->ReportFolder, entry));
+        return fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), entry));
     };
     QCOMPARE(file("::1"), answered("::1", "::1"));
     QCOMPARE(file("127.0.0.1"), answered("127.0.0.1", "127.0.0.1"));

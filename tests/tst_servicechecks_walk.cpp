@@ -99,7 +99,7 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     QVERIFY(ended.count() > 0 || ended.wait(60000));
 
     const auto report = [&](const QString &host) {
-        return ReportLog::read(ReportLog::reportFileName(monitor.ReportFolder, host));
+        return ReportLog::read(ReportLog::reportFileName(monitor.reportFolder(), host));
     };
     const QStringList checkLines{
         "++++++++++HTTP++++++++++", "HTTP - pripojenie OK",
@@ -225,7 +225,7 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
         engine.monitor().start();
         if (!ended.wait(120000))
             return -2;
-        const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().ReportFolder, "127.0.0.2"));
+        const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().reportFolder(), "127.0.0.2"));
         if (lines.filter(QStringLiteral(" - pripojenie OK")).size() != 4)
             return -3;
         return int(SettingsStore::fileReadings() - before);

@@ -192,7 +192,7 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
 
     QVERIFY(runWalk());
     QCOMPARE(caption.value(0).value(0).toString(), QStringLiteral("22:05:07"));
-    QCOMPARE(m_monitor->ReportFolder, m_settings.root + "/13_12_2026/");
+    QCOMPARE(m_monitor->reportFolder(), m_settings.root + "/13_12_2026/");
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
     QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.2"));
@@ -447,7 +447,7 @@ void TestWalk::minuteTicks()
         m_monitor->stop();
     QCOMPARE(m_monitor->startChecked(), running);
     QCOMPARE(m_monitor->stopChecked(), !running);
-    QCOMPARE(m_monitor->MinuteCount, quint16(0));   // starting does not move the due points
+    QCOMPARE(m_monitor->minuteCount(), quint16(0));   // starting does not move the due points
 
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
     QString seen;

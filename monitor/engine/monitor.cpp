@@ -47,24 +47,24 @@ int Monitor::interval() const
 
 void Monitor::minutePassed(QObject *, int)
 {
-    ++MinuteCount;
-    if (MinuteCount < interval())
+    ++m_minuteCount;
+    if (m_minuteCount < interval())
         return;
-    MinuteCount = 0;
+    m_minuteCount = 0;
     StartWalk();
 }
 
 void Monitor::start()
 {
     setChecks(true, false);
-    Running = true;
+    m_running = true;
     StartWalk();
 }
 
 void Monitor::stop()
 {
     setChecks(false, true);
-    Running = false;
+    m_running = false;
     m_startAfterWalk = false;   // a walk that was to follow the running one does not start
 }
 
@@ -82,7 +82,7 @@ void Monitor::setChecks(bool start, bool stop)
 
 void Monitor::StartWalk()
 {
-    if (!Running)
+    if (!m_running)
         return;
     if (m_walkActive && !m_walk.lookupPending()) {
         m_startAfterWalk = true;   // the walk under way goes on to its last server first
@@ -117,8 +117,8 @@ void Monitor::startWalking(const WalkSnapshot &snapshot)
     m_walk.setIpv6(snapshot.ipv6);
     m_walkRecord = -1;
     if (m_oneAtATime)
-        return m_walk.start([this] { return NextServer(); }, ReportFolder, WalkPace::oneAtATime(), snapshot.checkBounds());
-    m_walk.start(liveEntriesNow(), ReportFolder, WalkPace::allAtOnce(), snapshot.checkBounds());
+        return m_walk.start([this] { return NextServer(); }, m_reportFolder, WalkPace::oneAtATime(), snapshot.checkBounds());
+    m_walk.start(liveEntriesNow(), m_reportFolder, WalkPace::allAtOnce(), snapshot.checkBounds());
 }
 
 // A mistake in the settings is no event of a server: said in the report box only, once per run.
@@ -133,8 +133,8 @@ void Monitor::tellNotices(const WalkSnapshot &snapshot)
 void Monitor::PrepareReportFolder(const QDateTime &now, int keepDays)
 {
     const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), now);
-    ReportDay = day.ReportDay;
-    ReportFolder = day.ReportFolder;
+    m_reportDay = day.ReportDay;
+    m_reportFolder = day.ReportFolder;
     const ReportRetention::Sweep sweep = m_retention.dayStarted(m_settings.reportRootText(), now, keepDays);
     for (const QString &line : {ReportRetention::removedLine(sweep), ReportRetention::leftLine(sweep)}) {
         if (!line.isEmpty())
@@ -154,7 +154,7 @@ std::optional<ServerRecord> Monitor::NextServer()
         ServerRecord entry = m_table.storedRecord(m_walkRecord);
         followOnPage(m_walkRecord);
         if (ServerRecord::on(entry.STAV) && !entry.IP.isEmpty()) {
-            ReportFile = ReportLog::reportFileName(ReportFolder, entry.IP);
+            m_reportFile = ReportLog::reportFileName(m_reportFolder, entry.IP);
             return entry;
         }
     }

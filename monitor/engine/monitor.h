@@ -41,11 +41,13 @@ public:
     Monitor(ServerTable &table, LiveSettings &settings, QObject *parent = nullptr, TimeSource now = systemNow);
     ~Monitor() override;
 
-    quint16 MinuteCount = 0;
-    bool Running = false;
-    QString ReportDay;
-    QString ReportFolder;
-    QString ReportFile;   // of the server taken last
+    // Minutes counted since the last walk fell due.
+    quint16 minuteCount() const { return m_minuteCount; }
+    // Walks start when they fall due ("Štart !" chosen, "Stop !" not since).
+    bool running() const { return m_running; }
+    QString reportDay() const { return m_reportDay; }
+    QString reportFolder() const { return m_reportFolder; }
+    QString reportFile() const { return m_reportFile; }   // of the server taken last
 
     Walk &walk() { return m_walk; }
     ReportSink &reportSink() { return m_walk.sink(); }
@@ -100,6 +102,11 @@ private:
 
     ServerTable &m_table;
     LiveSettings &m_settings;
+    quint16 m_minuteCount = 0;
+    bool m_running = false;
+    QString m_reportDay;
+    QString m_reportFolder;
+    QString m_reportFile;
     TimeSource m_now;
     Walk m_walk;
     bool m_startChecked = false;

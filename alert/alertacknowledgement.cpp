@@ -9,11 +9,12 @@ namespace {
 
 constexpr int StepWaitMs = 1000;
 
-} // namespace
+}   // namespace
 
 AlertAcknowledgement AlertAcknowledgement::fromEnvironment(const QProcessEnvironment &environment)
 {
-    return {environment.value(QStringLiteral("SENTINEX_ACKNOWLEDGE")), environment.value(QStringLiteral("SENTINEX_SERVER"))};
+    return {environment.value(QStringLiteral("SENTINEX_ACKNOWLEDGE")),
+            environment.value(QStringLiteral("SENTINEX_SERVER"))};
 }
 
 bool AlertAcknowledgement::send() const

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-AlertMotion::AlertMotion(int screenHeight, int top)
-    : m_screenHeight(screenHeight), m_top(top)
-{
-}
+AlertMotion::AlertMotion(int screenHeight, int top) : m_screenHeight(screenHeight), m_top(top)
+{}
 
 int AlertMotion::startTop(int screenHeight, const Random &random)
 {

@@ -79,7 +79,7 @@ int screenHeight()
     return screen ? screen->geometry().height() : 0;
 }
 
-} // namespace
+}   // namespace
 
 AlertWindow::AlertWindow(const AlertArguments &arguments, QWidget *parent, AlertMotion::Random random)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -185,7 +185,6 @@ void AlertWindow::mouseReleaseEvent(QMouseEvent *event)
         close();
         if (m_acknowledgement.wanted())
             m_acknowledgement.send();
-    }
-    else
+    } else
         QWidget::mouseReleaseEvent(event);
 }

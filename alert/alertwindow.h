@@ -22,11 +22,10 @@ public:
     static constexpr int Left = 158;
     static constexpr int Width = 489;
     static constexpr int TickMs = 50;
-    static constexpr int TextPixels = 19;    // character height of the bar's line
+    static constexpr int TextPixels = 19;   // character height of the bar's line
     static constexpr int StampPixels = 16;   // and of the time stamp above it
 
-    explicit AlertWindow(const AlertArguments &arguments, QWidget *parent = nullptr,
-                         AlertMotion::Random random = {});
+    explicit AlertWindow(const AlertArguments &arguments, QWidget *parent = nullptr, AlertMotion::Random random = {});
 
     QFrame *barPanel;
     QLabel *serverCaption;   // "Server IP: "

@@ -1,6 +1,6 @@
 #include "alert/alertarguments.h"
-#include "common/commandline.h"
 #include "alert/alertwindow.h"
+#include "common/commandline.h"
 #include "common/regionaltime.h"
 #include "common/slovakqttexts.h"
 #include "common/xdgenvironment.h"

@@ -43,10 +43,11 @@ void report(const char *name, const AlertPolicySettings &settings)
     timer.start();
     const Count c = simulate(settings, 10, 60);
     std::printf("%-34s alerts %4d  recovery notices %3d  -> alert windows %4d, e-mails %4d  (%lld us)\n", name,
-                c.alerts, c.notices, c.alerts + c.notices, c.alerts + c.notices, (long long)timer.nsecsElapsed() / 1000);
+                c.alerts, c.notices, c.alerts + c.notices, c.alerts + c.notices,
+                (long long)timer.nsecsElapsed() / 1000);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -97,7 +97,7 @@ int silent(int repeats)
     return failures == repeats ? 0 : 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -11,9 +11,9 @@
 //   scale     10,000 answering entries in one walk against `fping -i 2` (the walk's own pace), and
 //             the peak resident memory (not in "all": it takes about a minute);
 //   bench_concurrent_walk [outage|services|fping|scale|all]
-#include "monitor/checks/checktable.h"
 #include "bench/benchwalk.h"
 #include "bench/keyprobe.h"
+#include "monitor/checks/checktable.h"
 
 #include "common/settingsstore.h"
 #include "monitor/walk/networkcheckrunner.h"
@@ -84,9 +84,10 @@ protected:
     void run() override
     {
         std::vector<std::unique_ptr<QTcpServer>> servers;
-        const std::pair<quint16, QByteArray> greetings[] = {
-            {quint16(80), {}}, {quint16(21), "220 ready\r\n"}, {quint16(25), "220 mail\r\n"},
-            {quint16(110), "+OK ready\r\n"}};
+        const std::pair<quint16, QByteArray> greetings[] = {{quint16(80), {}},
+                                                            {quint16(21), "220 ready\r\n"},
+                                                            {quint16(25), "220 mail\r\n"},
+                                                            {quint16(110), "+OK ready\r\n"}};
         for (const auto &[port, greeting] : greetings) {
             auto server = std::make_unique<QTcpServer>();
             server->setMaxPendingConnections(1000);
@@ -111,13 +112,13 @@ private:
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine().trimmed().toLower();
-                socket->write(line.startsWith("user") && socket->localPort() == quint16(21) ? "331 pw\r\n"
-                              : line.startsWith("pass") && socket->localPort() == quint16(21) ? "230 in\r\n"
-                              : line.startsWith("type")                                             ? "200 ok\r\n"
-                              : line.startsWith("syst")                                             ? "215 UNIX\r\n"
-                              : line.startsWith("helo")                                             ? "250 hi\r\n"
-                              : line.startsWith("quit") && socket->localPort() == quint16(25) ? "221 bye\r\n"
-                                                                                                    : "+OK\r\n");
+                socket->write(line.startsWith("user") && socket->localPort() == quint16(21)       ? "331 pw\r\n"
+                                  : line.startsWith("pass") && socket->localPort() == quint16(21) ? "230 in\r\n"
+                                  : line.startsWith("type")                                       ? "200 ok\r\n"
+                                  : line.startsWith("syst")                                       ? "215 UNIX\r\n"
+                                  : line.startsWith("helo")                                       ? "250 hi\r\n"
+                                  : line.startsWith("quit") && socket->localPort() == quint16(25) ? "221 bye\r\n"
+                                                                                                  : "+OK\r\n");
             }
         });
     }
@@ -183,9 +184,10 @@ double fpingSeconds(const QStringList &addresses, long *maxRssKb, const QStringL
     QProcess fping;
     QElapsedTimer clock;
     clock.start();
-    fping.start(QStringLiteral("/usr/bin/time"),
-                QStringList{QStringLiteral("-f"), QStringLiteral("rss %M"), QStringLiteral("fping"), QStringLiteral("-q")}
-                    + options + addresses);
+    fping.start(
+        QStringLiteral("/usr/bin/time"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("rss %M"), QStringLiteral("fping"), QStringLiteral("-q")}
+            + options + addresses);
     fping.waitForFinished(600000);
     const double seconds = double(clock.elapsed()) / 1000;
     const QList<QByteArray> lines = fping.readAllStandardError().trimmed().split('\n');
@@ -196,7 +198,8 @@ double fpingSeconds(const QStringList &addresses, long *maxRssKb, const QStringL
 // count answering loopback addresses, when fping and GNU time are there to compare with.
 std::optional<QStringList> answeringAddresses(int count, const char *figure)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty() || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
+    if (QStandardPaths::findExecutable(QStringLiteral("fping")).isEmpty()
+        || !QFile::exists(QStringLiteral("/usr/bin/time"))) {
         std::printf("%s: fping or GNU time not installed (apt-get install fping time)\n", figure);
         return std::nullopt;
     }
@@ -248,7 +251,7 @@ void scale()
                 fpingTime, fpingRss, walk, walk / fpingTime, procFigure("status", "VmHWM:"), rssBefore);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     if (count > 0 && ping.startEcho())
         loop.exec();
     const qint64 ns = clock.nsecsElapsed();
-    std::fprintf(stderr, "%d of %d echoes answered, loop %.3f ms (%.2f us per echo)\n", answered, count,
-                 ns / 1e6, count > 0 ? ns / 1e3 / count : 0.0);
+    std::fprintf(stderr, "%d of %d echoes answered, loop %.3f ms (%.2f us per echo)\n", answered, count, ns / 1e6,
+                 count > 0 ? ns / 1e3 / count : 0.0);
     return answered == count ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 // server at a time and all at once: the walk's seconds; and for the walk all at once over both
 // families together, its seconds.
 //   bench_ipv6_walk
-#include "monitor/checks/checktable.h"
 #include "bench/benchwalk.h"
+#include "monitor/checks/checktable.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -14,8 +14,14 @@
 
 namespace {
 
-QString v4(int i) { return QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1); }
-QString v6(int i) { return QStringLiteral("2001:db8:7::%1").arg(i + 1, 0, 16); }
+QString v4(int i)
+{
+    return QStringLiteral("127.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+}
+QString v6(int i)
+{
+    return QStringLiteral("2001:db8:7::%1").arg(i + 1, 0, 16);
+}
 
 struct Walker
 {
@@ -45,7 +51,8 @@ struct Walker
 int reports(const QString &root)
 {
     int count = 0;
-    for (QDirIterator it(root, {QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+    for (QDirIterator it(root, {QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
         ++count;
     return count;
 }
@@ -58,7 +65,7 @@ QStringList addresses(int count, QString (*of)(int))
     return list;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -68,8 +75,8 @@ int main(int argc, char **argv)
         Walker walker(addresses(Servers, of));
         const double one = timedWalk(walker.monitor, walker.settings, false);
         const double all = timedWalk(walker.monitor, walker.settings, true);
-        std::printf("%d answering %s entries: one at a time %.2f s, all at once %.2f s (%d reports)\n", Servers, name, one,
-                    all, reports(walker.settings.root));
+        std::printf("%d answering %s entries: one at a time %.2f s, all at once %.2f s (%d reports)\n", Servers, name,
+                    one, all, reports(walker.settings.root));
     }
     QStringList both;
     for (int i = 0; i < Servers / 2; ++i)

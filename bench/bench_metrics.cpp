@@ -4,10 +4,10 @@
 // keeps those, and the time to import 10,000 rows into an empty table. Run from a Release build:
 // build/bench/bench_metrics [servers] [rows] [idle clients, comma-separated]
 #include "monitor/checks/checktable.h"
-#include "monitor/metrics/metricsendpoint.h"
-#include "monitor/metrics/metricsregistry.h"
 #include "monitor/data/servercsv.h"
 #include "monitor/data/servertable.h"
+#include "monitor/metrics/metricsendpoint.h"
+#include "monitor/metrics/metricsregistry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -123,10 +123,11 @@ void benchIdleClients(int servers, int idleClients)
     int open = 0;
     for (const auto &socket : idle)
         open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
-    std::printf("GET /metrics with %d idle clients held open: median %.1f ms (min %.1f, max %.1f) of %d, %d got nothing; "
-                "%d idle still open after the scrapes\n",
-                idleClients, median(got.ms), *std::min_element(got.ms.begin(), got.ms.end()),
-                *std::max_element(got.ms.begin(), got.ms.end()), Runs, got.failed, open);
+    std::printf(
+        "GET /metrics with %d idle clients held open: median %.1f ms (min %.1f, max %.1f) of %d, %d got nothing; "
+        "%d idle still open after the scrapes\n",
+        idleClients, median(got.ms), *std::min_element(got.ms.begin(), got.ms.end()),
+        *std::max_element(got.ms.begin(), got.ms.end()), Runs, got.failed, open);
     double lastClosedMs = 0;
     int closed = 0;
     for (const auto &socket : idle) {
@@ -146,7 +147,11 @@ void benchImport(int rows)
     QByteArray csv = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n";
     for (int i = 0; i < rows; ++i)
         csv += QStringLiteral("10.%1.%2.%3,Y,Y,Y,účet%4,heslo,N,Y,pošta,tajné\r\n")
-                   .arg(i / 65536).arg(i / 256 % 256).arg(i % 256).arg(i % 1000).toUtf8();
+                   .arg(i / 65536)
+                   .arg(i / 256 % 256)
+                   .arg(i % 256)
+                   .arg(i % 1000)
+                   .toUtf8();
     std::vector<double> ms;
     for (int run = 0; run < 5; ++run) {
         QTemporaryDir dir;
@@ -166,7 +171,7 @@ void benchImport(int rows)
                 *std::max_element(ms.begin(), ms.end()));
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

@@ -29,7 +29,7 @@ double mean(const QList<qint64> &values, qsizetype from, qsizetype count)
     return sum / double(count);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,9 +61,10 @@ int main(int argc, char **argv)
     std::printf("written/added: first walk %.3f, last walk %.3f, all walks %.3f\n",
                 double(written.first()) / double(added.first()), double(written.last()) / double(added.last()),
                 double(allWritten) / double(size));
-    std::printf("walk time: first %.2f ms, last %.2f ms; mean of first %lld %.2f ms, of last %lld %.2f ms (ratio %.2f)\n",
-                double(timesUs.first()) / 1000, double(timesUs.last()) / 1000, static_cast<long long>(tail),
-                mean(timesUs, 0, tail) / 1000, static_cast<long long>(tail), mean(timesUs, walks - tail, tail) / 1000,
-                mean(timesUs, walks - tail, tail) / mean(timesUs, 0, tail));
+    std::printf(
+        "walk time: first %.2f ms, last %.2f ms; mean of first %lld %.2f ms, of last %lld %.2f ms (ratio %.2f)\n",
+        double(timesUs.first()) / 1000, double(timesUs.last()) / 1000, static_cast<long long>(tail),
+        mean(timesUs, 0, tail) / 1000, static_cast<long long>(tail), mean(timesUs, walks - tail, tail) / 1000,
+        mean(timesUs, walks - tail, tail) / mean(timesUs, 0, tail));
     return 0;
 }

@@ -38,7 +38,7 @@ void askedBefore()
         bus->activatableServiceNames();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

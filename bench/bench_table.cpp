@@ -36,7 +36,8 @@ void fill(const QString &folder, int records)
     table.open();
     for (int i = 0; i < records; ++i) {
         table.insert();
-        table.setValue(QStringLiteral("IP"), QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255));
+        table.setValue(QStringLiteral("IP"),
+                       QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255));
         table.setValue(QStringLiteral("STAV"), QStringLiteral("Y"));
         table.setValue(QStringLiteral("FTPNAME"), QStringLiteral("anonymous"));
         table.post();
@@ -63,7 +64,7 @@ double medianOpenMs(const QString &folder)
     return times[times.size() / 2];
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -100,7 +101,8 @@ int main(int argc, char **argv)
     out << "open, 0 records:            " << QString::number(emptyMs, 'f', 3) << " ms (median of " << Runs << ")\n";
     out << "open, " << records << " records:       " << QString::number(fullMs, 'f', 3) << " ms (" << big.liveCount()
         << " live)\n";
-    out << "added by the records:       " << QString::number(fullMs - emptyMs, 'f', 3) << " ms (target: at most 100 ms)\n";
+    out << "added by the records:       " << QString::number(fullMs - emptyMs, 'f', 3)
+        << " ms (target: at most 100 ms)\n";
     out << "RSS added while open:       " << (after - before) << " KiB (file " << fileKiB
         << " KiB; live record numbers " << big.liveCount() * 4 / 1024 << " KiB)\n";
     out << "walk over the live records: " << QString::number(walkMs, 'f', 3) << " ms (" << walked << " records)\n";

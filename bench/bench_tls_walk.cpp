@@ -7,8 +7,8 @@
 //   bench_tls_walk peers plain|tls DIR   the peers (DIR holds bench.pem, bench.key)
 //   bench_tls_walk walk plain|tls DIR    one walk one server at a time, one all at once; times,
 //                                        failed checks and the peak resident memory (VmHWM)
-#include "monitor/checks/checktable.h"
 #include "bench/benchwalk.h"
+#include "monitor/checks/checktable.h"
 
 #include "monitor/walk/networkcheckrunner.h"
 
@@ -33,7 +33,10 @@ class Peer : public QTcpServer
 {
 public:
     Peer(quint16 port, bool tls, QSslCertificate certificate, QSslKey key)
-        : m_port(port), m_tls(tls), m_certificate(std::move(certificate)), m_key(std::move(key))
+        : m_port(port)
+        , m_tls(tls)
+        , m_certificate(std::move(certificate))
+        , m_key(std::move(key))
     {
         setMaxPendingConnections(1000);
         listen(QHostAddress::AnyIPv4, port);
@@ -77,8 +80,11 @@ private:
         if (line == "capa")
             return plain && m_tls ? "+OK\r\nSTLS\r\n.\r\n" : "+OK\r\n.\r\n";
         if (m_port == 21)
-            return line.startsWith("user") ? "331 pw\r\n" : line.startsWith("pass") ? "230 in\r\n"
-                 : line.startsWith("type") ? "200 ok\r\n" : line.startsWith("syst") ? "215 UNIX\r\n" : "221 bye\r\n";
+            return line.startsWith("user") ? "331 pw\r\n"
+                : line.startsWith("pass")  ? "230 in\r\n"
+                : line.startsWith("type")  ? "200 ok\r\n"
+                : line.startsWith("syst")  ? "215 UNIX\r\n"
+                                           : "221 bye\r\n";
         if (m_port == 25)
             return line.startsWith("helo") ? "250 hi\r\n" : "221 bye\r\n";
         return "+OK\r\n";
@@ -132,7 +138,8 @@ int walk(bool tls, const QString &dir)
         for (const char *field : {"FTPNAME", "FTPPASS", "POPNAME", "POPPASS"})
             table.setValue(field, "bench");
         if (tls) {
-            for (const auto &[mode, code] : {std::pair{"HTTPTLS", "I"}, {"FTPTLS", "R"}, {"SMTPTLS", "R"}, {"POPTLS", "R"}})
+            for (const auto &[mode, code] :
+                 {std::pair{"HTTPTLS", "I"}, {"FTPTLS", "R"}, {"SMTPTLS", "R"}, {"POPTLS", "R"}})
                 table.setValue(mode, code);
             for (const char *field : {"HTTPCERT", "FTPCERT", "SMTPCERT", "POPCERT"})
                 table.setValue(field, pin);
@@ -159,7 +166,7 @@ int walk(bool tls, const QString &dir)
     return failures == 0 ? 0 : 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -61,7 +61,8 @@ qint64 writeReport(const QString &path, qint64 bytes)
         return -1;
     const QByteArray block = "**********13.12.2026 10:00:01************\r\n"
                              "Adresa: '10.0.0.1'\r\n"
-                             "Odoslan\xfd" "ch: 56 bytov na 10.0.0.1 (10.0.0.1)\r\n"
+                             "Odoslan\xfd"
+                             "ch: 56 bytov na 10.0.0.1 (10.0.0.1)\r\n"
                              "Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms\r\n"
                              "++++++++++HTTP++++++++++\r\n"
                              "HTTP - pripojenie OK\r\n";
@@ -132,12 +133,13 @@ struct JobClock
             return true;
         std::printf("%s on the event loop after: %lld ms (%lld bytes), peak so far %ld MB; "
                     "longest main-thread gap meanwhile: %lld ms; progress dialog shown after %lld ms\n",
-                    name, clock.elapsed(), QFileInfo(file).size(), statusKb("VmHWM") / 1024, longestGapMs, dialogShownMs);
+                    name, clock.elapsed(), QFileInfo(file).size(), statusKb("VmHWM") / 1024, longestGapMs,
+                    dialogShownMs);
         return false;
     }
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -184,7 +186,11 @@ int main(int argc, char **argv)
     PrinterSource::install(&pdf);
     yes.saveAs = dir.filePath(QStringLiteral("saved.rtf"));
     JobClock job;
-    enum class Phase { Opening, Saving, Printing } phase = Phase::Opening;
+    enum class Phase {
+        Opening,
+        Saving,
+        Printing
+    } phase = Phase::Opening;
     QTimer ticks;
     ticks.setInterval(10);
     QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
@@ -234,6 +240,7 @@ int main(int argc, char **argv)
     std::printf("longest main-thread gap: %lld ms\n", longestGapMs);
     std::printf("resident before opening: %ld MB, peak (VmHWM): %ld MB = %.2f times the file; "
                 "added by the report: %.2f times the file\n",
-                before / 1024, peak / 1024, double(peak) * 1024 / double(size), double(peak - before) * 1024 / double(size));
+                before / 1024, peak / 1024, double(peak) * 1024 / double(size),
+                double(peak - before) * 1024 / double(size));
     return firstScreenMs >= 0 && wholeRight && lastLineMs >= 0 ? 0 : 1;
 }

@@ -32,9 +32,11 @@ int main(int argc, char **argv)
         }
     }
     const qint64 totalMs = clock.elapsed();
-    std::fprintf(stderr, "walks %d x %d servers: first %lld ms, later %.1f ms each; %ld report lines; "
+    std::fprintf(stderr,
+                 "walks %d x %d servers: first %lld ms, later %.1f ms each; %ld report lines; "
                  "RSS after first %lld kB, after last %lld kB\n",
                  walks, servers, static_cast<long long>(firstMs),
-                 walks > 1 ? double(totalMs - firstMs) / (walks - 1) : 0.0, lines, rssAfterFirst, procFigure("status", "VmRSS:"));
+                 walks > 1 ? double(totalMs - firstMs) / (walks - 1) : 0.0, lines, rssAfterFirst,
+                 procFigure("status", "VmRSS:"));
     return lines == long(walks) * servers * 5 ? 0 : 1;   // every server answered
 }

@@ -2,8 +2,8 @@
 
 // What the walk benchmarks share: live settings of their own and a table of loopback entries.
 #include "monitor/checks/checktable.h"
-#include "monitor/engine/livesettings.h"
 #include "monitor/data/servertable.h"
+#include "monitor/engine/livesettings.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

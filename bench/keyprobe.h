@@ -52,7 +52,8 @@ public:
     }
     void print() const
     {
-        std::printf("keys: %d typed, %d handled, longest wait for the window %lld ms\n", m_sent, m_received, m_longestMs);
+        std::printf("keys: %d typed, %d handled, longest wait for the window %lld ms\n", m_sent, m_received,
+                    m_longestMs);
     }
 
 private:
@@ -68,7 +69,7 @@ private:
 inline std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool *keysPossible)
 {
     *keysPossible = qEnvironmentVariableIsSet("DISPLAY")
-                    && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+        && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
     if (*keysPossible)
         return std::make_unique<QApplication>(argc, argv);
     return std::make_unique<QCoreApplication>(argc, argv);

@@ -23,4 +23,4 @@ void quitOnceIdle()
     qAddPreRoutine(quitOnceIdle);
 }
 
-} // namespace
+}   // namespace

@@ -62,7 +62,7 @@ QWidget *firstPage()
     return page;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

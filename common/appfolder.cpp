@@ -5,10 +5,19 @@
 
 namespace AppFolder {
 
-QString path() { return QCoreApplication::applicationDirPath(); }
+QString path()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
-QString beside(const QString &fileName) { return QDir(path()).filePath(fileName); }
+QString beside(const QString &fileName)
+{
+    return QDir(path()).filePath(fileName);
+}
 
-QString executable() { return QCoreApplication::applicationFilePath(); }
+QString executable()
+{
+    return QCoreApplication::applicationFilePath();
+}
 
-} // namespace AppFolder
+}   // namespace AppFolder

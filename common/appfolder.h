@@ -6,8 +6,8 @@
 // never in the working folder.
 namespace AppFolder {
 
-QString path();                              // folder of the executable, no trailing slash
-QString beside(const QString &fileName);     // that folder joined with fileName
-QString executable();                        // full path of the running program file
+QString path();   // folder of the executable, no trailing slash
+QString beside(const QString &fileName);   // that folder joined with fileName
+QString executable();   // full path of the running program file
 
-} // namespace AppFolder
+}   // namespace AppFolder

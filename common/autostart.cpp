@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSysInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -37,11 +37,20 @@ QString execValue(const QString &programPath)
     QString value;
     for (const QChar c : quoted) {
         switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        default: value += c;
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        default:
+            value += c;
         }
     }
     return value;
@@ -54,7 +63,7 @@ QString autostartFolder()
     return QDir(first).filePath(QStringLiteral("autostart"));
 }
 
-} // namespace
+}   // namespace
 
 QString autostartEntryPath()
 {
@@ -74,7 +83,8 @@ void SetAutostart(bool enable, const QString &programPath)
                                          "Type=Application\n"
                                          "Name=SentinexMMS\n"
                                          "Exec=%1\n"
-                                         "Terminal=false\n").arg(execValue(programPath));
+                                         "Terminal=false\n")
+                              .arg(execValue(programPath));
     // Not writable or full: the entry stays as it was, and nothing is reported.
     SafeFileWrite(path).write(entry.toUtf8());
 }

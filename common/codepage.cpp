@@ -23,14 +23,29 @@ QTextCodec *oem()
     return c;
 }
 
-} // namespace
+}   // namespace
 
 namespace CodePage {
 
-QByteArray toAnsi(const QString &text) { return ansi()->fromUnicode(text); }
-QString fromAnsi(const QByteArray &bytes) { return ansi()->toUnicode(bytes); }
-QByteArray toOem(const QString &text) { return oem()->fromUnicode(text); }
-QString fromOem(const QByteArray &bytes) { return oem()->toUnicode(bytes); }
-bool oemCanHold(const QString &text) { return oem()->canEncode(text); }
+QByteArray toAnsi(const QString &text)
+{
+    return ansi()->fromUnicode(text);
+}
+QString fromAnsi(const QByteArray &bytes)
+{
+    return ansi()->toUnicode(bytes);
+}
+QByteArray toOem(const QString &text)
+{
+    return oem()->fromUnicode(text);
+}
+QString fromOem(const QByteArray &bytes)
+{
+    return oem()->toUnicode(bytes);
+}
+bool oemCanHold(const QString &text)
+{
+    return oem()->canEncode(text);
+}
 
-} // namespace CodePage
+}   // namespace CodePage

@@ -10,7 +10,7 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-} // namespace
+}   // namespace
 
 CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowed, const QStringList &withValue)
 {
@@ -33,7 +33,7 @@ CommandLine::CommandLine(const QStringList &arguments, const QStringList &allowe
         m_given.append(argument);
         // A value is any next argument but an option: "--export-servers --help" still helps.
         const bool valueFollows = i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"))
-                                  && arguments.at(i + 1) != u"-h" && arguments.at(i + 1) != u"-v";
+            && arguments.at(i + 1) != u"-h" && arguments.at(i + 1) != u"-v";
         if (withValue.contains(argument) && valueFollows)
             ++i;
     }
@@ -57,7 +57,10 @@ int CommandLine::answer(const QString &program, const QString &help) const
     return 2;
 }
 
-QString CommandLine::version() { return QStringLiteral(SENTINEX_VERSION); }
+QString CommandLine::version()
+{
+    return QStringLiteral(SENTINEX_VERSION);
+}
 
 QStringList CommandLine::fromArgv(int argc, char **argv)
 {

@@ -8,7 +8,12 @@
 class CommandLine
 {
 public:
-    enum class Outcome { Run, Help, Version, Error };
+    enum class Outcome {
+        Run,
+        Help,
+        Version,
+        Error
+    };
 
     // arguments without the program name; allowed: the program's own options besides
     // -h/--help and -v/--version (e.g. "--headless"); withValue: those of them that take the
@@ -23,7 +28,7 @@ public:
     // the exit status to end with (0, or 2 for an error). For Outcome::Run: nothing, -1.
     int answer(const QString &program, const QString &help) const;
 
-    static QString version();                      // e.g. "1.20"
+    static QString version();   // e.g. "1.20"
     static QStringList fromArgv(int argc, char **argv);   // without the program name
 
 private:

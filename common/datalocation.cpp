@@ -10,8 +10,7 @@
 DataLocation::DataLocation(const QString &programFolder, bool programFolderWritable)
     : m_beside(programFolderWritable && !QDir::cleanPath(programFolder).startsWith(QStringLiteral("/usr/")))
     , m_folder(m_beside ? QDir::cleanPath(programFolder) : userDataFolder())
-{
-}
+{}
 
 const DataLocation &DataLocation::current()
 {
@@ -39,7 +38,10 @@ QString DataLocation::userDataFolder()
                            + QStringLiteral("/sentinex"));
 }
 
-QString DataLocation::tableFolder() const { return QDir(m_folder).filePath(QStringLiteral("DATA")); }
+QString DataLocation::tableFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("DATA"));
+}
 
 bool DataLocation::makeTableFolder(const QString &folder)
 {
@@ -48,12 +50,15 @@ bool DataLocation::makeTableFolder(const QString &folder)
         return true;
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    constexpr QFileDevice::Permissions OwnerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner;
     return QDir().mkdir(info.absoluteFilePath(), OwnerOnly) || QFileInfo(info.absoluteFilePath()).isDir();
 }
 
-QString DataLocation::recipientsPath() const { return QDir(m_folder).filePath(QStringLiteral("sentimail.txt")); }
+QString DataLocation::recipientsPath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("sentimail.txt"));
+}
 
 QString DataLocation::defaultReportRoot() const
 {
@@ -66,4 +71,7 @@ QString DataLocation::reportRoot(const QString &dir) const
     return root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
 }
 
-QString DataLocation::notice() const { return QStringLiteral("Údaje programu sú v zložke %1").arg(m_folder); }
+QString DataLocation::notice() const
+{
+    return QStringLiteral("Údaje programu sú v zložke %1").arg(m_folder);
+}

@@ -17,15 +17,15 @@ public:
 
     static DataLocation forProgramFolder(const QString &programFolder);
     static bool isWritableFolder(const QString &folder);
-    static QString userDataFolder();                 // $XDG_DATA_HOME/sentinex
+    static QString userDataFolder();   // $XDG_DATA_HOME/sentinex
 
     bool besideProgram() const { return m_beside; }
-    QString folder() const { return m_folder; }      // no trailing slash
-    QString tableFolder() const;                     // <folder>/DATA
+    QString folder() const { return m_folder; }   // no trailing slash
+    QString tableFolder() const;   // <folder>/DATA
     // Makes a table folder (and what leads to it) when missing: a new one is its owner's
     // only, since its table holds passwords; one that exists keeps its mode.
     static bool makeTableFolder(const QString &folder);
-    QString recipientsPath() const;                  // <folder>/sentimail.txt
+    QString recipientsPath() const;   // <folder>/sentimail.txt
     // What an empty "Dir" means: the program folder beside the programs, else <folder>/reports.
     QString defaultReportRoot() const;
     // The report root that a "Dir" value means, ending in "/": the value, or the default when

@@ -54,7 +54,8 @@ bool isReportFile(int folder, const char *name)
     const std::size_t length = std::strlen(name);
     if (name[0] == '.' || length <= 4 || std::strcmp(name + length - 4, ".TXT") != 0)
         return false;
-    struct stat entry{};
+    struct stat entry
+    {};
     return ::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode);
 }
 
@@ -64,7 +65,8 @@ QString openDay(const QString &root, const QString &name, Fd &rootFd, Fd &day)
     rootFd.reset(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (rootFd.get() < 0)
         return cannotRemove(errno);
-    day.reset(::openat(rootFd.get(), QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    day.reset(
+        ::openat(rootFd.get(), QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (day.get() < 0)
         return errno == ELOOP || errno == ENOTDIR ? linkReason() : cannotRemove(errno);
     return {};
@@ -87,11 +89,12 @@ Contents contentsOfOpen(int day)
     return contents;
 }
 
-} // namespace
+}   // namespace
 
 Kind kindOf(const QString &root, const QString &name)
 {
-    struct stat entry{};
+    struct stat entry
+    {};
     if (::lstat(QFile::encodeName(root + QLatin1Char('/') + name).constData(), &entry) != 0)
         return Kind::Missing;
     if (S_ISLNK(entry.st_mode))
@@ -134,4 +137,4 @@ QString quotedNames(const QList<QByteArray> &names)
     return quoted.join(QStringLiteral(", "));
 }
 
-} // namespace DayFolder
+}   // namespace DayFolder

@@ -9,7 +9,12 @@
 // folder swapped for a link meanwhile is not removed.
 namespace DayFolder {
 
-enum class Kind { Missing, Folder, Link, Other };
+enum class Kind {
+    Missing,
+    Folder,
+    Link,
+    Other
+};
 
 // What the entry name in root is, not following a link.
 Kind kindOf(const QString &root, const QString &name);
@@ -33,4 +38,4 @@ QString removeReports(const QString &root, const QString &name);
 // "„notes.log“, „x“": the entries named for the user.
 QString quotedNames(const QList<QByteArray> &names);
 
-} // namespace DayFolder
+}   // namespace DayFolder

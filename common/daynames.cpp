@@ -18,15 +18,21 @@ QString folderName(const QString &shortDate)
     return day;
 }
 
-QString cName(const QDateTime &when) { return folderName(RegionalTime::cShortDate(when)); }
+QString cName(const QDateTime &when)
+{
+    return folderName(RegionalTime::cShortDate(when));
+}
 
-} // namespace
+}   // namespace
 
 namespace DayNames {
 
-QString of(const QDateTime &when) { return folderName(RegionalTime::shortDate(when)); }
+QString of(const QDateTime &when)
+{
+    return folderName(RegionalTime::shortDate(when));
+}
 
-} // namespace DayNames
+}   // namespace DayNames
 
 DayNameReader::DayNameReader(const QDateTime &now)
 {

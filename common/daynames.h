@@ -14,7 +14,7 @@ namespace DayNames {
 // The name the monitor gives the day's folder, in the current regional format.
 QString of(const QDateTime &when);
 
-} // namespace DayNames
+}   // namespace DayNames
 
 // Tells which day a folder name stands for, or that it is no day folder name at all. A name is a
 // day in the current regional format or in the C locale's, since the monitor that wrote it may

@@ -21,7 +21,7 @@ QString limitText()
     return QStringLiteral("monitoru došli popisovače súborov (najviac %1)").arg(qulonglong(limit.rlim_cur));
 }
 
-} // namespace
+}   // namespace
 
 QString cause()
 {
@@ -45,4 +45,4 @@ QString cause()
     return {};
 }
 
-} // namespace DescriptorShortage
+}   // namespace DescriptorShortage

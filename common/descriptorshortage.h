@@ -10,4 +10,4 @@ namespace DescriptorShortage {
 // Empty while a few more files can be opened; otherwise the cause, in Slovak.
 QString cause();
 
-} // namespace DescriptorShortage
+}   // namespace DescriptorShortage

@@ -47,7 +47,7 @@ QString ipv6FromFileName(const QString &name)
     return parsesAsIpv6(colons) ? colons : QString();
 }
 
-} // namespace
+}   // namespace
 
 QString FromFileName(const QString &text)
 {

@@ -11,4 +11,4 @@ namespace FullWrite {
 // nothing and said nothing).
 int at(int fd, qint64 offset, const QByteArray &bytes);
 
-} // namespace FullWrite
+}   // namespace FullWrite

@@ -7,11 +7,12 @@ namespace LocalPeer {
 
 bool isThisUser(qintptr descriptor)
 {
-    struct ucred peer {};
+    struct ucred peer
+    {};
     socklen_t size = sizeof peer;
     if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return false;
     return peer.uid == ::geteuid();
 }
 
-} // namespace LocalPeer
+}   // namespace LocalPeer

@@ -9,4 +9,4 @@ namespace LocalPeer {
 // True when the process at the other end of the connected local socket runs as this user.
 bool isThisUser(qintptr descriptor);
 
-} // namespace LocalPeer
+}   // namespace LocalPeer

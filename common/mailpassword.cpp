@@ -1,10 +1,10 @@
 #include "common/mailpassword.h"
 
-#include "common/settingsstore.h"
 #include "common/safefilewrite.h"
+#include "common/settingsstore.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace MailPassword {
@@ -24,8 +24,10 @@ Reading read(const QString &keyName)
     if (!info.isFile() || info.isSymLink())
         return {{}, QStringLiteral("%1 nie je obyčajný súbor; heslo k poštovému serveru sa nepoužije.").arg(file)};
     if (info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
-        return {{}, QStringLiteral("Súbor %1 môžu čítať aj iní používatelia; heslo k poštovému serveru sa nepoužije "
-                                   "(chmod 600 %1).").arg(file)};
+        return {{},
+                QStringLiteral("Súbor %1 môžu čítať aj iní používatelia; heslo k poštovému serveru sa nepoužije "
+                               "(chmod 600 %1).")
+                    .arg(file)};
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return {{}, QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(file, in.errorString())};
@@ -49,4 +51,4 @@ QString write(const QString &password, const QString &keyName)
     return {};
 }
 
-} // namespace MailPassword
+}   // namespace MailPassword

@@ -12,7 +12,7 @@ QString path(const QString &keyName = QString());
 struct Reading
 {
     QString password;   // empty: none kept, or not used
-    QString notice;     // why a kept one is not used (others may read it, it cannot be read)
+    QString notice;   // why a kept one is not used (others may read it, it cannot be read)
 };
 Reading read(const QString &keyName = QString());
 
@@ -20,4 +20,4 @@ Reading read(const QString &keyName = QString());
 // empty on success.
 QString write(const QString &password, const QString &keyName = QString());
 
-} // namespace MailPassword
+}   // namespace MailPassword

@@ -16,7 +16,8 @@ namespace {
 
 QString checked(const QString &folder)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
         return QStringLiteral("%1: %2").arg(folder, SystemErrorText::of(errno));
     if (S_ISLNK(status.st_mode))
@@ -31,7 +32,7 @@ QString checked(const QString &folder)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 QString make(const QString &folder)
 {
@@ -42,4 +43,4 @@ QString make(const QString &folder)
     return checked(folder);
 }
 
-} // namespace PrivateFolder
+}   // namespace PrivateFolder

@@ -11,4 +11,4 @@ namespace PrivateFolder {
 // it is; otherwise what is wrong with it, in Slovak.
 QString make(const QString &folder);
 
-} // namespace PrivateFolder
+}   // namespace PrivateFolder

@@ -9,8 +9,7 @@
 class ProgramError : public std::runtime_error
 {
 public:
-    explicit ProgramError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit ProgramError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
     const QString &message() const { return m_message; }
 

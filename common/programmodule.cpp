@@ -5,10 +5,8 @@
 
 #include <dlfcn.h>
 
-ProgramModule::ProgramModule(const QString &fileName)
-    : m_fileName(fileName)
-{
-}
+ProgramModule::ProgramModule(const QString &fileName) : m_fileName(fileName)
+{}
 
 QString ProgramModule::folder()
 {

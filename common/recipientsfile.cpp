@@ -1,7 +1,7 @@
 #include "common/recipientsfile.h"
 
-#include "common/datalocation.h"
 #include "common/codepage.h"
+#include "common/datalocation.h"
 #include "common/safefilewrite.h"
 #include "common/storeerror.h"
 
@@ -10,14 +10,17 @@
 
 namespace RecipientsFile {
 
-QString defaultPath() { return DataLocation::current().recipientsPath(); }
+QString defaultPath()
+{
+    return DataLocation::current().recipientsPath();
+}
 
 QStringList load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("Súbor %1 sa nedá otvoriť: %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw StoreError(
+            QStringLiteral("Súbor %1 sa nedá otvoriť: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     const QString text = CodePage::fromAnsi(file.readAll());
     // CR LF, a lone LF and a lone CR each end a line.
     QStringList lines;
@@ -45,8 +48,8 @@ void save(const QString &path, const QStringList &lines)
         bytes += CodePage::toAnsi(line) + "\r\n";
     SafeFileWrite file(path);
     if (!file.write(bytes))
-        throw StoreError(QStringLiteral("Súbor %1 sa nedá zapísať: %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw StoreError(
+            QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 bool isAcceptable(const QString &recipient)
@@ -58,4 +61,4 @@ bool isAcceptable(const QString &recipient)
     return true;
 }
 
-} // namespace RecipientsFile
+}   // namespace RecipientsFile

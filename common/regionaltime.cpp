@@ -30,14 +30,23 @@ locale_t cLocale()
     return c;
 }
 
-} // namespace
+}   // namespace
 
 namespace RegionalTime {
 
-void useEnvironmentLocale() { std::setlocale(LC_TIME, ""); }
+void useEnvironmentLocale()
+{
+    std::setlocale(LC_TIME, "");
+}
 
-QString shortDate(const QDateTime &when) { return format(when, "%x"); }
-QString longTime(const QDateTime &when) { return format(when, "%X"); }
+QString shortDate(const QDateTime &when)
+{
+    return format(when, "%x");
+}
+QString longTime(const QDateTime &when)
+{
+    return format(when, "%X");
+}
 
 QString fullYearDate(const QDateTime &when)
 {
@@ -54,4 +63,4 @@ QString cShortDate(const QDateTime &when)
     return QString::fromLatin1(buffer, static_cast<qsizetype>(n));
 }
 
-} // namespace RegionalTime
+}   // namespace RegionalTime

@@ -19,4 +19,4 @@ QString longTime(const QDateTime &when);
 // for a day that may be years away, so that it never reads as one long past.
 QString fullYearDate(const QDateTime &when);
 
-} // namespace RegionalTime
+}   // namespace RegionalTime

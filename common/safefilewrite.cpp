@@ -31,7 +31,7 @@ QString reasonOf(const QFileDevice &file)
     return systemError != 0 ? SystemErrorText::of(systemError) : file.errorString();
 }
 
-} // namespace
+}   // namespace
 
 SafeFileWrite &SafeFileWrite::ownerOnly()
 {

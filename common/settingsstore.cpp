@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSysInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -37,12 +37,10 @@ QString statusText(QSettings::Status status)
                                             : QStringLiteral("prístup odmietnutý");
 }
 
-} // namespace
+}   // namespace
 
-SettingsStore::SettingsStore(const QString &keyName)
-    : m_keyName(keyName.isEmpty() ? ownKeyName() : keyName)
-{
-}
+SettingsStore::SettingsStore(const QString &keyName) : m_keyName(keyName.isEmpty() ? ownKeyName() : keyName)
+{}
 
 QString SettingsStore::ownKeyName()
 {
@@ -73,10 +71,11 @@ QString listText(const QVariant &value)
     return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : QString();
 }
 
-} // namespace
+}   // namespace
 
 SettingsStore::OneReading::OneReading(const QString &keyName)
-    : m_path(SettingsStore(keyName).filePath()), m_outer(currentReading)
+    : m_path(SettingsStore(keyName).filePath())
+    , m_outer(currentReading)
 {
     for (const OneReading *reading = m_outer; reading; reading = reading->m_outer) {
         if (reading->m_path == m_path) {
@@ -100,7 +99,10 @@ SettingsStore::OneReading::OneReading(const QString &keyName)
 }
 
 SettingsStore::OneReading::OneReading(const Kept &kept)
-    : m_path(kept.path), m_values(kept.values), m_lists(kept.lists), m_outer(currentReading)
+    : m_path(kept.path)
+    , m_values(kept.values)
+    , m_lists(kept.lists)
+    , m_outer(currentReading)
 {
     currentReading = this;
 }

@@ -42,7 +42,7 @@ public:
     {
         QString path;
         QHash<QString, QString> values;   // "section/ident" -> text
-        QHash<QString, QString> lists;    // "section/ident" -> a list's items, joined by commas
+        QHash<QString, QString> lists;   // "section/ident" -> a list's items, joined by commas
     };
 
     // While one is alive, every read of this store's file is answered from one reading of it,
@@ -64,7 +64,7 @@ public:
         friend class SettingsStore;
         QString m_path;
         QHash<QString, QString> m_values;   // "section/ident" -> text
-        QHash<QString, QString> m_lists;    // "section/ident" -> a list's items, joined by commas
+        QHash<QString, QString> m_lists;   // "section/ident" -> a list's items, joined by commas
         OneReading *m_outer;
     };
 
@@ -76,9 +76,15 @@ private:
 };
 
 // The key name the viewer uses to reach the monitor's store.
-inline QString viewerStoreKey() { return QStringLiteral("SENTINEX"); }
+inline QString viewerStoreKey()
+{
+    return QStringLiteral("SENTINEX");
+}
 // The one section all values live in.
-inline QString setsSection() { return QStringLiteral("Sets"); }
+inline QString setsSection()
+{
+    return QStringLiteral("Sets");
+}
 
 // keyName empty: the store of this program.
 QString ReadSetting(const QString &section, const QString &ident, const QString &keyName = QString());

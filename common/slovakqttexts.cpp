@@ -10,8 +10,7 @@ bool SlovakQtTexts::loadCatalogue()
     return load(QStringLiteral("qtbase_sk"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
-QString SlovakQtTexts::translate(const char *context, const char *sourceText, const char *disambiguation,
-                                 int n) const
+QString SlovakQtTexts::translate(const char *context, const char *sourceText, const char *disambiguation, int n) const
 {
     const QString text = QTranslator::translate(context, sourceText, disambiguation, n);
     // Qt 6 asks for the standard button texts (Yes, No, Cancel, ...) under QPlatformTheme;

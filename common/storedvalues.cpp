@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSysInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -45,8 +45,10 @@ SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fall
         return {fallback, QString()};
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     if (!whole.match(stored).hasMatch())
-        return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.")
-                              .arg(ident, shown(stored)).arg(fallback)};
+        return {fallback,
+                QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.")
+                    .arg(ident, shown(stored))
+                    .arg(fallback)};
     bool ok = false;
     qlonglong value = stored.toLongLong(&ok);
     if (!ok)   // more digits than any machine number: far outside on its side
@@ -54,11 +56,15 @@ SecondsSetting secondsIn(const QString &ident, int lowest, int highest, int fall
     const int seconds = int(std::clamp<qlonglong>(value, lowest, highest));
     if (seconds == value)
         return {seconds, QString()};
-    return {seconds, QStringLiteral("Nastavenie %1 = %2 je mimo rozsahu %3 až %4, platí %5 s.")
-                         .arg(ident, shown(stored)).arg(lowest).arg(highest).arg(seconds)};
+    return {seconds,
+            QStringLiteral("Nastavenie %1 = %2 je mimo rozsahu %3 až %4, platí %5 s.")
+                .arg(ident, shown(stored))
+                .arg(lowest)
+                .arg(highest)
+                .arg(seconds)};
 }
 
-} // namespace
+}   // namespace
 
 QString anonymousLoginPassword(const QString &keyName)
 {
@@ -125,8 +131,9 @@ DaysListSetting CertificateWarnDays(const QString &keyName)
         return {fallback, QString()};
     const DaysListSetting read = daysList(stored);
     if (!read.notice.isEmpty())
-        return {fallback, QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
-                              .arg(ident, shown(stored))};
+        return {fallback,
+                QStringLiteral("Nastavenie %1 = %2 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
+                    .arg(ident, shown(stored))};
     return read;
 }
 
@@ -147,7 +154,8 @@ MailConnectionSetting mailConnection(const QString &keyName)
     if (tls.isEmpty() || tls == u"O" || tls == u"R" || tls == u"I")
         setting.tls = tls;
     else
-        notices << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
+        notices
+            << QStringLiteral("Nastavenie SMTPTls = %1 nie je O, R ani I; e-mail ide bez šifrovania.").arg(shown(tls));
     setting.user = ReadSetting(setsSection(), QStringLiteral("SMTPUser"), keyName).trimmed();
     setting.notice = notices.join(u' ');
     return setting;
@@ -164,7 +172,10 @@ SlowEchoSetting slowEchoLimit(const QString &keyName)
         if (ok && value >= lowest && value <= highest)
             return value;
         notice += QStringLiteral("Nastavenie %1 = %2 nie je celé číslo %3 až %4, platí %5. ")
-                      .arg(QLatin1String(ident), shown(stored)).arg(lowest).arg(highest).arg(fallback);
+                      .arg(QLatin1String(ident), shown(stored))
+                      .arg(lowest)
+                      .arg(highest)
+                      .arg(fallback);
         return fallback;
     };
     SlowEchoSetting setting;
@@ -184,9 +195,18 @@ QString MonitorName(const QString &keyName)
     return textOr(QStringLiteral("MonitorName"), QSysInfo::machineHostName(), keyName).trimmed();
 }
 
-int networkWaitSeconds(const QString &keyName) { return networkWait(keyName).seconds; }
-int networkCheckSeconds(const QString &keyName) { return networkCheck(keyName).seconds; }
-int mailWaitSeconds(const QString &keyName) { return mailWait(keyName).seconds; }
+int networkWaitSeconds(const QString &keyName)
+{
+    return networkWait(keyName).seconds;
+}
+int networkCheckSeconds(const QString &keyName)
+{
+    return networkCheck(keyName).seconds;
+}
+int mailWaitSeconds(const QString &keyName)
+{
+    return mailWait(keyName).seconds;
+}
 
 MailServerSetting MailServer(const QString &keyName)
 {

@@ -26,4 +26,4 @@ QString of(int systemError)
     }
 }
 
-} // namespace SystemErrorText
+}   // namespace SystemErrorText

@@ -8,4 +8,4 @@ namespace SystemErrorText {
 
 QString of(int systemError);   // an errno value
 
-} // namespace SystemErrorText
+}   // namespace SystemErrorText

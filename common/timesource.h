@@ -7,4 +7,7 @@
 // Where the engine takes "now" from; tests pin it.
 using TimeSource = std::function<QDateTime()>;
 
-inline QDateTime systemNow() { return QDateTime::currentDateTime(); }
+inline QDateTime systemNow()
+{
+    return QDateTime::currentDateTime();
+}

@@ -10,9 +10,12 @@ const char *const Folders[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HO
                                "XDG_RUNTIME_DIR"};
 const char *const FolderLists[] = {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
 
-bool isAbsolute(const QByteArray &path) { return path.startsWith('/'); }
+bool isAbsolute(const QByteArray &path)
+{
+    return path.startsWith('/');
+}
 
-} // namespace
+}   // namespace
 
 QByteArrayList absoluteEntries(const QByteArray &list)
 {
@@ -42,4 +45,4 @@ void dropRelativePaths()
     }
 }
 
-} // namespace XdgEnvironment
+}   // namespace XdgEnvironment

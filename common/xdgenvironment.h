@@ -16,4 +16,4 @@ void dropRelativePaths();
 // The absolute entries of a colon-separated folder list, in their order.
 QByteArrayList absoluteEntries(const QByteArray &list);
 
-} // namespace XdgEnvironment
+}   // namespace XdgEnvironment

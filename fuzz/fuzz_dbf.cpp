@@ -15,7 +15,7 @@ namespace {
 const QString &folder()
 {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz_dbf-XXXXXX")
-                                                                         : QDir::tempPath() + "/fuzz_dbf-XXXXXX");
+                                                                       : QDir::tempPath() + "/fuzz_dbf-XXXXXX");
     static const QString path = dir.path();
     return path;
 }
@@ -23,10 +23,25 @@ const QString &folder()
 // The layout of the monitor's table, written out here so that the target needs no checks.
 TableLayout fuzzLayout()
 {
-    return {{{"IP", 40}, {"STAV", 1}, {"HTTP", 1}, {"FTP", 1}, {"FTPNAME", 20}, {"FTPPASS", 20}, {"SMTP", 1}, {"POP", 1},
-             {"POPNAME", 20}, {"POPPASS", 20}},
-            {{{"HTTPTLS", 1}, {"FTPTLS", 1}, {"SMTPTLS", 1}, {"POPTLS", 1}, {"HTTPCERT", 64}, {"FTPCERT", 64},
-              {"SMTPCERT", 64}, {"POPCERT", 64}, {"SLOWMS", 5}}}};
+    return {{{"IP", 40},
+             {"STAV", 1},
+             {"HTTP", 1},
+             {"FTP", 1},
+             {"FTPNAME", 20},
+             {"FTPPASS", 20},
+             {"SMTP", 1},
+             {"POP", 1},
+             {"POPNAME", 20},
+             {"POPPASS", 20}},
+            {{{"HTTPTLS", 1},
+              {"FTPTLS", 1},
+              {"SMTPTLS", 1},
+              {"POPTLS", 1},
+              {"HTTPCERT", 64},
+              {"FTPCERT", 64},
+              {"SMTPCERT", 64},
+              {"POPCERT", 64},
+              {"SLOWMS", 5}}}};
 }
 
 void walkAll(ServerTable &table)
@@ -54,7 +69,7 @@ void exercise(ServerTable &table)
     walkAll(table);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -54,7 +54,7 @@ QImage sixteenColours(const QImage &image)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

@@ -17,9 +17,10 @@ inline bool enterPrivateNetwork(int argc, char **argv, const char *mark)
     if (!qEnvironmentVariableIsSet(mark)) {
         if (std::system("unshare -n true >/dev/null 2>&1") == 0) {
             qputenv(mark, "1");
-            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
-                                     const_cast<char *>("/bin/sh"), const_cast<char *>("-c"),
-                                     const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
+            std::vector<char *> args{
+                const_cast<char *>("unshare"), const_cast<char *>("-n"),
+                const_cast<char *>("--"),      const_cast<char *>("/bin/sh"),
+                const_cast<char *>("-c"),      const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\"")};
             for (int i = 0; i < argc; ++i)
                 args.push_back(argv[i]);
             args.push_back(nullptr);
@@ -38,11 +39,12 @@ inline bool enterIpv6Network(int argc, char **argv, const char *mark)
     if (!qEnvironmentVariableIsSet(mark)) {
         if (std::system("unshare -n -m true >/dev/null 2>&1") == 0) {
             qputenv(mark, "1");
-            std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("-m"),
-                                     const_cast<char *>("--"), const_cast<char *>("/bin/sh"),
-                                     const_cast<char *>(SENTINEX_TEST_SOURCE_DIR "/echo6_netns.sh"),
-                                     const_cast<char *>("0"), const_cast<char *>("2147483647"),
-                                     const_cast<char *>("keep"), const_cast<char *>("0")};
+            std::vector<char *> args{
+                const_cast<char *>("unshare"), const_cast<char *>("-n"),
+                const_cast<char *>("-m"),      const_cast<char *>("--"),
+                const_cast<char *>("/bin/sh"), const_cast<char *>(SENTINEX_TEST_SOURCE_DIR "/echo6_netns.sh"),
+                const_cast<char *>("0"),       const_cast<char *>("2147483647"),
+                const_cast<char *>("keep"),    const_cast<char *>("0")};
             for (int i = 0; i < argc; ++i)
                 args.push_back(argv[i]);
             args.push_back(nullptr);

@@ -43,14 +43,20 @@ class ScriptedPeer : public QObject
 public:
     // Drip: a greeting line that never ends, one byte every 100 ms. DripLines: whole
     // continuation lines ("220-") of a greeting that never ends, one every replyDelayMs.
-    enum class Mode { Scripted, Silent, Drip, DripLines, Flood };
+    enum class Mode {
+        Scripted,
+        Silent,
+        Drip,
+        DripLines,
+        Flood
+    };
     Q_ENUM(Mode)
 
     QByteArray greeting;
     QByteArrayList replies;
     Mode mode = Mode::Scripted;
-    int replyDelayMs = 0;          // before each reply and the greeting
-    QByteArrayList received;       // lines of all connections, without their line end
+    int replyDelayMs = 0;   // before each reply and the greeting
+    QByteArrayList received;   // lines of all connections, without their line end
     bool record = true;
     int connections = 0;
 

@@ -30,8 +30,8 @@ public:
     QString start()
     {
         // Its socket in a folder of its own: a daemon that is killed leaves it behind.
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1",
-                                                        "--address=unix:dir=" + m_folder.path()});
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {"--session", "--nofork", "--print-address=1", "--address=unix:dir=" + m_folder.path()});
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
             return {};
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -91,7 +91,7 @@ public:
         QDBusConnection bus = QDBusConnection::connectToBus(address, ConnectionName);
         return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
-               && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+            && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
     // The user chooses an action of a notice.

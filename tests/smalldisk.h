@@ -52,8 +52,7 @@ public:
             if (!ballast.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 return false;
             const QByteArray block(1024, 'b');
-            while (ballast.write(block) == block.size()) {
-            }
+            while (ballast.write(block) == block.size()) {}
             return true;
         }
         std::signal(SIGXFSZ, SIG_IGN);
@@ -77,8 +76,8 @@ private:
     // Mounts made from here on stay in this thread's own namespace and go with the process.
     static bool privateMounts()
     {
-        static const bool entered =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool entered = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return entered;
     }
 

@@ -73,4 +73,3 @@ private:
     QList<QJsonObject> m_received;
     std::function<void(const QJsonObject &)> m_onMessage;
 };
-

@@ -1,12 +1,12 @@
 #include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
 #include "monitor/shell/addresslookup.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/messageboxes.h"
-#include "monitor/echo/ping.h"
+#include "monitor/shell/serverpage.h"
 #include "tests/privatenetwork.h"
 #include "tests/support/scriptedboxes.h"
-#include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
 #include "tests/support/servertables.h"
 #include "tests/support/testfolder.h"
 
@@ -42,7 +42,7 @@ struct CursorBoxes : ScriptedBoxes
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestAddressLookup : public QObject
 {
@@ -139,23 +139,27 @@ void TestAddressLookup::answers_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("atOnce");
-    QTest::addColumn<QString>("found"); // empty: the look-up fails
-    QTest::addColumn<bool>("ipv6");     // the setting of the page Rozšírené
+    QTest::addColumn<QString>("found");   // empty: the look-up fails
+    QTest::addColumn<bool>("ipv6");   // the setting of the page Rozšírené
 
-    QTest::newRow("host name, Yes") << QStringLiteral("localhost") << true << false << QStringLiteral("127.0.0.1") << false;
-    QTest::newRow("host name, No") << QStringLiteral("localhost") << false << false << QStringLiteral("127.0.0.1") << false;
-    QTest::newRow("short numeric, Yes") << QStringLiteral("10.1") << true << true << QStringLiteral("10.0.0.1") << false;
+    QTest::newRow("host name, Yes") << QStringLiteral("localhost") << true << false << QStringLiteral("127.0.0.1")
+                                    << false;
+    QTest::newRow("host name, No") << QStringLiteral("localhost") << false << false << QStringLiteral("127.0.0.1")
+                                   << false;
+    QTest::newRow("short numeric, Yes") << QStringLiteral("10.1") << true << true << QStringLiteral("10.0.0.1")
+                                        << false;
     QTest::newRow("dotted, No") << QStringLiteral("127.0.0.1") << false << true << QStringLiteral("127.0.0.1") << false;
     // Under .invalid and not a valid host name, so it fails before any resolver is asked.
     QTest::newRow("unresolvable") << QStringLiteral("nie je server.invalid") << true << false << QString() << false;
     // IPv6 only when the page says so.
     QTest::newRow("IPv6 only, off") << QStringLiteral("six.test") << true << false << QString() << false;
-    QTest::newRow("IPv6 only, on") << QStringLiteral("six.test") << true << false << QStringLiteral("2001:db8:6::2") << true;
+    QTest::newRow("IPv6 only, on") << QStringLiteral("six.test") << true << false << QStringLiteral("2001:db8:6::2")
+                                   << true;
     QTest::newRow("both, off") << QStringLiteral("dual.test") << true << false << QStringLiteral("192.0.2.2") << false;
-    QTest::newRow("both, on: the system's first") << QStringLiteral("dual.test") << true << false
-                                                  << QStringLiteral("2001:db8:6::2") << true;
-    QTest::newRow("IPv6 literal, on") << QStringLiteral("2001:DB8:6::2") << false << true << QStringLiteral("2001:db8:6::2")
-                                      << true;
+    QTest::newRow("both, on: the system's first")
+        << QStringLiteral("dual.test") << true << false << QStringLiteral("2001:db8:6::2") << true;
+    QTest::newRow("IPv6 literal, on") << QStringLiteral("2001:DB8:6::2") << false << true
+                                      << QStringLiteral("2001:db8:6::2") << true;
 }
 
 void TestAddressLookup::answers()
@@ -189,7 +193,7 @@ void TestAddressLookup::answers()
     QCOMPARE(m_table->value(QStringLiteral("IP")), replaced ? found : ip);
     QCOMPARE(m_window->serverPage()->addressEdit->text(), replaced ? found : ip);
     QCOMPARE(m_table->state(), replaced ? ServerTable::State::Edit : ServerTable::State::Browse);
-    QCOMPARE(fileBytes(), before); // not saved
+    QCOMPARE(fileBytes(), before);   // not saved
 
     if (replaced) {
         QVERIFY(m_window->serverPage()->pressNavigator(ServerPage::NavigateButton::Post));
@@ -223,8 +227,9 @@ void TestAddressLookup::onlyTheLastLookupIsAnswered()
     QTest::mouseClick(m_window->serverPage()->lookupButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_boxes.shown.size(), 1, 10000);
     QTest::qWait(200);
-    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral(
-                                "Sentinex|IP Adresa je \"127.0.0.1\". Má sa touto adresou nahradiť pôvodná adresa?")});
+    QCOMPARE(m_boxes.shown,
+             QStringList{
+                 QStringLiteral("Sentinex|IP Adresa je \"127.0.0.1\". Má sa touto adresou nahradiť pôvodná adresa?")});
 }
 
 // The walk moves the shared cursor while the look-up runs or while the question is open;
@@ -232,7 +237,7 @@ void TestAddressLookup::onlyTheLastLookupIsAnswered()
 void TestAddressLookup::cursorMovedAwayDropsTheAnswer_data()
 {
     QTest::addColumn<QString>("ip");
-    QTest::addColumn<bool>("duringLookup"); // else while the question is open
+    QTest::addColumn<bool>("duringLookup");   // else while the question is open
 
     QTest::newRow("during the look-up") << QStringLiteral("localhost") << true;
     QTest::newRow("question open, name") << QStringLiteral("localhost") << false;
@@ -254,7 +259,7 @@ void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
         QVERIFY(m_window->addressLookup().Ping().lookupPending());
         m_table->next();
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->addressLookup().Ping().lookupPending(), 10000);
-        QCOMPARE(m_boxes.pendingCount(), 0); // no question about a record no longer current
+        QCOMPARE(m_boxes.pendingCount(), 0);   // no question about a record no longer current
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_boxes.pendingCount(), 1, 10000);
         m_table->next();
@@ -264,7 +269,7 @@ void TestAddressLookup::cursorMovedAwayDropsTheAnswer()
     QCOMPARE(m_table->value(QStringLiteral("IP")), second);
     QCOMPARE(m_window->serverPage()->addressEdit->text(), second);
     QCOMPARE(m_table->state(), ServerTable::State::Browse);
-    m_table->first(); // the walk's next move: nothing to save
+    m_table->first();   // the walk's next move: nothing to save
     QCOMPARE(m_table->value(QStringLiteral("IP")), ip);
     QCOMPARE(fileBytes(), before);
     QCOMPARE(m_boxes.shown.last(), AddressLookup::recordChangedMessage());
@@ -282,7 +287,7 @@ void TestAddressLookup::questionDoesNotHoldAWait_data()
 void TestAddressLookup::questionDoesNotHoldAWait()
 {
     QFETCH(bool, moveBeforeYes);
-    MessageBoxes::install(nullptr); // the real boxes
+    MessageBoxes::install(nullptr);   // the real boxes
     startWith(QStringLiteral("10.1"), QStringLiteral("10.9.9.9"));
     const QByteArray before = fileBytes();
 
@@ -294,7 +299,7 @@ void TestAddressLookup::questionDoesNotHoldAWait()
         return open;
     };
     // Should a box hold the wait after all, close it so that the test fails instead of hanging.
-    QTimer rescue; // goes with this test
+    QTimer rescue;   // goes with this test
     rescue.setSingleShot(true);
     connect(&rescue, &QTimer::timeout, this, [&] {
         for (QMessageBox *box : openBoxes())
@@ -317,7 +322,7 @@ void TestAddressLookup::questionDoesNotHoldAWait()
     QCOMPARE(question->text(), AddressLookup::question(QStringLiteral("10.0.0.1")));
     QCOMPARE(question->windowTitle(), QStringLiteral("Sentinex"));
     QCOMPARE(question->windowModality(), Qt::WindowModal);
-    QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.1")); // nothing before the answer
+    QCOMPARE(m_table->value(QStringLiteral("IP")), QStringLiteral("10.1"));   // nothing before the answer
 
     if (moveBeforeYes)
         m_table->next();
@@ -336,7 +341,7 @@ void TestAddressLookup::questionDoesNotHoldAWait()
         QCOMPARE(m_table->state(), ServerTable::State::Edit);
     }
     QTRY_VERIFY(openBoxes().isEmpty());
-    QCOMPARE(fileBytes(), before); // not saved
+    QCOMPARE(fileBytes(), before);   // not saved
 }
 
 int main(int argc, char **argv)

@@ -1,11 +1,11 @@
 #include "alert/alertarguments.h"
-#include "monitor/alerts/alertdispatch.h"
 #include "alert/alertmotion.h"
 #include "alert/alertwindow.h"
-#include "tests/support/fakesettings.h"
-#include "monitor/reports/reportsink.h"
-#include "monitor/echo/icmp.h"
 #include "common/regionaltime.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "monitor/echo/icmp.h"
+#include "monitor/reports/reportsink.h"
+#include "tests/support/fakesettings.h"
 
 #include <QtTest>
 
@@ -62,15 +62,18 @@ void TestAlarmbox::arguments_data()
     QTest::addColumn<QStringList>("argv");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("message");
-    QTest::newRow("none") << QStringList{"alarmbox"} << "" << "";
-    QTest::newRow("server only") << QStringList{"alarmbox", "10.0.0.7"} << "10.0.0.7" << "";
+    QTest::newRow("none") << QStringList{"alarmbox"} << ""
+                          << "";
+    QTest::newRow("server only") << QStringList{"alarmbox", "10.0.0.7"} << "10.0.0.7"
+                                 << "";
     QTest::newRow("both") << QStringList{"alarmbox", "10.0.0.7", "Request timed out"} << "10.0.0.7"
                           << "Request timed out";
-    QTest::newRow("service") << QStringList{"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}
-                             << "10.0.0.7" << QStringLiteral("HTTP nedostupný !!!");
+    QTest::newRow("service") << QStringList{"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")} << "10.0.0.7"
+                             << QStringLiteral("HTTP nedostupný !!!");
     // Without quotes the words of a message are arguments of their own; the rest is ignored.
-    QTest::newRow("several words unquoted") << QStringList{"alarmbox", "10.0.0.7", "Request", "timed", "out"}
-                                            << "10.0.0.7" << "Request";
+    QTest::newRow("several words unquoted")
+        << QStringList{"alarmbox", "10.0.0.7", "Request", "timed", "out"} << "10.0.0.7"
+        << "Request";
 }
 
 void TestAlarmbox::arguments()
@@ -117,8 +120,14 @@ void TestAlarmbox::startRange()
 {
     // The draw is asked for a number below 748 and shifted by the margin of 10.
     int askedBound = -1;
-    const auto lowest = [&](int bound) { askedBound = bound; return 0; };
-    const auto highest = [&](int bound) { askedBound = bound; return bound - 1; };
+    const auto lowest = [&](int bound) {
+        askedBound = bound;
+        return 0;
+    };
+    const auto highest = [&](int bound) {
+        askedBound = bound;
+        return bound - 1;
+    };
     QCOMPARE(AlertMotion::startTop(768, lowest), 10);
     QCOMPARE(askedBound, 748);
     QCOMPARE(AlertMotion::startTop(768, highest), 757);
@@ -160,7 +169,6 @@ void TestAlarmbox::turningPoints()
     }
     QCOMPARE(seen, tops);
 }
-
 
 void TestAlarmbox::fullRoundTurnsAtZeroAnd707()
 {
@@ -244,7 +252,8 @@ static QList<bool> inkColumns(QWidget *widget)
 // The labels read as the texts are written: a trailing blank or "!!!" stays on the right.
 void TestAlarmbox::labelsReadLeftToRight()
 {
-    AlertWindow window(AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}));
+    AlertWindow window(
+        AlertArguments::fromCommandLine({"alarmbox", "10.0.0.7", QStringLiteral("HTTP nedostupný !!!")}));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Compared with a label that shows a given text in the order it is seen, left to right.
@@ -287,7 +296,7 @@ QStringList dispatchedMessages(const std::function<void(AlertDispatch &, ReportS
     return messages;
 }
 
-} // namespace
+}   // namespace
 
 void TestAlarmbox::textsShowWhole_data()
 {
@@ -320,13 +329,11 @@ void TestAlarmbox::textsShowWhole_data()
     });
     QCOMPARE(pinged, echoTexts);
     for (const QString &message : pinged)
-        QTest::newRow(qPrintable(message)) << widest << message
-                                           << (message == QStringLiteral("Request timed out"));
+        QTest::newRow(qPrintable(message)) << widest << message << (message == QStringLiteral("Request timed out"));
 
     // A host name that cannot be resolved, as long as the table lets it be.
     QTest::newRow("unresolved name") << QStringLiteral("a")
-                                     << QStringLiteral("Unable to resolve ") + QString(40, QLatin1Char('W'))
-                                     << false;
+                                     << QStringLiteral("Unable to resolve ") + QString(40, QLatin1Char('W')) << false;
 }
 
 // Every text the bar can be given is shown whole: at the bar's size where the bar has room
@@ -446,7 +453,10 @@ void TestAlarmbox::windowSlidesFromItsStart()
 {
     int screen = QGuiApplication::primaryScreen()->geometry().height();
     int askedBound = -1;
-    AlertWindow window(AlertArguments{}, nullptr, [&](int bound) { askedBound = bound; return bound - 1; });
+    AlertWindow window(AlertArguments{}, nullptr, [&](int bound) {
+        askedBound = bound;
+        return bound - 1;
+    });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(askedBound, screen - 20);
@@ -476,10 +486,10 @@ void TestAlarmbox::clickOnAnyPartEndsIt()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget *target = part == "shownAtLabel" ? static_cast<QWidget *>(window.shownAtLabel)
-                    : part == "serverLabel" ? static_cast<QWidget *>(window.serverLabel)
-                    : part == "serverCaption" ? static_cast<QWidget *>(window.serverCaption)
-                    : part == "messageLabel" ? static_cast<QWidget *>(window.messageLabel)
-                                       : static_cast<QWidget *>(window.barPanel);
+        : part == "serverLabel"              ? static_cast<QWidget *>(window.serverLabel)
+        : part == "serverCaption"            ? static_cast<QWidget *>(window.serverCaption)
+        : part == "messageLabel"             ? static_cast<QWidget *>(window.messageLabel)
+                                             : static_cast<QWidget *>(window.barPanel);
     const QPoint at = part == "barPanel" ? QPoint(2, 2) : target->rect().center();
     // The program's own loop, as main() runs it: the click must end it.
     QTimer::singleShot(0, target, [&] { QTest::mouseClick(target, Qt::LeftButton, {}, at); });

@@ -1,31 +1,31 @@
-#include "monitor/settings/storedsnapshot.h"
-#include "monitor/checks/checktable.h"
-#include "monitor/alerts/alertdispatch.h"
+#include "common/codepage.h"
+#include "common/settingsstore.h"
 #include "monitor/alerts/alertcontrol.h"
+#include "monitor/alerts/alertdispatch.h"
 #include "monitor/alerts/alertgate.h"
-#include "tests/support/filebytes.h"
-#include "monitor/alerts/freedesktopnotices.h"
 #include "monitor/alerts/alertmanagerchannel.h"
 #include "monitor/alerts/alertsound.h"
-#include "common/codepage.h"
 #include "monitor/alerts/alertstatefile.h"
-#include "common/settingsstore.h"
-#include "tests/support/fakesettings.h"
-#include "monitor/engine/monitor.h"
+#include "monitor/alerts/freedesktopnotices.h"
+#include "monitor/alerts/sessionbuslink.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
 #include "monitor/echo/ping.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/headless/singleinstance.h"
+#include "monitor/settings/storedsnapshot.h"
+#include "monitor/walk/networkcheckrunner.h"
+#include "tests/privatenetwork.h"
+#include "tests/scriptedchecks.h"
+#include "tests/servicepeers.h"
+#include "tests/sessionbus.h"
+#include "tests/smtpsink.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/recordingsound.h"
 #include "tests/support/reportfile.h"
-#include "monitor/data/servertable.h"
-#include "tests/scriptedchecks.h"
-#include "tests/privatenetwork.h"
 #include "tests/support/servertables.h"
-#include "tests/sessionbus.h"
-#include "monitor/alerts/sessionbuslink.h"
-#include "monitor/headless/singleinstance.h"
-#include "tests/servicepeers.h"
-#include "tests/smtpsink.h"
 #include "tests/support/testfolder.h"
-#include "monitor/walk/networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -182,7 +182,7 @@ struct Rig
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestAlertGate : public QObject
 {
@@ -307,7 +307,8 @@ void TestAlertGate::confirmedOnceAndBackAgainEndToEnd()
     const QString folder = m_tmp->path();
     const QString windows = folder + "/windows.log";
     const QString told = folder + "/told.log";
-    writeScript(folder + "/alarmbox", QString("printf '%s|%s|%s|%s\\n' \"$#\" \"$1\" \"$2\" \"$3\" >> '%1'\n").arg(windows));
+    writeScript(folder + "/alarmbox",
+                QString("printf '%s|%s|%s|%s\\n' \"$#\" \"$1\" \"$2\" \"$3\" >> '%1'\n").arg(windows));
     writeScript(folder + "/notify.sh",
                 QString("printf '%s|%s|%s|%s|%s|%s|%s\\n' \"$#\" \"$SENTINEX_SERVER\" \"$SENTINEX_ADDRESS\" "
                         "\"$SENTINEX_CHECK\" \"$SENTINEX_STATE\" \"$SENTINEX_DETAIL\" \"$SENTINEX_SINCE\" >> '%1'\n")
@@ -335,10 +336,11 @@ void TestAlertGate::confirmedOnceAndBackAgainEndToEnd()
     };
     QCOMPARE(subject(mails[0]), "IP: 127.0.0.9 je nedostupna !!!");
     QCOMPARE(subject(mails[1]), "IP: 127.0.0.9 je opat dostupna");
-    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[1].value("body").toString().toLatin1()))
-                                 .split("\r\n");
-    QCOMPARE(body, QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.9 -  PING opat dostupna",
-                                "je opat dostupny, vypadok trval 0:03:00", "====== cas: 13.12.2026 22:03:00 ======", ""}));
+    const QStringList body =
+        QString::fromUtf8(QByteArray::fromBase64(mails[1].value("body").toString().toLatin1())).split("\r\n");
+    QCOMPARE(body,
+             QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.9 -  PING opat dostupna",
+                          "je opat dostupny, vypadok trval 0:03:00", "====== cas: 13.12.2026 22:03:00 ======", ""}));
     QVERIFY(rig.rpt.contains(QStringLiteral("PING - opäť dostupný, výpadok trval 0:03:00")));
 
     const auto iso = [](const QDateTime &t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); };
@@ -351,7 +353,8 @@ void TestAlertGate::confirmedOnceAndBackAgainEndToEnd()
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 2, 10000);
     QStringList started = fileLines(windows);
     started.sort();
-    QCOMPARE(started, QStringList({"2|127.0.0.9|Request timed out|", QStringLiteral("3|127.0.0.9|PING opäť dostupný|back")}));
+    QCOMPARE(started,
+             QStringList({"2|127.0.0.9|Request timed out|", QStringLiteral("3|127.0.0.9|PING opäť dostupný|back")}));
     QCOMPARE(rig.events, QStringList{"sound warning.wav"});   // none for good news
 }
 
@@ -453,8 +456,8 @@ void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
         rig.dispatch->setProcessStarter(
             [&rig](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
                 rig.events << QFileInfo(program).fileName() + " [" + arguments.join("][") + "]"
-                                  + (added.isEmpty() ? QString()
-                                                     : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
+                        + (added.isEmpty() ? QString()
+                                           : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
             });
     };
     {
@@ -474,10 +477,11 @@ void TestAlertGate::certificateExpiryAlertedOncePerThreshold()
         QStringList firstWalk = outcomes.mid(0, 3);
         firstWalk.sort();
         QCOMPARE(firstWalk, QStringList({"ftp " + expiry, "http " + expiry, "ping "}));
-        QCOMPARE(first.events, QStringList({QStringLiteral("alarmbox [127.0.0.9][HTTP certifikát vyprší o 10 dní !!!]"),
-                                            QStringLiteral("notify.sh [] HTTP expiring"),
-                                            QStringLiteral("alarmbox [127.0.0.9][FTP certifikát vyprší o 10 dní !!!]"),
-                                            QStringLiteral("notify.sh [] FTP expiring")}));
+        QCOMPARE(first.events,
+                 QStringList({QStringLiteral("alarmbox [127.0.0.9][HTTP certifikát vyprší o 10 dní !!!]"),
+                              QStringLiteral("notify.sh [] HTTP expiring"),
+                              QStringLiteral("alarmbox [127.0.0.9][FTP certifikát vyprší o 10 dní !!!]"),
+                              QStringLiteral("notify.sh [] FTP expiring")}));
     }
     Rig second;
     second.now = T0.addDays(1);
@@ -573,7 +577,8 @@ void TestAlertGate::keptMuteLastsAtMostAWeek()
     QVERIFY2(lines.last().contains(QString::number(until.date().year())), qPrintable(lines.last()));
     QCOMPARE(lines.size(), cut ? 2 : 1);
     if (cut)
-        QVERIFY2(lines.first().contains("dlhšie ako týždeň") && lines.first().contains(kept.left(4)), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains("dlhšie ako týždeň") && lines.first().contains(kept.left(4)),
+                 qPrintable(lines.first()));
     AlertStateFile::States states;
     QDateTime saved;
     QCOMPARE(AlertStateFile(path).load(&states, &saved), AlertStateFile::Loaded::Fine);
@@ -629,14 +634,14 @@ void TestAlertGate::acknowledgedOutageGivesNoReminderUntilBack()
     QStringList started;
     const auto recordStarts = [&started](Rig &rig) {
         rig.dispatch->setAcknowledgeSocket("/run/test/tabip.dbf.socket");
-        rig.dispatch->setProcessStarter([&started](const QString &program, const QStringList &arguments,
-                                                   const AlertDispatch::Environment &added) {
-            QStringList told;
-            for (auto it = added.cbegin(); it != added.cend(); ++it)
-                told << it.key() + "=" + it.value();
-            told.sort();
-            started << QFileInfo(program).fileName() + " [" + arguments.join("][") + "] " + told.join(' ');
-        });
+        rig.dispatch->setProcessStarter(
+            [&started](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
+                QStringList told;
+                for (auto it = added.cbegin(); it != added.cend(); ++it)
+                    told << it.key() + "=" + it.value();
+                told.sort();
+                started << QFileInfo(program).fileName() + " [" + arguments.join("][") + "] " + told.join(' ');
+            });
     };
     {
         Rig rig;
@@ -644,8 +649,9 @@ void TestAlertGate::acknowledgedOutageGivesNoReminderUntilBack()
         rig.settings.mailTo.clear();
         recordStarts(rig);
         QVERIFY(rig.walk(true));
-        QCOMPARE(started, QStringList{"alarmbox [127.0.0.9][Request timed out] "
-                                      "SENTINEX_ACKNOWLEDGE=/run/test/tabip.dbf.socket SENTINEX_SERVER=127.0.0.9"});
+        QCOMPARE(started,
+                 QStringList{"alarmbox [127.0.0.9][Request timed out] "
+                             "SENTINEX_ACKNOWLEDGE=/run/test/tabip.dbf.socket SENTINEX_SERVER=127.0.0.9"});
         AlertControl control(*rig.gate, [&rig] { return rig.now; });
         QSignalSpy said(&control, &AlertControl::reportLine);
         QCOMPARE(control.request("acknowledge 127.0.0.9\r"), QByteArray("ok PING\n"));   // a CR LF line end
@@ -686,8 +692,8 @@ void TestAlertGate::acknowledgementOnlyWhenTurnedOn()
     rig.settings.mailTo.clear();
     rig.dispatch->setAcknowledgeSocket("/run/test/tabip.dbf.socket");
     QStringList told;
-    rig.dispatch->setProcessStarter(
-        [&told](const QString &, const QStringList &, const AlertDispatch::Environment &added) { told << added.keys(); });
+    rig.dispatch->setProcessStarter([&told](const QString &, const QStringList &,
+                                            const AlertDispatch::Environment &added) { told << added.keys(); });
     QVERIFY(rig.walk(true));
     AlertControl control(*rig.gate, [&rig] { return rig.now; });
     QCOMPARE(control.request("acknowledge 127.0.0.9"), QByteArray("no\n"));
@@ -822,8 +828,8 @@ void TestAlertGate::stalledBusHoldsNothingUp()
         asking.join();
     QVERIFY(ended);
     QCOMPARE(answer, QByteArray("ok\n"));
-    QCOMPARE(rig.events.mid(before), QStringList({"start alarmbox [127.0.0.9][Request timed out]", "sound warning.wav",
-                                                  "start notify.sh []"}));
+    QCOMPARE(rig.events.mid(before),
+             QStringList({"start alarmbox [127.0.0.9][Request timed out]", "sound warning.wav", "start notify.sh []"}));
     QCOMPARE(sink.messages(connectedFirst ? 2 : 1, 10000).size(), connectedFirst ? 2 : 1);
     const QString silent = AlertDispatch::noNoticesNotice().arg(SessionBusLink::silentText());
     QTRY_VERIFY_WITH_TIMEOUT(rig.rpt.contains(silent), 3 * FreedesktopNotices::BoundMs);
@@ -855,8 +861,9 @@ void TestAlertGate::noNotificationServiceSaidOnce()
     QVERIFY(rig.walk(true));
     QVERIFY(rig.walk(true));
     const QStringList said = rig.rpt.filter(AlertDispatch::noNoticesNotice().arg(QString()));
-    QCOMPARE(said, QStringList{AlertDispatch::noNoticesNotice().arg(
-                       QStringLiteral("na zbernici relácie nie je služba org.freedesktop.Notifications"))});
+    QCOMPARE(said,
+             QStringList{AlertDispatch::noNoticesNotice().arg(
+                 QStringLiteral("na zbernici relácie nie je služba org.freedesktop.Notifications"))});
     QCOMPARE(rig.events.filter("alarmbox").size(), 2);
 }
 
@@ -882,9 +889,10 @@ void TestAlertGate::refusedNoticeSaidOnce()
     QTRY_COMPARE(desktop.refused, 2);
     QVERIFY(rig.walk(true));   // the second refusal is back by the end of this walk
     const QStringList said = rig.rpt.filter(AlertDispatch::noNoticesNotice().arg(QString()));
-    QCOMPARE(said, QStringList{QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: služba "
-                                              "org.freedesktop.Notifications odpovedala chybou "
-                                              "org.freedesktop.Notifications.Error.Off")});
+    QCOMPARE(said,
+             QStringList{QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: služba "
+                                        "org.freedesktop.Notifications odpovedala chybou "
+                                        "org.freedesktop.Notifications.Error.Off")});
     QCOMPARE(rig.events.filter("alarmbox").size(), 3);
 }
 
@@ -908,7 +916,12 @@ void TestAlertGate::certificateExpiryOfARealServer()
 
     Rig rig;
     addEntryWithOptions(rig.table, folder,
-                        {{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "Y"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                        {{"IP", "127.0.0.1"},
+                         {"STAV", "Y"},
+                         {"HTTP", "Y"},
+                         {"FTP", "N"},
+                         {"SMTP", "N"},
+                         {"POP", "N"},
                          {"HTTPTLS", "I"},
                          {"HTTPCERT", QString::fromLatin1(soon.first().digest(QCryptographicHash::Sha256).toHex())}});
     NetworkCheckRunner network;
@@ -930,8 +943,9 @@ void TestAlertGate::certificateExpiryOfARealServer()
     rig.now = expiry.addDays(-6);
     QVERIFY(rig.walk(false));
     QVERIFY(rig.walk(false));
-    QCOMPARE(rig.events, QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]",
-                                      "start alarmbox [127.0.0.1][HTTP certifikát vyprší o 6 dní !!!]"}));
+    QCOMPARE(rig.events,
+             QStringList({"start alarmbox [127.0.0.1][HTTP certifikát vyprší o 10 dní !!!]",
+                          "start alarmbox [127.0.0.1][HTTP certifikát vyprší o 6 dní !!!]"}));
     QCOMPARE(rig.rpt.filter("HTTP - nie je odpoved").size(), 0);
 
     // The e-mail says what the window says, not that the server is down.
@@ -942,8 +956,11 @@ void TestAlertGate::certificateExpiryOfARealServer()
         if (pair.toArray().at(0).toString() == "Subject")
             subject = pair.toArray().at(1).toString();
     QCOMPARE(subject, QStringLiteral("IP: 127.0.0.1 - HTTP certifikát vyprší o 10 dní !!!"));
-    const QStringList body = QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
-    QCOMPARE(body.mid(0, 3), QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
+    const QStringList body =
+        QString::fromUtf8(QByteArray::fromBase64(mails[0].value("body").toString().toLatin1())).split("\r\n");
+    QCOMPARE(
+        body.mid(0, 3),
+        QStringList({"Oznamenie programu Sentinex:", "server:", "127.0.0.1 -  HTTP certifikát vyprší o 10 dní !!!"}));
     QVERIFY2(body.at(3).startsWith("====== cas: "), qPrintable(body.join('|')));
 }
 
@@ -1009,7 +1026,8 @@ void TestAlertGate::slowAnswersToldOncePerEpisode()
     };
     setDelay("300");
     PythonServer responder;   // in this test's network namespace, as every walk here
-    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"),
+                         {delay}))
         QSKIP("no raw socket for the late echo here");
     channelFolder(folder);
     SmtpSink sink;
@@ -1021,7 +1039,8 @@ void TestAlertGate::slowAnswersToldOncePerEpisode()
     rig.dispatch->setProcessStarter(
         [&rig](const QString &program, const QStringList &arguments, const AlertDispatch::Environment &added) {
             rig.events << QFileInfo(program).fileName() + " [" + arguments.join("][") + "]"
-                              + (added.isEmpty() ? QString() : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
+                    + (added.isEmpty() ? QString()
+                                       : " " + added.value("SENTINEX_CHECK") + " " + added.value("SENTINEX_STATE"));
         });
     rig.monitor->walk().setEchoTimeout(2000);
     const auto walk = [&] { return rig.walk(true); };   // the kernel is silent, the responder answers
@@ -1071,12 +1090,18 @@ void TestAlertGate::serversOwnSlowLimit()
     file.write("300");
     file.close();
     PythonServer responder;
-    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"), {delay}))
+    if (!responder.start(QStringLiteral("exec(open('%1').read())").arg(SENTINEX_TEST_SOURCE_DIR "/slow_echo.py"),
+                         {delay}))
         QSKIP("no raw socket for the late echo here");
     QFile(folder + "/alarmbox").open(QIODevice::WriteOnly);
     Rig rig;
     addEntryWithOptions(rig.table, folder,
-                        {{"IP", "127.0.0.9"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "N"}, {"SMTP", "N"}, {"POP", "N"},
+                        {{"IP", "127.0.0.9"},
+                         {"STAV", "Y"},
+                         {"HTTP", "N"},
+                         {"FTP", "N"},
+                         {"SMTP", "N"},
+                         {"POP", "N"},
                          {"SLOWMS", "100"}});
     rig.build(folder, 1, AlertPolicySettings(), true, false);
     rig.gate->setSlowEcho({0, 1});

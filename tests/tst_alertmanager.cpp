@@ -1,7 +1,7 @@
 #include "monitor/alerts/alertmanagerchannel.h"
-#include "tests/support/filebytes.h"
 #include "monitor/reports/reportsink.h"
 #include "tests/servicepeers.h"
+#include "tests/support/filebytes.h"
 
 #include <QtTest>
 
@@ -75,7 +75,7 @@ private:
     qint64 m_bodySize;
 };
 
-} // namespace
+}   // namespace
 
 class TestAlertmanager : public QObject
 {
@@ -93,7 +93,7 @@ private slots:
     void answersTakenWithCare();
 
 private:
-    QJsonArray alerts();                         // GET /api/v2/alerts
+    QJsonArray alerts();   // GET /api/v2/alerts
     QJsonObject alertOf(const QString &monitor, const QString &check);
     bool walkEnds(AlertmanagerChannel &channel, int requests = 1);
 
@@ -118,17 +118,20 @@ void TestAlertmanager::initTestCase()
     const quint16 port = freePort();
     m_url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     m_alertmanager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_alertmanager.start(Binary, {"--config.file=" + config.fileName(), "--storage.path=" + m_dir.filePath("data"),
-                                  QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port), "--cluster.listen-address=",
-                                  "--log.level=warn"});
+    m_alertmanager.start(Binary,
+                         {"--config.file=" + config.fileName(), "--storage.path=" + m_dir.filePath("data"),
+                          QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port),
+                          "--cluster.listen-address=", "--log.level=warn"});
     QVERIFY(m_alertmanager.waitForStarted(10000));
     QNetworkAccessManager network;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        QNetworkReply *reply = network.get(QNetworkRequest(m_url.resolved(QUrl("/-/ready"))));
-        QTest::qWaitFor([reply] { return reply->isFinished(); }, 2000);
-        reply->deleteLater();
-        return reply->error() == QNetworkReply::NoError;
-    }(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QNetworkReply *reply = network.get(QNetworkRequest(m_url.resolved(QUrl("/-/ready"))));
+            QTest::qWaitFor([reply] { return reply->isFinished(); }, 2000);
+            reply->deleteLater();
+            return reply->error() == QNetworkReply::NoError;
+        }(),
+        20000);
 }
 
 void TestAlertmanager::cleanupTestCase()
@@ -208,7 +211,7 @@ void TestAlertmanager::firingStaysAndResolves()
     QVERIFY(walkEnds(channel));
     alert = alertOf("mon-a", "ping");
     QVERIFY2(alert.isEmpty() || endsIn(alert) <= 0, QJsonDocument(alert).toJson().constData());
-    QCOMPARE(channel.payload(m_now), QByteArray("[]"));      // sent once, then forgotten
+    QCOMPARE(channel.payload(m_now), QByteArray("[]"));   // sent once, then forgotten
     QVERIFY(m_rpt.isEmpty());
 }
 
@@ -260,18 +263,19 @@ void TestAlertmanager::deadAlertmanagerIsSaidAndBounded()
 
 void TestAlertmanager::answersTakenWithCare_data()
 {
-    QTest::addColumn<QByteArray>("head");        // "%1": the port of a second peer
+    QTest::addColumn<QByteArray>("head");   // "%1": the port of a second peer
     QTest::addColumn<qint64>("bodySize");
-    QTest::addColumn<QString>("failure");        // empty: sent
+    QTest::addColumn<QString>("failure");   // empty: sent
     const qint64 endless = 64LL * 1024 * 1024;
     QTest::newRow("server error, a login in the address")
         << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n") << qint64(0)
         << QStringLiteral("HTTP 500 Internal Server Error");
-    QTest::newRow("redirect elsewhere")
-        << QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:%1/api/v2/alerts\r\nContent-Length: 0\r\n\r\n")
-        << qint64(0) << QStringLiteral("HTTP 307 Temporary Redirect");
+    QTest::newRow("redirect elsewhere") << QByteArray(
+        "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:%1/api/v2/alerts\r\nContent-Length: 0\r\n\r\n")
+                                        << qint64(0) << QStringLiteral("HTTP 307 Temporary Redirect");
     QTest::newRow("an answer without end")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(endless) + "\r\n\r\n" << endless << QString();
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(endless) + "\r\n\r\n"
+        << endless << QString();
 }
 
 // What comes back is read for its status only: a redirect is not followed, an answer is read no
@@ -298,7 +302,8 @@ void TestAlertmanager::answersTakenWithCare()
         QVERIFY2(peer.bodyWritten < bodySize / 4, qPrintable(QString::number(peer.bodyWritten)));
         return;
     }
-    QCOMPARE(m_rpt, QStringList("Alertmanager " + peer.url().toString() + "/api/v2/alerts upozornenia neprijal: " + failure));
+    QCOMPARE(m_rpt,
+             QStringList("Alertmanager " + peer.url().toString() + "/api/v2/alerts upozornenia neprijal: " + failure));
 }
 
 QTEST_GUILESS_MAIN(TestAlertmanager)

@@ -10,22 +10,32 @@ namespace {
 
 // Walk i happens at T0 + i minutes: the pinned walk counter and clock.
 const QDateTime T0(QDate(2026, 12, 13), QTime(22, 0, 0), QTimeZone(3600));
-QDateTime walk(int i) { return T0.addSecs(60 * i); }
+QDateTime walk(int i)
+{
+    return T0.addSecs(60 * i);
+}
 
 const CertificateExpiry UsualWarnings({21, 14, 7});
 const QByteArray CertA = QByteArray(32, '\xa1');
 const QByteArray CertB = QByteArray(32, '\x0b');
-QDateTime inDays(int days) { return walk(0).addDays(days); }
+QDateTime inDays(int days)
+{
+    return walk(0).addDays(days);
+}
 
 // F failed, U name not looked up (quiet failure), . answered.
 // - nothing, D down, S still down (reminder), B back.
 char code(AlertDecision::Kind kind)
 {
     switch (kind) {
-    case AlertDecision::Down: return 'D';
-    case AlertDecision::StillDown: return 'S';
-    case AlertDecision::Back: return 'B';
-    default: return '-';
+    case AlertDecision::Down:
+        return 'D';
+    case AlertDecision::StillDown:
+        return 'S';
+    case AlertDecision::Back:
+        return 'B';
+    default:
+        return '-';
     }
 }
 
@@ -36,7 +46,7 @@ AlertDecision step(AlertPolicy &policy, const QString &server, const QString &ch
     return policy.failed(server, check, walk(i), outcome == 'U');
 }
 
-} // namespace
+}   // namespace
 
 class TestAlertPolicy : public QObject
 {
@@ -78,18 +88,29 @@ void TestAlertPolicy::sequence_data()
     QTest::addColumn<QString>("expected");
 
     // Defaults: every failure alerts, nothing is said on recovery.
-    QTest::newRow("defaults") << 1 << 1 << false << "FFF.F." << "DSS-D-";
-    QTest::newRow("defaults, recovery") << 1 << 1 << true << "FFF.F." << "DSSBDB";
-    QTest::newRow("defaults, first walk answers") << 1 << 1 << true << "..F" << "--D";
-    QTest::newRow("confirm 3, never remind, recovery") << 3 << 0 << true << "FF.FFFFF." << "-----D--B";
-    QTest::newRow("confirm 3, unconfirmed outage says nothing back") << 3 << 0 << true << "FF.FF." << "------";
-    QTest::newRow("confirm 2, remind every 2") << 2 << 2 << false << "FFFFFF." << "-D-S-S-";
-    QTest::newRow("never remind, no recovery") << 1 << 0 << false << "FFFF.FF" << "D----D-";
-    QTest::newRow("confirm 10") << 10 << 1 << true << "FFFFFFFFFFF." << "---------DSB";
-    QTest::newRow("remind every 3") << 1 << 3 << false << "FFFFFFF" << "D--S--S";
+    QTest::newRow("defaults") << 1 << 1 << false << "FFF.F."
+                              << "DSS-D-";
+    QTest::newRow("defaults, recovery") << 1 << 1 << true << "FFF.F."
+                                        << "DSSBDB";
+    QTest::newRow("defaults, first walk answers") << 1 << 1 << true << "..F"
+                                                  << "--D";
+    QTest::newRow("confirm 3, never remind, recovery") << 3 << 0 << true << "FF.FFFFF."
+                                                       << "-----D--B";
+    QTest::newRow("confirm 3, unconfirmed outage says nothing back") << 3 << 0 << true << "FF.FF."
+                                                                     << "------";
+    QTest::newRow("confirm 2, remind every 2") << 2 << 2 << false << "FFFFFF."
+                                               << "-D-S-S-";
+    QTest::newRow("never remind, no recovery") << 1 << 0 << false << "FFFF.FF"
+                                               << "D----D-";
+    QTest::newRow("confirm 10") << 10 << 1 << true << "FFFFFFFFFFF."
+                                << "---------DSB";
+    QTest::newRow("remind every 3") << 1 << 3 << false << "FFFFFFF"
+                                    << "D--S--S";
     // A name not looked up counts for the state and never alerts of its own.
-    QTest::newRow("unresolved counts, confirm 2") << 2 << 0 << true << "UF.UUU." << "-DB----";
-    QTest::newRow("unresolved at defaults") << 1 << 1 << true << "UUFU." << "--D-B";
+    QTest::newRow("unresolved counts, confirm 2") << 2 << 0 << true << "UF.UUU."
+                                                  << "-DB----";
+    QTest::newRow("unresolved at defaults") << 1 << 1 << true << "UUFU."
+                                            << "--D-B";
 }
 
 void TestAlertPolicy::sequence()
@@ -128,15 +149,24 @@ void TestAlertPolicy::acknowledgedAndHeldBack_data()
     // As in sequence(), remind every walk, recovery on; A: the user acknowledges between two
     // walks (a: something was acknowledged, x: nothing); m: a failure while muted (held back),
     // n: an answer while muted.
-    QTest::newRow("no reminders until back") << 1 << "FFAFF.F" << "DSa--BD";
-    QTest::newRow("nothing alerted yet") << 2 << "FAFF" << "-xDS";
-    QTest::newRow("answered: nothing to acknowledge") << 1 << "F.A" << "DBx";
-    QTest::newRow("a new outage alerts again") << 1 << "FA.FF" << "DaBDS";
-    QTest::newRow("mute: under way, alerts once after") << 1 << "mmmFF" << "---DS";
-    QTest::newRow("mute: alerted before, still down after") << 1 << "FmmF" << "D--D";
-    QTest::newRow("mute: unconfirmed before, confirmed inside") << 3 << "FFmmF" << "----D";
-    QTest::newRow("mute: began and ended inside") << 1 << "mmn.F" << "----D";
-    QTest::newRow("mute: acknowledged stays quiet") << 1 << "FAmmF." << "Da---B";
+    QTest::newRow("no reminders until back") << 1 << "FFAFF.F"
+                                             << "DSa--BD";
+    QTest::newRow("nothing alerted yet") << 2 << "FAFF"
+                                         << "-xDS";
+    QTest::newRow("answered: nothing to acknowledge") << 1 << "F.A"
+                                                      << "DBx";
+    QTest::newRow("a new outage alerts again") << 1 << "FA.FF"
+                                               << "DaBDS";
+    QTest::newRow("mute: under way, alerts once after") << 1 << "mmmFF"
+                                                        << "---DS";
+    QTest::newRow("mute: alerted before, still down after") << 1 << "FmmF"
+                                                            << "D--D";
+    QTest::newRow("mute: unconfirmed before, confirmed inside") << 3 << "FFmmF"
+                                                                << "----D";
+    QTest::newRow("mute: began and ended inside") << 1 << "mmn.F"
+                                                  << "----D";
+    QTest::newRow("mute: acknowledged stays quiet") << 1 << "FAmmF."
+                                                    << "Da---B";
 }
 
 void TestAlertPolicy::acknowledgedAndHeldBack()
@@ -221,15 +251,15 @@ void TestAlertPolicy::acknowledgementAndMuteKeptOverRestart()
 void TestAlertPolicy::onePerOutage_data()
 {
     QTest::addColumn<bool>("onePerOutage");
-    QTest::addColumn<QStringList>("walks");      // per walk: ping, then HTTP
+    QTest::addColumn<QStringList>("walks");   // per walk: ping, then HTTP
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("off: each check alerts") << false << QStringList{"FF", "FF", ".."} << QStringList{"DD", "SS", "BB"};
     // The ping covers the services of its walks; they say nothing back either.
     QTest::newRow("on: the ping alone") << true << QStringList{"FF", "FF", ".."} << QStringList{"D-", "S-", "B-"};
     // Ping back but HTTP still down: HTTP's outage is its own from now on.
-    QTest::newRow("on: a service outlasting the ping") << true << QStringList{"FF", ".F", ".F", ".."}
-                                                        << QStringList{"D-", "BD", "-S", "-B"};
+    QTest::newRow("on: a service outlasting the ping")
+        << true << QStringList{"FF", ".F", ".F", ".."} << QStringList{"D-", "BD", "-S", "-B"};
     QTest::newRow("on: a service down alone") << true << QStringList{".F", ".."} << QStringList{"-D", "-B"};
 }
 
@@ -296,8 +326,7 @@ void TestAlertPolicy::stateKeptOverRestart()
     AlertPolicy after;
     after.setSettings(settings);
     after.setStates(states);
-    QCOMPARE(after.state("10.0.0.1", "SMTP"),
-             (AlertCheckState{true, walk(0), 1, true, 0}));
+    QCOMPARE(after.state("10.0.0.1", "SMTP"), (AlertCheckState{true, walk(0), 1, true, 0}));
     QCOMPARE(after.state("mail.example.test", "PING"), (AlertCheckState{true, walk(0), 1, false, 0}));
     QCOMPARE(after.failed("10.0.0.1", "SMTP", walk(5)).kind, AlertDecision::None);
     const AlertDecision back = after.answered("10.0.0.1", "SMTP", walk(9));
@@ -323,7 +352,8 @@ void TestAlertPolicy::unreadableFileMeansEveryCheckUp_data()
     policy.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(10), walk(0), UsualWarnings);
     const QByteArray withCertificate = AlertStateFile::encode(policy.states());
     const QByteArray hex = CertA.toHex();
-    QTest::newRow("certificate without its day") << QByteArray(withCertificate).replace("\"certificateAlerted\": 14,", "");
+    QTest::newRow("certificate without its day")
+        << QByteArray(withCertificate).replace("\"certificateAlerted\": 14,", "");
     QTest::newRow("certificate's day zero")
         << QByteArray(withCertificate).replace("\"certificateAlerted\": 14", "\"certificateAlerted\": 0");
     QTest::newRow("certificate not hex") << QByteArray(withCertificate).replace(hex, QByteArray(64, 'x'));
@@ -456,58 +486,57 @@ void TestAlertPolicy::fiveChecksWrittenAsBefore()
     for (int i = 0; i < 3; ++i)
         policy.failed("10.0.0.1", "POP3", walk(i));
     policy.answered("mail.example.test", "PING", walk(1));
-    const QByteArray expected =
-        "{\n"
-        "    \"servers\": {\n"
-        "        \"10.0.0.1\": {\n"
-        "            \"FTP\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"down\": true,\n"
-        "                \"failures\": 1,\n"
-        "                \"since\": \"2026-12-13T22:02:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            },\n"
-        "            \"HTTP\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"down\": false,\n"
-        "                \"failures\": 0,\n"
-        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            },\n"
-        "            \"PING\": {\n"
-        "                \"alerted\": true,\n"
-        "                \"down\": true,\n"
-        "                \"failures\": 2,\n"
-        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            },\n"
-        "            \"POP3\": {\n"
-        "                \"alerted\": true,\n"
-        "                \"down\": true,\n"
-        "                \"failures\": 3,\n"
-        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
-        "                \"sinceAlert\": 1\n"
-        "            },\n"
-        "            \"SMTP\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"down\": false,\n"
-        "                \"failures\": 0,\n"
-        "                \"since\": \"2026-12-13T22:03:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            }\n"
-        "        },\n"
-        "        \"mail.example.test\": {\n"
-        "            \"PING\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"down\": false,\n"
-        "                \"failures\": 0,\n"
-        "                \"since\": \"2026-12-13T22:01:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            }\n"
-        "        }\n"
-        "    },\n"
-        "    \"version\": 1\n"
-        "}\n";
+    const QByteArray expected = "{\n"
+                                "    \"servers\": {\n"
+                                "        \"10.0.0.1\": {\n"
+                                "            \"FTP\": {\n"
+                                "                \"alerted\": false,\n"
+                                "                \"down\": true,\n"
+                                "                \"failures\": 1,\n"
+                                "                \"since\": \"2026-12-13T22:02:00+01:00\",\n"
+                                "                \"sinceAlert\": 0\n"
+                                "            },\n"
+                                "            \"HTTP\": {\n"
+                                "                \"alerted\": false,\n"
+                                "                \"down\": false,\n"
+                                "                \"failures\": 0,\n"
+                                "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+                                "                \"sinceAlert\": 0\n"
+                                "            },\n"
+                                "            \"PING\": {\n"
+                                "                \"alerted\": true,\n"
+                                "                \"down\": true,\n"
+                                "                \"failures\": 2,\n"
+                                "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+                                "                \"sinceAlert\": 0\n"
+                                "            },\n"
+                                "            \"POP3\": {\n"
+                                "                \"alerted\": true,\n"
+                                "                \"down\": true,\n"
+                                "                \"failures\": 3,\n"
+                                "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+                                "                \"sinceAlert\": 1\n"
+                                "            },\n"
+                                "            \"SMTP\": {\n"
+                                "                \"alerted\": false,\n"
+                                "                \"down\": false,\n"
+                                "                \"failures\": 0,\n"
+                                "                \"since\": \"2026-12-13T22:03:00+01:00\",\n"
+                                "                \"sinceAlert\": 0\n"
+                                "            }\n"
+                                "        },\n"
+                                "        \"mail.example.test\": {\n"
+                                "            \"PING\": {\n"
+                                "                \"alerted\": false,\n"
+                                "                \"down\": false,\n"
+                                "                \"failures\": 0,\n"
+                                "                \"since\": \"2026-12-13T22:01:00+01:00\",\n"
+                                "                \"sinceAlert\": 0\n"
+                                "            }\n"
+                                "        }\n"
+                                "    },\n"
+                                "    \"version\": 1\n"
+                                "}\n";
     QCOMPARE(AlertStateFile::encode(policy.states()), expected);
     AlertStateFile::States states;
     QVERIFY(AlertStateFile::decode(expected, &states));
@@ -535,8 +564,8 @@ void TestAlertPolicy::certificateAlertedOncePerThreshold()
 {
     AlertPolicy policy;
     const auto seen = [&](const QByteArray &certificate, int daysLeft, int walkNo) {
-        return policy.certificateSeen("10.0.0.1", "HTTP", certificate, inDays(daysLeft).addSecs(60 * walkNo), walk(walkNo),
-                                      UsualWarnings);
+        return policy.certificateSeen("10.0.0.1", "HTTP", certificate, inDays(daysLeft).addSecs(60 * walkNo),
+                                      walk(walkNo), UsualWarnings);
     };
     QCOMPARE(seen(CertA, 30, 0), 0);
     QCOMPARE(seen(CertA, 10, 1), 14);
@@ -558,30 +587,31 @@ void TestAlertPolicy::certificateStateKeptOverRestart()
     before.answered("10.0.0.1", "HTTP", walk(0));
     QCOMPARE(before.certificateSeen("10.0.0.1", "HTTP", CertA, inDays(10), walk(0), UsualWarnings), 14);
     before.answered("10.0.0.1", "SMTP", walk(0));
-    const QByteArray expected =
-        "{\n"
-        "    \"servers\": {\n"
-        "        \"10.0.0.1\": {\n"
-        "            \"HTTP\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"certificate\": \"" + CertA.toHex() + "\",\n"
-        "                \"certificateAlerted\": 14,\n"
-        "                \"down\": false,\n"
-        "                \"failures\": 0,\n"
-        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            },\n"
-        "            \"SMTP\": {\n"
-        "                \"alerted\": false,\n"
-        "                \"down\": false,\n"
-        "                \"failures\": 0,\n"
-        "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
-        "                \"sinceAlert\": 0\n"
-        "            }\n"
-        "        }\n"
-        "    },\n"
-        "    \"version\": 1\n"
-        "}\n";
+    const QByteArray expected = "{\n"
+                                "    \"servers\": {\n"
+                                "        \"10.0.0.1\": {\n"
+                                "            \"HTTP\": {\n"
+                                "                \"alerted\": false,\n"
+                                "                \"certificate\": \""
+        + CertA.toHex()
+        + "\",\n"
+          "                \"certificateAlerted\": 14,\n"
+          "                \"down\": false,\n"
+          "                \"failures\": 0,\n"
+          "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+          "                \"sinceAlert\": 0\n"
+          "            },\n"
+          "            \"SMTP\": {\n"
+          "                \"alerted\": false,\n"
+          "                \"down\": false,\n"
+          "                \"failures\": 0,\n"
+          "                \"since\": \"2026-12-13T22:00:00+01:00\",\n"
+          "                \"sinceAlert\": 0\n"
+          "            }\n"
+          "        }\n"
+          "    },\n"
+          "    \"version\": 1\n"
+          "}\n";
     QCOMPARE(AlertStateFile::encode(before.states()), expected);
     AlertStateFile::States states;
     QVERIFY(AlertStateFile::decode(expected, &states));

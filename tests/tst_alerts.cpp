@@ -1,28 +1,28 @@
-#include "monitor/settings/storedsnapshot.h"
-#include "monitor/checks/checktable.h"
-#include "monitor/alerts/alertdispatch.h"
-#include "tests/support/fakesettings.h"
-#include "common/mailpassword.h"
-#include "monitor/alerts/alertsound.h"
 #include "common/codepage.h"
-#include "tests/support/recordingsound.h"
-#include "monitor/reports/reportsink.h"
+#include "common/mailpassword.h"
+#include "common/recipientsfile.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
+#include "monitor/alerts/alertdispatch.h"
+#include "monitor/alerts/alertsound.h"
+#include "monitor/alerts/desktopnotices.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
 #include "monitor/engine/livesettings.h"
 #include "monitor/engine/monitor.h"
-#include "monitor/echo/ping.h"
-#include "tests/support/descriptorfill.h"
-#include "monitor/alerts/desktopnotices.h"
+#include "monitor/reports/reportsink.h"
+#include "monitor/settings/storedsnapshot.h"
+#include "monitor/walk/networkcheckrunner.h"
 #include "tests/privatenetwork.h"
-#include "common/recipientsfile.h"
-#include "monitor/data/servertable.h"
 #include "tests/scriptedchecks.h"
-#include "tests/support/servertables.h"
 #include "tests/servicepeers.h"
 #include "tests/smtpsink.h"
+#include "tests/support/descriptorfill.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/recordingsound.h"
+#include "tests/support/servertables.h"
 #include "tests/support/testfolder.h"
-#include "monitor/walk/networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -32,8 +32,8 @@
 #include <QTcpSocket>
 
 #include <clocale>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 // The walk tests ping loopback that does not answer and start programs: main() runs the test
@@ -102,8 +102,13 @@ struct FtpServerWalk
     {
         openServerTable(table, folder);
         table.insert();
-        for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"}, {"STAV", "Y"}, {"HTTP", "N"}, {"FTP", "Y"},
-                                           {"FTPNAME", "anna"}, {"SMTP", "N"}, {"POP", "N"}})
+        for (const auto &[field, value] : {std::pair{"IP", "127.0.0.1"},
+                                           {"STAV", "Y"},
+                                           {"HTTP", "N"},
+                                           {"FTP", "Y"},
+                                           {"FTPNAME", "anna"},
+                                           {"SMTP", "N"},
+                                           {"POP", "N"}})
             table.setValue(QLatin1String(field), QLatin1String(value));
         table.post();
         monitor = std::make_unique<Monitor>(table, settings, nullptr, [] { return Pinned; });
@@ -127,7 +132,7 @@ struct FtpServerWalk
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestAlerts : public QObject
 {
@@ -185,7 +190,10 @@ private:
         values.wait = {seconds, {}};
         m_dispatch->setMailValues(values);
     }
-    bool waitSettled(int count, int ms = 10000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
+    bool waitSettled(int count, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return m_settled >= count; }, ms);
+    }
 
     std::unique_ptr<TestFolder> m_tmp;
     FakeSettings m_settings;
@@ -223,9 +231,8 @@ void TestAlerts::init()
     });
     setMailWait(2);
     m_dispatch->setMailSettled([this] { ++m_settled; });
-    m_dispatch->setAlertCounter([this](const QString &channel, const QString &outcome) {
-        m_counted << channel + ' ' + outcome;
-    });
+    m_dispatch->setAlertCounter(
+        [this](const QString &channel, const QString &outcome) { m_counted << channel + ' ' + outcome; });
     m_worker = std::make_unique<ReportSink>();
     connect(m_worker.get(), &ReportSink::reportLine, this, [this](const QString &line) { m_rpt << line; });
     m_worker->open(m_tmp->filePath("server.TXT"), QString());
@@ -241,11 +248,15 @@ void TestAlerts::mailArrivesAsComposed_data()
 {
     QTest::addColumn<bool>("service");
     QTest::addColumn<QString>("server");
-    QTest::addColumn<QString>("detail");      // error text, or service name
+    QTest::addColumn<QString>("detail");   // error text, or service name
     QTest::addColumn<QString>("thirdLine");
-    QTest::newRow("ping") << false << "10.0.0.7" << "Request timed out" << "10.0.0.7 -  Request timed out";
-    QTest::newRow("service") << true << "10.0.0.7" << "FTP" << QStringLiteral("10.0.0.7 -  FTP nedostupná !!!");
-    const QString longText = QStringLiteral("Ping nefunguje: systém nedovolil = otvoriť ICMP socket, preto nijaký server neodpovie na ping.");
+    QTest::newRow("ping") << false << "10.0.0.7"
+                          << "Request timed out"
+                          << "10.0.0.7 -  Request timed out";
+    QTest::newRow("service") << true << "10.0.0.7"
+                             << "FTP" << QStringLiteral("10.0.0.7 -  FTP nedostupná !!!");
+    const QString longText = QStringLiteral(
+        "Ping nefunguje: systém nedovolil = otvoriť ICMP socket, preto nijaký server neodpovie na ping.");
     QTest::newRow("long line") << false << "192.168.100.200" << longText << "192.168.100.200 -  " + longText;
 }
 
@@ -301,9 +312,10 @@ void TestAlerts::mailArrivesAsComposed()
     QCOMPARE(mail.value("charset").toString(), QStringLiteral("utf-8"));
     const QByteArray body = "Oznamenie programu Sentinex:\r\n"
                             "server:\r\n"
-                          + thirdLine.toUtf8() + "\r\n"
-                            "je nedostupny !!!\r\n"
-                            "====== cas: 13.12.2026 22:05:07 ======\r\n";
+        + thirdLine.toUtf8()
+        + "\r\n"
+          "je nedostupny !!!\r\n"
+          "====== cas: 13.12.2026 22:05:07 ======\r\n";
     QCOMPARE(decoded(mail, "body"), body);
     // Only 7-bit text on the wire, no line longer than the mail standard allows.
     for (const QByteArray &line : decoded(mail, "raw").split('\n')) {
@@ -478,22 +490,21 @@ void TestAlerts::channelsInOrder_data()
     QTest::addColumn<bool>("warningWindows");
     QTest::addColumn<bool>("haveAlarmbox");
     QTest::addColumn<bool>("haveSound");
-    QTest::addColumn<QString>("external");     // "", "present" or "missing"
+    QTest::addColumn<QString>("external");   // "", "present" or "missing"
     QTest::addColumn<QStringList>("events");
     const QString window = "start alarmbox [10.0.0.7][Request timed out]";
     const QString serviceWindow = QStringLiteral("start alarmbox [10.0.0.7][HTTP nedostupný !!!]");
     const QString ext = "start notify.sh []";
     QTest::newRow("ping, every channel") << false << true << true << true << "present"
                                          << QStringList{window, "sound warning.wav", ext};
-    QTest::newRow("service, every channel") << true << true << true << true << "present"
-                                            << QStringList{serviceWindow, "sound warning.wav", ext};
+    QTest::newRow("service, every channel")
+        << true << true << true << true << "present" << QStringList{serviceWindow, "sound warning.wav", ext};
     QTest::newRow("warning windows off") << true << false << true << true << "present"
                                          << QStringList{"sound warning.wav", ext};
-    QTest::newRow("no alarmbox beside") << false << true << false << true << ""
-                                        << QStringList{"sound warning.wav"};
+    QTest::newRow("no alarmbox beside") << false << true << false << true << "" << QStringList{"sound warning.wav"};
     QTest::newRow("no sound file") << false << true << true << false << "present" << QStringList{window, ext};
-    QTest::newRow("external program missing") << false << true << true << true << "missing"
-                                              << QStringList{window, "sound warning.wav"};
+    QTest::newRow("external program missing")
+        << false << true << true << true << "missing" << QStringList{window, "sound warning.wav"};
     QTest::newRow("nothing configured") << false << false << false << false << "" << QStringList{};
 }
 
@@ -541,7 +552,8 @@ void TestAlerts::soundWithoutItsPlayerSaidOnce()
     m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.8", "HTTP");
     QCOMPARE(m_events, QStringList({"start notify.sh []", "start notify.sh []"}));
-    QCOMPARE(m_rpt, QStringList{"Zvuk výstrahy sa nedá prehrať: súčasť programu sentinex-sound.so sa nedá načítať (chýba)."});
+    QCOMPARE(m_rpt,
+             QStringList{"Zvuk výstrahy sa nedá prehrať: súčasť programu sentinex-sound.so sa nedá načítať (chýba)."});
     QCOMPARE(m_counted.count("sound failed"), 2);
     QVERIFY(!m_counted.contains("sound started"));
 
@@ -624,9 +636,10 @@ void TestAlerts::failingServerRaisesFourOfEach()
     QStringList thirdLines;
     for (const QJsonObject &mail : mails)
         thirdLines << QString::fromUtf8(decoded(mail, "body").split('\r').value(2)).trimmed();
-    QCOMPARE(thirdLines, QStringList({"127.0.0.9 -  Request timed out", QStringLiteral("127.0.0.9 -  HTTP nedostupná !!!"),
-                                      QStringLiteral("127.0.0.9 -  FTP nedostupná !!!"),
-                                      QStringLiteral("127.0.0.9 -  SMTP nedostupná !!!")}));
+    QCOMPARE(thirdLines,
+             QStringList({"127.0.0.9 -  Request timed out", QStringLiteral("127.0.0.9 -  HTTP nedostupná !!!"),
+                          QStringLiteral("127.0.0.9 -  FTP nedostupná !!!"),
+                          QStringLiteral("127.0.0.9 -  SMTP nedostupná !!!")}));
     QCOMPARE(m_events, QStringList(4, "sound warning.wav"));
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(programs).size(), 4, 10000);
     QCOMPARE(fileLines(programs), QStringList(4, "0||"));   // no arguments
@@ -634,10 +647,10 @@ void TestAlerts::failingServerRaisesFourOfEach()
         QTRY_COMPARE_WITH_TIMEOUT(fileLines(windows).size(), 4, 10000);
         QStringList started = fileLines(windows);
         started.sort();   // started detached: they may record in any order
-        QCOMPARE(started, QStringList({QStringLiteral("2|127.0.0.9|FTP nedostupný !!!"),
-                                       QStringLiteral("2|127.0.0.9|HTTP nedostupný !!!"),
-                                       "2|127.0.0.9|Request timed out",
-                                       QStringLiteral("2|127.0.0.9|SMTP nedostupný !!!")}));
+        QCOMPARE(started,
+                 QStringList({QStringLiteral("2|127.0.0.9|FTP nedostupný !!!"),
+                              QStringLiteral("2|127.0.0.9|HTTP nedostupný !!!"), "2|127.0.0.9|Request timed out",
+                              QStringLiteral("2|127.0.0.9|SMTP nedostupný !!!")}));
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(windows));
@@ -693,9 +706,9 @@ void TestAlerts::noSocketNamesLocalCauseAndRaisesNoAlert()
     env.insert(NoSocketMark, "1");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"), {"--inh-caps=-net_raw", "--bounding-set=-net_raw",
-                                            QCoreApplication::applicationFilePath(),
-                                            "noSocketNamesLocalCauseAndRaisesNoAlert"});
+    child.start(QStringLiteral("setpriv"),
+                {"--inh-caps=-net_raw", "--bounding-set=-net_raw", QCoreApplication::applicationFilePath(),
+                 "noSocketNamesLocalCauseAndRaisesNoAlert"});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     if (child.exitCode() != 0 && output.startsWith("setpriv:"))
@@ -720,8 +733,9 @@ void TestAlerts::outOfDescriptorsBlamesNoServer()
         QVERIFY(walk.run());
     }
     const QStringList &rpt = walk.rpt;
-    QVERIFY2(rpt.contains(QStringLiteral("FTP - nedá sa skontrolovať: monitoru došli popisovače súborov (najviac 1024)")),
-             qPrintable(rpt.join('\n')));
+    QVERIFY2(
+        rpt.contains(QStringLiteral("FTP - nedá sa skontrolovať: monitoru došli popisovače súborov (najviac 1024)")),
+        qPrintable(rpt.join('\n')));
     QVERIFY(!rpt.contains(QStringLiteral("FTP - nie je odpoved !!!")));
     QVERIFY2(m_events.isEmpty(), qPrintable(m_events.join('\n')));   // no window, no sound
 }
@@ -737,15 +751,17 @@ void TestAlerts::outOfDescriptorsChannelsAreSaid()
     m_settings.external = m_tmp->filePath("notify.sh");
     AlertDispatch alerts(m_settings, m_sound.get(), [] { return Pinned; });   // starts real programs
     alerts.setProgramFolder(m_tmp->path());
-    alerts.setAlertCounter([this](const QString &channel, const QString &outcome) { m_counted << channel + ' ' + outcome; });
+    alerts.setAlertCounter(
+        [this](const QString &channel, const QString &outcome) { m_counted << channel + ' ' + outcome; });
     {
         DescriptorFill fill(2);   // a pipe, not the two a start needs
         QVERIFY(fill.full());
         alerts.RaiseServiceAlert(*m_worker, "127.0.0.1", "FTP");
     }
     const QString cause = QStringLiteral("monitoru došli popisovače súborov (najviac 1024)");
-    QCOMPARE(m_rpt, QStringList({AlertDispatch::windowNotStartedNotice().arg(cause),
-                                 AlertDispatch::programNotStartedNotice().arg(m_settings.external, cause)}));
+    QCOMPARE(m_rpt,
+             QStringList({AlertDispatch::windowNotStartedNotice().arg(cause),
+                          AlertDispatch::programNotStartedNotice().arg(m_settings.external, cause)}));
     QVERIFY(m_counted.contains("window failed") && m_counted.contains("program failed"));
     QVERIFY(!m_counted.contains("window started") && !m_counted.contains("program started"));
     QTest::qWait(200);
@@ -766,14 +782,16 @@ struct RecordingDesktop : DesktopNotices
     void close(const QString &) override {}
 };
 
-} // namespace
+}   // namespace
 
 void TestAlerts::noticeNamesTheEntry_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("an address typed") << "127.0.1.2" << "Server IP: 127.0.1.2";
-    QTest::newRow("a name typed") << "expired.test" << "Server: expired.test (127.0.1.2)";
+    QTest::newRow("an address typed") << "127.0.1.2"
+                                      << "Server IP: 127.0.1.2";
+    QTest::newRow("a name typed") << "expired.test"
+                                  << "Server: expired.test (127.0.1.2)";
 }
 
 // A desktop notice names the server as the user typed it, and the address checked beside it.
@@ -822,9 +840,11 @@ void TestAlerts::failedCheckRaisesEveryChannelInOrder()
     QVERIFY(walk.run());
     const QStringList &rpt = walk.rpt;
 
-    QCOMPARE(rpt.mid(rpt.size() - 3), QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
-    QCOMPARE(m_events, QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",
-                                    "start notify.sh []", "mail to anna@example.test"}));
+    QCOMPARE(rpt.mid(rpt.size() - 3),
+             QStringList({"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"}));
+    QCOMPARE(m_events,
+             QStringList({QStringLiteral("start alarmbox [127.0.0.1][FTP nedostupný !!!]"), "sound warning.wav",
+                          "start notify.sh []", "mail to anna@example.test"}));
     const QList<QJsonObject> mails = sink.messages(1);
     QCOMPARE(mails.size(), 1);
     QCOMPARE(header(mails.first(), "Subject"), QStringLiteral("IP: 127.0.0.1 je nedostupna !!!"));
@@ -860,7 +880,8 @@ void TestAlerts::blankRecipientsAreNobody()
     // The field as it went over the wire: one name a line, no empty one between.
     const QByteArray raw = decoded(mail, "raw");
     const qsizetype from = raw.indexOf("\r\nTo: ") + 2;
-    QCOMPARE(raw.mid(from, raw.indexOf("\r\nSubject: ", from) - from), QByteArray("To: anna@example.test,\r\n beta@example.test"));
+    QCOMPARE(raw.mid(from, raw.indexOf("\r\nSubject: ", from) - from),
+             QByteArray("To: anna@example.test,\r\n beta@example.test"));
 }
 
 // A mail server name of nothing but blanks is a mistake in the settings: no mail, and the
@@ -899,7 +920,8 @@ void TestAlerts::mailWaitOutOfRangeIsClamped()
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "HTTP");
     QCOMPARE(sink.messages(2).size(), 2);
     QVERIFY(waitSettled(2));
-    QCOMPARE(m_rpt, QStringList{QStringLiteral("Nastavenie MailWaitSec = 3000000 je mimo rozsahu 1 až 3600, platí 3600 s.")});
+    QCOMPARE(m_rpt,
+             QStringList{QStringLiteral("Nastavenie MailWaitSec = 3000000 je mimo rozsahu 1 až 3600, platí 3600 s.")});
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
 }
 
@@ -956,7 +978,8 @@ void TestAlerts::alertCallRunsNoEventLoop()
     setSetting("SMTPMeno", "127.0.0.1");
     m_settings.mailTo = {"anna@example.test"};
     QStringList order;
-    QMetaObject::invokeMethod(this, [&order] { order << "posted"; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&order] { order << "posted"; }, Qt::QueuedConnection);
     if (kind == "ping")
         m_dispatch->raise(*m_worker, "10.0.0.7", "Request timed out");
     else if (kind == "service")
@@ -972,25 +995,32 @@ void TestAlerts::alertCallRunsNoEventLoop()
 void TestAlerts::mailWithALoginOverTls_data()
 {
     QTest::addColumn<QStringList>("server");   // the mail server's options (smtp_sink.py)
-    QTest::addColumn<QString>("tls");          // SMTPTls
-    QTest::addColumn<QString>("password");     // kept for the login "anna"
+    QTest::addColumn<QString>("tls");   // SMTPTls
+    QTest::addColumn<QString>("password");   // kept for the login "anna"
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("exposed");   // the password's file readable by others
     QTest::addColumn<QString>("reason");   // the line after the failure line; empty: none
     const QStringList login{"--login", "anna:tajné heslo"};
     using Failure = SmtpTransfer::Outcome::Failure;
     const QString refused = AlertDispatch::mailFailureReason(Failure::Login, "anna");
-    QTest::newRow("STARTTLS required, a login (587)") << QStringList{"--starttls"} + login << "R" << "tajné heslo" << true << false << "";
-    QTest::newRow("SMTPS, a login (465)") << QStringList{"--implicit"} + login << "I" << "tajné heslo" << true << false << "";
-    QTest::newRow("STARTTLS required, wrong password") << QStringList{"--starttls"} + login << "R" << "zlé" << false << false << refused;
-    QTest::newRow("SMTPS, wrong password") << QStringList{"--implicit"} + login << "I" << "zlé" << false << false << refused;
-    QTest::newRow("STARTTLS when offered: no login sent") << QStringList{"--starttls"} + login << "O" << "tajné heslo" << false << false << "";
-    QTest::newRow("STARTTLS required, no login asked") << QStringList{"--starttls"} << "R" << "" << true << false << "";
+    QTest::newRow("STARTTLS required, a login (587)") << QStringList{"--starttls"} + login << "R"
+                                                      << "tajné heslo" << true << false << "";
+    QTest::newRow("SMTPS, a login (465)") << QStringList{"--implicit"} + login << "I"
+                                          << "tajné heslo" << true << false << "";
+    QTest::newRow("STARTTLS required, wrong password") << QStringList{"--starttls"} + login << "R"
+                                                       << "zlé" << false << false << refused;
+    QTest::newRow("SMTPS, wrong password") << QStringList{"--implicit"} + login << "I"
+                                           << "zlé" << false << false << refused;
+    QTest::newRow("STARTTLS when offered: no login sent") << QStringList{"--starttls"} + login << "O"
+                                                          << "tajné heslo" << false << false << "";
+    QTest::newRow("STARTTLS required, no login asked") << QStringList{"--starttls"} << "R"
+                                                       << "" << true << false << "";
     // Not used: no login with an empty password either, so the server refuses the mail, not a login.
     QTest::newRow("STARTTLS required, password readable by others") << QStringList{"--starttls"} + login << "R"
-                                                                     << "tajné heslo" << false << true << "";
-    QTest::newRow("STARTTLS required, none offered") << login << "R" << "tajné heslo" << false << false
-                                                     << AlertDispatch::mailFailureReason(Failure::Tls, "anna");
+                                                                    << "tajné heslo" << false << true << "";
+    QTest::newRow("STARTTLS required, none offered")
+        << login << "R"
+        << "tajné heslo" << false << false << AlertDispatch::mailFailureReason(Failure::Tls, "anna");
 }
 
 // The mail server of a mail provider: TLS and a login required. A failed login is the failure
@@ -1010,9 +1040,9 @@ void TestAlerts::mailWithALoginOverTls()
         QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
     SmtpSink sink;
     const bool tlsServer = server.contains("--starttls") || server.contains("--implicit");
-    QVERIFY(sink.start((tlsServer ? QStringList{"--tls", m_tmp->filePath("good.pem"), m_tmp->filePath("good.key")}
-                                  : QStringList())
-                       + server));
+    QVERIFY(sink.start(
+        (tlsServer ? QStringList{"--tls", m_tmp->filePath("good.pem"), m_tmp->filePath("good.key")} : QStringList())
+        + server));
     m_dispatch->setMailPort(sink.port());
     m_dispatch->setMailAuthorities(m_tmp->filePath("ca.pem"));
     setSetting("SMTPMeno", "127.0.0.1");
@@ -1021,8 +1051,9 @@ void TestAlerts::mailWithALoginOverTls()
         setSetting("SMTPUser", "anna");
         QCOMPARE(MailPassword::write(password), QString());
         if (exposed)
-            QVERIFY(QFile::setPermissions(MailPassword::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(QFile::setPermissions(MailPassword::path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther));
     }
     AlertMailValues values = StoredSnapshot::alertMail();
     // A login goes only with a password that may be used, and only where TLS is required.

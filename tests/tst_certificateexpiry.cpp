@@ -20,7 +20,7 @@ private slots:
 namespace {
 const QDateTime Now = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
 constexpr qint64 Day = 24 * 60 * 60;
-}
+}   // namespace
 
 void TestCertificateExpiry::decision_data()
 {

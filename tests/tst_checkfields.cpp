@@ -1,17 +1,17 @@
 // Every field a check declares is offered wherever a server's settings are shown or stored: the
 // server page, the list of servers, the CSV file (out and back in) and the options dialog.
 
-#include "monitor/walk/checkrunner.h"
 #include "monitor/checks/checktable.h"
-#include "monitor/shell/messageboxes.h"
-#include "tests/support/scriptedboxes.h"
 #include "monitor/data/servercsv.h"
+#include "monitor/data/servertable.h"
+#include "monitor/shell/messageboxes.h"
 #include "monitor/shell/serverlistmodel.h"
 #include "monitor/shell/serveroptionsdialog.h"
 #include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
 #include "monitor/shell/switchbox.h"
+#include "monitor/walk/checkrunner.h"
+#include "tests/support/scriptedboxes.h"
+#include "tests/support/servertables.h"
 #include "tests/support/testfolder.h"
 
 #include <QComboBox>
@@ -23,7 +23,13 @@
 
 namespace {
 
-enum class Kind { Switch, Account, Password, Tls, Pin };
+enum class Kind {
+    Switch,
+    Account,
+    Password,
+    Tls,
+    Pin
+};
 
 const CheckField &declared(const ServiceCheck &check, Kind kind)
 {
@@ -90,7 +96,7 @@ public:
     std::unique_ptr<QObject> start(const ServiceCheck &, const CheckRequest &, Line, Done) override { return nullptr; }
 };
 
-} // namespace
+}   // namespace
 
 class TestCheckFields : public QObject
 {
@@ -198,7 +204,8 @@ void TestCheckFields::csvCarriesField()
         }
     }
     if (Kind(kind) == Kind::Pin)
-        record.setValue(QString::fromLatin1(check.fields.tls.stored.name), valueFor(check, Kind::Tls));   // a pin belongs to a TLS mode
+        record.setValue(QString::fromLatin1(check.fields.tls.stored.name),
+                        valueFor(check, Kind::Tls));   // a pin belongs to a TLS mode
 
     const QByteArray text = ServerCsv::exportText({record}, true);
     const QList<QByteArray> header = text.left(text.indexOf("\r\n")).split(',');
@@ -235,7 +242,8 @@ void TestCheckFields::optionsDialogOffersField()
         QVERIFY(pin->isEnabled());
         QCOMPARE(pin->text().remove(u':').remove(u' '), valueFor(check, Kind::Pin));
     }
-    QCOMPARE(dialog.entry().value(QString::fromLatin1(field.stored.name)), entry.value(QString::fromLatin1(field.stored.name)));
+    QCOMPARE(dialog.entry().value(QString::fromLatin1(field.stored.name)),
+             entry.value(QString::fromLatin1(field.stored.name)));
 }
 
 QTEST_MAIN(TestCheckFields)

@@ -55,7 +55,8 @@ const QByteArray Query("\x12\x34?server.test");
 const QByteArray Ok("\x12\x34P");
 const QByteArray WrongId("\x56\x78P");
 const QByteArray Truncated("\x12\x34T");
-const QByteArray Refused("\x12\x34" "Fchyba servera");
+const QByteArray Refused("\x12\x34"
+                         "Fchyba servera");
 
 QByteArray askQuery(const CheckRequest &)
 {
@@ -164,7 +165,8 @@ private:
                 continue;
             for (const QByteArray &reply : script.at(received.size() - 1)) {
                 QUdpSocket &from = reply.startsWith("other:") ? m_other : m_socket;
-                from.writeDatagram(reply.startsWith("other:") ? reply.mid(6) : reply, query.senderAddress(), query.senderPort());
+                from.writeDatagram(reply.startsWith("other:") ? reply.mid(6) : reply, query.senderAddress(),
+                                   query.senderPort());
             }
         }
     }
@@ -248,7 +250,7 @@ private:
     QSslServer m_server;
 };
 
-} // namespace
+}   // namespace
 
 class TestCheckTransports : public QObject
 {
@@ -308,10 +310,10 @@ void TestCheckTransports::runCheck(const ServiceCheck &check, const CheckRequest
 
 void TestCheckTransports::requestAnswered_data()
 {
-    QTest::addColumn<QByteArray>("answer");        // as ScriptedPeer sends it, after the request's first line
+    QTest::addColumn<QByteArray>("answer");   // as ScriptedPeer sends it, after the request's first line
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("judgement");
-    QTest::addColumn<QByteArray>("statusLine");    // what the judge saw; empty: it saw nothing
+    QTest::addColumn<QByteArray>("statusLine");   // what the judge saw; empty: it saw nothing
     QTest::addColumn<QByteArrayList>("headers");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("bodyCut");
@@ -321,28 +323,38 @@ void TestCheckTransports::requestAnswered_data()
     const QByteArray cap(BoundedAnswer::MaxBodyBytes, 'x');
     using L = QByteArrayList;
 
-    QTest::newRow("body to the close")
-        << QByteArray(ok + "\r\nServer: t\r\n\r\nhello<split><close>") << "c" << "" << ok << L{"Server: t"} << QByteArray("hello") << false;
+    QTest::newRow("body to the close") << QByteArray(ok + "\r\nServer: t\r\n\r\nhello<split><close>") << "c"
+                                       << "" << ok << L{"Server: t"} << QByteArray("hello") << false;
     QTest::newRow("content-length ends it, the peer stays")
-        << QByteArray(ok + "\r\nContent-Length: 5\r\n\r\nhelloEXTRA") << "c" << "" << ok << L{"Content-Length: 5"} << QByteArray("hello") << false;
+        << QByteArray(ok + "\r\nContent-Length: 5\r\n\r\nhelloEXTRA") << "c"
+        << "" << ok << L{"Content-Length: 5"} << QByteArray("hello") << false;
     QTest::newRow("content-length in lower case, body in pieces")
-        << QByteArray(ok + "\r\ncontent-length: 10\r\n\r\nhello<split>world") << "c" << "" << ok << L{"content-length: 10"} << QByteArray("helloworld") << false;
+        << QByteArray(ok + "\r\ncontent-length: 10\r\n\r\nhello<split>world") << "c"
+        << "" << ok << L{"content-length: 10"} << QByteArray("helloworld") << false;
     QTest::newRow("head in pieces, bare LF")
-        << QByteArray("HTTP/1.0 200 OK\r\nA: <split>1\nB: 2\r\n<split>\r\n<split><close>") << "c" << "" << ok << L{"A: 1", "B: 2"} << QByteArray() << false;
-    QTest::newRow("content-length 0") << QByteArray(ok + "\r\nContent-Length: 0\r\n\r\n") << "c" << "" << ok << L{"Content-Length: 0"} << QByteArray() << false;
+        << QByteArray("HTTP/1.0 200 OK\r\nA: <split>1\nB: 2\r\n<split>\r\n<split><close>") << "c"
+        << "" << ok << L{"A: 1", "B: 2"} << QByteArray() << false;
+    QTest::newRow("content-length 0") << QByteArray(ok + "\r\nContent-Length: 0\r\n\r\n") << "c"
+                                      << "" << ok << L{"Content-Length: 0"} << QByteArray() << false;
     QTest::newRow("judged wrong: the check's reason, then the failure")
-        << QByteArray("HTTP/1.0 503 Busy\r\n\r\nlater<split><close>") << "cjf" << "stav 503" << QByteArray("HTTP/1.0 503 Busy") << L{} << QByteArray("later") << false;
-    QTest::newRow("1 MiB without a length: 64 KiB read")
-        << QByteArray(ok + "\r\n\r\n" + mebibyte) << "c" << "" << ok << L{} << cap << true;
+        << QByteArray("HTTP/1.0 503 Busy\r\n\r\nlater<split><close>") << "cjf"
+        << "stav 503" << QByteArray("HTTP/1.0 503 Busy") << L{} << QByteArray("later") << false;
+    QTest::newRow("1 MiB without a length: 64 KiB read") << QByteArray(ok + "\r\n\r\n" + mebibyte) << "c"
+                                                         << "" << ok << L{} << cap << true;
     QTest::newRow("1 MiB with its length: 64 KiB read")
-        << QByteArray(ok + "\r\nContent-Length: 1048576\r\n\r\n" + mebibyte) << "c" << "" << ok << L{"Content-Length: 1048576"} << cap << true;
+        << QByteArray(ok + "\r\nContent-Length: 1048576\r\n\r\n" + mebibyte) << "c"
+        << "" << ok << L{"Content-Length: 1048576"} << cap << true;
     QTest::newRow("exactly the bound by its length")
-        << QByteArray(ok + "\r\nContent-Length: 65536\r\n\r\n" + cap) << "c" << "" << ok << L{"Content-Length: 65536"} << cap << false;
+        << QByteArray(ok + "\r\nContent-Length: 65536\r\n\r\n" + cap) << "c"
+        << "" << ok << L{"Content-Length: 65536"} << cap << false;
     QTest::newRow("closed inside the head: nothing judged")
-        << QByteArray("HTTP/1.0 200 OK\r\nServ<split><close>") << "cf" << "" << QByteArray() << L{} << QByteArray() << false;
+        << QByteArray("HTTP/1.0 200 OK\r\nServ<split><close>") << "cf"
+        << "" << QByteArray() << L{} << QByteArray() << false;
     QTest::newRow("closed short of its length: nothing judged")
-        << QByteArray(ok + "\r\nContent-Length: 10\r\n\r\nhello<split><close>") << "cf" << "" << QByteArray() << L{} << QByteArray() << false;
-    QTest::newRow("closed at once") << QByteArray("<close>") << "cf" << "" << QByteArray() << L{} << QByteArray() << false;
+        << QByteArray(ok + "\r\nContent-Length: 10\r\n\r\nhello<split><close>") << "cf"
+        << "" << QByteArray() << L{} << QByteArray() << false;
+    QTest::newRow("closed at once") << QByteArray("<close>") << "cf"
+                                    << "" << QByteArray() << L{} << QByteArray() << false;
 }
 
 // The request goes out as the check made it; the answer is read to its end, its length or the
@@ -407,14 +419,19 @@ void TestCheckTransports::requestWaitsAreBounded_data()
     using M = ScriptedPeer::Mode;
     // One wait cuts it, the whole bound being far off.
     QTest::newRow("accepts, never answers") << M::Silent << QByteArray() << 0 << 1000 << 600000 << "no reply in time";
-    QTest::newRow("status line dripped, never ended") << M::Drip << QByteArray() << 0 << 1000 << 600000 << "no reply in time";
+    QTest::newRow("status line dripped, never ended")
+        << M::Drip << QByteArray() << 0 << 1000 << 600000 << "no reply in time";
     QTest::newRow("body stops short of its length")
-        << M::Scripted << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nhalf") << 0 << 1000 << 600000 << "no reply in time";
+        << M::Scripted << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nhalf") << 0 << 1000 << 600000
+        << "no reply in time";
     // Each line well inside its wait: the whole bound cuts it.
-    QTest::newRow("header lines every 300 ms, for ever") << M::DripLines << QByteArray() << 300 << 600000 << 2000 << "no reply in time";
+    QTest::newRow("header lines every 300 ms, for ever")
+        << M::DripLines << QByteArray() << 300 << 600000 << 2000 << "no reply in time";
     // Fast: the bounds of the head cut it before any wait ends.
-    QTest::newRow("header lines for ever, at once") << M::DripLines << QByteArray() << 0 << 600000 << 600000 << "header section too long";
-    QTest::newRow("megabytes without a line end") << M::Flood << QByteArray() << 0 << 600000 << 600000 << "header line too long";
+    QTest::newRow("header lines for ever, at once")
+        << M::DripLines << QByteArray() << 0 << 600000 << 600000 << "header section too long";
+    QTest::newRow("megabytes without a line end")
+        << M::Flood << QByteArray() << 0 << 600000 << 600000 << "header line too long";
 }
 
 // Every wait of a request is bounded: by its own wait, by the whole, and its head by size.
@@ -431,8 +448,9 @@ void TestCheckTransports::requestWaitsAreBounded()
     peer.mode = mode;
     peer.replies = {reply};
     peer.replyDelayMs = replyDelayMs;
-    RequestExchange exchange(askRoot(requestTo(peer.port())), [](const BoundedAnswer &answer) { return judgeStatus({}, answer); }, std::chrono::milliseconds(waitEachMs),
-                             std::chrono::milliseconds(wholeMs));
+    RequestExchange exchange(
+        askRoot(requestTo(peer.port())), [](const BoundedAnswer &answer) { return judgeStatus({}, answer); },
+        std::chrono::milliseconds(waitEachMs), std::chrono::milliseconds(wholeMs));
     QSignalSpy connected(&exchange, &CheckExchange::connected);
     QSignalSpy finished(&exchange, &CheckExchange::finished);
     exchange.start(Host, peer.port());
@@ -451,9 +469,12 @@ void TestCheckTransports::requestOverTls_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("judgement");
 
-    QTest::newRow("self-signed, pinned") << true << QByteArray("HTTP/1.0 200 OK\r\n\r\nsecret") << "c" << "";
-    QTest::newRow("self-signed, pinned, judged wrong") << true << QByteArray("HTTP/1.0 404 Nie\r\n\r\n") << "cjf" << "stav 404";
-    QTest::newRow("self-signed, not pinned") << false << QByteArray("HTTP/1.0 200 OK\r\n\r\nsecret") << "xf" << "";
+    QTest::newRow("self-signed, pinned") << true << QByteArray("HTTP/1.0 200 OK\r\n\r\nsecret") << "c"
+                                         << "";
+    QTest::newRow("self-signed, pinned, judged wrong") << true << QByteArray("HTTP/1.0 404 Nie\r\n\r\n") << "cjf"
+                                                       << "stav 404";
+    QTest::newRow("self-signed, not pinned") << false << QByteArray("HTTP/1.0 200 OK\r\n\r\nsecret") << "xf"
+                                             << "";
 }
 
 // Implicit TLS: the request goes only over a verified (here: pinned) connection, and the result
@@ -469,8 +490,9 @@ void TestCheckTransports::requestOverTls()
     QVERIFY(certificates.isValid());
     QProcess maker;
     maker.setProcessChannelMode(QProcess::ForwardedChannels);
-    maker.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py"), QStringLiteral("certs"), certificates.path()});
+    maker.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/tls_peers.py"), QStringLiteral("certs"), certificates.path()});
     QVERIFY(maker.waitForFinished(60000));
     if (maker.exitCode() != 0)
         QSKIP("python3-cryptography does not run here (scripts/install-deps.sh installs it)");
@@ -501,7 +523,7 @@ void TestCheckTransports::datagramExchanges_data()
 {
     QTest::addColumn<QList<QByteArrayList>>("script");   // the replies to each datagram the peer gets
     QTest::addColumn<bool>("tcpListens");
-    QTest::addColumn<QByteArray>("tcpAnswer");           // empty: the TCP peer never answers
+    QTest::addColumn<QByteArray>("tcpAnswer");   // empty: the TCP peer never answers
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("judgement");
     QTest::addColumn<int>("sends");
@@ -512,21 +534,35 @@ void TestCheckTransports::datagramExchanges_data()
     const int all = DatagramExchange::MaxSends;
     const QString refused = QStringLiteral("odpoveď: chyba servera");
 
-    QTest::newRow("answered at once") << S{{Ok}} << false << none << "c" << "" << 1 << 0;
-    QTest::newRow("answered on the second send") << S{{}, {Ok}} << false << none << "c" << "" << 2 << 0;
-    QTest::newRow("answered on the last send") << S{{}, {}, {Ok}} << false << none << "c" << "" << all << 0;
-    QTest::newRow("never answered: every send, then the failure") << S{} << false << none << "f" << "" << all << 0;
-    QTest::newRow("a stray with a wrong ID first") << S{{WrongId, Ok}} << false << none << "c" << "" << 1 << 0;
-    QTest::newRow("a stray, then the reply judged") << S{{WrongId, Refused}} << false << none << "cjf" << refused << 1 << 0;
-    QTest::newRow("only strays") << S{{WrongId}, {WrongId}, {WrongId}} << false << none << "f" << "" << all << 0;
-    QTest::newRow("the answer from another port") << S{{"other:" + Ok}} << false << none << "f" << "" << all << 0;
+    QTest::newRow("answered at once") << S{{Ok}} << false << none << "c"
+                                      << "" << 1 << 0;
+    QTest::newRow("answered on the second send") << S{{}, {Ok}} << false << none << "c"
+                                                 << "" << 2 << 0;
+    QTest::newRow("answered on the last send") << S{{}, {}, {Ok}} << false << none << "c"
+                                               << "" << all << 0;
+    QTest::newRow("never answered: every send, then the failure") << S{} << false << none << "f"
+                                                                  << "" << all << 0;
+    QTest::newRow("a stray with a wrong ID first") << S{{WrongId, Ok}} << false << none << "c"
+                                                   << "" << 1 << 0;
+    QTest::newRow("a stray, then the reply judged")
+        << S{{WrongId, Refused}} << false << none << "cjf" << refused << 1 << 0;
+    QTest::newRow("only strays") << S{{WrongId}, {WrongId}, {WrongId}} << false << none << "f"
+                                 << "" << all << 0;
+    QTest::newRow("the answer from another port") << S{{"other:" + Ok}} << false << none << "f"
+                                                  << "" << all << 0;
     QTest::newRow("judged wrong") << S{{Refused}} << false << none << "cjf" << refused << 1 << 0;
-    QTest::newRow("truncated: asked again over TCP") << S{{Truncated}} << true << Ok << "c" << "" << 1 << 1;
-    QTest::newRow("truncated, judged wrong over TCP") << S{{Truncated}} << true << Refused << "cjf" << refused << 1 << 1;
-    QTest::newRow("truncated, a wrong ID over TCP") << S{{Truncated}} << true << WrongId << "cf" << "" << 1 << 1;
-    QTest::newRow("truncated over TCP too") << S{{Truncated}} << true << Truncated << "cf" << "" << 1 << 1;
-    QTest::newRow("truncated, TCP never answers") << S{{Truncated}} << true << none << "cf" << "" << 1 << 1;
-    QTest::newRow("truncated, nobody on TCP") << S{{Truncated}} << false << none << "cf" << "" << 1 << 0;
+    QTest::newRow("truncated: asked again over TCP") << S{{Truncated}} << true << Ok << "c"
+                                                     << "" << 1 << 1;
+    QTest::newRow("truncated, judged wrong over TCP")
+        << S{{Truncated}} << true << Refused << "cjf" << refused << 1 << 1;
+    QTest::newRow("truncated, a wrong ID over TCP") << S{{Truncated}} << true << WrongId << "cf"
+                                                    << "" << 1 << 1;
+    QTest::newRow("truncated over TCP too") << S{{Truncated}} << true << Truncated << "cf"
+                                            << "" << 1 << 1;
+    QTest::newRow("truncated, TCP never answers") << S{{Truncated}} << true << none << "cf"
+                                                  << "" << 1 << 1;
+    QTest::newRow("truncated, nobody on TCP") << S{{Truncated}} << false << none << "cf"
+                                              << "" << 1 << 0;
 }
 
 // The query goes as a datagram, again while nothing answers, and over TCP when the reply is

@@ -20,7 +20,7 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
-} // namespace
+}   // namespace
 
 class TestCommon : public QObject
 {
@@ -46,8 +46,7 @@ void TestCommon::codePages_data()
     QTest::addColumn<QByteArray>("oem");
     QTest::newRow("ascii") << QStringLiteral("10.0.0.7") << QByteArray("10.0.0.7") << QByteArray("10.0.0.7");
     // Slovak letters: windows-1250 and 852 place them differently.
-    QTest::newRow("slovak") << QStringLiteral("Štúr ľad ô")
-                            << QByteArray("\x8a\x74\xfa\x72\x20\xbe\x61\x64\x20\xf4")
+    QTest::newRow("slovak") << QStringLiteral("Štúr ľad ô") << QByteArray("\x8a\x74\xfa\x72\x20\xbe\x61\x64\x20\xf4")
                             << QByteArray("\xe6\x74\xa3\x72\x20\x96\x61\x64\x20\x93");
 }
 
@@ -86,7 +85,8 @@ void TestCommon::regionalFormats()
     QCOMPARE(RegionalTime::shortDate(when), date);
     QCOMPARE(RegionalTime::longTime(when), time);
     QCOMPARE(RegionalTime::fullYearDate(when), fullYear);
-    QCOMPARE(RegionalTime::fullYearDate(QDateTime(QDate(9999, 12, 31), QTime(23, 0))), fullYear.replace("2026", "9999").replace("13", "31"));
+    QCOMPARE(RegionalTime::fullYearDate(QDateTime(QDate(9999, 12, 31), QTime(23, 0))),
+             fullYear.replace("2026", "9999").replace("13", "31"));
     std::setlocale(LC_TIME, "C");
 }
 
@@ -94,7 +94,7 @@ void TestCommon::dayNamesRead_data()
 {
     QTest::addColumn<QByteArray>("locale");   // LC_TIME of the reader
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QDate>("date");          // invalid: no day name
+    QTest::addColumn<QDate>("date");   // invalid: no day name
     const QByteArray sk("sk_SK.UTF-8");
     QTest::newRow("regional") << sk << QStringLiteral("18_12_2026") << QDate(2026, 12, 18);
     QTest::newRow("written under C, read under sk_SK") << sk << QStringLiteral("12_18_26") << QDate(2026, 12, 18);
@@ -145,8 +145,8 @@ void TestCommon::tableFolderMade()
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (before == "folder") {
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, own | QFileDevice::ExeOwner | others | QFileDevice::ExeGroup
-                                                  | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            folder, own | QFileDevice::ExeOwner | others | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     } else if (before == "file") {
         QVERIFY(QDir().mkpath(dir.filePath("data")));
         QFile file(folder);
@@ -163,17 +163,23 @@ void TestCommon::relativeXdgPathsDropped_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("kept");   // "(unset)" when gone
-    QTest::newRow("relative config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("config") << QByteArray("(unset)");
-    QTest::newRow("dot config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./config") << QByteArray("(unset)");
+    QTest::newRow("relative config home")
+        << QByteArray("XDG_CONFIG_HOME") << QByteArray("config") << QByteArray("(unset)");
+    QTest::newRow("dot config home") << QByteArray("XDG_CONFIG_HOME") << QByteArray("./config")
+                                     << QByteArray("(unset)");
     QTest::newRow("tilde data home") << QByteArray("XDG_DATA_HOME") << QByteArray("~/data") << QByteArray("(unset)");
-    QTest::newRow("absolute data home") << QByteArray("XDG_DATA_HOME") << QByteArray("/srv/data") << QByteArray("/srv/data");
-    QTest::newRow("relative cache home") << QByteArray("XDG_CACHE_HOME") << QByteArray("cache") << QByteArray("(unset)");
-    QTest::newRow("relative state home") << QByteArray("XDG_STATE_HOME") << QByteArray("state") << QByteArray("(unset)");
-    QTest::newRow("relative runtime folder") << QByteArray("XDG_RUNTIME_DIR") << QByteArray("run") << QByteArray("(unset)");
-    QTest::newRow("config list with a relative entry") << QByteArray("XDG_CONFIG_DIRS") << QByteArray("xdg:/etc/xdg")
-                                                       << QByteArray("/etc/xdg");
-    QTest::newRow("data list all relative") << QByteArray("XDG_DATA_DIRS") << QByteArray("share:local")
-                                            << QByteArray("(unset)");
+    QTest::newRow("absolute data home") << QByteArray("XDG_DATA_HOME") << QByteArray("/srv/data")
+                                        << QByteArray("/srv/data");
+    QTest::newRow("relative cache home") << QByteArray("XDG_CACHE_HOME") << QByteArray("cache")
+                                         << QByteArray("(unset)");
+    QTest::newRow("relative state home") << QByteArray("XDG_STATE_HOME") << QByteArray("state")
+                                         << QByteArray("(unset)");
+    QTest::newRow("relative runtime folder")
+        << QByteArray("XDG_RUNTIME_DIR") << QByteArray("run") << QByteArray("(unset)");
+    QTest::newRow("config list with a relative entry")
+        << QByteArray("XDG_CONFIG_DIRS") << QByteArray("xdg:/etc/xdg") << QByteArray("/etc/xdg");
+    QTest::newRow("data list all relative")
+        << QByteArray("XDG_DATA_DIRS") << QByteArray("share:local") << QByteArray("(unset)");
     QTest::newRow("data list all absolute") << QByteArray("XDG_DATA_DIRS") << QByteArray("/usr/local/share:/usr/share")
                                             << QByteArray("/usr/local/share:/usr/share");
     QTest::newRow("set but empty") << QByteArray("XDG_CONFIG_HOME") << QByteArray("") << QByteArray("");

@@ -1,20 +1,20 @@
-#include "monitor/checks/checktable.h"
-#include "monitor/echo/echobatch.h"
-#include "tests/support/fakesettings.h"
 #include "common/settingsstore.h"
-#include "monitor/echo/icmp.h"
 #include "monitor/alerts/alertdispatch.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/echobatch.h"
+#include "monitor/echo/icmp.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/engine/monitorengine.h"
-#include "monitor/walk/checkalert.h"
-#include "tests/privatenetwork.h"
 #include "monitor/reports/reportlines.h"
 #include "monitor/reports/reportlog.h"
-#include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
-#include "tests/servicepeers.h"
-#include "tests/support/testfolder.h"
+#include "monitor/walk/checkalert.h"
 #include "monitor/walk/networkcheckrunner.h"
+#include "tests/privatenetwork.h"
+#include "tests/servicepeers.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/servertables.h"
+#include "tests/support/testfolder.h"
 
 #include <QtTest>
 
@@ -70,7 +70,8 @@ void fill(ServerTable &table, const QList<Entry> &entries)
     for (const Entry &e : entries) {
         table.insert();
         const QStringList values{e.ip, e.stav, e.http, e.ftp, e.user, e.password, e.smtp, e.pop, e.user, e.password};
-        const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+        const QStringList fields{"IP",      "STAV", "HTTP", "FTP",     "FTPNAME",
+                                 "FTPPASS", "SMTP", "POP",  "POPNAME", "POPPASS"};
         for (int i = 0; i < fields.size(); ++i)
             table.setValue(fields[i], values[i]);
         table.post();
@@ -112,7 +113,8 @@ struct Rig
     {
         settings.boundChecks(1);
         openServerTable(table, tmp.path());
-        for (const auto &[label, port] : {std::pair{"HTTP", ports.http}, {"FTP", ports.ftp}, {"SMTP", ports.smtp}, {"POP3", ports.pop}}) {
+        for (const auto &[label, port] :
+             {std::pair{"HTTP", ports.http}, {"FTP", ports.ftp}, {"SMTP", ports.smtp}, {"POP3", ports.pop}}) {
             if (port)
                 checks.setPort(QLatin1String(label), port);
         }
@@ -135,7 +137,7 @@ struct Rig
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestConcurrentWalk : public QObject
 {
@@ -178,17 +180,17 @@ void TestConcurrentWalk::echoBatchMatchesEachAnswer()
     EchoBatch::Ticket cancelled = 0;
     for (const QString &target : targets) {
         const quint32 address = inet_addr(qPrintable(target));
-        const EchoBatch::Ticket ticket =
-            batch.start(address, Icmp::requestData(56), 64, 0, 1000, [&, target, address](const IcmpSocket::Outcome &o) {
-                if (o.replies == 1) {
-                    QCOMPARE(o.reply.Address, address);
-                    QCOMPARE(o.reply.DataSize, quint16(56));
-                    answered << target;
-                } else {
-                    QCOMPARE(o.code, 11010u);
-                    silent << target;
-                }
-            });
+        const EchoBatch::Ticket ticket = batch.start(address, Icmp::requestData(56), 64, 0, 1000,
+                                                     [&, target, address](const IcmpSocket::Outcome &o) {
+                                                         if (o.replies == 1) {
+                                                             QCOMPARE(o.reply.Address, address);
+                                                             QCOMPARE(o.reply.DataSize, quint16(56));
+                                                             answered << target;
+                                                         } else {
+                                                             QCOMPARE(o.code, 11010u);
+                                                             silent << target;
+                                                         }
+                                                     });
         if (target == "127.0.0.7")
             cancelled = ticket;
     }
@@ -228,17 +230,18 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
     pop.replies = {"+OK\r\n", "+OK in\r\n"};
 
     Rig rig(ports);
-    fill(rig.table, {
-        {"127.0.0.1", "Y", "Y", "Y", "Y", "Y"},      // answers, every service good
-        {"192.0.2.1", "Y", "Y", "N", "N", "N"},      // silent, its HTTP too
-        {"nohost.invalid", "Y", "Y", "Y", "Y", "Y"}, // no address: no checks
-        {"127.0.0.3", "Y", "Y", "Y", "Y", "Y"},      // answers, every service refused
-        {"127.0.0.4", "Y", "N", "Y", "Y", "N"},      // wrong FTP login, SMTP accepts and says nothing
-        {"127.0.0.6", "Y", "N", "N", "Y", "Y"},      // SMTP hung, POP3 greeting dripping byte by byte
-        {"127.0.0.5", "N", "Y", "Y", "Y", "Y"},      // switched off
-        {"127.0.0.1", "Y", "N", "N", "N", "N"},      // the first one's report file again
-        {"192.0.2.2", "Y", "N", "N", "N", "N"},      // silent
-    });
+    fill(rig.table,
+         {
+             {"127.0.0.1", "Y", "Y", "Y", "Y", "Y"},   // answers, every service good
+             {"192.0.2.1", "Y", "Y", "N", "N", "N"},   // silent, its HTTP too
+             {"nohost.invalid", "Y", "Y", "Y", "Y", "Y"},   // no address: no checks
+             {"127.0.0.3", "Y", "Y", "Y", "Y", "Y"},   // answers, every service refused
+             {"127.0.0.4", "Y", "N", "Y", "Y", "N"},   // wrong FTP login, SMTP accepts and says nothing
+             {"127.0.0.6", "Y", "N", "N", "Y", "Y"},   // SMTP hung, POP3 greeting dripping byte by byte
+             {"127.0.0.5", "N", "Y", "Y", "Y", "Y"},   // switched off
+             {"127.0.0.1", "Y", "N", "N", "N", "N"},   // the first one's report file again
+             {"192.0.2.2", "Y", "N", "N", "N", "N"},   // silent
+         });
 
     QVERIFY(rig.walk(false, "one-by-one"));
     const QMap<QString, QString> ordinary = reportsIn(rig.monitor.reportFolder());
@@ -262,7 +265,8 @@ void TestConcurrentWalk::sameLinesAsTheOrdinaryWalk()
                           "192.0.2.2 PING 192.0.2.2 Request timed out"}));
     const QString shared = QFileInfo(ReportLog::reportFileName(QString(), "127.0.0.1")).fileName();
     QVERIFY2(ordinary.value(shared).count("Adresa: '127.0.0.1'") == 2, qPrintable(ordinary.value(shared)));
-    QCOMPARE(ftp.received, QByteArrayList({"user jozo", "pass x", "type I", "syst", "user jozo", "pass x", "type I", "syst"}));
+    QCOMPARE(ftp.received,
+             QByteArrayList({"user jozo", "pass x", "type I", "syst", "user jozo", "pass x", "type I", "syst"}));
 }
 
 // Each switched-off server's "host unreachable" ends its own echo as a failure, in either walk.
@@ -284,8 +288,9 @@ void TestConcurrentWalk::switchedOffServersFailInBothWalks()
     QCOMPARE(reportsIn(rig.monitor.reportFolder()), ordinary);
     for (const QString &server : QStringList{"198.51.100.7", "198.51.100.8"}) {
         const QString report = ordinary.value(QFileInfo(ReportLog::reportFileName(QString(), server)).fileName());
-        QVERIFY2(report.contains(QStringLiteral("Adresa nedostupná: (%1) : Destination host unreachable\r\n").arg(server)),
-                 qPrintable(report));
+        QVERIFY2(
+            report.contains(QStringLiteral("Adresa nedostupná: (%1) : Destination host unreachable\r\n").arg(server)),
+            qPrintable(report));
         QVERIFY2(!report.contains(QStringLiteral("Prijaté")), qPrintable(report));
     }
 }
@@ -350,8 +355,8 @@ void TestConcurrentWalk::walkFallingDueWaitsForTheOneUnderWay()
     QTest::qWait(200);
     QCOMPARE(started.count(), 2);
     QCOMPARE(ended.count(), 2);
-    QCOMPARE(rig.alerts.raised, QStringList({"192.0.2.4 PING 192.0.2.4 Request timed out",
-                                             "192.0.2.4 PING 192.0.2.4 Request timed out"}));
+    QCOMPARE(rig.alerts.raised,
+             QStringList({"192.0.2.4 PING 192.0.2.4 Request timed out", "192.0.2.4 PING 192.0.2.4 Request timed out"}));
 }
 
 // The program quits during a walk: what is under way ends without a failure line or an alert.
@@ -371,7 +376,8 @@ void TestConcurrentWalk::quittingDropsWhatIsUnderWay()
     QCOMPARE(ended.count(), 1);
     QTest::qWait(4500);   // past the FTP bound and the silent echo's time-out
     QCOMPARE(rig.alerts.raised, QStringList());
-    QVERIFY(std::none_of(rig.rpt.begin(), rig.rpt.end(), [](const QString &l) { return l.contains("nie je odpoved"); }));
+    QVERIFY(
+        std::none_of(rig.rpt.begin(), rig.rpt.end(), [](const QString &l) { return l.contains("nie je odpoved"); }));
     const QMap<QString, QString> reports = reportsIn(rig.monitor.reportFolder());
     for (const QString &text : reports)
         QVERIFY2(!text.contains("nie je odpoved") && !text.contains("nedostupn"), qPrintable(text));
@@ -398,7 +404,8 @@ struct EngineRig
         fill(table, entries);
         settings.root = tmp.filePath("reports");
         settings.mailTo = {"anna@example.test"};
-        engine = std::make_unique<MonitorEngine>(table, settings, nullptr, [] { return AlertPolicySettings(); }, QString());
+        engine = std::make_unique<MonitorEngine>(
+            table, settings, nullptr, [] { return AlertPolicySettings(); }, QString());
         engine->alerts().setProgramFolder(tmp.path());   // no alert window there
         engine->alerts().setMailPort(mailServer.port());
     }

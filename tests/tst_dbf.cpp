@@ -1,9 +1,9 @@
 #include "monitor/checks/checktable.h"
-#include "tests/support/serverrecords.h"
 #include "monitor/data/dbffile.h"
+#include "monitor/data/servertable.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/killedafter.h"
-#include "monitor/data/servertable.h"
+#include "tests/support/serverrecords.h"
 
 #include <QtTest>
 
@@ -47,7 +47,10 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-quint32 headerCount(const QByteArray &file) { return qFromLittleEndian<quint32>(file.constData() + 4); }
+quint32 headerCount(const QByteArray &file)
+{
+    return qFromLittleEndian<quint32>(file.constData() + 4);
+}
 
 std::unique_ptr<ServerTable> makeTable(const QString &folder)
 {
@@ -124,7 +127,10 @@ std::optional<TableError> onFullDisk(qint64 limit, const std::function<void()> &
     return thrown;
 }
 
-bool haveProgram(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+bool haveProgram(const QString &program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
 
 // Standard output of a program that ran to a clean end; nothing otherwise.
 std::optional<QByteArray> run(const QString &program, const QStringList &args)
@@ -138,7 +144,7 @@ std::optional<QByteArray> run(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
-} // namespace
+}   // namespace
 
 class TestDbf : public QObject
 {
@@ -280,18 +286,22 @@ void TestDbf::textValues_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("readBack");
 
-    QTest::newRow("padded") << "IP" << "10.0.0.7" << QByteArray("10.0.0.7") + QByteArray(32, ' ') << "10.0.0.7";
-    QTest::newRow("cut to width") << "FTPNAME" << "abcdefghijklmnopqrstuvwxy" << QByteArray("abcdefghijklmnopqrst")
+    QTest::newRow("padded") << "IP"
+                            << "10.0.0.7" << QByteArray("10.0.0.7") + QByteArray(32, ' ') << "10.0.0.7";
+    QTest::newRow("cut to width") << "FTPNAME"
+                                  << "abcdefghijklmnopqrstuvwxy" << QByteArray("abcdefghijklmnopqrst")
                                   << "abcdefghijklmnopqrst";
-    QTest::newRow("blanks trimmed on read") << "FTPNAME" << "  a b  " << QByteArray("  a b") + QByteArray(15, ' ')
-                                            << "a b";
-    QTest::newRow("control characters trimmed") << "POPPASS" << "\tpw\r\n" << QByteArray("\tpw\r\n") + QByteArray(15, ' ')
-                                                << "pw";
-    QTest::newRow("accented, code page 852") << "FTPNAME" << QStringLiteral("Ľubomír Ďurčo")
-                                             << QByteArray::fromHex("9575626f6da17220d27572") + QByteArray("\x9fo")
-                                                    + QByteArray(7, ' ')
-                                             << QStringLiteral("Ľubomír Ďurčo");
-    QTest::newRow("only blanks is empty") << "IP" << "   " << QByteArray(40, ' ') << QString();
+    QTest::newRow("blanks trimmed on read") << "FTPNAME"
+                                            << "  a b  " << QByteArray("  a b") + QByteArray(15, ' ') << "a b";
+    QTest::newRow("control characters trimmed") << "POPPASS"
+                                                << "\tpw\r\n"
+                                                << QByteArray("\tpw\r\n") + QByteArray(15, ' ') << "pw";
+    QTest::newRow("accented, code page 852")
+        << "FTPNAME" << QStringLiteral("Ľubomír Ďurčo")
+        << QByteArray::fromHex("9575626f6da17220d27572") + QByteArray("\x9fo") + QByteArray(7, ' ')
+        << QStringLiteral("Ľubomír Ďurčo");
+    QTest::newRow("only blanks is empty") << "IP"
+                                          << "   " << QByteArray(40, ' ') << QString();
 }
 
 void TestDbf::textValues()
@@ -330,19 +340,24 @@ void TestDbf::readableByDbfread()
     addServer(*table, "10.9.9.9");
     table->deleteCurrent();
     addServer(*table, "server.example.sk",
-              {{"FTP", "Y"}, {"FTPNAME", QStringLiteral("Ľubomír Ďurčo")}, {"FTPPASS", QStringLiteral("čšžýáíé")},
-               {"POP", "Y"}, {"POPNAME", QStringLiteral("pošta")}, {"POPPASS", "heslo"}});
+              {{"FTP", "Y"},
+               {"FTPNAME", QStringLiteral("Ľubomír Ďurčo")},
+               {"FTPPASS", QStringLiteral("čšžýáíé")},
+               {"POP", "Y"},
+               {"POPNAME", QStringLiteral("pošta")},
+               {"POPPASS", "heslo"}});
     table->close();
 
-    const QByteArray out = run("/usr/bin/python3", {SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py", table->filePath()}).value_or("");
+    const QByteArray out =
+        run("/usr/bin/python3", {SENTINEX_TEST_SOURCE_DIR "/dbf_dump.py", table->filePath()}).value_or("");
     const QJsonArray rows = QJsonDocument::fromJson(out).array();
     QCOMPARE(rows.size(), 2);
     const QJsonObject first = rows[0].toObject();
     const QJsonObject second = rows[1].toObject();
     QCOMPARE(first.keys().size(), 10);
     QCOMPARE(first["IP"].toString(), "10.0.0.7");
-    QCOMPARE(first["STAV"].toString() + first["HTTP"].toString() + first["FTP"].toString()
-                 + first["SMTP"].toString() + first["POP"].toString(),
+    QCOMPARE(first["STAV"].toString() + first["HTTP"].toString() + first["FTP"].toString() + first["SMTP"].toString()
+                 + first["POP"].toString(),
              "YNNNN");
     QCOMPARE(first["FTPNAME"].toString(), QString());
     QCOMPARE(second["IP"].toString(), "server.example.sk");
@@ -361,10 +376,10 @@ void TestDbf::opensShapelibTable()
     QTemporaryDir dir;
     const QString path = dir.filePath(FileName);
     // Lower-case names on purpose: names are matched upper-cased.
-    QVERIFY(run("dbfcreate", {path, "-s", "ip", "40", "-s", "STAV", "1", "-s", "HTTP", "1", "-s", "FTP", "1",
-                               "-s", "FTPNAME", "20", "-s", "FTPPASS", "20", "-s", "SMTP", "1", "-s", "POP", "1",
-                               "-s", "POPNAME", "20", "-s", "POPPASS", "20"})
-                 .has_value());
+    QVERIFY(run("dbfcreate", {path, "-s", "ip",      "40", "-s", "STAV",    "1",  "-s", "HTTP", "1", "-s", "FTP",
+                              "1",  "-s", "FTPNAME", "20", "-s", "FTPPASS", "20", "-s", "SMTP", "1", "-s", "POP",
+                              "1",  "-s", "POPNAME", "20", "-s", "POPPASS", "20"})
+                .has_value());
     QVERIFY(run("dbfadd", {path, "10.0.0.1", "Y", "N", "Y", "anonymous", "a@b.sk", "N", "N", "", ""}).has_value());
     QVERIFY(run("dbfadd", {path, "host.example", "Y", "Y", "N", "", "", "Y", "Y", "user", "pass"}).has_value());
 
@@ -437,7 +452,7 @@ void TestDbf::appendsLeaveAWholeTableWhenKilled_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("live");   // the servers there after the kill
-    QTest::addColumn<int>("count");          // records in the file, deleted ones included
+    QTest::addColumn<int>("count");   // records in the file, deleted ones included
 
     QTest::newRow("one saved") << "save" << QStringList{"10.0.0.1", "10.0.0.2"} << 2;
     QTest::newRow("three imported") << "import" << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"} << 4;
@@ -721,8 +736,10 @@ void TestDbf::operationErrors_data()
 
     for (const char *op : {"first", "next", "eof", "value", "insert", "recordCount"})
         QTest::newRow(qPrintable(QStringLiteral("closed: %1").arg(op))) << false << op << ClosedDataset;
-    QTest::newRow("unknown field") << true << "value" << "Field NOPE not found";
-    QTest::newRow("save while browsing") << true << "post" << "Dataset not in edit or insert mode";
+    QTest::newRow("unknown field") << true << "value"
+                                   << "Field NOPE not found";
+    QTest::newRow("save while browsing") << true << "post"
+                                         << "Dataset not in edit or insert mode";
     QTest::newRow("delete in an empty table") << true << "delete"
                                               << "Cannot perform this operation on an empty dataset";
 }
@@ -734,14 +751,10 @@ void TestDbf::operationErrors()
     QFETCH(QString, message);
 
     const QHash<QString, std::function<void(ServerTable &)>> operations = {
-        {"first", [](ServerTable &t) { t.first(); }},
-        {"next", [](ServerTable &t) { t.next(); }},
-        {"eof", [](ServerTable &t) { t.eof(); }},
-        {"value", [](ServerTable &t) { t.value("NOPE"); }},
-        {"insert", [](ServerTable &t) { t.insert(); }},
-        {"recordCount", [](ServerTable &t) { t.recordCount(); }},
-        {"post", [](ServerTable &t) { t.post(); }},
-        {"delete", [](ServerTable &t) { t.deleteCurrent(); }},
+        {"first", [](ServerTable &t) { t.first(); }},   {"next", [](ServerTable &t) { t.next(); }},
+        {"eof", [](ServerTable &t) { t.eof(); }},       {"value", [](ServerTable &t) { t.value("NOPE"); }},
+        {"insert", [](ServerTable &t) { t.insert(); }}, {"recordCount", [](ServerTable &t) { t.recordCount(); }},
+        {"post", [](ServerTable &t) { t.post(); }},     {"delete", [](ServerTable &t) { t.deleteCurrent(); }},
     };
     QTemporaryDir dir;
     auto table = makeTable(dir.path());
@@ -781,17 +794,19 @@ void TestDbf::badInput_data()
     QRandomGenerator random(20261213);
     random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
 
-    QTest::newRow("empty file") << QByteArray() << "Invalid table tabip.dbf: the file is 0 bytes long, shorter than a header";
-    QTest::newRow("31 bytes") << good.left(31) << "Invalid table tabip.dbf: the file is 31 bytes long, shorter than a header";
+    QTest::newRow("empty file") << QByteArray()
+                                << "Invalid table tabip.dbf: the file is 0 bytes long, shorter than a header";
+    QTest::newRow("31 bytes") << good.left(31)
+                              << "Invalid table tabip.dbf: the file is 31 bytes long, shorter than a header";
     QTest::newRow("header length 0") << withHeaderLength(0) << "Invalid field count : -1 (must be between 1 and 4095)";
     QTest::newRow("header length 63") << withHeaderLength(63) << "Invalid field count : 0 (must be between 1 and 4095)";
-    QTest::newRow("header past the end") << good.left(300)
-                                         << "Invalid table tabip.dbf: the header length 353 runs past the end of the file (300 bytes)";
-    QTest::newRow("huge header length") << withHeaderLength(0xFFFF)
-                                        << "Invalid table tabip.dbf: the header length 65535 runs past the end of the file (480 bytes)";
+    QTest::newRow("header past the end") << good.left(
+        300) << "Invalid table tabip.dbf: the header length 353 runs past the end of the file (300 bytes)";
+    QTest::newRow("huge header length") << withHeaderLength(
+        0xFFFF) << "Invalid table tabip.dbf: the header length 65535 runs past the end of the file (480 bytes)";
     QTest::newRow("field missing") << renamed << "Field FTPPASS not found";
-    QTest::newRow("fields wider than a record") << wide
-                                                << "Invalid table tabip.dbf: the fields add up to 76501 bytes, more than a record can hold";
+    QTest::newRow("fields wider than a record")
+        << wide << "Invalid table tabip.dbf: the fields add up to 76501 bytes, more than a record can hold";
     QTest::newRow("descriptors only") << withHeaderLength(32 + 32 * 4) << "Field FTPNAME not found";
     QTest::newRow("noise") << noise << QString();
 }
@@ -989,7 +1004,8 @@ void TestDbf::appendOnAFullDiskKeepsTheFile()
     table->open();
     QList<ServerRecord> records;
     for (int i = 0; i < 1000; ++i)
-        records << recordOf({QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""});
+        records << recordOf(
+            {QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), "Y", "N", "N", "", "", "N", "N", "", ""});
 
     QVERIFY(onFullDisk(bytes.size() + room, [&] { table->appendRecords(records); }));
     QCOMPARE(fileBytes(dir.filePath(FileName)), bytes);
@@ -1009,7 +1025,7 @@ constexpr int OptionsHeaderLength = HeaderLength + 9 * 32;
 constexpr int OptionsRecordLength = RecordLength + 4 + 4 * 64 + 5;
 const QString CopyName = QStringLiteral("tabip-pred-volbami.dbf");
 
-} // namespace
+}   // namespace
 
 // The first option of a server: the file as it was is kept beside it byte for byte, and the
 // table is the same table with nine more fields, every record (a deleted one too) in its place.
@@ -1049,7 +1065,8 @@ void TestDbf::optionFieldsAreAddedWithACopyKept()
     QCOMPARE(after.mid(352 + 8 * 32, 32), descriptor("SLOWMS", 5));
     for (int recNo = 0; recNo < 3; ++recNo) {
         const QByteArray old = before.mid(HeaderLength + recNo * RecordLength, RecordLength);
-        QCOMPARE(after.mid(OptionsHeaderLength + recNo * OptionsRecordLength, OptionsRecordLength), old + QByteArray(265, ' '));
+        QCOMPARE(after.mid(OptionsHeaderLength + recNo * OptionsRecordLength, OptionsRecordLength),
+                 old + QByteArray(265, ' '));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporary left
 }
@@ -1194,7 +1211,7 @@ TableLayout layoutWithLaterCheck()
     return CheckTable::layoutOf(checks);
 }
 
-} // namespace
+}   // namespace
 
 // A check added later keeps its fields in a group of its own, appended whole when a record first
 // sets one of them, with a copy of the table as it was; the server options stay away until
@@ -1205,7 +1222,8 @@ void TestDbf::fieldsOfANewCheckComeOnFirstUse_data()
     QTest::addColumn<QStringList>("fieldsAfter");
     QTest::addColumn<QString>("copy");
     const QStringList base{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
-    const QStringList options{"HTTPTLS", "FTPTLS", "SMTPTLS", "POPTLS", "HTTPCERT", "FTPCERT", "SMTPCERT", "POPCERT", "SLOWMS"};
+    const QStringList options{"HTTPTLS", "FTPTLS",   "SMTPTLS", "POPTLS", "HTTPCERT",
+                              "FTPCERT", "SMTPCERT", "POPCERT", "SLOWMS"};
     const QStringList later{"LATER", "LATERNAME", "LATERPASS", "LATERPATH"};
     QTest::newRow("first table") << false << base + later << CopyName;
     QTest::newRow("with the server options") << true << base + options + later << "tabip-pred-volbami-2.dbf";

@@ -35,7 +35,8 @@ struct EventLog
         });
         QObject::connect(ping, &Ping::OnEchoRequest, [this, ping](Ping *sender, Icmp *icmp) {
             QVERIFY(sender == ping && icmp == ping->icmp());
-            events << QStringLiteral("request:%1:%2:%3").arg(icmp->Size()).arg(icmp->TargetName(), icmp->TargetAddress());
+            events
+                << QStringLiteral("request:%1:%2:%3").arg(icmp->Size()).arg(icmp->TargetName(), icmp->TargetAddress());
         });
         QObject::connect(ping, &Ping::OnEchoReply, [this, ping](Ping *sender, Icmp *icmp, qint32 error) {
             QVERIFY(sender == ping && icmp == ping->icmp());
@@ -68,7 +69,7 @@ static int runProbe(const QStringList &args)
     Ping ping;
     EventLog log(&ping);
     QJsonObject out;
-    const char *kinds[] = { "none", "datagram", "raw" };
+    const char *kinds[] = {"none", "datagram", "raw"};
     out["kind"] = kinds[int(ping.icmp()->socketKind())];
     out["problem"] = ping.socketProblem();
     if (args.value(0) == "echo" || args.value(0) == "echo6") {
@@ -125,8 +126,8 @@ static int runProbe(const QStringList &args)
         QByteArray packet(70000, '\0');
         alignas(cmsghdr) char control[256];
         for (;;) {
-            iovec io { packet.data(), size_t(packet.size()) };
-            msghdr message {};
+            iovec io{packet.data(), size_t(packet.size())};
+            msghdr message{};
             message.msg_iov = &io;
             message.msg_iovlen = 1;
             message.msg_control = control;
@@ -272,8 +273,8 @@ void TestEcho::echoAnswered()
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(replies, 1);
-    QCOMPARE(log.events, QStringList({ QStringLiteral("request:%1:%2:%3").arg(size).arg(address, targetAddress),
-                                       "reply:1" }));
+    QCOMPARE(log.events,
+             QStringList({QStringLiteral("request:%1:%2:%3").arg(size).arg(address, targetAddress), "reply:1"}));
     const EchoReply reply = ping.LastReply();
     QCOMPARE(reply.DataSize, quint16(size));
     QCOMPARE(reply.Status, 0u);
@@ -329,7 +330,7 @@ void TestEcho::invalidTarget()
     EventLog log(&ping);
     ping.setAddress("255.255.255.255");
     QVERIFY(!ping.startEcho());
-    QCOMPARE(log.events, QStringList { "display:Invalid host address" });
+    QCOMPARE(log.events, QStringList{"display:Invalid host address"});
     QCOMPARE(ping.ErrorText(), "Bad Destination");
 
     // A target that was refused once is still refused, and a new address is taken up again.
@@ -342,68 +343,68 @@ void TestEcho::invalidTarget()
 
 QJsonObject TestEcho::probeInNamespace(const QStringList &setup, const QStringList &probe)
 {
-    return probeThrough({ "-n", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo_netns.sh" }, setup, probe);
+    return probeThrough({"-n", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo_netns.sh"}, setup, probe);
 }
 
 // In a mount namespace too: the names of the probe come from a hosts file of its own.
 QJsonObject TestEcho::probeInNamespace6(const QStringList &setup, const QStringList &probe)
 {
-    return probeThrough({ "-n", "-m", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo6_netns.sh" }, setup, probe);
+    return probeThrough({"-n", "-m", "--", "/bin/sh", SENTINEX_TEST_SOURCE_DIR "/echo6_netns.sh"}, setup, probe);
 }
 
 QJsonObject TestEcho::probeThrough(const QStringList &unshare, const QStringList &setup, const QStringList &probe)
 {
     QProcess process;
-    process.start("unshare", unshare + setup + QStringList { QCoreApplication::applicationFilePath(), "--probe" } + probe);
+    process.start("unshare", unshare + setup + QStringList{QCoreApplication::applicationFilePath(), "--probe"} + probe);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
-        return { { "failure", "probe did not finish" } };
+        return {{"failure", "probe did not finish"}};
     }
     const QByteArray err = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit)
-        return { { "failure", QString("probe crashed: ") + err } };
+        return {{"failure", QString("probe crashed: ") + err}};
     if (process.exitCode() == 97 || (process.exitCode() != 0 && err.contains("unshare")))
-        return { { "skip", QString("no private network namespace: ") + err.trimmed() } };
+        return {{"skip", QString("no private network namespace: ") + err.trimmed()}};
     if (process.exitCode() != 0)
-        return { { "failure", QString("probe exit %1: %2").arg(process.exitCode()).arg(QString(err)) } };
+        return {{"failure", QString("probe exit %1: %2").arg(process.exitCode()).arg(QString(err))}};
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
 void TestEcho::privateNamespace_data()
 {
-    QTest::addColumn<QStringList>("setup");     // ping group range, ignore echo, raw capability, switched-off LAN
+    QTest::addColumn<QStringList>("setup");   // ping group range, ignore echo, raw capability, switched-off LAN
     QTest::addColumn<QStringList>("probe");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("errorText");
 
-    const QStringList datagram { "0", "2147483647" };
-    const QStringList noDatagram { "1", "0" };
-    const QStringList echo { "echo", "127.0.0.1", "700" };
-    const QStringList request { "request:56:127.0.0.1:127.0.0.1" };
+    const QStringList datagram{"0", "2147483647"};
+    const QStringList noDatagram{"1", "0"};
+    const QStringList echo{"echo", "127.0.0.1", "700"};
+    const QStringList request{"request:56:127.0.0.1:127.0.0.1"};
 
-    QTest::newRow("datagram socket, answer") << datagram + QStringList { "0", "keep", "none" } << echo << "datagram"
-                                             << request + QStringList { "reply:1" } << 1 << "No error";
-    QTest::newRow("raw socket, answer") << noDatagram + QStringList { "0", "keep", "none" } << echo << "raw"
-                                        << request + QStringList { "reply:1" } << 1 << "No error";
-    QTest::newRow("datagram socket, no answer") << datagram + QStringList { "1", "keep", "none" } << echo << "datagram"
-                                                << request + QStringList { "reply:0" } << 0 << "Request timed out";
-    QTest::newRow("raw socket, no answer") << noDatagram + QStringList { "1", "keep", "none" } << echo << "raw"
-                                           << request + QStringList { "reply:0" } << 0 << "Request timed out";
-    QTest::newRow("no ICMP socket at all") << noDatagram + QStringList { "0", "drop", "none" } << echo << "none"
-                                           << request + QStringList { "reply:0" } << 0 << "General failure";
+    QTest::newRow("datagram socket, answer") << datagram + QStringList{"0", "keep", "none"} << echo << "datagram"
+                                             << request + QStringList{"reply:1"} << 1 << "No error";
+    QTest::newRow("raw socket, answer") << noDatagram + QStringList{"0", "keep", "none"} << echo << "raw"
+                                        << request + QStringList{"reply:1"} << 1 << "No error";
+    QTest::newRow("datagram socket, no answer") << datagram + QStringList{"1", "keep", "none"} << echo << "datagram"
+                                                << request + QStringList{"reply:0"} << 0 << "Request timed out";
+    QTest::newRow("raw socket, no answer") << noDatagram + QStringList{"1", "keep", "none"} << echo << "raw"
+                                           << request + QStringList{"reply:0"} << 0 << "Request timed out";
+    QTest::newRow("no ICMP socket at all") << noDatagram + QStringList{"0", "drop", "none"} << echo << "none"
+                                           << request + QStringList{"reply:0"} << 0 << "General failure";
     // Without a route out, the name reaches no server and cannot resolve.
     QTest::newRow("echo to a name that does not resolve")
-        << datagram + QStringList { "0", "keep", "none" } << QStringList { "echo", "nowhere.invalid", "700" } << "datagram"
-        << QStringList { "display:Unable to resolve nowhere.invalid", "display:Invalid host address" } << 0
+        << datagram + QStringList{"0", "keep", "none"} << QStringList{"echo", "nowhere.invalid", "700"} << "datagram"
+        << QStringList{"display:Unable to resolve nowhere.invalid", "display:Invalid host address"} << 0
         << "Bad Destination";
     // A switched-off host on the local network: nobody answers ARP for it, and the kernel's "host
     // unreachable" about our request, well inside the time-out, is no reply.
-    const QStringList switchedOff { "0", "keep", "192.0.2.1/24" };
-    const QStringList echoOff { "echo", "192.0.2.7", "4000" };
-    const QStringList requestOff { "request:56:192.0.2.7:192.0.2.7", "reply:0" };
+    const QStringList switchedOff{"0", "keep", "192.0.2.1/24"};
+    const QStringList echoOff{"echo", "192.0.2.7", "4000"};
+    const QStringList requestOff{"request:56:192.0.2.7:192.0.2.7", "reply:0"};
     QTest::newRow("datagram socket, switched-off host on the LAN")
         << datagram + switchedOff << echoOff << "datagram" << requestOff << 0 << "Destination host unreachable";
     QTest::newRow("raw socket, switched-off host on the LAN")
@@ -469,9 +470,10 @@ void TestEcho::requestOnTheWire()
     QFETCH(int, wireTtl);
     QFETCH(bool, dontFragment);
 
-    const QStringList groups = socket == "datagram" ? QStringList { "0", "2147483647" } : QStringList { "1", "0" };
-    const QJsonObject out = probeInNamespace(groups + QStringList { "0", "keep", "none" },
-                                             { "wire", QString::number(ttl), QString::number(flags), QString::number(size) });
+    const QStringList groups = socket == "datagram" ? QStringList{"0", "2147483647"} : QStringList{"1", "0"};
+    const QJsonObject out = probeInNamespace(
+        groups + QStringList{"0", "keep", "none"},
+        {"wire", QString::number(ttl), QString::number(flags), QString::number(size)});
     if (out.contains("skip"))
         QSKIP(qPrintable(out["skip"].toString()));
     QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
@@ -491,13 +493,20 @@ void TestEcho::resolveNumeric_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("resolved");
 
-    QTest::newRow("dotted") << "10.0.0.7" << "10.0.0.7";
-    QTest::newRow("two parts") << "10.1" << "10.0.0.1";
-    QTest::newRow("three parts") << "172.16.300" << "172.16.1.44";
-    QTest::newRow("one number") << "167772161" << "10.0.0.1";
-    QTest::newRow("hexadecimal") << "0x0A.0x00.0x00.0x07" << "10.0.0.7";
-    QTest::newRow("octal") << "012.0.0.010" << "10.0.0.8";
-    QTest::newRow("almost all bits") << "255.255.255.254" << "255.255.255.254";
+    QTest::newRow("dotted") << "10.0.0.7"
+                            << "10.0.0.7";
+    QTest::newRow("two parts") << "10.1"
+                               << "10.0.0.1";
+    QTest::newRow("three parts") << "172.16.300"
+                                 << "172.16.1.44";
+    QTest::newRow("one number") << "167772161"
+                                << "10.0.0.1";
+    QTest::newRow("hexadecimal") << "0x0A.0x00.0x00.0x07"
+                                 << "10.0.0.7";
+    QTest::newRow("octal") << "012.0.0.010"
+                           << "10.0.0.8";
+    QTest::newRow("almost all bits") << "255.255.255.254"
+                                     << "255.255.255.254";
 }
 
 void TestEcho::resolveNumeric()
@@ -508,7 +517,7 @@ void TestEcho::resolveNumeric()
     Ping ping;
     EventLog log(&ping);
     ping.ResolveHost(host);
-    QCOMPARE(log.events, QStringList { "lookup:0:" + resolved });   // raised inside the call
+    QCOMPARE(log.events, QStringList{"lookup:0:" + resolved});   // raised inside the call
     QVERIFY(!ping.lookupPending());
     QTest::qWait(50);
     QCOMPARE(log.events.size(), 1);
@@ -521,7 +530,7 @@ void TestEcho::resolveNameLater()
     EventLog log(&ping);
     ping.ResolveHost("10.0.0.7");
     ping.ResolveHost("localhost");
-    QCOMPARE(log.events, QStringList { "lookup:0:10.0.0.7" });
+    QCOMPARE(log.events, QStringList{"lookup:0:10.0.0.7"});
     QCOMPARE(ping.ResolvedAddress(), QString());   // forgotten while the look-up runs
     QVERIFY(ping.lookupPending());
     QTRY_COMPARE(log.events.size(), 2);
@@ -547,9 +556,9 @@ void TestEcho::resolveSuperseded()
     // By a numeric address: its answer at once, the name's never.
     ping.ResolveHost("localhost");
     ping.ResolveHost("127.0.0.9");
-    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.9" });
+    QCOMPARE(log.events, QStringList{"lookup:0:127.0.0.9"});
     QTest::qWait(500);
-    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.9" });
+    QCOMPARE(log.events, QStringList{"lookup:0:127.0.0.9"});
     QCOMPARE(ping.ResolvedAddress(), "127.0.0.9");
 
     // By another name: one answer only.
@@ -558,7 +567,7 @@ void TestEcho::resolveSuperseded()
     ping.ResolveHost("localhost");
     QTRY_COMPARE(log.events.size(), 1);
     QTest::qWait(500);
-    QCOMPARE(log.events, QStringList { "lookup:0:127.0.0.1" });
+    QCOMPARE(log.events, QStringList{"lookup:0:127.0.0.1"});
 }
 
 void TestEcho::cancelResolve()
@@ -570,11 +579,11 @@ void TestEcho::cancelResolve()
 
     ping.ResolveHost("localhost");
     ping.CancelResolve();
-    QCOMPARE(log.events, QStringList { "lookup:10004:" });
+    QCOMPARE(log.events, QStringList{"lookup:10004:"});
     QVERIFY(!ping.lookupPending());
     ping.CancelResolve();
     QTest::qWait(500);
-    QCOMPARE(log.events, QStringList { "lookup:10004:" });
+    QCOMPARE(log.events, QStringList{"lookup:10004:"});
 }
 
 void TestEcho::destroyWhilePending_data()
@@ -599,7 +608,7 @@ void TestEcho::destroyWhilePending()
         ping->ResolveHost("localhost");
         ping.reset();   // must not throw
     }
-    QCOMPARE(errors, QList<quint16> { 10004 });
+    QCOMPARE(errors, QList<quint16>{10004});
     QTest::qWait(300);   // the dropped look-up's answer finds nobody
     QCOMPARE(errors.size(), 1);
 }
@@ -618,7 +627,7 @@ void TestEcho::handlerErrorStaysOutOfEventLoop()
 // A failing look-up runs in a private namespace, so that its DNS query cannot leave this machine.
 void TestEcho::lookupFails()
 {
-    const QJsonObject out = probeInNamespace({ "0", "0", "0", "keep", "none" }, { "lookup", "nowhere.invalid" });
+    const QJsonObject out = probeInNamespace({"0", "0", "0", "keep", "none"}, {"lookup", "nowhere.invalid"});
     if (out.contains("skip"))
         QSKIP(qPrintable(out["skip"].toString()));
     QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
@@ -634,72 +643,76 @@ void TestEcho::lookupFails()
 // 2001:db8:6::2 (fe80::2 and 192.0.2.2 as well), nobody at 2001:db8:6::7.
 void TestEcho::ipv6Namespace_data()
 {
-    QTest::addColumn<QStringList>("setup");     // ping group range, raw capability, host silent
-    QTest::addColumn<QStringList>("probe");     // resolve-echo: IPv6 on/off, host, time-out
+    QTest::addColumn<QStringList>("setup");   // ping group range, raw capability, host silent
+    QTest::addColumn<QStringList>("probe");   // resolve-echo: IPv6 on/off, host, time-out
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("errorText");
 
-    const QStringList datagram { "0", "2147483647", "keep", "0" };
-    const QStringList raw { "1", "0", "keep", "0" };
-    const QStringList silentDatagram { "0", "2147483647", "keep", "1" };
-    const QStringList silentRaw { "1", "0", "keep", "1" };
+    const QStringList datagram{"0", "2147483647", "keep", "0"};
+    const QStringList raw{"1", "0", "keep", "0"};
+    const QStringList silentDatagram{"0", "2147483647", "keep", "1"};
+    const QStringList silentRaw{"1", "0", "keep", "1"};
     const auto on = [](const QString &host, const QString &timeout = "2000") {
-        return QStringList { "resolve-echo", "on", host, timeout };
+        return QStringList{"resolve-echo", "on", host, timeout};
     };
-    const auto off = [](const QString &host) { return QStringList { "resolve-echo", "off", host, "2000" }; };
+    const auto off = [](const QString &host) { return QStringList{"resolve-echo", "off", host, "2000"}; };
     // lookup, request and reply events of an echo to address after host was looked up.
     const auto echoed = [](const QString &address, int replies) {
-        return QStringList { "lookup:0:" + address, QStringLiteral("request:56:%1:%1").arg(address),
-                             QStringLiteral("reply:%1").arg(replies) };
+        return QStringList{"lookup:0:" + address, QStringLiteral("request:56:%1:%1").arg(address),
+                           QStringLiteral("reply:%1").arg(replies)};
     };
     const QString host = "2001:db8:6::2";
 
-    QTest::newRow("loopback, datagram socket") << datagram << on("::1") << "datagram" << echoed("::1", 1) << 1 << "No error";
+    QTest::newRow("loopback, datagram socket")
+        << datagram << on("::1") << "datagram" << echoed("::1", 1) << 1 << "No error";
     QTest::newRow("loopback, raw socket") << raw << on("::1") << "raw" << echoed("::1", 1) << 1 << "No error";
-    QTest::newRow("host on the link, datagram") << datagram << on(host) << "datagram" << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("host on the link, datagram")
+        << datagram << on(host) << "datagram" << echoed(host, 1) << 1 << "No error";
     QTest::newRow("host on the link, raw") << raw << on(host) << "raw" << echoed(host, 1) << 1 << "No error";
-    QTest::newRow("long form is written short") << datagram << on("2001:0DB8:0006:0000:0000:0000:0000:0002") << "datagram"
-                                                << echoed(host, 1) << 1 << "No error";
-    QTest::newRow("silent host, datagram") << silentDatagram << on(host, "700") << "datagram" << echoed(host, 0) << 0
-                                           << "Request timed out";
-    QTest::newRow("silent host, raw") << silentRaw << on(host, "700") << "raw" << echoed(host, 0) << 0 << "Request timed out";
+    QTest::newRow("long form is written short") << datagram << on("2001:0DB8:0006:0000:0000:0000:0000:0002")
+                                                << "datagram" << echoed(host, 1) << 1 << "No error";
+    QTest::newRow("silent host, datagram")
+        << silentDatagram << on(host, "700") << "datagram" << echoed(host, 0) << 0 << "Request timed out";
+    QTest::newRow("silent host, raw") << silentRaw << on(host, "700") << "raw" << echoed(host, 0) << 0
+                                      << "Request timed out";
     // Nobody answers neighbour discovery for it: the kernel's "address unreachable" ends the echo.
     QTest::newRow("nobody there, datagram") << datagram << on("2001:db8:6::7", "10000") << "datagram"
                                             << echoed("2001:db8:6::7", 0) << 0 << "Destination host unreachable";
-    QTest::newRow("nobody there, raw") << raw << on("2001:db8:6::7", "10000") << "raw" << echoed("2001:db8:6::7", 0) << 0
-                                       << "Destination host unreachable";
-    QTest::newRow("no ICMPv6 socket at all") << QStringList { "1", "0", "drop", "0" } << on(host) << "none"
-                                             << echoed(host, 0) << 0 << "General failure";
-    QTest::newRow("link-local with its zone") << datagram << on("fe80::2%sx6a") << "datagram"
-                                              << echoed("fe80::2%sx6a", 1) << 1 << "No error";
-    QTest::newRow("link-local without a zone") << datagram << on("fe80::2") << ""
-                                               << QStringList { "lookup:11001:" } << -2 << "No error";
-    QTest::newRow("link-local, unknown zone") << datagram << on("fe80::2%nosuch0") << ""
-                                              << QStringList { "lookup:11001:" } << -2 << "No error";
-    QTest::newRow("IPv4-mapped goes over IPv4") << datagram << on("::ffff:192.0.2.2") << "datagram"
-                                                << echoed("192.0.2.2", 1) << 1 << "No error";
+    QTest::newRow("nobody there, raw") << raw << on("2001:db8:6::7", "10000") << "raw" << echoed("2001:db8:6::7", 0)
+                                       << 0 << "Destination host unreachable";
+    QTest::newRow("no ICMPv6 socket at all")
+        << QStringList{"1", "0", "drop", "0"} << on(host) << "none" << echoed(host, 0) << 0 << "General failure";
+    QTest::newRow("link-local with its zone")
+        << datagram << on("fe80::2%sx6a") << "datagram" << echoed("fe80::2%sx6a", 1) << 1 << "No error";
+    QTest::newRow("link-local without a zone")
+        << datagram << on("fe80::2") << "" << QStringList{"lookup:11001:"} << -2 << "No error";
+    QTest::newRow("link-local, unknown zone")
+        << datagram << on("fe80::2%nosuch0") << "" << QStringList{"lookup:11001:"} << -2 << "No error";
+    QTest::newRow("IPv4-mapped goes over IPv4")
+        << datagram << on("::ffff:192.0.2.2") << "datagram" << echoed("192.0.2.2", 1) << 1 << "No error";
     // Names from the namespace's own hosts file; a name with both goes the system's way (RFC 6724).
-    QTest::newRow("name with IPv6 only") << datagram << on("six.test") << "datagram" << echoed(host, 1) << 1 << "No error";
-    QTest::newRow("name with both, IPv6 first") << datagram << on("dual.test") << "datagram" << echoed(host, 1) << 1
-                                                << "No error";
+    QTest::newRow("name with IPv6 only") << datagram << on("six.test") << "datagram" << echoed(host, 1) << 1
+                                         << "No error";
+    QTest::newRow("name with both, IPv6 first")
+        << datagram << on("dual.test") << "datagram" << echoed(host, 1) << 1 << "No error";
     QTest::newRow("name with IPv4 only") << datagram << on("four.test") << "datagram" << echoed("192.0.2.2", 1) << 1
                                          << "No error";
     // The echo part alone, given the text: it looks a name up itself.
-    QTest::newRow("echo part, name with IPv6 only") << datagram << QStringList { "echo6", "six.test", "2000" } << "datagram"
-                                                    << QStringList { "request:56:six.test:2001:db8:6::2", "reply:1" } << 1
-                                                    << "No error";
+    QTest::newRow("echo part, name with IPv6 only")
+        << datagram << QStringList{"echo6", "six.test", "2000"} << "datagram"
+        << QStringList{"request:56:six.test:2001:db8:6::2", "reply:1"} << 1 << "No error";
     QTest::newRow("echo part, link-local without a zone")
-        << datagram << QStringList { "echo6", "fe80::2", "2000" } << "datagram"
-        << QStringList { "display:Unable to resolve fe80::2", "display:Invalid host address" } << 0 << "Bad Destination";
+        << datagram << QStringList{"echo6", "fe80::2", "2000"} << "datagram"
+        << QStringList{"display:Unable to resolve fe80::2", "display:Invalid host address"} << 0 << "Bad Destination";
     // Off: IPv4 only, as ever.
-    QTest::newRow("off: name with both goes to IPv4") << datagram << off("dual.test") << "datagram"
-                                                      << echoed("192.0.2.2", 1) << 1 << "No error";
-    QTest::newRow("off: name with IPv6 only is no host") << datagram << off("six.test") << ""
-                                                         << QStringList { "lookup:11004:" } << -2 << "No error";
-    QTest::newRow("off: IPv6 literal is no host") << datagram << off("::1") << "" << QStringList { "lookup:11004:" } << -2
-                                                  << "No error";
+    QTest::newRow("off: name with both goes to IPv4")
+        << datagram << off("dual.test") << "datagram" << echoed("192.0.2.2", 1) << 1 << "No error";
+    QTest::newRow("off: name with IPv6 only is no host")
+        << datagram << off("six.test") << "" << QStringList{"lookup:11004:"} << -2 << "No error";
+    QTest::newRow("off: IPv6 literal is no host")
+        << datagram << off("::1") << "" << QStringList{"lookup:11004:"} << -2 << "No error";
 }
 
 void TestEcho::ipv6Namespace()
@@ -739,8 +752,8 @@ void TestEcho::ipv6RequestOnTheWire_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("hopLimit");
 
-    const QStringList datagram { "0", "2147483647", "keep", "0" };
-    const QStringList raw { "1", "0", "keep", "0" };
+    const QStringList datagram{"0", "2147483647", "keep", "0"};
+    const QStringList raw{"1", "0", "keep", "0"};
     QTest::newRow("datagram, defaults") << datagram << "datagram" << 64 << 56 << 64;
     QTest::newRow("datagram, hop limit 7, 100 bytes") << datagram << "datagram" << 7 << 100 << 7;
     QTest::newRow("raw, TTL's low 8 bits, 10 bytes") << raw << "raw" << 300 << 10 << 44;
@@ -755,7 +768,7 @@ void TestEcho::ipv6RequestOnTheWire()
     QFETCH(int, size);
     QFETCH(int, hopLimit);
 
-    const QJsonObject out = probeInNamespace6(setup, { "wire6", QString::number(ttl), QString::number(size) });
+    const QJsonObject out = probeInNamespace6(setup, {"wire6", QString::number(ttl), QString::number(size)});
     if (out.contains("skip"))
         QSKIP(qPrintable(out["skip"].toString()));
     QVERIFY2(!out.contains("failure"), qPrintable(out["failure"].toString()));
@@ -828,8 +841,8 @@ void TestEcho::checksum()
     QCOMPARE(IcmpPacket::checksum(QByteArray::fromHex("0001f203f4f5f6f7ab")), quint16(0x770C));
     const QByteArray request = IcmpPacket::echoRequest(0x1234, 7, Icmp::requestData(57));
     QCOMPARE(request.size(), 8 + 57);
-    QCOMPARE(request.left(2).toHex(), QByteArray("0800"));       // echo request, code 0
-    QCOMPARE(request.mid(4, 4).toHex(), QByteArray("12340007"));  // identifier, sequence number
+    QCOMPARE(request.left(2).toHex(), QByteArray("0800"));   // echo request, code 0
+    QCOMPARE(request.mid(4, 4).toHex(), QByteArray("12340007"));   // identifier, sequence number
     QCOMPARE(request.mid(8), Icmp::requestData(57));
     QCOMPARE(IcmpPacket::checksum(request), quint16(0));   // a receiver's check over the whole message
 }
@@ -865,7 +878,7 @@ QByteArray errorAbout(quint8 type, quint8 code, quint32 router, quint32 target, 
     return ipPacket(router, ip("127.0.0.1"), icmpMessage(type, code, 0, 0, original));
 }
 
-} // namespace
+}   // namespace
 
 void TestEcho::answer_data()
 {
@@ -879,8 +892,8 @@ void TestEcho::answer_data()
     const QByteArray data(56, ' ');
     using A = IcmpPacket::Answer;
 
-    QTest::newRow("our reply") << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data))
-                               << int(A::Reply) << target << 0u << 56;
+    QTest::newRow("our reply") << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 9, data)) << int(A::Reply)
+                               << target << 0u << 56;
     QTest::newRow("reply to an earlier request")
         << ipPacket(target, ip("127.0.0.1"), icmpMessage(0, 0, 0x4242, 8, data)) << int(A::Unrelated) << 0u << 0u << 0;
     QTest::newRow("reply to another program")
@@ -898,12 +911,12 @@ void TestEcho::answer_data()
                                       << 11003u << 0;
     QTest::newRow("network unreachable") << errorAbout(3, 0, router, target, 0x4242, 9) << int(A::Error) << router
                                          << 11002u << 0;
-    QTest::newRow("fragmentation needed") << errorAbout(3, 4, router, target, 0x4242, 9) << int(A::Error)
-                                          << router << 11009u << 0;
+    QTest::newRow("fragmentation needed")
+        << errorAbout(3, 4, router, target, 0x4242, 9) << int(A::Error) << router << 11009u << 0;
     QTest::newRow("administratively prohibited")
         << errorAbout(3, 13, router, target, 0x4242, 9) << int(A::Error) << router << 11003u << 0;
-    QTest::newRow("TTL expired in transit") << errorAbout(11, 0, router, target, 0x4242, 9) << int(A::Error)
-                                            << router << 11013u << 0;
+    QTest::newRow("TTL expired in transit")
+        << errorAbout(11, 0, router, target, 0x4242, 9) << int(A::Error) << router << 11013u << 0;
     QTest::newRow("parameter problem") << errorAbout(12, 0, router, target, 0x4242, 9) << int(A::Error) << router
                                        << 11015u << 0;
     QTest::newRow("unreachable about another program's request")
@@ -912,8 +925,8 @@ void TestEcho::answer_data()
         << errorAbout(3, 1, router, target, 0x4242, 8) << int(A::Unrelated) << 0u << 0u << 0;
     QTest::newRow("unreachable about a request to another host")
         << errorAbout(3, 1, router, ip("10.0.0.8"), 0x4242, 9) << int(A::Unrelated) << 0u << 0u << 0;
-    QTest::newRow("redirect is no failure") << errorAbout(5, 1, router, target, 0x4242, 9) << int(A::Unrelated)
-                                            << 0u << 0u << 0;
+    QTest::newRow("redirect is no failure")
+        << errorAbout(5, 1, router, target, 0x4242, 9) << int(A::Unrelated) << 0u << 0u << 0;
     QTest::newRow("error with the request cut off")
         << errorAbout(3, 1, router, target, 0x4242, 9).left(20 + 8 + 20 + 4) << int(A::Unrelated) << 0u << 0u << 0;
 }
@@ -926,7 +939,7 @@ void TestEcho::answer()
     QFETCH(quint32, status);
     QFETCH(int, dataSize);
 
-    const IcmpPacket::EchoKey key { ip("10.0.0.7"), 0x4242, 9 };
+    const IcmpPacket::EchoKey key{ip("10.0.0.7"), 0x4242, 9};
     const IcmpPacket::Answer raw = IcmpPacket::fromRawPacket(packet, key);
     QCOMPARE(int(raw.kind), kind);
 
@@ -948,7 +961,7 @@ void TestEcho::answer()
 
 void TestEcho::errorQueueAnswer()
 {
-    const IcmpPacket::EchoKey key { ip("10.0.0.7"), 0x4242, 9 };
+    const IcmpPacket::EchoKey key{ip("10.0.0.7"), 0x4242, 9};
     const quint32 router = ip("10.0.0.1");
     const QByteArray ours = icmpMessage(8, 0, 0x4242, 9, "0123456789");
 
@@ -969,7 +982,7 @@ namespace {
 
 Icmp6Packet::Bytes ip6(const char *text)
 {
-    Icmp6Packet::Bytes bytes {};
+    Icmp6Packet::Bytes bytes{};
     ::inet_pton(AF_INET6, text, bytes.data());
     return bytes;
 }
@@ -988,7 +1001,7 @@ QByteArray error6About(quint8 type, quint8 code, const char *target, quint16 id,
     return icmpMessage(type, code, 0, 0, header + icmpMessage(128, 0, id, seq, "0123456789"));
 }
 
-} // namespace
+}   // namespace
 
 // Both kinds of ICMPv6 socket hand over the message without its IPv6 header; a raw socket gets
 // the errors among its packets, a datagram socket only replies.
@@ -1004,36 +1017,44 @@ void TestEcho::answer6_data()
     using A = IcmpPacket::Answer;
 
     QTest::newRow("our reply") << icmpMessage(129, 0, 0x4242, 9, data) << target << int(A::Reply) << 0u;
-    QTest::newRow("reply to an earlier request") << icmpMessage(129, 0, 0x4242, 8, data) << target << int(A::Unrelated) << 0u;
-    QTest::newRow("reply to another program") << icmpMessage(129, 0, 0x4343, 9, data) << target << int(A::Unrelated) << 0u;
-    QTest::newRow("reply from another host") << icmpMessage(129, 0, 0x4242, 9, data) << router << int(A::Unrelated) << 0u;
-    QTest::newRow("our own request seen on loopback") << icmpMessage(128, 0, 0x4242, 9, data) << target
-                                                      << int(A::Unrelated) << 0u;
+    QTest::newRow("reply to an earlier request")
+        << icmpMessage(129, 0, 0x4242, 8, data) << target << int(A::Unrelated) << 0u;
+    QTest::newRow("reply to another program")
+        << icmpMessage(129, 0, 0x4343, 9, data) << target << int(A::Unrelated) << 0u;
+    QTest::newRow("reply from another host")
+        << icmpMessage(129, 0, 0x4242, 9, data) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("our own request seen on loopback")
+        << icmpMessage(128, 0, 0x4242, 9, data) << target << int(A::Unrelated) << 0u;
     QTest::newRow("cut short") << icmpMessage(129, 0, 0x4242, 9, data).left(6) << target << int(A::Unrelated) << 0u;
 
-    QTest::newRow("address unreachable") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11003u;
+    QTest::newRow("address unreachable") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error)
+                                         << 11003u;
     QTest::newRow("no route") << error6About(1, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11002u;
-    QTest::newRow("administratively prohibited") << error6About(1, 1, "2001:db8:6::2", 0x4242, 9) << router
-                                                 << int(A::Error) << 11003u;
+    QTest::newRow("administratively prohibited")
+        << error6About(1, 1, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11003u;
     QTest::newRow("reject route") << error6About(1, 6, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11002u;
-    QTest::newRow("port unreachable") << error6About(1, 4, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11005u;
-    QTest::newRow("packet too big") << error6About(2, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11009u;
-    QTest::newRow("hop limit exceeded") << error6About(3, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11013u;
-    QTest::newRow("reassembly time exceeded") << error6About(3, 1, "2001:db8:6::2", 0x4242, 9) << router
-                                              << int(A::Error) << 11014u;
-    QTest::newRow("parameter problem") << error6About(4, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11015u;
-    QTest::newRow("about another program's request") << error6About(1, 3, "2001:db8:6::2", 0x4343, 9) << router
-                                                     << int(A::Unrelated) << 0u;
-    QTest::newRow("about our earlier request") << error6About(1, 3, "2001:db8:6::2", 0x4242, 8) << router
-                                               << int(A::Unrelated) << 0u;
-    QTest::newRow("about a request to another host") << error6About(1, 3, "2001:db8:6::3", 0x4242, 9) << router
-                                                     << int(A::Unrelated) << 0u;
-    QTest::newRow("quoting something else than ICMPv6") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9, 17) << router
-                                                        << int(A::Unrelated) << 0u;
-    QTest::newRow("redirect is no failure") << error6About(137, 0, "2001:db8:6::2", 0x4242, 9) << router
-                                            << int(A::Unrelated) << 0u;
-    QTest::newRow("error with the request cut off") << error6About(1, 3, "2001:db8:6::2", 0x4242, 9).left(8 + 40 + 4)
-                                                    << router << int(A::Unrelated) << 0u;
+    QTest::newRow("port unreachable") << error6About(1, 4, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error)
+                                      << 11005u;
+    QTest::newRow("packet too big") << error6About(2, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error)
+                                    << 11009u;
+    QTest::newRow("hop limit exceeded") << error6About(3, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error)
+                                        << 11013u;
+    QTest::newRow("reassembly time exceeded")
+        << error6About(3, 1, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error) << 11014u;
+    QTest::newRow("parameter problem") << error6About(4, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Error)
+                                       << 11015u;
+    QTest::newRow("about another program's request")
+        << error6About(1, 3, "2001:db8:6::2", 0x4343, 9) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("about our earlier request")
+        << error6About(1, 3, "2001:db8:6::2", 0x4242, 8) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("about a request to another host")
+        << error6About(1, 3, "2001:db8:6::3", 0x4242, 9) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("quoting something else than ICMPv6")
+        << error6About(1, 3, "2001:db8:6::2", 0x4242, 9, 17) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("redirect is no failure")
+        << error6About(137, 0, "2001:db8:6::2", 0x4242, 9) << router << int(A::Unrelated) << 0u;
+    QTest::newRow("error with the request cut off")
+        << error6About(1, 3, "2001:db8:6::2", 0x4242, 9).left(8 + 40 + 4) << router << int(A::Unrelated) << 0u;
 }
 
 void TestEcho::answer6()
@@ -1043,7 +1064,7 @@ void TestEcho::answer6()
     QFETCH(int, kind);
     QFETCH(quint32, status);
 
-    const Icmp6Packet::EchoKey key { ip6("2001:db8:6::2"), 0x4242, 9 };
+    const Icmp6Packet::EchoKey key{ip6("2001:db8:6::2"), 0x4242, 9};
     const Icmp6Packet::Bytes sender = ip6(from.toLatin1().constData());
     const IcmpPacket::Answer raw = Icmp6Packet::fromMessage(message, sender, key, true);
     QCOMPARE(int(raw.kind), kind);

@@ -1,15 +1,15 @@
-#include "monitor/checks/checktable.h"
-#include "monitor/alerts/alertpolicy.h"
-#include "monitor/alerts/alertstatefile.h"
-#include "monitor/data/dbffile.h"
-#include "tests/support/filebytes.h"
 #include "common/autostart.h"
 #include "common/programerror.h"
 #include "common/recipientsfile.h"
+#include "monitor/alerts/alertpolicy.h"
+#include "monitor/alerts/alertstatefile.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/dbffile.h"
 #include "monitor/data/servercsv.h"
 #include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
 #include "tests/smalldisk.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/servertables.h"
 
 #include <QtTest>
 
@@ -22,7 +22,14 @@ class TestFullDisk : public QObject
     Q_OBJECT
 
 public:
-    enum class Writer { Recipients, Autostart, ServerList, ServerListWithPasswords, AlertState, NewTable };
+    enum class Writer {
+        Recipients,
+        Autostart,
+        ServerList,
+        ServerListWithPasswords,
+        AlertState,
+        NewTable
+    };
     Q_ENUM(Writer)
 
 private slots:
@@ -48,7 +55,7 @@ std::unique_ptr<ServerTable> tableWithOneServer(const QString &folder)
     return table;
 }
 
-} // namespace
+}   // namespace
 
 void TestFullDisk::writeFailsAndKeepsTheOldFile_data()
 {

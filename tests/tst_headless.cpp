@@ -1,16 +1,16 @@
+#include "common/regionaltime.h"
 #include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/reports/reportlog.h"
+#include "tests/privatenetwork.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/monitorcopy.h"
-#include "tests/privatenetwork.h"
-#include "common/regionaltime.h"
 #include "tests/support/reportfile.h"
-#include "monitor/reports/reportlog.h"
-#include "monitor/data/servertable.h"
 #include "tests/support/servertables.h"
 
-#include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtTest>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -47,7 +47,7 @@ bool setLoopbackSilent(bool silent)
     return ignore.open(QIODevice::WriteOnly) && ignore.write(silent ? "1" : "0") == 1;
 }
 
-} // namespace
+}   // namespace
 
 class TestHeadless : public QObject
 {
@@ -96,7 +96,8 @@ void TestHeadless::init()
     m_tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir().mkpath(programFolder()));
     QVERIFY(copyMonitorProgram(programFolder()));
-    QFile(programFolder() + "/sentinex").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile(programFolder() + "/sentinex")
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setLoopbackSilent(false);
 }
 
@@ -209,7 +210,8 @@ void TestHeadless::walksAndWritesReports()
     // A second run the same day adds its block after the first.
     monitor = startMonitor({"--headless"});
     QVERIFY(waitForOutput(monitor, "Prijaté: 56 bytov z 127.0.0.2", 10000));
-    QTRY_COMPARE_WITH_TIMEOUT(reportLines(day + "127_0_0_2.TXT"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportLines(day + "127_0_0_2.TXT"),
+                              answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"), 5000);
     QCOMPARE(reportLines(day + "127_0_0_1.TXT"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     monitor->terminate();
     QVERIFY(monitor->waitForFinished(2000));
@@ -295,8 +297,10 @@ void TestHeadless::dataLocation()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(expected + "/DATA/tabip.dbf"), 5000);
     QVERIFY(QFileInfo::exists(expected + "/sentimail.txt"));
     // New, they are their owner's only: the table holds passwords.
-    QCOMPARE(QFileInfo(expected + "/DATA").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QCOMPARE(QFileInfo(expected + "/DATA/tabip.dbf").permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFileInfo(expected + "/DATA").permissions() & 0x7077,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(QFileInfo(expected + "/DATA/tabip.dbf").permissions() & 0x7077,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString other = readOnly ? programFolder() : xdgData();
     QVERIFY(!QFileInfo::exists(other + "/DATA"));
     QVERIFY(!QFileInfo::exists(other + "/sentimail.txt"));
@@ -458,12 +462,14 @@ void TestHeadless::muteForAnHourAtAFastClock()
         QFile script(m_tmp->filePath("alert.sh"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s\\n' \"$SENTINEX_STATE\" \"$SENTINEX_CHECK\" >> '%1'\n")
-                         .arg(told).toUtf8());
+                         .arg(told)
+                         .toUtf8());
         QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
         QFile ini(m_tmp->filePath("config") + "/sentinex.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Sets]\nInterval=1\nalert=0\nDir=%1\nExtProgram=%2\nAlertRemind=0\n")
-                      .arg(reports, script.fileName()).toUtf8());
+                      .arg(reports, script.fileName())
+                      .toUtf8());
     }
     // Both runs start at the same instant of the fast clock, so the second is inside the mute.
     const QString fast = QStringLiteral("export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "

@@ -1,19 +1,18 @@
 #include "monitor/checks/checktable.h"
-#include "tests/support/fakesettings.h"
-#include "monitor/engine/monitor.h"
-#include "monitor/echo/ping.h"
-#include "monitor/walk/checkalert.h"
-#include "tests/privatenetwork.h"
-#include "tests/support/reportfile.h"
-#include "monitor/reports/reportlog.h"
 #include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
-#include "tests/servicepeers.h"
-#include "tests/support/testfolder.h"
+#include "monitor/echo/ping.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/reports/reportlog.h"
+#include "monitor/walk/checkalert.h"
 #include "monitor/walk/networkcheckrunner.h"
+#include "tests/privatenetwork.h"
+#include "tests/servicepeers.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/reportfile.h"
+#include "tests/support/servertables.h"
+#include "tests/support/testfolder.h"
 
 #include <QtTest>
-
 
 #include <clocale>
 
@@ -52,8 +51,7 @@ struct RecordingAlert : CheckAlert
 // The echo block of a host looked up to address and answered; the round trip masked to <ms>.
 QStringList answered(const QString &host, const QString &address)
 {
-    return {AsteriskLine,
-            QStringLiteral("Adresa: '%1'").arg(host),
+    return {AsteriskLine, QStringLiteral("Adresa: '%1'").arg(host),
             QStringLiteral("Host: '%1' je %2").arg(host, address),
             QStringLiteral("Odoslaných: 56 bytov na %1 (%1)").arg(address),
             QStringLiteral("Prijaté: 56 bytov z %1 za <ms> ms").arg(address)};
@@ -65,9 +63,12 @@ QStringList unknown(const QString &host)
 }
 
 // The report file's lines, the round trip masked.
-QStringList fileLines(const QString &path) { return maskedRoundTrips(reportFileLines(path)); }
+QStringList fileLines(const QString &path)
+{
+    return maskedRoundTrips(reportFileLines(path));
+}
 
-} // namespace
+}   // namespace
 
 class TestIpv6Walk : public QObject
 {
@@ -162,25 +163,25 @@ void TestIpv6Walk::reportLines_data()
 
     const QString host = "2001:db8:6::2";
     QTest::newRow("off: IPv6 literal") << false << "::1" << 300 << unknown("::1") << QStringList{"unresolved ::1"};
-    QTest::newRow("off: IPv6 address of a host") << false << host << 300 << unknown(host)
-                                                 << QStringList{"unresolved " + host};
+    QTest::newRow("off: IPv6 address of a host")
+        << false << host << 300 << unknown(host) << QStringList{"unresolved " + host};
     QTest::newRow("off: name with both") << false << "dual.test" << 300 << answered("dual.test", "192.0.2.2")
                                          << QStringList{"answered 192.0.2.2"};
-    QTest::newRow("off: name with IPv6 only") << false << "six.test" << 300 << unknown("six.test")
-                                              << QStringList{"unresolved six.test"};
+    QTest::newRow("off: name with IPv6 only")
+        << false << "six.test" << 300 << unknown("six.test") << QStringList{"unresolved six.test"};
 
     QTest::newRow("on: loopback") << true << "::1" << 300 << answered("::1", "::1") << QStringList{"answered ::1"};
-    QTest::newRow("on: IPv6 address of a host") << true << host << 300 << answered(host, host)
-                                                << QStringList{"answered " + host};
+    QTest::newRow("on: IPv6 address of a host")
+        << true << host << 300 << answered(host, host) << QStringList{"answered " + host};
     QTest::newRow("on: name with both") << true << "dual.test" << 300 << answered("dual.test", host)
                                         << QStringList{"answered " + host};
-    QTest::newRow("on: name with IPv6 only") << true << "six.test" << 300 << answered("six.test", host)
-                                             << QStringList{"answered " + host};
-    QTest::newRow("on: name with IPv4 only") << true << "four.test" << 300 << answered("four.test", "192.0.2.2")
-                                             << QStringList{"answered 192.0.2.2"};
-    QTest::newRow("on: link-local with its zone") << true << "fe80::2%sx6a" << 300
-                                                  << answered("fe80::2%sx6a", "fe80::2%sx6a")
-                                                  << QStringList{"answered fe80::2%sx6a"};
+    QTest::newRow("on: name with IPv6 only")
+        << true << "six.test" << 300 << answered("six.test", host) << QStringList{"answered " + host};
+    QTest::newRow("on: name with IPv4 only")
+        << true << "four.test" << 300 << answered("four.test", "192.0.2.2") << QStringList{"answered 192.0.2.2"};
+    QTest::newRow("on: link-local with its zone")
+        << true << "fe80::2%sx6a" << 300 << answered("fe80::2%sx6a", "fe80::2%sx6a")
+        << QStringList{"answered fe80::2%sx6a"};
     QStringList silent = answered("2001:db8:5::2", "2001:db8:5::2").mid(0, 4);
     silent << "Adresa nedostupná: (2001:db8:5::2) : Request timed out";
     QTest::newRow("on: silent host") << true << "2001:db8:5::2" << 300 << silent
@@ -189,8 +190,8 @@ void TestIpv6Walk::reportLines_data()
     nobody << "Adresa nedostupná: (2001:db8:6::7) : Destination host unreachable";
     QTest::newRow("on: nobody there") << true << "2001:db8:6::7" << 10000 << nobody
                                       << QStringList{"raise 2001:db8:6::7 | Destination host unreachable"};
-    QTest::newRow("on: link-local without a zone") << true << "fe80::2" << 300 << unknown("fe80::2")
-                                                   << QStringList{"unresolved fe80::2"};
+    QTest::newRow("on: link-local without a zone")
+        << true << "fe80::2" << 300 << unknown("fe80::2") << QStringList{"unresolved fe80::2"};
 }
 
 void TestIpv6Walk::reportLines()
@@ -237,9 +238,8 @@ void TestIpv6Walk::servicesOverIpv6()
     m_settings.snapshot->ipv6 = true;
     runWalk();
     const QString self = "2001:db8:6::1";
-    const QStringList checks{"++++++++++HTTP++++++++++", "HTTP - pripojenie OK",
-                             "++++++++++FTP++++++++++",  "FTP - pripojenie OK",
-                             "++++++++++SMTP++++++++++", "SMTP - pripojenie OK",
+    const QStringList checks{"++++++++++HTTP++++++++++", "HTTP - pripojenie OK",     "++++++++++FTP++++++++++",
+                             "FTP - pripojenie OK",      "++++++++++SMTP++++++++++", "SMTP - pripojenie OK",
                              "++++++++++POP3++++++++++", "POP3 - pripojenie OK"};
     QCOMPARE(fileLines(ReportLog::reportFileName(m_monitor->reportFolder(), "self6.test")),
              unknown("self6.test") + answered("self6.test", self) + checks);
@@ -287,14 +287,22 @@ void TestIpv6Walk::greetingName_data()
     QTest::addColumn<bool>("ipv6");
     QTest::addColumn<QString>("helo");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("off: IPv6 address") << false << "2001:DB8::1" << "2001:DB8::1";
-    QTest::newRow("off: name") << false << "localhost" << "localhost";
-    QTest::newRow("on: IPv6 address") << true << "2001:DB8::1" << "[IPv6:2001:db8::1]";
-    QTest::newRow("on: loopback") << true << "::1" << "[IPv6:::1]";
-    QTest::newRow("on: zone left out") << true << "fe80::1%sx6a" << "[IPv6:fe80::1]";
-    QTest::newRow("on: IPv4 address") << true << "192.0.2.1" << "192.0.2.1";
-    QTest::newRow("on: name") << true << "mail.example" << "mail.example";
-    QTest::newRow("on: already a literal") << true << "[IPv6:::1]" << "[IPv6:::1]";
+    QTest::newRow("off: IPv6 address") << false << "2001:DB8::1"
+                                       << "2001:DB8::1";
+    QTest::newRow("off: name") << false << "localhost"
+                               << "localhost";
+    QTest::newRow("on: IPv6 address") << true << "2001:DB8::1"
+                                      << "[IPv6:2001:db8::1]";
+    QTest::newRow("on: loopback") << true << "::1"
+                                  << "[IPv6:::1]";
+    QTest::newRow("on: zone left out") << true << "fe80::1%sx6a"
+                                       << "[IPv6:fe80::1]";
+    QTest::newRow("on: IPv4 address") << true << "192.0.2.1"
+                                      << "192.0.2.1";
+    QTest::newRow("on: name") << true << "mail.example"
+                              << "mail.example";
+    QTest::newRow("on: already a literal") << true << "[IPv6:::1]"
+                                           << "[IPv6:::1]";
 }
 
 void TestIpv6Walk::greetingName()

@@ -1,8 +1,8 @@
-#include "monitor/alerts/alertdispatch.h"
-#include "tests/support/fakesettings.h"
 #include "common/settingsstore.h"
+#include "monitor/alerts/alertdispatch.h"
 #include "monitor/reports/reportlines.h"
 #include "tests/smtpsink.h"
+#include "tests/support/fakesettings.h"
 #include "tests/support/testfolder.h"
 
 #include <QtTest>
@@ -62,7 +62,7 @@ struct SilentPeer
     quint16 port() const { return server.serverPort(); }
 };
 
-} // namespace
+}   // namespace
 
 class TestMailWithoutWaiting : public QObject
 {
@@ -93,7 +93,10 @@ private:
             WriteSetting(value, setsSection(), ident);
     }
     void raise(const QString &kind);
-    bool waitSettled(int count, int ms = 5000) { return QTest::qWaitFor([&] { return m_settled >= count; }, ms); }
+    bool waitSettled(int count, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return m_settled >= count; }, ms);
+    }
 
     std::unique_ptr<TestFolder> m_tmp;
     FakeSettings m_settings;
@@ -118,9 +121,8 @@ void TestMailWithoutWaiting::init()
     m_settled = 0;
     m_dispatch = std::make_unique<AlertDispatch>(m_settings, nullptr, [] { return Pinned; });
     m_dispatch->setProgramFolder(m_tmp->path());   // no alarmbox there: the mail is the only channel
-    m_dispatch->setAlertCounter([this](const QString &channel, const QString &outcome) {
-        m_counted << channel + ' ' + outcome;
-    });
+    m_dispatch->setAlertCounter(
+        [this](const QString &channel, const QString &outcome) { m_counted << channel + ' ' + outcome; });
     AlertMailValues values;
     values.wait = {1, {}};
     m_dispatch->setMailValues(values);
@@ -198,8 +200,9 @@ void TestMailWithoutWaiting::sentMailWritesNoLine()
     const QList<QJsonObject> messages = sink.messages(1);
     QCOMPARE(messages.size(), 1);
     QVERIFY(!arrivedInsideCall);
-    QCOMPARE(QByteArray::fromBase64(messages.first().value("body").toString().toLatin1()).split('\n').value(2).trimmed(),
-             QStringLiteral("10.0.0.7 -  FTP nedostupná !!!").toUtf8());
+    QCOMPARE(
+        QByteArray::fromBase64(messages.first().value("body").toString().toLatin1()).split('\n').value(2).trimmed(),
+        QStringLiteral("10.0.0.7 -  FTP nedostupná !!!").toUtf8());
     QCOMPARE(m_events, QStringList{"settled"});
     QCOMPARE(m_counted, QStringList{"email sent"});
 }
@@ -265,10 +268,10 @@ void TestMailWithoutWaiting::mailsGoOutInTheOrderOfTheAlerts()
     m_events << QStringLiteral("returned");
     QVERIFY(waitSettled(3));
     const QString recovery = AlertDispatch::recoveryLine("PING", 180);
-    QCOMPARE(m_events, QStringList({"buffer " + recovery, "rpt " + recovery, "returned",
-                                    "connected", "buffer " + ShortLine, "rpt " + LongLine, "settled",
-                                    "connected", "buffer " + ShortLine, "rpt " + ShortLine, "settled",
-                                    "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
+    QCOMPARE(m_events,
+             QStringList({"buffer " + recovery, "rpt " + recovery, "returned", "connected", "buffer " + ShortLine,
+                          "rpt " + LongLine, "settled", "connected", "buffer " + ShortLine, "rpt " + ShortLine,
+                          "settled", "buffer " + ShortLine, "rpt " + ShortLine, "settled"}));
     QCOMPARE(m_counted, QStringList(3, "email failed"));
     QVERIFY(!m_dispatch->mailUnderWay());
 }
@@ -282,7 +285,8 @@ void TestMailWithoutWaiting::settledFromTheEventLoopWithoutMail_data()
     QTest::newRow("no recipients") << QStringList{" "} << "127.0.0.1" << QStringList{} << QStringList{};
     QTest::newRow("blank mail server")
         << QStringList{"anna@example.test"} << "   "
-        << QStringList{"rpt Nastavenie SMTPMeno obsahuje len medzery: e-mail upozornenia sa neposiela."} << QStringList{};
+        << QStringList{"rpt Nastavenie SMTPMeno obsahuje len medzery: e-mail upozornenia sa neposiela."}
+        << QStringList{};
     QTest::newRow("no recipient usable on the wire")
         << QStringList{"anna@example.test\r\nRCPT TO:<x@y>"} << "127.0.0.1"
         << QStringList{"buffer " + ShortLine, "rpt " + LongLine} << QStringList{"email failed"};

@@ -1,35 +1,35 @@
-#include "monitor/checks/checktable.h"
-#include "tests/support/serverrecords.h"
-#include "monitor/shell/mainwindow.h"
-#include "monitor/shell/advancedpage.h"
-#include "monitor/alerts/alertgate.h"
-#include "tests/support/filebytes.h"
-#include "common/settingsstore.h"
 #include "common/autostart.h"
-#include "tests/support/killedafter.h"
-#include "monitor/shell/messageboxes.h"
-#include "monitor/engine/monitor.h"
 #include "common/programerror.h"
-#include "tests/support/realboxes.h"
+#include "common/settingsstore.h"
+#include "monitor/alerts/alertgate.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/shell/advancedpage.h"
+#include "monitor/shell/mainwindow.h"
+#include "monitor/shell/messageboxes.h"
 #include "monitor/shell/reportbox.h"
-#include "tests/support/scriptedboxes.h"
-#include "tests/scriptedchecks.h"
 #include "monitor/shell/serveroptionsdialog.h"
 #include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
 #include "monitor/shell/settingspage.h"
+#include "tests/scriptedchecks.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/killedafter.h"
+#include "tests/support/realboxes.h"
+#include "tests/support/scriptedboxes.h"
+#include "tests/support/serverrecords.h"
+#include "tests/support/servertables.h"
 #include "tests/support/testfolder.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QLineEdit>
-#include <QTextEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -83,7 +83,10 @@ void TestMainWindow::init()
     MessageBoxes::install(&m_boxes);
 }
 
-void TestMainWindow::cleanup() { MessageBoxes::install(nullptr); }
+void TestMainWindow::cleanup()
+{
+    MessageBoxes::install(nullptr);
+}
 
 std::unique_ptr<TestMainWindow::StartedWindow> TestMainWindow::startedWindow()
 {
@@ -137,7 +140,7 @@ void TestMainWindow::startReadsTheSettingsFileOnce()
 
 void TestMainWindow::startupErrorLeavesTableClosed_data()
 {
-    QTest::addColumn<QByteArray>("tableBytes"); // empty: DATA is a file, so no folder can be made
+    QTest::addColumn<QByteArray>("tableBytes");   // empty: DATA is a file, so no folder can be made
     QTest::addColumn<QString>("message");
     QTest::newRow("data folder blocked") << QByteArray() << QStringLiteral("Zložku ");
     QTest::newRow("not a table") << QByteArray("hello") << QString();
@@ -338,7 +341,8 @@ void TestMainWindow::tabLeavesLaterPagesForTheCloseButton()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *pages = window.findChild<QTabWidget *>();
     pages->setCurrentIndex(page);
-    QWidget *last = page == 1 ? static_cast<QWidget *>(window.settingsPage()->saveButton) : window.advancedPage()->SaveButton;
+    QWidget *last = page == 1 ? static_cast<QWidget *>(window.settingsPage()->saveButton)
+                              : window.advancedPage()->SaveButton;
     last->setFocus();
     QTest::keyClick(last, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), window.closeButton);
@@ -415,7 +419,10 @@ void TestMainWindow::applicationErrorNamesTheError()
     QCOMPARE(MessageBoxes::applicationErrorText(std::bad_alloc()), QStringLiteral("std::bad_alloc: std::bad_alloc"));
 }
 
-void TestMainWindow::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("Sentinex ver.1.20"), true); }
+void TestMainWindow::realBoxesKeepTheirCaptionAndDefault_data()
+{
+    realBoxRows(QStringLiteral("Sentinex ver.1.20"), true);
+}
 
 // The monitor's own boxes: its application title, and Enter answers a question Yes.
 void TestMainWindow::realBoxesKeepTheirCaptionAndDefault()

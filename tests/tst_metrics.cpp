@@ -1,16 +1,16 @@
+#include "common/settingsstore.h"
 #include "monitor/checks/checktable.h"
-#include "tests/support/fakesettings.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/metrics/listenaddress.h"
 #include "monitor/metrics/metricsendpoint.h"
 #include "monitor/metrics/metricsregistry.h"
 #include "monitor/metrics/metricsserver.h"
 #include "monitor/metrics/metricsservice.h"
-#include "common/settingsstore.h"
-#include "monitor/metrics/listenaddress.h"
-#include "monitor/engine/monitor.h"
-#include "monitor/echo/ping.h"
-#include "tests/support/recordingalert.h"
 #include "tests/privatenetwork.h"
-#include "monitor/data/servertable.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/recordingalert.h"
 #include "tests/support/servertables.h"
 
 #include <QtTest>
@@ -73,9 +73,12 @@ Exchange exchange(quint16 port, const QByteArray &request, int waitMs = 8000,
     return result;
 }
 
-QByteArray body(const QByteArray &reply) { return reply.mid(reply.indexOf("\r\n\r\n") + 4); }
+QByteArray body(const QByteArray &reply)
+{
+    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+}
 
-} // namespace
+}   // namespace
 
 class TestMetrics : public QObject
 {
@@ -210,8 +213,9 @@ void TestMetrics::prometheusScrapesUpAndDown()
     config.close();
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start("prometheus", {"--config.file=" + config.fileName(), "--storage.tsdb.path=" + m_tmp->filePath("data"),
-                                QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
+    server.start("prometheus",
+                 {"--config.file=" + config.fileName(), "--storage.tsdb.path=" + m_tmp->filePath("data"),
+                  QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
     QVERIFY(server.waitForStarted());
     const auto stopServer = qScopeGuard([&server] {
         server.terminate();
@@ -225,9 +229,12 @@ void TestMetrics::prometheusScrapesUpAndDown()
     clock.start();
     while (upByServer.size() < 2 && clock.elapsed() < 60000) {
         QTest::qWait(500);
-        const Exchange got = exchange(webPort, "GET /api/v1/query?query=sentinex_check_up HTTP/1.1\r\nHost: x\r\n"
-                                               "Connection: close\r\n\r\n", 3000);
-        const QJsonArray result = QJsonDocument::fromJson(body(got.reply)).object()["data"].toObject()["result"].toArray();
+        const Exchange got = exchange(webPort,
+                                      "GET /api/v1/query?query=sentinex_check_up HTTP/1.1\r\nHost: x\r\n"
+                                      "Connection: close\r\n\r\n",
+                                      3000);
+        const QJsonArray result =
+            QJsonDocument::fromJson(body(got.reply)).object()["data"].toObject()["result"].toArray();
         for (const QJsonValue &sample : result) {
             const QJsonObject labels = sample.toObject()["metric"].toObject();
             upByServer[labels["server"].toString()] = sample.toObject()["value"].toArray()[1].toString();
@@ -246,27 +253,34 @@ void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime_data()
     const auto get = [](const char *target) { return "GET " + QByteArray(target) + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
     QTest::newRow("the scrape") << get("/metrics") << QByteArray("HTTP/1.1 200");
     QTest::newRow("the scrape, HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << QByteArray("HTTP/1.1 200");
-    QTest::newRow("the scrape, bare line feeds") << QByteArray("GET /metrics HTTP/1.1\nHost: x\n\n") << QByteArray("HTTP/1.1 200");
+    QTest::newRow("the scrape, bare line feeds")
+        << QByteArray("GET /metrics HTTP/1.1\nHost: x\n\n") << QByteArray("HTTP/1.1 200");
     QTest::newRow("another path") << get("/") << QByteArray("HTTP/1.1 404");
     // The path as sent: nothing is decoded or normalised into /metrics.
-    for (const char *path : {"//metrics", "/./metrics", "/x/../metrics", "/%6detrics", "/metrics%00", "/metrics/", "/metrics?x=1",
-                             "/METRICS", "http://x/metrics"})
+    for (const char *path : {"//metrics", "/./metrics", "/x/../metrics", "/%6detrics", "/metrics%00", "/metrics/",
+                             "/metrics?x=1", "/METRICS", "http://x/metrics"})
         QTest::newRow(path) << get(path) << QByteArray("HTTP/1.1 404");
-    QTest::newRow("get in lower case") << QByteArray("get /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("get in lower case") << QByteArray("get /metrics HTTP/1.1\r\nHost: x\r\n\r\n")
+                                       << QByteArray("HTTP/1.1 404");
     QTest::newRow("a GET with a body") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
                                        << QByteArray("HTTP/1.1 400");
     QTest::newRow("a GET with a chunked body")
         << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n")
         << QByteArray("HTTP/1.1 400");
-    QTest::newRow("a chunked GET that stops") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")
-                                              << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a chunked GET that stops")
+        << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")
+        << QByteArray("HTTP/1.1 400");
     QTest::newRow("a second request behind") << get("/metrics") + get("/") << QByteArray("HTTP/1.1 400");
     QTest::newRow("HTTP/1.1 without Host") << QByteArray("GET /metrics HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 400");
-    QTest::newRow("another version") << QByteArray("GET /metrics HTTP/2.0\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 400");
-    QTest::newRow("two blanks") << QByteArray("GET  /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 400");
-    QTest::newRow("a folded field") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n Transfer-Encoding: chunked\r\n\r\n")
+    QTest::newRow("another version") << QByteArray("GET /metrics HTTP/2.0\r\nHost: x\r\n\r\n")
+                                     << QByteArray("HTTP/1.1 400");
+    QTest::newRow("two blanks") << QByteArray("GET  /metrics HTTP/1.1\r\nHost: x\r\n\r\n")
+                                << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a folded field") << QByteArray(
+        "GET /metrics HTTP/1.1\r\nHost: x\r\n Transfer-Encoding: chunked\r\n\r\n")
                                     << QByteArray("HTTP/1.1 400");
-    QTest::newRow("a neighbour of the path") << QByteArray("GET /metricsx HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
+    QTest::newRow("a neighbour of the path")
+        << QByteArray("GET /metricsx HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
     QTest::newRow("POST") << QByteArray("POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
                           << QByteArray("HTTP/1.1 404");
     QTest::newRow("HEAD") << QByteArray("HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("HTTP/1.1 404");
@@ -287,7 +301,8 @@ void TestMetrics::otherRequestsAreAnsweredOrDroppedInTime()
     else
         QVERIFY2(got.reply.startsWith(answer), got.reply.left(200).constData());
     // The endpoint still serves.
-    const Exchange after = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const Exchange after = exchange(m_endpoint->port(),
+                                    "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QVERIFY2(after.reply.startsWith("HTTP/1.1 200"), after.reply.left(200).constData());
 }
 
@@ -308,7 +323,8 @@ void TestMetrics::walkGoesOnWhileAClientSendsNothing()
     QVERIFY(runWalk());
     QVERIFY(m_registry->snapshot().walks == 1);
     // The silent server costs the echo's wait; the event loop turned all along.
-    QVERIFY2(ticks >= clock.elapsed() / 50 / 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
+    QVERIFY2(ticks >= clock.elapsed() / 50 / 2,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(clock.elapsed())));
 }
 
 // Twenty clients that connect and send nothing: a scrape is still answered while they are open,
@@ -357,25 +373,44 @@ void TestMetrics::listenAddressIsAnAddress_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");   // empty: refused
 
-    QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("every IPv4 address") << " 0.0.0.0 " << "0.0.0.0";
-    QTest::newRow("IPv6 loopback") << "::1" << "::1";
-    QTest::newRow("IPv6 in brackets") << "[::1]" << "::1";
-    QTest::newRow("every IPv6 address") << "::" << "::";
-    QTest::newRow("IPv6 written out") << "fd00:0:0:0:0:0:0:5" << "fd00::5";
-    QTest::newRow("localhost") << "localhost" << "127.0.0.1";
-    QTest::newRow("localhost, other case") << "LocalHost" << "127.0.0.1";
-    QTest::newRow("a part beyond 255") << "999.1.1.1" << "";
-    QTest::newRow("256") << "10.0.0.256" << "";
-    QTest::newRow("three parts") << "127.0.1" << "";
-    QTest::newRow("one number") << "2130706433" << "";
-    QTest::newRow("a leading zero") << "010.0.0.1" << "";
-    QTest::newRow("hexadecimal") << "0x7f.0.0.1" << "";
-    QTest::newRow("text behind") << "127.0.0.1 x" << "";
-    QTest::newRow("a port in it") << "127.0.0.1:9464" << "";
-    QTest::newRow("a name") << "monitor.example.org" << "";
-    QTest::newRow("not IPv6") << "::1::2" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("loopback") << "127.0.0.1"
+                              << "127.0.0.1";
+    QTest::newRow("every IPv4 address") << " 0.0.0.0 "
+                                        << "0.0.0.0";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "::1";
+    QTest::newRow("IPv6 in brackets") << "[::1]"
+                                      << "::1";
+    QTest::newRow("every IPv6 address") << "::"
+                                        << "::";
+    QTest::newRow("IPv6 written out") << "fd00:0:0:0:0:0:0:5"
+                                      << "fd00::5";
+    QTest::newRow("localhost") << "localhost"
+                               << "127.0.0.1";
+    QTest::newRow("localhost, other case") << "LocalHost"
+                                           << "127.0.0.1";
+    QTest::newRow("a part beyond 255") << "999.1.1.1"
+                                       << "";
+    QTest::newRow("256") << "10.0.0.256"
+                         << "";
+    QTest::newRow("three parts") << "127.0.1"
+                                 << "";
+    QTest::newRow("one number") << "2130706433"
+                                << "";
+    QTest::newRow("a leading zero") << "010.0.0.1"
+                                    << "";
+    QTest::newRow("hexadecimal") << "0x7f.0.0.1"
+                                 << "";
+    QTest::newRow("text behind") << "127.0.0.1 x"
+                                 << "";
+    QTest::newRow("a port in it") << "127.0.0.1:9464"
+                                  << "";
+    QTest::newRow("a name") << "monitor.example.org"
+                            << "";
+    QTest::newRow("not IPv6") << "::1::2"
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMetrics::listenAddressIsAnAddress()
@@ -517,38 +552,52 @@ void TestMetrics::switchedOffServerIsDown()
     QVERIFY(runWalk());
     const QStringList outcomes = rpt.filter(QRegularExpression(QStringLiteral("^(Prijaté|Adresa nedostupná): ")));
     QCOMPARE(outcomes.size(), 3);
-    QVERIFY2(outcomes.at(0).startsWith(QStringLiteral("Prijaté: 56 bytov z 127.0.0.1 za ")), qPrintable(outcomes.at(0)));
-    QCOMPARE(outcomes.mid(1), QStringList({QStringLiteral("Adresa nedostupná: (192.0.2.7) : Request timed out"),
-                                           QStringLiteral("Adresa nedostupná: (198.51.100.7) : Destination host unreachable")}));
-    QCOMPARE(alert.pings, QStringList({"192.0.2.7 | Request timed out", "198.51.100.7 | Destination host unreachable"}));
+    QVERIFY2(outcomes.at(0).startsWith(QStringLiteral("Prijaté: 56 bytov z 127.0.0.1 za ")),
+             qPrintable(outcomes.at(0)));
+    QCOMPARE(outcomes.mid(1),
+             QStringList({QStringLiteral("Adresa nedostupná: (192.0.2.7) : Request timed out"),
+                          QStringLiteral("Adresa nedostupná: (198.51.100.7) : Destination host unreachable")}));
+    QCOMPARE(alert.pings,
+             QStringList({"192.0.2.7 | Request timed out", "198.51.100.7 | Destination host unreachable"}));
 
     const Exchange got = exchange(m_endpoint->port(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const QByteArray text = body(got.reply);
     for (const auto &[server, up] : {std::pair{Answering, 1}, {Silent, 0}, {SwitchedOff, 0}}) {
-        const QByteArray sample = QStringLiteral("sentinex_check_up{check=\"ping\",server=\"%1\"} %2\n").arg(server).arg(up).toUtf8();
+        const QByteArray sample =
+            QStringLiteral("sentinex_check_up{check=\"ping\",server=\"%1\"} %2\n").arg(server).arg(up).toUtf8();
         QVERIFY2(text.contains(sample), text.constData());
-        const QByteArray roundTrip = QStringLiteral("sentinex_echo_round_trip_seconds{server=\"%1\"}").arg(server).toUtf8();
+        const QByteArray roundTrip =
+            QStringLiteral("sentinex_echo_round_trip_seconds{server=\"%1\"}").arg(server).toUtf8();
         QCOMPARE(text.contains(roundTrip), up == 1);
     }
 }
 
 void TestMetrics::startSaysWhatTheUserMustKnow_data()
 {
-    QTest::addColumn<QString>("port");          // "busy": one that is taken
+    QTest::addColumn<QString>("port");   // "busy": one that is taken
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("listening");
-    QTest::addColumn<QString>("said");          // empty: nothing
+    QTest::addColumn<QString>("said");   // empty: nothing
 
     QTest::newRow("off by default") << QString() << QString() << false << QString();
-    QTest::newRow("off") << "0" << "0.0.0.0" << false << QString();
-    QTest::newRow("loopback") << "free" << "127.0.0.1" << true << QString();
-    QTest::newRow("port in use") << "busy" << "127.0.0.1" << false << "sa nedá použiť";
-    QTest::newRow("every address") << "free" << "0.0.0.0" << true << "nemá autentifikáciu";
-    QTest::newRow("IPv6 loopback") << "free" << "::1" << true << QString();
-    QTest::newRow("every IPv6 address") << "free" << "::" << true << "http://[::]:";
-    QTest::newRow("localhost") << "free" << "localhost" << true << QString();
-    QTest::newRow("a part beyond 255") << "free" << "999.1.1.1" << false << "„999.1.1.1“ nie je adresa IPv4 ani IPv6";
-    QTest::newRow("a name") << "free" << "monitor.example.org" << false << "nie je adresa IPv4 ani IPv6";
+    QTest::newRow("off") << "0"
+                         << "0.0.0.0" << false << QString();
+    QTest::newRow("loopback") << "free"
+                              << "127.0.0.1" << true << QString();
+    QTest::newRow("port in use") << "busy"
+                                 << "127.0.0.1" << false << "sa nedá použiť";
+    QTest::newRow("every address") << "free"
+                                   << "0.0.0.0" << true << "nemá autentifikáciu";
+    QTest::newRow("IPv6 loopback") << "free"
+                                   << "::1" << true << QString();
+    QTest::newRow("every IPv6 address") << "free"
+                                        << "::" << true << "http://[::]:";
+    QTest::newRow("localhost") << "free"
+                               << "localhost" << true << QString();
+    QTest::newRow("a part beyond 255") << "free"
+                                       << "999.1.1.1" << false << "„999.1.1.1“ nie je adresa IPv4 ani IPv6";
+    QTest::newRow("a name") << "free"
+                            << "monitor.example.org" << false << "nie je adresa IPv4 ani IPv6";
 }
 
 void TestMetrics::startSaysWhatTheUserMustKnow()
@@ -581,8 +630,8 @@ void TestMetrics::startSaysWhatTheUserMustKnow()
     if (listening) {
         QCOMPARE(service.port(), port.toUShort());
         const bool ipv6 = address.contains(':');
-        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 8000,
-                                      QHostAddress(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost));
+        const Exchange got = exchange(port.toUShort(), "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                      8000, QHostAddress(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost));
         QVERIFY2(got.reply.startsWith("HTTP/1.1 200"), got.reply.left(200).constData());
     }
 }

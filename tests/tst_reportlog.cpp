@@ -1,9 +1,9 @@
 #include "common/appfolder.h"
 #include "common/codepage.h"
-#include "tests/support/filebytes.h"
 #include "monitor/reports/reportbuffer.h"
 #include "monitor/reports/reportlog.h"
 #include "monitor/reports/reportretention.h"
+#include "tests/support/filebytes.h"
 
 #include <QtTest>
 
@@ -29,7 +29,8 @@ static qint64 bytesWrittenByUs()
 // the test can kill the process while it writes.
 static int writeReportAndExit(const QString &path, int count)
 {
-    const QString line = QStringLiteral("Odoslaných: 56 bytov na 127.0.0.1 (127.0.0.1) ") + QString(40, QLatin1Char('x'));
+    const QString line = QStringLiteral("Odoslaných: 56 bytov na 127.0.0.1 (127.0.0.1) ")
+        + QString(40, QLatin1Char('x'));
     ReportLog::write(path, QStringList(count, line));
     return 0;
 }
@@ -121,8 +122,9 @@ void TestReportLog::readsEveryLineEnd_data()
     QTest::newRow("mixed, last unterminated") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
     QTest::newRow("lf cr is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx\r\n\r\n") << QStringList{"", "", "x", ""};
-    QTest::newRow("windows-1250") << QByteArray("Neznámy host: 'x'\r\nAdresa nedostupná: (1.2.3.4)\r\n").replace("á", "\xe1")
-                                  << QStringList{QStringLiteral("Neznámy host: 'x'"), QStringLiteral("Adresa nedostupná: (1.2.3.4)")};
+    QTest::newRow("windows-1250")
+        << QByteArray("Neznámy host: 'x'\r\nAdresa nedostupná: (1.2.3.4)\r\n").replace("á", "\xe1")
+        << QStringList{QStringLiteral("Neznámy host: 'x'"), QStringLiteral("Adresa nedostupná: (1.2.3.4)")};
 }
 
 void TestReportLog::readsEveryLineEnd()
@@ -138,8 +140,10 @@ void TestReportLog::writesAnsiWithCrLf_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("nothing") << QStringList() << QByteArray();
     QTest::newRow("one empty line") << QStringList{""} << QByteArray("\r\n");
-    QTest::newRow("slovak lines") << QStringList{QStringLiteral("Odoslaných: 56 bytov"), QStringLiteral("Prijaté: 56 bytov")}
-                                  << QByteArray("Odoslan\xfd""ch: 56 bytov\r\nPrijat\xe9: 56 bytov\r\n");
+    QTest::newRow("slovak lines") << QStringList{QStringLiteral("Odoslaných: 56 bytov"),
+                                                 QStringLiteral("Prijaté: 56 bytov")}
+                                  << QByteArray("Odoslan\xfd"
+                                                "ch: 56 bytov\r\nPrijat\xe9: 56 bytov\r\n");
 }
 
 void TestReportLog::writesAnsiWithCrLf()
@@ -204,7 +208,8 @@ void TestReportLog::reportFileName_data()
     QTest::newRow("dotted") << QStringLiteral("10.0.0.7") << QStringLiteral("10_0_0_7.TXT");
     QTest::newRow("name") << QStringLiteral("Mail.Example.sk") << QStringLiteral("Mail_Example_sk.TXT");
     QTest::newRow("port, comma, blank") << QStringLiteral("a,b c:8080") << QStringLiteral("a_b c_8080.TXT");
-    QTest::newRow("slashes of a mistyped address") << QStringLiteral("http://srv/") << QStringLiteral("http___srv_.TXT");
+    QTest::newRow("slashes of a mistyped address")
+        << QStringLiteral("http://srv/") << QStringLiteral("http___srv_.TXT");
 }
 
 void TestReportLog::reportFileName()
@@ -229,7 +234,8 @@ void TestReportLog::unwritableRootFailsAtFirstLoad()
 {
     // A root below a plain file cannot be made, not even by root.
     const QString blocker = writeBytes("plainfile", "x");
-    const ReportLog::DayFolder folder = ReportLog::PrepareReportFolder(blocker + "/reports", QDateTime::currentDateTime());
+    const ReportLog::DayFolder folder = ReportLog::PrepareReportFolder(blocker + "/reports",
+                                                                       QDateTime::currentDateTime());
     const QString report = ReportLog::reportFileName(folder.ReportFolder, "10.0.0.7");
     QVERIFY_THROWS_EXCEPTION(ReportError, ReportLog::ensureExists(report));
     QVERIFY_THROWS_EXCEPTION(ReportError, ReportLog::write(report, {"x"}));
@@ -329,9 +335,9 @@ void TestReportLog::failedAppendIsCutBack()
     // The disk fills up in the middle of the next save: the file may grow by 10 bytes only.
     buffer.load(path);
     buffer.append(QString(100, QLatin1Char('x')));
-    rlimit limit {};
+    rlimit limit{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit full { rlim_t(saved.size() + 10), limit.rlim_max };
+    const rlimit full{rlim_t(saved.size() + 10), limit.rlim_max};
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
     bool failed = false;
@@ -419,8 +425,8 @@ void TestReportLog::retentionRunsAtFirstWalkOfADay()
 
 void TestReportLog::retentionLeavesFoldersNotOurs_data()
 {
-    QTest::addColumn<QStringList>("files");       // in an old day folder; a trailing "/" makes a folder
-    QTest::addColumn<QString>("why");            // empty: the folder goes
+    QTest::addColumn<QStringList>("files");   // in an old day folder; a trailing "/" makes a folder
+    QTest::addColumn<QString>("why");   // empty: the folder goes
     QTest::newRow("only reports") << QStringList{"10_0_0_7.TXT", "host_sk.TXT"} << QString();
     QTest::newRow("empty") << QStringList{} << QString();
     QTest::newRow("lower-case txt") << QStringList{"10_0_0_7.TXT", "notes.txt"} << QStringLiteral("notes.txt");
@@ -458,7 +464,8 @@ void TestReportLog::retentionLeavesFoldersNotOurs()
     }
     QVERIFY(sweep.removed.isEmpty());
     QCOMPARE(sweep.left.size(), 1);
-    QVERIFY2(sweep.left.first().startsWith(day + " (") && sweep.left.first().contains(why), qPrintable(sweep.left.first()));
+    QVERIFY2(sweep.left.first().startsWith(day + " (") && sweep.left.first().contains(why),
+             qPrintable(sweep.left.first()));
     for (const QString &file : files)   // not one file less
         QVERIFY2(QFileInfo::exists(root + day + "/" + file), qPrintable(file));
     QVERIFY(ReportRetention::leftLine(sweep).startsWith(QStringLiteral("Ponechané staré priečinky reportov: ")));
@@ -482,7 +489,8 @@ void TestReportLog::retentionNeverEntersLinkedDay()
     const ReportRetention::Sweep sweep = ReportRetention::removeOldDays(root, now, 1);
     QVERIFY(sweep.removed.isEmpty());
     QCOMPARE(sweep.left.size(), 2);
-    QVERIFY2(sweep.left.join('|').contains(linkedDay + " (je to odkaz, nie priečinok)"), qPrintable(sweep.left.join('|')));
+    QVERIFY2(sweep.left.join('|').contains(linkedDay + " (je to odkaz, nie priečinok)"),
+             qPrintable(sweep.left.join('|')));
     QCOMPARE(fileBytes(elsewhere + "/KEEP.TXT", "<missing>"), QByteArray("mine\r\n"));
     QVERIFY(QFileInfo(root + linkedDay).isSymLink());
     QVERIFY(QFileInfo(root + dayWithLink + "/10_0_0_7.TXT").isSymLink());

@@ -1,9 +1,9 @@
-#include "monitor/checks/checktable.h"
-#include "tests/support/serverrecords.h"
 #include "common/codepage.h"
-#include "tests/support/filebytes.h"
+#include "monitor/checks/checktable.h"
 #include "monitor/data/servercsv.h"
 #include "monitor/data/servertable.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/serverrecords.h"
 
 #include <QtTest>
 
@@ -63,7 +63,7 @@ QByteArray recordBytes(const QByteArray &file, int recNo)
     return file.mid(header + qsizetype(recNo) * length, length);
 }
 
-} // namespace
+}   // namespace
 
 class TestServerCsv : public QObject
 {
@@ -96,9 +96,15 @@ void TestServerCsv::roundTripGivesTheSameRecords()
     QTemporaryDir from, to;
     auto source = openTable(from.path());
     addServer(*source, {{"IP", "10.0.0.7"}});
-    addServer(*source, {{"IP", "server.example.sk"}, {"HTTP", "Y"}, {"FTP", "Y"},
-                        {"FTPNAME", QStringLiteral("Ľubomír Ďurčo")}, {"FTPPASS", QStringLiteral("čšžý, \"áíé\"")},
-                        {"POP", "Y"}, {"POPNAME", QStringLiteral("pošta")}, {"POPPASS", QStringLiteral("ôäň")}});
+    addServer(*source,
+              {{"IP", "server.example.sk"},
+               {"HTTP", "Y"},
+               {"FTP", "Y"},
+               {"FTPNAME", QStringLiteral("Ľubomír Ďurčo")},
+               {"FTPPASS", QStringLiteral("čšžý, \"áíé\"")},
+               {"POP", "Y"},
+               {"POPNAME", QStringLiteral("pošta")},
+               {"POPPASS", QStringLiteral("ôäň")}});
     addServer(*source, {{"IP", "10.9.9.9"}});
     source->deleteCurrent();
     addServer(*source, {{"IP", "server-with-a-long-name.branch.example.s"}, {"STAV", "N"}, {"SMTP", "Y"}});
@@ -139,8 +145,14 @@ void TestServerCsv::exportLeavesPasswordsOutUnlessAsked()
 {
     QTemporaryDir dir;
     auto table = openTable(dir.path());
-    addServer(*table, {{"IP", "10.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", "jan"}, {"FTPPASS", "tajne"},
-                       {"POP", "Y"}, {"POPNAME", "posta"}, {"POPPASS", "ine"}});
+    addServer(*table,
+              {{"IP", "10.0.0.1"},
+               {"FTP", "Y"},
+               {"FTPNAME", "jan"},
+               {"FTPPASS", "tajne"},
+               {"POP", "Y"},
+               {"POPNAME", "posta"},
+               {"POPPASS", "ine"}});
 
     const QString plain = dir.filePath("plain.csv");
     ServerCsv::exportFile(*table, plain, false);
@@ -175,16 +187,20 @@ void TestServerCsv::importWithoutPasswords()
     QVERIFY2(ServerCsv::summaryText(summary).endsWith(QStringLiteral("serverom: 10.0.0.1")),
              qPrintable(ServerCsv::summaryText(summary)));
     const auto stored = [&](int row) { return table->storedRecord(table->recordAt(row)); };
-    QCOMPARE(stored(0).value("FTPNAME") + "|" + stored(0).value("FTPPASS") + "|" + stored(0).value("POPNAME") + "|" + stored(0).value("POPPASS"), "jan||posta|");
+    QCOMPARE(stored(0).value("FTPNAME") + "|" + stored(0).value("FTPPASS") + "|" + stored(0).value("POPNAME") + "|"
+                 + stored(0).value("POPPASS"),
+             "jan||posta|");
     QCOMPARE(stored(1).value("FTPNAME") + "|" + stored(1).value("FTPPASS"), "anonymous|" + Anonymous);
     QCOMPARE(stored(3).value("FTPNAME") + "|" + stored(3).value("FTPPASS"), "anonymous|" + Anonymous);
 
     // The account names are still required.
     try {
-        ServerCsv::importText(*table, "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.4,Y,N,N,,N,Y,\r\n", Anonymous);
+        ServerCsv::importText(*table, "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.4,Y,N,N,,N,Y,\r\n",
+                              Anonymous);
         QFAIL("a POP3 check without its account was imported");
     } catch (const CsvError &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("Názov konta POP3 je povinná položka !!!")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("Názov konta POP3 je povinná položka !!!")),
+                 qPrintable(error.message()));
     }
     QCOMPARE(table->liveCount(), 4);
 }
@@ -194,11 +210,12 @@ void TestServerCsv::importAppliesThePageRules()
     QTemporaryDir dir;
     auto table = openTable(dir.path());
     addServer(*table, {{"IP", "10.0.0.1"}});
-    const QByteArray csv = "\xEF\xBB\xBF" "ip,stav,http,ftp,ftpname,ftppass,smtp,pop,popname,poppass\n"
-                           "10.0.0.2,Y,N,Y,,,N,N,,\n"          // FTP on, nothing given: the anonymous login
+    const QByteArray csv = "\xEF\xBB\xBF"
+                           "ip,stav,http,ftp,ftpname,ftppass,smtp,pop,popname,poppass\n"
+                           "10.0.0.2,Y,N,Y,,,N,N,,\n"   // FTP on, nothing given: the anonymous login
                            "\n"
-                           "10.0.0.3,Y,N,Y,jan,,N,N,,\n"       // only the password is filled in
-                           "10.0.0.1,y,n,N,jan,heslo,N,n,meno,heslo\r\n" // switches off empty the credentials
+                           "10.0.0.3,Y,N,Y,jan,,N,N,,\n"   // only the password is filled in
+                           "10.0.0.1,y,n,N,jan,heslo,N,n,meno,heslo\r\n"   // switches off empty the credentials
                            "\"host.example.sk\",Y,N,N,,,N,Y,\"a,b\",\"\"\"\"\n";
     ServerCsv::ImportSummary summary;
     try {
@@ -230,51 +247,63 @@ void TestServerCsv::badRowIsRefusedAndNothingWritten_data()
     QTest::addColumn<QString>("reason");
 
     const QByteArray good = "10.0.0.5,Y,N,N,,,N,N,,\r\n";
-    QTest::newRow("bad address") << Header + good + "10.0.0.300,Y,N,N,,,N,N,,\r\n" << 3 << QStringLiteral("nie je adresa");
+    QTest::newRow("bad address") << Header + good + "10.0.0.300,Y,N,N,,,N,N,,\r\n"
+                                 << 3 << QStringLiteral("nie je adresa");
     QTest::newRow("name with a blank") << Header + "my host,Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("nie je adresa");
-    QTest::newRow("text after an address") << Header + "10.0.0.1 x,Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("nie je adresa");
-    QTest::newRow("command after an address") << Header + "127.0.0.1 $(touch /tmp/x),Y,N,N,,,N,N,,\r\n" << 2
-                                              << QStringLiteral("nie je adresa");
-    QTest::newRow("tab after an address") << Header + "\"10.0.0.1\tx\",Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("riadiaci znak");
-    QTest::newRow("no address") << Header + ",Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("IP adresa je povinná položka !!!");
-    QTest::newRow("POP3 without account") << Header + good + "10.0.0.6,Y,N,N,,,N,Y,,heslo\r\n" << 3
-                                          << QStringLiteral("Názov konta POP3 je povinná položka !!!");
-    QTest::newRow("POP3 without password") << Header + "10.0.0.6,Y,N,N,,,N,Y,meno,\r\n" << 2
-                                           << QStringLiteral("Heslo POP3 je povinná položka !!!");
-    QTest::newRow("address too long") << Header + QByteArray(41, '1') + ",Y,N,N,,,N,N,,\r\n" << 2
-                                      << QStringLiteral("IP: hodnota má 41 znakov, pole ich pojme najviac 40");
+    QTest::newRow("text after an address") << Header + "10.0.0.1 x,Y,N,N,,,N,N,,\r\n"
+                                           << 2 << QStringLiteral("nie je adresa");
+    QTest::newRow("command after an address") << Header + "127.0.0.1 $(touch /tmp/x),Y,N,N,,,N,N,,\r\n"
+                                              << 2 << QStringLiteral("nie je adresa");
+    QTest::newRow("tab after an address") << Header + "\"10.0.0.1\tx\",Y,N,N,,,N,N,,\r\n"
+                                          << 2 << QStringLiteral("riadiaci znak");
+    QTest::newRow("no address") << Header + ",Y,N,N,,,N,N,,\r\n"
+                                << 2 << QStringLiteral("IP adresa je povinná položka !!!");
+    QTest::newRow("POP3 without account") << Header + good + "10.0.0.6,Y,N,N,,,N,Y,,heslo\r\n"
+                                          << 3 << QStringLiteral("Názov konta POP3 je povinná položka !!!");
+    QTest::newRow("POP3 without password") << Header + "10.0.0.6,Y,N,N,,,N,Y,meno,\r\n"
+                                           << 2 << QStringLiteral("Heslo POP3 je povinná položka !!!");
+    QTest::newRow("address too long") << Header + QByteArray(41, '1') + ",Y,N,N,,,N,N,,\r\n"
+                                      << 2 << QStringLiteral("IP: hodnota má 41 znakov, pole ich pojme najviac 40");
     QTest::newRow("account too long in 852") << Header + good + good + "10.0.0.6,Y,N,Y," + QString(21, u'č').toUtf8()
-                                                    + ",x,N,N,,\r\n"
-                                             << 4 << QStringLiteral("FTPNAME: hodnota má 21 znakov");
-    QTest::newRow("switch too long") << Header + "10.0.0.6,YY,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("STAV: hodnota má 2");
-    QTest::newRow("switch not Y or N") << Header + "10.0.0.6,Y,A,N,,,N,N,,\r\n" << 2 << QStringLiteral("HTTP: hodnota musí byť Y alebo N");
-    QTest::newRow("letter 852 lacks") << Header + "10.0.0.6,Y,N,Y,jan,cena€,N,N,,\r\n" << 2
-                                      << QStringLiteral("FTPPASS: znak „€“ sa nedá uložiť");
-    QTest::newRow("quote inside a plain value") << Header + "10.0.0.6,Y,N,Y,ja\"n,x,N,N,,\r\n" << 2 << QStringLiteral("úvodzovka vnútri");
-    QTest::newRow("text after a closing quote") << Header + good + "10.0.0.6,Y,N,Y,\"jan\"x,x,N,N,,\r\n" << 3
-                                                << QStringLiteral("za zatváracou úvodzovkou");
+            + ",x,N,N,,\r\n" << 4 << QStringLiteral("FTPNAME: hodnota má 21 znakov");
+    QTest::newRow("switch too long") << Header + "10.0.0.6,YY,N,N,,,N,N,,\r\n"
+                                     << 2 << QStringLiteral("STAV: hodnota má 2");
+    QTest::newRow("switch not Y or N") << Header + "10.0.0.6,Y,A,N,,,N,N,,\r\n"
+                                       << 2 << QStringLiteral("HTTP: hodnota musí byť Y alebo N");
+    QTest::newRow("letter 852 lacks") << Header + "10.0.0.6,Y,N,Y,jan,cena€,N,N,,\r\n"
+                                      << 2 << QStringLiteral("FTPPASS: znak „€“ sa nedá uložiť");
+    QTest::newRow("quote inside a plain value") << Header + "10.0.0.6,Y,N,Y,ja\"n,x,N,N,,\r\n"
+                                                << 2 << QStringLiteral("úvodzovka vnútri");
+    QTest::newRow("text after a closing quote") << Header + good + "10.0.0.6,Y,N,Y,\"jan\"x,x,N,N,,\r\n"
+                                                << 3 << QStringLiteral("za zatváracou úvodzovkou");
     QTest::newRow("quote never closed") << Header + good + "10.0.0.6,Y,N,Y,\"jan,x,N,N,,\r\n" + good << 3
                                         << QStringLiteral("nemá zatváraciu úvodzovku");
     QTest::newRow("line break inside quotes counts") << Header + "10.0.0.6,Y,N,Y,\"ja\nn\",x,N,N,,\r\n" + good
-                                                             + "10.0.0.300,Y,N,N,,,N,N,,\r\n"
-                                                     << 2 << QStringLiteral("riadiaci znak\nChybné sú aj riadky 5.");
-    QTest::newRow("too few values") << Header + "10.0.0.6,Y,N,N,,,N,N,\r\n" << 2 << QStringLiteral("riadok má 9 hodnôt, treba 10");
-    QTest::newRow("wrong header") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP3,POPNAME,POPPASS\r\n") + good << 1
-                                  << QStringLiteral("prvý riadok musí byť IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS");
+            + "10.0.0.300,Y,N,N,,,N,N,,\r\n" << 2 << QStringLiteral("riadiaci znak\nChybné sú aj riadky 5.");
+    QTest::newRow("too few values") << Header + "10.0.0.6,Y,N,N,,,N,N,\r\n"
+                                    << 2 << QStringLiteral("riadok má 9 hodnôt, treba 10");
+    QTest::newRow("wrong header")
+        << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP3,POPNAME,POPPASS\r\n") + good << 1
+        << QStringLiteral("prvý riadok musí byť IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS");
     QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("súbor je prázdny");
-    const QByteArray tlsHeader = Header.chopped(2) + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n";
-    QTest::newRow("TLS mode the service lacks") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,,\r\n" << 2
-                                                << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
-    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,,\r\n" << 2
-                                      << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
-    QTest::newRow("TLS mode of two letters") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,ri,,,,,,\r\n" << 2
-                                             << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
-    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,,\r\n" << 2
+    const QByteArray tlsHeader = Header.chopped(2)
+        + ",HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n";
+    QTest::newRow("TLS mode the service lacks")
+        << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,O,,,,,,,,\r\n"
+        << 2 << QStringLiteral("HTTPTLS: hodnota musí byť prázdna alebo jedna z I");
+    QTest::newRow("TLS mode unknown") << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,X,,,,,,\r\n"
+                                      << 2 << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
+    QTest::newRow("TLS mode of two letters")
+        << tlsHeader + "10.0.0.6,Y,N,N,,,Y,N,,,,,ri,,,,,,\r\n"
+        << 2 << QStringLiteral("SMTPTLS: hodnota musí byť prázdna alebo jedna z O, R, I");
+    QTest::newRow("pin too short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I,,,,ABCD,,,,\r\n"
+                                   << 2
                                    << QStringLiteral("HTTPCERT: odtlačok SHA-256 musí mať 64 šestnástkových číslic");
-    QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n" << 2
-                                           << QStringLiteral("riadok má 11 hodnôt, treba 19");
-    QTest::newRow("slow limit not a number") << tlsHeader + "10.0.0.6,Y,N,N,,,N,N,,,,,,,,,,,pol\r\n" << 2
-                                             << QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
+    QTest::newRow("TLS columns cut short") << tlsHeader + "10.0.0.6,Y,Y,N,,,N,N,,,I\r\n"
+                                           << 2 << QStringLiteral("riadok má 11 hodnôt, treba 19");
+    QTest::newRow("slow limit not a number")
+        << tlsHeader + "10.0.0.6,Y,N,N,,,N,N,,,,,,,,,,,pol\r\n"
+        << 2 << QStringLiteral("SLOWMS: hodnota musí byť prázdna alebo celé číslo 1 až 60000 (ms)");
     QTest::newRow("not UTF-8") << Header + good + "10.0.0.6,Y,N,Y,j\xE1n,x,N,N,,\r\n" << 3 << QStringLiteral("UTF-8");
 }
 
@@ -329,12 +358,18 @@ void TestServerCsv::ipv6AddressesFollowTheSetting_data()
     const QString notAddress6 = QStringLiteral("IP: „%1“ nie je adresa IPv4, IPv6 ani názov počítača");
     QTest::newRow("off: loopback") << false << "::1" << notAddress.arg("::1");
     QTest::newRow("off: global") << false << "2001:db8::1" << notAddress.arg("2001:db8::1");
-    QTest::newRow("on: loopback") << true << "::1" << "";
-    QTest::newRow("on: global, as written") << true << "2001:DB8:0::1" << "";
-    QTest::newRow("on: link-local with a zone") << true << "fe80::1%lo" << "";
-    QTest::newRow("on: link-local without a zone") << true << "fe80::1" << "je lokálna pre linku";
-    QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0" << "zónu, ktorú tento počítač nepozná";
-    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo" << "";
+    QTest::newRow("on: loopback") << true << "::1"
+                                  << "";
+    QTest::newRow("on: global, as written") << true << "2001:DB8:0::1"
+                                            << "";
+    QTest::newRow("on: link-local with a zone") << true << "fe80::1%lo"
+                                                << "";
+    QTest::newRow("on: link-local without a zone") << true << "fe80::1"
+                                                   << "je lokálna pre linku";
+    QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0"
+                                      << "zónu, ktorú tento počítač nepozná";
+    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo"
+                                                         << "";
     QTest::newRow("on: two gaps") << true << "2001:db8::1::2" << notAddress6.arg("2001:db8::1::2");
     QTest::newRow("on: long IPv4-mapped form") << true << "0000:0000:0000:0000:0000:ffff:192.168.100.200"
                                                << "IP: hodnota má 45 znakov, pole ich pojme najviac 40";
@@ -385,8 +420,14 @@ void TestServerCsv::formulasAreNeutralised()
     QFETCH(QByteArray, cell);
     QTemporaryDir from, to;
     auto source = openTable(from.path());
-    addServer(*source, {{"IP", "10.0.0.1"}, {"FTP", "Y"}, {"FTPNAME", value}, {"FTPPASS", value},
-                        {"POP", "Y"}, {"POPNAME", value}, {"POPPASS", value}});
+    addServer(*source,
+              {{"IP", "10.0.0.1"},
+               {"FTP", "Y"},
+               {"FTPNAME", value},
+               {"FTPPASS", value},
+               {"POP", "Y"},
+               {"POPNAME", value},
+               {"POPPASS", value}});
     const QByteArray text = ServerCsv::exportText(ServerCsv::liveRecords(*source), true);
     QCOMPARE(text, Header + "10.0.0.1,Y,N,Y," + cell + "," + cell + ",N,Y," + cell + "," + cell + "\r\n");
 
@@ -397,7 +438,8 @@ void TestServerCsv::formulasAreNeutralised()
         QFAIL(qPrintable(error.message()));
     }
     const ServerRecord back = target->storedRecord(target->recordAt(0));
-    QCOMPARE(back.value("FTPNAME") + "|" + back.value("FTPPASS") + "|" + back.value("POPNAME") + "|" + back.value("POPPASS"),
+    QCOMPARE(back.value("FTPNAME") + "|" + back.value("FTPPASS") + "|" + back.value("POPNAME") + "|"
+                 + back.value("POPPASS"),
              value + "|" + value + "|" + value + "|" + value);
 
     // Cells that a table never stores but another list may hold.
@@ -411,7 +453,8 @@ void TestServerCsv::fileTooLargeOrEndlessIsRefused_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("said");   // empty: read, and refused only by its content
     QTest::newRow("endless device") << "/dev/zero" << qint64(0) << QStringLiteral("nie je obyčajný súbor");
-    QTest::newRow("one byte over the limit") << QString() << ServerCsv::MaxImportBytes + 1 << QStringLiteral("je väčší ako 2 MB");
+    QTest::newRow("one byte over the limit")
+        << QString() << ServerCsv::MaxImportBytes + 1 << QStringLiteral("je väčší ako 2 MB");
     QTest::newRow("at the limit") << QString() << ServerCsv::MaxImportBytes << QString();
 }
 
@@ -455,11 +498,20 @@ void TestServerCsv::tlsOptionsTravelOnlyWhenThereAreSome()
     QCOMPARE(ServerCsv::exportText(ServerCsv::liveRecords(*source), true), plain);   // fields alone add nothing
 
     const QString pin = QStringLiteral("0123456789abcdef").repeated(4);
-    addServer(*source, {{"IP", "mail.example.sk"}, {"SMTP", "Y"}, {"POP", "Y"}, {"POPNAME", "anna"}, {"POPPASS", "x"},
-                        {"SMTPTLS", "O"}, {"POPTLS", "I"}, {"POPCERT", pin.toUpper()}, {"SLOWMS", "250"}});
+    addServer(*source,
+              {{"IP", "mail.example.sk"},
+               {"SMTP", "Y"},
+               {"POP", "Y"},
+               {"POPNAME", "anna"},
+               {"POPPASS", "x"},
+               {"SMTPTLS", "O"},
+               {"POPTLS", "I"},
+               {"POPCERT", pin.toUpper()},
+               {"SLOWMS", "250"}});
     const QByteArray withTls = ServerCsv::exportText(ServerCsv::liveRecords(*source), false);
     QCOMPARE(withTls.left(withTls.indexOf('\n') + 1),
-             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n");
+             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,"
+             "POPCERT,SLOWMS\r\n");
     QVERIFY(withTls.contains("mail.example.sk,Y,N,N,,Y,Y,anna,,,O,I,,,," + pin.toUpper().toLatin1() + ",250\r\n"));
 
     auto target = openTable(to.path());
@@ -497,9 +549,11 @@ void TestServerCsv::earlierExportsStillImport_data()
     QTest::addColumn<bool>("optionsAdded");
     const QByteArray tls = "HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT";
     QTest::newRow("10 columns") << Header + "10.0.0.2,Y,Y,N,,,N,N,,\r\n" << false;
-    QTest::newRow("8 columns") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.2,Y,Y,N,,N,N,\r\n") << false;
+    QTest::newRow("8 columns") << QByteArray("IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n10.0.0.2,Y,Y,N,,N,N,\r\n")
+                               << false;
     QTest::newRow("18 columns") << Header.trimmed() + "," + tls + "\r\n10.0.0.2,Y,Y,N,,,N,N,,,I,,,,,,,\r\n" << true;
-    QTest::newRow("16 columns") << "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME," + tls + "\r\n10.0.0.2,Y,Y,N,,N,N,,I,,,,,,,\r\n"
+    QTest::newRow("16 columns") << "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME," + tls
+            + "\r\n10.0.0.2,Y,Y,N,,N,N,,I,,,,,,,\r\n"
                                 << true;
 }
 
@@ -532,17 +586,19 @@ void TestServerCsv::fieldOfALaterVersionSurvivesEditDeleteAndImport()
     QTemporaryDir dir;
     const QString path = dir.filePath("tabip.dbf");
     QStringList create{path};
-    const QList<QPair<QString, int>> fields{{"IP", 40},      {"STAV", 1},     {"HTTP", 1},     {"FTP", 1},
-                                            {"FTPNAME", 20}, {"FTPPASS", 20}, {"SMTP", 1},     {"POP", 1},
-                                            {"POPNAME", 20}, {"POPPASS", 20}, {"LATER", 30},   {"HTTPTLS", 1},
-                                            {"FTPTLS", 1},   {"SMTPTLS", 1},  {"POPTLS", 1},   {"HTTPCERT", 64},
+    const QList<QPair<QString, int>> fields{{"IP", 40},      {"STAV", 1},      {"HTTP", 1},     {"FTP", 1},
+                                            {"FTPNAME", 20}, {"FTPPASS", 20},  {"SMTP", 1},     {"POP", 1},
+                                            {"POPNAME", 20}, {"POPPASS", 20},  {"LATER", 30},   {"HTTPTLS", 1},
+                                            {"FTPTLS", 1},   {"SMTPTLS", 1},   {"POPTLS", 1},   {"HTTPCERT", 64},
                                             {"FTPCERT", 64}, {"SMTPCERT", 64}, {"POPCERT", 64}, {"SLOWMS", 5}};
     for (const auto &[name, width] : fields)
         create << "-s" << name << QString::number(width);
     QCOMPARE(QProcess::execute("dbfcreate", create), 0);
     for (const char *server : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
-        QCOMPARE(QProcess::execute("dbfadd", {path, server, "Y", "N", "N", "", "", "N", "N", "", "",
-                                              QStringLiteral("later %1").arg(server), "", "", "", "", "", "", "", "", ""}),
+        QCOMPARE(QProcess::execute("dbfadd", {path, server, "Y", "N", "N", "",
+                                              "",   "N",    "N", "",  "",  QStringLiteral("later %1").arg(server),
+                                              "",   "",     "",  "",  "",  "",
+                                              "",   "",     ""}),
                  0);
     const QByteArray third = recordBytes(fileBytes(path), 2);
 
@@ -567,7 +623,8 @@ void TestServerCsv::fieldOfALaterVersionSurvivesEditDeleteAndImport()
     QCOMPARE(table->storedValue(table->recordAt(0), "HTTP"), "Y");
     QCOMPARE(recordBytes(fileBytes(path), 2), third);
 
-    const QByteArray exported = ServerCsv::exportText(ServerCsv::liveRecords(*table), true, table->fieldsOfFile().mid(10));
+    const QByteArray exported = ServerCsv::exportText(ServerCsv::liveRecords(*table), true,
+                                                      table->fieldsOfFile().mid(10));
     QCOMPARE(exported.left(exported.indexOf('\n') + 1),
              Header.trimmed() + ",LATER,HTTPTLS,FTPTLS,SMTPTLS,POPTLS,HTTPCERT,FTPCERT,SMTPCERT,POPCERT,SLOWMS\r\n");
     QVERIFY(exported.contains("10.0.0.3,Y,N,N,,,N,N,,,later 10.0.0.3,,,,,,,,,\r\n"));

@@ -1,10 +1,10 @@
 #include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/headless/serverlistcommand.h"
+#include "monitor/headless/singleinstance.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/monitorcopy.h"
-#include "monitor/headless/serverlistcommand.h"
-#include "monitor/data/servertable.h"
 #include "tests/support/servertables.h"
-#include "monitor/headless/singleinstance.h"
 
 #include <QtTest>
 
@@ -17,7 +17,7 @@ namespace {
 
 const QByteArray Header = "IP,STAV,HTTP,FTP,FTPNAME,FTPPASS,SMTP,POP,POPNAME,POPPASS\r\n";
 
-} // namespace
+}   // namespace
 
 class TestServerListCommand : public QObject
 {
@@ -66,7 +66,10 @@ void TestServerListCommand::initTestCase()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
-void TestServerListCommand::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestServerListCommand::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 TestServerListCommand::Result TestServerListCommand::runProgram(const QStringList &arguments, const QString &wrapper)
 {
@@ -149,8 +152,9 @@ void TestServerListCommand::exportThenImport()
 
     const QString plain = m_dir->filePath("plain.csv");
     QCOMPARE(run({"--export-servers", plain}).code, 0);
-    QCOMPARE(fileBytes(plain), "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
-                             "10.0.0.1,Y,N,Y,anonymous,N,Y,posta\r\nhost.example.sk,Y,Y,N,,N,N,\r\n");
+    QCOMPARE(fileBytes(plain),
+             "IP,STAV,HTTP,FTP,FTPNAME,SMTP,POP,POPNAME\r\n"
+             "10.0.0.1,Y,N,Y,anonymous,N,Y,posta\r\nhost.example.sk,Y,Y,N,,N,N,\r\n");
     const QString secret = m_dir->filePath("secret.csv");
     QCOMPARE(run({"--export-servers", secret, "--with-passwords"}).code, 0);
     QVERIFY(fileBytes(secret).contains(",posta,heslo\r\n"));
@@ -159,7 +163,8 @@ void TestServerListCommand::exportThenImport()
     // Without passwords the list goes back in, and the summary says which servers need one.
     const Result again = run({"--import-servers", plain});
     QCOMPARE(again.code, 0);
-    QVERIFY2(again.out.contains(QStringLiteral("doplňte heslo FTP alebo POP3 serverom: 10.0.0.1\n")), qPrintable(again.out));
+    QVERIFY2(again.out.contains(QStringLiteral("doplňte heslo FTP alebo POP3 serverom: 10.0.0.1\n")),
+             qPrintable(again.out));
 }
 
 // An export only reads: a header left stale by a monitor that died stays as it is.
@@ -260,14 +265,19 @@ void TestServerListCommand::throughMain_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("said");
-    QTest::newRow("help names the commands") << QStringList{"--help"} << 0 << "--export-servers SÚBOR [--with-passwords]";
-    QTest::newRow("help after the option") << QStringList{"--export-servers", "--help"} << 0 << "--import-servers SÚBOR";
+    QTest::newRow("help names the commands")
+        << QStringList{"--help"} << 0 << "--export-servers SÚBOR [--with-passwords]";
+    QTest::newRow("help after the option")
+        << QStringList{"--export-servers", "--help"} << 0 << "--import-servers SÚBOR";
     QTest::newRow("no file") << QStringList{"--import-servers"} << 2 << "--import-servers potrebuje názov súboru";
-    QTest::newRow("passwords alone") << QStringList{"--with-passwords"} << 2 << "--with-passwords patrí len k --export-servers";
+    QTest::newRow("passwords alone") << QStringList{"--with-passwords"} << 2
+                                     << "--with-passwords patrí len k --export-servers";
     QTest::newRow("with headless") << QStringList{"--export-servers", "a.csv", "--headless"} << 2 << "neznámy argument";
-    QTest::newRow("a second file") << QStringList{"--export-servers", "a.csv", "b.csv"} << 2 << "nečakaný argument „b.csv“";
+    QTest::newRow("a second file") << QStringList{"--export-servers", "a.csv", "b.csv"} << 2
+                                   << "nečakaný argument „b.csv“";
     QTest::newRow("no table yet") << QStringList{"--export-servers", "a.csv"} << 1 << "neexistuje";
-    QTest::newRow("endless device") << QStringList{"--import-servers", "/dev/zero"} << 1 << "/dev/zero nie je obyčajný súbor";
+    QTest::newRow("endless device") << QStringList{"--import-servers", "/dev/zero"} << 1
+                                    << "/dev/zero nie je obyčajný súbor";
 }
 
 void TestServerListCommand::throughMain()
@@ -298,8 +308,10 @@ void TestServerListCommand::throughMainUsesTheMonitorsDataFolder()
         if (std::system("unshare -m true >/dev/null 2>&1") != 0)
             QSKIP("no mount namespace here");
         runProgram({"--version"});   // puts the program in place
-        wrapper = QStringLiteral("exec unshare -m /bin/sh -c 'mount --bind -o ro \"%1\" \"%1\" && exec \"$0\" \"$@\"' \"$0\" \"$@\"")
-                      .arg(programFolder());
+        wrapper =
+            QStringLiteral(
+                "exec unshare -m /bin/sh -c 'mount --bind -o ro \"%1\" \"%1\" && exec \"$0\" \"$@\"' \"$0\" \"$@\"")
+                .arg(programFolder());
     }
     const QString csv = m_dir->filePath("in.csv");
     QFile file(csv);
@@ -368,7 +380,8 @@ void TestServerListCommand::importOntoAFullDiskAddsNothing()
     const Result imported = runProgram({"--import-servers", csv}, wrapper);
     QCOMPARE(imported.code, 1);
     QVERIFY2(imported.err.contains(QStringLiteral("Servery sa nepridali.")), qPrintable(imported.err));
-    QVERIFY2(imported.err.contains(QStringLiteral("disk je plný. Tabuľka zostala, ako bola.")), qPrintable(imported.err));
+    QVERIFY2(imported.err.contains(QStringLiteral("disk je plný. Tabuľka zostala, ako bola.")),
+             qPrintable(imported.err));
     QCOMPARE(fileBytes(after), before);
 }
 

@@ -1,14 +1,14 @@
 #include "monitor/checks/checktable.h"
-#include "tests/support/serverrecords.h"
-#include "tests/support/filebytes.h"
-#include "monitor/shell/messageboxes.h"
-#include "tests/support/scriptedboxes.h"
-#include "monitor/shell/serveroptionsdialog.h"
 #include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
-#include "tests/servicepeers.h"
-#include "tests/support/testfolder.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/serveroptionsdialog.h"
 #include "monitor/walk/networkcheckrunner.h"
+#include "tests/servicepeers.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/scriptedboxes.h"
+#include "tests/support/serverrecords.h"
+#include "tests/support/servertables.h"
+#include "tests/support/testfolder.h"
 
 #include <QtTest>
 
@@ -30,7 +30,7 @@ QString shownPin(const QSslCertificate &certificate)
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
-} // namespace
+}   // namespace
 
 class TestServerOptionsDialog : public QObject
 {
@@ -99,22 +99,34 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst_data()
 {
     QTest::addColumn<QString>("service");   // the row asked
     QTest::addColumn<QString>("peer");
-    QTest::addColumn<QString>("mode");      // the row's mode, as stored
-    QTest::addColumn<bool>("yes");          // the user's answer
-    QTest::addColumn<QString>("said");      // in the box shown
+    QTest::addColumn<QString>("mode");   // the row's mode, as stored
+    QTest::addColumn<bool>("yes");   // the user's answer
+    QTest::addColumn<QString>("said");   // in the box shown
     QTest::addColumn<bool>("pinned");
-    QTest::addColumn<QString>("cert");      // the server's certificate (tls_peers.py)
+    QTest::addColumn<QString>("cert");   // the server's certificate (tls_peers.py)
 
-    const QString passes = QStringLiteral("Certifikát nie je overený: podpísaný sám sebou. Ak mu budete dôverovať, kontrola ho prijme.");
-    QTest::newRow("https self-signed, trusted") << "HTTP" << "https" << "I" << true << passes << true << "self";
-    QTest::newRow("https self-signed, not trusted") << "HTTP" << "https" << "I" << false << passes << false << "self";
+    const QString passes = QStringLiteral(
+        "Certifikát nie je overený: podpísaný sám sebou. Ak mu budete dôverovať, kontrola ho prijme.");
+    QTest::newRow("https self-signed, trusted") << "HTTP"
+                                                << "https"
+                                                << "I" << true << passes << true << "self";
+    QTest::newRow("https self-signed, not trusted") << "HTTP"
+                                                    << "https"
+                                                    << "I" << false << passes << false << "self";
     // Its issuer is unknown here as well, but a pin does not excuse the date.
     QTest::newRow("https expired, trusted")
-        << "HTTP" << "https" << "I" << true
+        << "HTTP"
+        << "https"
+        << "I" << true
         << QStringLiteral("Certifikát nie je overený: vypršala platnosť. Ani s odtlačkom ho kontrola neprijme.") << true
         << "expired";
-    QTest::newRow("smtps self-signed, trusted") << "SMTP" << "smtps" << "I" << true << "Vydaný pre: localhost" << true << "self";
-    QTest::newRow("smtp without starttls") << "SMTP" << "smtp" << "R" << true << "error: Server 127.0.0.1 neposlal certifikát" << false << "self";
+    QTest::newRow("smtps self-signed, trusted") << "SMTP"
+                                                << "smtps"
+                                                << "I" << true << "Vydaný pre: localhost" << true << "self";
+    QTest::newRow("smtp without starttls")
+        << "SMTP"
+        << "smtp"
+        << "R" << true << "error: Server 127.0.0.1 neposlal certifikát" << false << "self";
 }
 
 // "Načítať" runs the check without the pin; the certificate the server presented is shown and
@@ -155,7 +167,8 @@ void TestServerOptionsDialog::fetchShowsTheCertificateFirst()
     QCOMPARE(pin->text(), pinned ? shownPin(self) : QString());
     QTRY_VERIFY(fetch->isEnabled());
     const ServerRecord chosen = dialog.entry();
-    const QString stored = pinned ? QString::fromLatin1(self.digest(QCryptographicHash::Sha256).toHex().toUpper()) : QString();
+    const QString stored = pinned ? QString::fromLatin1(self.digest(QCryptographicHash::Sha256).toHex().toUpper())
+                                  : QString();
     QCOMPARE(service == "SMTP" ? chosen.value("SMTPCERT") : chosen.value("HTTPCERT"), stored);
 }
 
@@ -196,7 +209,8 @@ void TestServerOptionsDialog::tableGetsFieldsOnlyForAnOption()
         QCOMPARE(fileBytes(table->filePath()).mid(32), before.mid(32));
         return;
     }
-    QCOMPARE(m_boxes.shown, QStringList("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore " + copy));
+    QCOMPARE(m_boxes.shown,
+             QStringList("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore " + copy));
     QCOMPARE(fileBytes(copy), before);
     QCOMPARE(table->storedRecord(1).value("HTTPTLS"), QStringLiteral("I"));
     QVERIFY(!hasOptions(table->storedRecord(0)));
@@ -230,9 +244,11 @@ void TestServerOptionsDialog::storedTlsCodeIsShownAsItIs_data()
 {
     QTest::addColumn<QString>("stored");   // SMTPTLS as another program wrote it
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("taken");       // OK takes it as it is
-    QTest::newRow("R") << "R" << "STARTTLS povinne" << true;
-    QTest::newRow("r, as R") << "r" << "STARTTLS povinne" << true;
+    QTest::addColumn<bool>("taken");   // OK takes it as it is
+    QTest::newRow("R") << "R"
+                       << "STARTTLS povinne" << true;
+    QTest::newRow("r, as R") << "r"
+                             << "STARTTLS povinne" << true;
     QTest::newRow("X") << "X" << QStringLiteral("SMTPTLS: neznáma hodnota „X“") << false;
     QTest::newRow("ri") << "ri" << QStringLiteral("SMTPTLS: neznáma hodnota „ri“") << false;
 }

@@ -1,12 +1,12 @@
-#include "monitor/checks/checktable.h"
 #include "common/storedvalues.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
 #include "monitor/shell/ipaddressfield.h"
 #include "monitor/shell/messageboxes.h"
-#include "tests/support/scriptedboxes.h"
 #include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
 #include "monitor/shell/switchbox.h"
+#include "tests/support/scriptedboxes.h"
+#include "tests/support/servertables.h"
 #include "tests/support/testfolder.h"
 
 #include <QClipboard>
@@ -57,7 +57,7 @@ std::optional<QStringList> readByDbfdump(const QString &path)
     return records;
 }
 
-} // namespace
+}   // namespace
 
 class TestServerPage : public QObject
 {
@@ -140,11 +140,13 @@ void TestServerPage::newRecordShowsItsDefaults()
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
 
     QCOMPARE(m_page->enabledSwitch->checkState(), Qt::Checked);
-    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")}) {
+    for (SwitchBox *box :
+         {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")}) {
         QVERIFY(box->isVisible());
         QCOMPARE(box->checkState(), Qt::Unchecked);
     }
-    for (QLineEdit *edit : {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS"), m_page->editOf("POPNAME"), m_page->editOf("POPPASS")}) {
+    for (QLineEdit *edit :
+         {m_page->editOf("FTPNAME"), m_page->editOf("FTPPASS"), m_page->editOf("POPNAME"), m_page->editOf("POPPASS")}) {
         QVERIFY(!edit->isEnabled());
         QCOMPARE(baseOf(edit), silver);
     }
@@ -155,8 +157,8 @@ void TestServerPage::newRecordShowsItsDefaults()
     type(m_page->addressEdit, QStringLiteral("10.0.0.7"));
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const QByteArray record = fileBytes().mid(353, 126);
-    QCOMPARE(record, QByteArray(" 10.0.0.7") + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN"
-                         + QByteArray(40, ' '));
+    QCOMPARE(record,
+             QByteArray(" 10.0.0.7") + QByteArray(32, ' ') + "YNN" + QByteArray(40, ' ') + "NN" + QByteArray(40, ' '));
     QVERIFY(!m_page->navigatorButton(ServerPage::NavigateButton::Post)->isEnabled());
 }
 
@@ -169,17 +171,49 @@ void TestServerPage::saveChecks_data()
     QTest::addColumn<bool>("pop");
     QTest::addColumn<QString>("popName");
     QTest::addColumn<QString>("popPass");
-    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<QString>("message");   // empty: saved
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("no address") << "" << false << "" << "" << false << "" << "" << "IP adresa je povinná položka !!!" << "IP";
-    QTest::newRow("blank address passes") << "   " << false << "" << "" << false << "" << "" << "" << "";
-    QTest::newRow("ftp without name") << "h" << true << "" << "p" << false << "" << "" << "Prihlasovacie meno FTP je povinná položka !!!" << "FTPNAME";
-    QTest::newRow("ftp without password") << "h" << true << "u" << "" << false << "" << "" << "Prihlasovacie heslo FTP je povinná položka !!!" << "FTPPASS";
-    QTest::newRow("pop without account") << "h" << false << "" << "" << true << "" << "x" << "Názov konta POP3 je povinná položka !!!" << "POPNAME";
-    QTest::newRow("pop without password") << "h" << false << "" << "" << true << "a" << "" << "Heslo POP3 je povinná položka !!!" << "POPPASS";
-    QTest::newRow("address first") << "" << true << "" << "" << true << "" << "" << "IP adresa je povinná položka !!!" << "IP";
-    QTest::newRow("all filled") << "mail.example" << true << "u" << "p" << true << "a" << "b" << "" << "";
+    QTest::newRow("no address") << "" << false << ""
+                                << "" << false << ""
+                                << ""
+                                << "IP adresa je povinná položka !!!"
+                                << "IP";
+    QTest::newRow("blank address passes") << "   " << false << ""
+                                          << "" << false << ""
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("ftp without name") << "h" << true << ""
+                                      << "p" << false << ""
+                                      << ""
+                                      << "Prihlasovacie meno FTP je povinná položka !!!"
+                                      << "FTPNAME";
+    QTest::newRow("ftp without password") << "h" << true << "u"
+                                          << "" << false << ""
+                                          << ""
+                                          << "Prihlasovacie heslo FTP je povinná položka !!!"
+                                          << "FTPPASS";
+    QTest::newRow("pop without account") << "h" << false << ""
+                                         << "" << true << ""
+                                         << "x"
+                                         << "Názov konta POP3 je povinná položka !!!"
+                                         << "POPNAME";
+    QTest::newRow("pop without password") << "h" << false << ""
+                                          << "" << true << "a"
+                                          << ""
+                                          << "Heslo POP3 je povinná položka !!!"
+                                          << "POPPASS";
+    QTest::newRow("address first") << "" << true << ""
+                                   << "" << true << ""
+                                   << ""
+                                   << "IP adresa je povinná položka !!!"
+                                   << "IP";
+    QTest::newRow("all filled") << "mail.example" << true << "u"
+                                << "p" << true << "a"
+                                << "b"
+                                << ""
+                                << "";
 }
 
 void TestServerPage::saveChecks()
@@ -201,8 +235,10 @@ void TestServerPage::saveChecks()
     if (pop)
         m_page->switchOf("POP")->click();
     // Type over what the FTP rule filled in.
-    for (auto [edit, text] : {std::pair{m_page->editOf("FTPNAME"), ftpName}, {m_page->editOf("FTPPASS"), ftpPass},
-                              {m_page->editOf("POPNAME"), popName}, {m_page->editOf("POPPASS"), popPass}}) {
+    for (auto [edit, text] : {std::pair{m_page->editOf("FTPNAME"), ftpName},
+                              {m_page->editOf("FTPPASS"), ftpPass},
+                              {m_page->editOf("POPNAME"), popName},
+                              {m_page->editOf("POPPASS"), popPass}}) {
         if (!edit->isEnabled())
             continue;
         edit->selectAll();
@@ -270,9 +306,10 @@ void TestServerPage::pingSwitchHidesServicesAndKeepsLetters()
 {
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Insert));
     type(m_page->addressEdit, QStringLiteral("web.example"));
-    m_page->switchOf("HTTP")->click(); // HTTP on
-    m_page->enabledSwitch->click(); // PING off
-    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
+    m_page->switchOf("HTTP")->click();   // HTTP on
+    m_page->enabledSwitch->click();   // PING off
+    for (SwitchBox *box :
+         {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
     QVERIFY(m_page->pressNavigator(ServerPage::NavigateButton::Post));
     const int recNo = m_table->currentRecord();
@@ -311,7 +348,7 @@ void TestServerPage::ruleWhileBrowsingOnlyShows()
     const int ftpRecord = m_table->currentRecord();
     m_table->first();
 
-    m_table->next(); // as the walk moves the cursor
+    m_table->next();   // as the walk moves the cursor
     QCOMPARE(m_page->editOf("FTPNAME")->text(), QStringLiteral("anonymous"));
     QCOMPARE(m_table->value(QStringLiteral("FTPNAME")), QString());
     QCOMPARE(m_table->value(QStringLiteral("FTPPASS")), QString());
@@ -345,7 +382,8 @@ void TestServerPage::pingOffHidesServicesWhenShown()
     m_page->show();
     m_page->FormShow();
     QCOMPARE(m_page->enabledSwitch->checkState(), Qt::Unchecked);
-    for (SwitchBox *box : {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
+    for (SwitchBox *box :
+         {m_page->switchOf("HTTP"), m_page->switchOf("FTP"), m_page->switchOf("SMTP"), m_page->switchOf("POP")})
         QVERIFY(!box->isVisible());
 }
 
@@ -426,7 +464,8 @@ void TestServerPage::closedTableShowsErrorOnFirstShow()
 
     // The record boxes take no keys while there is no table: no error box per keystroke.
     m_boxes.shown.clear();
-    for (QWidget *box : std::initializer_list<QWidget *>{m_page->addressEdit, m_page->enabledSwitch, m_page->editOf("FTPNAME")})
+    for (QWidget *box :
+         std::initializer_list<QWidget *>{m_page->addressEdit, m_page->enabledSwitch, m_page->editOf("FTPNAME")})
         QVERIFY(!box->isEnabled());
     QTest::keyClicks(m_page->addressEdit, QStringLiteral("10.0.0.7"));
     QVERIFY(m_boxes.shown.isEmpty());
@@ -444,20 +483,27 @@ void TestServerPage::ipv6AddressChecks_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("message");   // empty: saved
 
-    QTest::newRow("off: an IPv6 address") << false << "fe80::1"
-        << QStringLiteral("IP: „fe80::1“ nie je adresa IPv4 ani názov počítača");
+    QTest::newRow("off: an IPv6 address")
+        << false << "fe80::1" << QStringLiteral("IP: „fe80::1“ nie je adresa IPv4 ani názov počítača");
     QTest::newRow("off: a blank inside") << false << "server 1"
-        << QStringLiteral("IP: „server 1“ nie je adresa IPv4 ani názov počítača");
-    QTest::newRow("off: a name") << false << "mail.example" << "";
+                                         << QStringLiteral("IP: „server 1“ nie je adresa IPv4 ani názov počítača");
+    QTest::newRow("off: a name") << false << "mail.example"
+                                 << "";
     QTest::newRow("on: link-local without a zone") << true << "fe80::1"
-        << "IP: Adresa 'fe80::1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide (napr. fe80::1%eth0).";
+                                                   << "IP: Adresa 'fe80::1' je lokálna pre linku: napíšte za ňu aj "
+                                                      "rozhranie, cez ktoré sa k nej ide (napr. fe80::1%eth0).";
     QTest::newRow("on: unknown zone") << true << "fe80::1%nosuch0"
-        << "IP: Adresa 'fe80::1%nosuch0' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového rozhrania "
-           "(napr. fe80::1%eth0).";
-    QTest::newRow("on: link-local with its zone") << true << "fe80::1%lo" << "";
-    QTest::newRow("on: global") << true << "2001:db8::1" << "";
-    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo" << "";
-    QTest::newRow("on: names as ever") << true << "mail.example" << "";
+                                      << "IP: Adresa 'fe80::1%nosuch0' má zónu, ktorú tento počítač nepozná: za % musí "
+                                         "byť meno jeho sieťového rozhrania "
+                                         "(napr. fe80::1%eth0).";
+    QTest::newRow("on: link-local with its zone") << true << "fe80::1%lo"
+                                                  << "";
+    QTest::newRow("on: global") << true << "2001:db8::1"
+                                << "";
+    QTest::newRow("on: global with an interface's name") << true << "2001:db8::1%lo"
+                                                         << "";
+    QTest::newRow("on: names as ever") << true << "mail.example"
+                                       << "";
 }
 
 void TestServerPage::ipv6AddressChecks()

@@ -1,12 +1,12 @@
-#include "monitor/checks/checkrun.h"
-#include "tests/support/serverrecords.h"
-#include "monitor/checks/checktable.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
+#include "monitor/checks/checkrun.h"
+#include "monitor/checks/checktable.h"
 #include "monitor/checks/lineexchange.h"
 #include "monitor/checks/replykinds.h"
 #include "monitor/data/serverrecord.h"
 #include "tests/servicepeers.h"
+#include "tests/support/serverrecords.h"
 
 #include <QtTest>
 
@@ -32,9 +32,18 @@ const ServiceCheck &checkOf(const QString &check)
     return *found;
 }
 
-QString started(const QString &check) { return QStringLiteral("++++++++++%1++++++++++").arg(label(check)); }
-QString connected(const QString &check) { return label(check) + " - pripojenie OK"; }
-QString failed(const QString &check) { return label(check) + " - nie je odpoved !!!"; }
+QString started(const QString &check)
+{
+    return QStringLiteral("++++++++++%1++++++++++").arg(label(check));
+}
+QString connected(const QString &check)
+{
+    return label(check) + " - pripojenie OK";
+}
+QString failed(const QString &check)
+{
+    return label(check) + " - nie je odpoved !!!";
+}
 
 // The lines of one check: started, then "c" (connected) and/or "f" (failed) as given.
 QStringList lines(const QString &check, const QString &outcome)
@@ -116,7 +125,7 @@ QString verdictText(const ReplyVerdict &verdict)
     return QStringLiteral("refused, ") + verdict.why;
 }
 
-} // namespace
+}   // namespace
 
 class TestServiceChecks : public QObject
 {
@@ -231,14 +240,29 @@ void TestServiceChecks::tableListsTheChecksInWalkOrder_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QStringList>("texts");   // start, connected, failure
 
-    QTest::newRow("HTTP") << 0 << "HTTP" << "HTTP" << 80 << "HTTP" << "" << ""
-                          << QStringList{"++++++++++HTTP++++++++++", "HTTP - pripojenie OK", "HTTP - nie je odpoved !!!"};
-    QTest::newRow("FTP") << 1 << "FTP" << "FTP" << 21 << "FTP" << "fu" << "fp"
+    QTest::newRow("HTTP") << 0 << "HTTP"
+                          << "HTTP" << 80 << "HTTP"
+                          << ""
+                          << ""
+                          << QStringList{"++++++++++HTTP++++++++++", "HTTP - pripojenie OK",
+                                         "HTTP - nie je odpoved !!!"};
+    QTest::newRow("FTP") << 1 << "FTP"
+                         << "FTP" << 21 << "FTP"
+                         << "fu"
+                         << "fp"
                          << QStringList{"++++++++++FTP++++++++++", "FTP - pripojenie OK", "FTP - nie je odpoved !!!"};
-    QTest::newRow("SMTP") << 2 << "SMTP" << "SMTP" << 25 << "SMTP" << "" << ""
-                          << QStringList{"++++++++++SMTP++++++++++", "SMTP - pripojenie OK", "SMTP - nie je odpoved !!!"};
-    QTest::newRow("POP3") << 3 << "POP3" << "POP" << 110 << "POP" << "pu" << "pp"
-                          << QStringList{"++++++++++POP3++++++++++", "POP3 - pripojenie OK", "POP3 - nie je odpoved !!!"};
+    QTest::newRow("SMTP") << 2 << "SMTP"
+                          << "SMTP" << 25 << "SMTP"
+                          << ""
+                          << ""
+                          << QStringList{"++++++++++SMTP++++++++++", "SMTP - pripojenie OK",
+                                         "SMTP - nie je odpoved !!!"};
+    QTest::newRow("POP3") << 3 << "POP3"
+                          << "POP" << 110 << "POP"
+                          << "pu"
+                          << "pp"
+                          << QStringList{"++++++++++POP3++++++++++", "POP3 - pripojenie OK",
+                                         "POP3 - nie je odpoved !!!"};
 }
 
 void TestServiceChecks::tableListsTheChecksInWalkOrder()
@@ -325,7 +349,7 @@ void TestServiceChecks::replyReaders()
     QFETCH(QByteArrayList, replyLines);
     QFETCH(QStringList, verdicts);
     const ReplyReader read = reader == "numbered" ? &ReplyKinds::numberedReply
-                             : reader == "status" ? &ReplyKinds::statusReply
+        : reader == "status"                      ? &ReplyKinds::statusReply
                                                   : &ReplyKinds::statusListReply;
     QByteArray state;
     QStringList seen;
@@ -343,62 +367,87 @@ void TestServiceChecks::scriptedExchanges_data()
     QTest::addColumn<QByteArrayList>("replies");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("outcome");         // c: connected line, f: failure line
-    QTest::addColumn<QByteArrayList>("wire");     // the lines the peer received
+    QTest::addColumn<QString>("outcome");   // c: connected line, f: failure line
+    QTest::addColumn<QByteArrayList>("wire");   // the lines the peer received
 
     using L = QByteArrayList;
     const QByteArray ftpReady = "220 FTP ready\r\n";
-    QTest::newRow("http: connect and close, no request")
-        << "http" << QByteArray() << L{} << "" << "" << "c" << L{};
+    QTest::newRow("http: connect and close, no request") << "http" << QByteArray() << L{} << ""
+                                                         << ""
+                                                         << "c" << L{};
     QTest::newRow("ftp: multi-line greeting, password asked")
         << "ftp" << QByteArray("220-Welcome\r\n220-230 is not the end\r\n220 ready\r\n")
         << L{"331 Password required\r\n", "230 Logged in\r\n", "200 Type set to I\r\n", "215 UNIX Type: L8\r\n"}
-        << "anna" << "tajne" << "c" << L{"user anna", "pass tajne", "type I", "syst"};
+        << "anna"
+        << "tajne"
+        << "c" << L{"user anna", "pass tajne", "type I", "syst"};
     QTest::newRow("ftp: replies split across packets, bare LF, code-only last line")
         << "ftp" << QByteArray("2<split>20-first\r<split>\n220<split>\r\n")
-        << L{"2<split>30 in\n", "200<split> ok\r\n", "500 unknown command\r\n"}
-        << "anna" << "" << "c" << L{"user anna", "type I", "syst"};
-    QTest::newRow("ftp: syst answered 200")
-        << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "200 ok\r\n"} << "u" << "p" << "c"
-        << L{"user u", "type I", "syst"};
-    QTest::newRow("ftp: wrong password")
-        << "ftp" << ftpReady << L{"331 pw\r\n", "530 Login incorrect\r\n"} << "anna" << "zle" << "cf"
-        << L{"user anna", "pass zle"};
-    QTest::newRow("ftp: user rejected")
-        << "ftp" << ftpReady << L{"530 Not allowed\r\n"} << "jozo" << "x" << "cf" << L{"user jozo"};
-    QTest::newRow("ftp: binary type refused")
-        << "ftp" << ftpReady << L{"230 in\r\n", "504 no\r\n"} << "u" << "p" << "cf" << L{"user u", "type I"};
-    QTest::newRow("ftp: syst answered 502")
-        << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "502 no\r\n"} << "u" << "p" << "cf"
-        << L{"user u", "type I", "syst"};
-    QTest::newRow("ftp: greeting 120") << "ftp" << QByteArray("120 later\r\n") << L{} << "u" << "p" << "cf" << L{};
-    QTest::newRow("ftp: greeting without a code") << "ftp" << QByteArray("hello\r\n") << L{} << "u" << "p" << "cf" << L{};
-    QTest::newRow("ftp: closed right after accepting") << "ftp" << QByteArray("<close>") << L{} << "u" << "p" << "cf" << L{};
+        << L{"2<split>30 in\n", "200<split> ok\r\n", "500 unknown command\r\n"} << "anna"
+        << ""
+        << "c" << L{"user anna", "type I", "syst"};
+    QTest::newRow("ftp: syst answered 200") << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "200 ok\r\n"} << "u"
+                                            << "p"
+                                            << "c" << L{"user u", "type I", "syst"};
+    QTest::newRow("ftp: wrong password") << "ftp" << ftpReady << L{"331 pw\r\n", "530 Login incorrect\r\n"} << "anna"
+                                         << "zle"
+                                         << "cf" << L{"user anna", "pass zle"};
+    QTest::newRow("ftp: user rejected") << "ftp" << ftpReady << L{"530 Not allowed\r\n"} << "jozo"
+                                        << "x"
+                                        << "cf" << L{"user jozo"};
+    QTest::newRow("ftp: binary type refused") << "ftp" << ftpReady << L{"230 in\r\n", "504 no\r\n"} << "u"
+                                              << "p"
+                                              << "cf" << L{"user u", "type I"};
+    QTest::newRow("ftp: syst answered 502") << "ftp" << ftpReady << L{"230 in\r\n", "200 ok\r\n", "502 no\r\n"} << "u"
+                                            << "p"
+                                            << "cf" << L{"user u", "type I", "syst"};
+    QTest::newRow("ftp: greeting 120") << "ftp" << QByteArray("120 later\r\n") << L{} << "u"
+                                       << "p"
+                                       << "cf" << L{};
+    QTest::newRow("ftp: greeting without a code") << "ftp" << QByteArray("hello\r\n") << L{} << "u"
+                                                  << "p"
+                                                  << "cf" << L{};
+    QTest::newRow("ftp: closed right after accepting") << "ftp" << QByteArray("<close>") << L{} << "u"
+                                                       << "p"
+                                                       << "cf" << L{};
     QTest::newRow("ftp: closed inside a multi-line reply")
-        << "ftp" << QByteArray("220-one\r\n<split><close>") << L{} << "u" << "p" << "cf" << L{};
+        << "ftp" << QByteArray("220-one\r\n<split><close>") << L{} << "u"
+        << "p"
+        << "cf" << L{};
 
-    QTest::newRow("smtp: greeting, HELO, QUIT")
-        << "smtp" << QByteArray("220-mx.example ESMTP\r\n220 welcome\r\n") << L{"250 mx.example\r\n", "221 bye\r\n"}
-        << "" << "" << "c" << L{"HELO localhost", "QUIT"};
-    QTest::newRow("smtp: greeting 421") << "smtp" << QByteArray("421 busy\r\n") << L{} << "" << "" << "f" << L{};
-    QTest::newRow("smtp: HELO refused")
-        << "smtp" << QByteArray("220 mx\r\n") << L{"550 go away\r\n"} << "" << "" << "f" << L{"HELO localhost"};
-    QTest::newRow("smtp: HELO answered 354")
-        << "smtp" << QByteArray("220 mx\r\n") << L{"354 odd\r\n"} << "" << "" << "f" << L{"HELO localhost"};
+    QTest::newRow("smtp: greeting, HELO, QUIT") << "smtp" << QByteArray("220-mx.example ESMTP\r\n220 welcome\r\n")
+                                                << L{"250 mx.example\r\n", "221 bye\r\n"} << ""
+                                                << ""
+                                                << "c" << L{"HELO localhost", "QUIT"};
+    QTest::newRow("smtp: greeting 421") << "smtp" << QByteArray("421 busy\r\n") << L{} << ""
+                                        << ""
+                                        << "f" << L{};
+    QTest::newRow("smtp: HELO refused") << "smtp" << QByteArray("220 mx\r\n") << L{"550 go away\r\n"} << ""
+                                        << ""
+                                        << "f" << L{"HELO localhost"};
+    QTest::newRow("smtp: HELO answered 354") << "smtp" << QByteArray("220 mx\r\n") << L{"354 odd\r\n"} << ""
+                                             << ""
+                                             << "f" << L{"HELO localhost"};
     QTest::newRow("smtp: QUIT refused after a good HELO")
-        << "smtp" << QByteArray("220 mx\r\n") << L{"250 ok\r\n", "500 what\r\n"} << "" << "" << "cf"
-        << L{"HELO localhost", "QUIT"};
+        << "smtp" << QByteArray("220 mx\r\n") << L{"250 ok\r\n", "500 what\r\n"} << ""
+        << ""
+        << "cf" << L{"HELO localhost", "QUIT"};
 
     QTest::newRow("pop: USER, PASS, Quit")
-        << "pop" << QByteArray("+OK POP3 ready\r\n") << L{"+OK\r\n", "+OK logged in\r\n"} << "marek" << "heslo" << "c"
-        << L{"USER marek", "PASS heslo", "Quit"};
+        << "pop" << QByteArray("+OK POP3 ready\r\n") << L{"+OK\r\n", "+OK logged in\r\n"} << "marek"
+        << "heslo"
+        << "c" << L{"USER marek", "PASS heslo", "Quit"};
     QTest::newRow("pop: -ERR after USER")
-        << "pop" << QByteArray("+OK ready\r\n") << L{"-ERR no such user\r\n"} << "marek" << "heslo" << "cf"
-        << L{"USER marek"};
+        << "pop" << QByteArray("+OK ready\r\n") << L{"-ERR no such user\r\n"} << "marek"
+        << "heslo"
+        << "cf" << L{"USER marek"};
     QTest::newRow("pop: -ERR after PASS")
-        << "pop" << QByteArray("+OK ready\r\n") << L{"+OK\r\n", "-ERR bad\r\n"} << "marek" << "zle" << "cf"
-        << L{"USER marek", "PASS zle"};
-    QTest::newRow("pop: greeting -ERR") << "pop" << QByteArray("-ERR full\r\n") << L{} << "m" << "h" << "cf" << L{};
+        << "pop" << QByteArray("+OK ready\r\n") << L{"+OK\r\n", "-ERR bad\r\n"} << "marek"
+        << "zle"
+        << "cf" << L{"USER marek", "PASS zle"};
+    QTest::newRow("pop: greeting -ERR") << "pop" << QByteArray("-ERR full\r\n") << L{} << "m"
+                                        << "h"
+                                        << "cf" << L{};
 }
 
 void TestServiceChecks::scriptedExchanges()
@@ -427,20 +476,26 @@ void TestServiceChecks::scriptedExchanges()
 void TestServiceChecks::unknownTlsCodeFailsTheCheck_data()
 {
     QTest::addColumn<QString>("check");
-    QTest::addColumn<QString>("code");          // the TLS field as another program stored it
-    QTest::addColumn<QStringList>("said");      // after the start line
+    QTest::addColumn<QString>("code");   // the TLS field as another program stored it
+    QTest::addColumn<QStringList>("said");   // after the start line
     QTest::addColumn<QByteArrayList>("wire");   // what the peer received
 
     using L = QByteArrayList;
     const QStringList required{connected("smtp"), failed("smtp")};
-    QTest::newRow("smtp R") << "smtp" << "R" << required << L{"EHLO localhost"};
-    QTest::newRow("smtp r, as R") << "smtp" << "r" << required << L{"EHLO localhost"};
-    QTest::newRow("smtp X") << "smtp" << "X" << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „X“"), failed("smtp")}
+    QTest::newRow("smtp R") << "smtp"
+                            << "R" << required << L{"EHLO localhost"};
+    QTest::newRow("smtp r, as R") << "smtp"
+                                  << "r" << required << L{"EHLO localhost"};
+    QTest::newRow("smtp X") << "smtp"
+                            << "X" << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „X“"), failed("smtp")}
                             << L{};
-    QTest::newRow("smtp ri") << "smtp" << "ri"
-                             << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „ri“"), failed("smtp")} << L{};
+    QTest::newRow("smtp ri") << "smtp"
+                             << "ri"
+                             << QStringList{QStringLiteral("SMTP - SMTPTLS: neznáma hodnota „ri“"), failed("smtp")}
+                             << L{};
     QTest::newRow("http o, a mode http has not")
-        << "http" << "o" << QStringList{QStringLiteral("HTTP - HTTPTLS: neznáma hodnota „o“"), failed("http")} << L{};
+        << "http"
+        << "o" << QStringList{QStringLiteral("HTTP - HTTPTLS: neznáma hodnota „o“"), failed("http")} << L{};
 }
 
 // A code in lower case is its mode; any other code fails the check, named in its line, and
@@ -534,9 +589,11 @@ void TestServiceChecks::waitsAreBounded_data()
 
     using M = ScriptedPeer::Mode;
     QTest::newRow("ftp: accepts, never answers") << "ftp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "cf";
-    QTest::newRow("smtp: accepts, never answers") << "smtp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "f";
+    QTest::newRow("smtp: accepts, never answers")
+        << "smtp" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "f";
     QTest::newRow("pop: accepts, never answers") << "pop" << M::Silent << QByteArray() << QByteArrayList{} << 0 << "cf";
-    QTest::newRow("smtp: drips a byte every 100 ms") << "smtp" << M::Drip << QByteArray() << QByteArrayList{} << 0 << "f";
+    QTest::newRow("smtp: drips a byte every 100 ms")
+        << "smtp" << M::Drip << QByteArray() << QByteArrayList{} << 0 << "f";
     // Each reply well inside its bound, the exchange as a whole not.
     QTest::newRow("ftp: every reply 600 ms late")
         << "ftp" << M::Scripted << QByteArray("220 ready\r\n")
@@ -586,9 +643,12 @@ void TestServiceChecks::handshakeIsBounded_data()
 {
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("https") << "http" << "f";
-    QTest::newRow("smtps") << "smtp" << "f";
-    QTest::newRow("pop3s") << "pop" << "f";   // connected once the handshake is done
+    QTest::newRow("https") << "http"
+                           << "f";
+    QTest::newRow("smtps") << "smtp"
+                           << "f";
+    QTest::newRow("pop3s") << "pop"
+                           << "f";   // connected once the handshake is done
 }
 
 void TestServiceChecks::handshakeIsBounded()
@@ -650,7 +710,8 @@ void TestServiceChecks::slowStepsPassDribbleIsCut()
     if (mode == ScriptedPeer::Mode::DripLines) {
         // Cut by the whole bound, not by the bound of one wait; the time counts from start().
         const qint64 whole = std::chrono::milliseconds(Whole).count();
-        QVERIFY2(m_run->result().elapsedMs >= whole - 100, qPrintable(QStringLiteral("%1 ms").arg(m_run->result().elapsedMs)));
+        QVERIFY2(m_run->result().elapsedMs >= whole - 100,
+                 qPrintable(QStringLiteral("%1 ms").arg(m_run->result().elapsedMs)));
         QVERIFY2(elapsed < whole + 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     }
 }
@@ -695,13 +756,37 @@ void TestServiceChecks::controlCharactersNeverReachTheWire_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QByteArrayList>("wire");
 
-    QTest::newRow("ftp user with CR LF") << "ftp" << "anna\r\nDELE report.txt" << "tajne" << "" << "cf" << QByteArrayList{};
-    QTest::newRow("ftp password with LF") << "ftp" << "anna" << "tajne\nSITE EXEC x" << "" << "cf" << QByteArrayList{"user anna"};
-    QTest::newRow("pop user with CR") << "pop" << "marek\rDELE 1" << "heslo" << "" << "cf" << QByteArrayList{};
-    QTest::newRow("pop password with NUL") << "pop" << "marek" << QString::fromLatin1("hes\0lo", 6) << "" << "cf" << QByteArrayList{"USER marek"};
-    QTest::newRow("pop password with DEL") << "pop" << "marek" << "hes\x7flo" << "" << "cf" << QByteArrayList{"USER marek"};
-    QTest::newRow("helo with CR LF") << "smtp" << "" << "" << "mon\r\nMAIL FROM:<x@y>" << "f" << QByteArrayList{};
-    QTest::newRow("helo with a C1 control") << "smtp" << "" << "" << QStringLiteral("mon\u0085x") << "f" << QByteArrayList{};
+    QTest::newRow("ftp user with CR LF") << "ftp"
+                                         << "anna\r\nDELE report.txt"
+                                         << "tajne"
+                                         << ""
+                                         << "cf" << QByteArrayList{};
+    QTest::newRow("ftp password with LF") << "ftp"
+                                          << "anna"
+                                          << "tajne\nSITE EXEC x"
+                                          << ""
+                                          << "cf" << QByteArrayList{"user anna"};
+    QTest::newRow("pop user with CR") << "pop"
+                                      << "marek\rDELE 1"
+                                      << "heslo"
+                                      << ""
+                                      << "cf" << QByteArrayList{};
+    QTest::newRow("pop password with NUL") << "pop"
+                                           << "marek" << QString::fromLatin1("hes\0lo", 6) << ""
+                                           << "cf" << QByteArrayList{"USER marek"};
+    QTest::newRow("pop password with DEL") << "pop"
+                                           << "marek"
+                                           << "hes\x7flo"
+                                           << ""
+                                           << "cf" << QByteArrayList{"USER marek"};
+    QTest::newRow("helo with CR LF") << "smtp"
+                                     << ""
+                                     << ""
+                                     << "mon\r\nMAIL FROM:<x@y>"
+                                     << "f" << QByteArrayList{};
+    QTest::newRow("helo with a C1 control") << "smtp"
+                                            << ""
+                                            << "" << QStringLiteral("mon\u0085x") << "f" << QByteArrayList{};
 }
 
 void TestServiceChecks::controlCharactersNeverReachTheWire()
@@ -716,7 +801,8 @@ void TestServiceChecks::controlCharactersNeverReachTheWire()
     // A peer that would take anything.
     ScriptedPeer peer;
     peer.greeting = check == "pop" ? "+OK ready\r\n" : "220 ready\r\n";
-    peer.replies = check == "pop" ? QByteArrayList(5, "+OK\r\n") : QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 x\r\n"};
+    peer.replies = check == "pop" ? QByteArrayList(5, "+OK\r\n")
+                                  : QByteArrayList{"331 pw\r\n", "230 in\r\n", "200 ok\r\n", "215 x\r\n"};
     CheckRequest request = requestTo(peer.port(), user, password);
     if (!helo.isEmpty())
         request.heloName = helo;
@@ -741,7 +827,8 @@ void TestServiceChecks::checksRunSideBySide()
     std::vector<std::unique_ptr<CheckRun>> running;
     std::vector<QStringList> said(peers.size());
     bool queuedRan = false;
-    QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { queuedRan = true; }, Qt::QueuedConnection);
     for (size_t i = 0; i < peers.size(); ++i) {
         const QString check = checkNames.at(qsizetype(i));
         running.push_back(std::make_unique<CheckRun>(checkOf(check), requestTo(peers[i]->port(), "u", "p")));
@@ -841,10 +928,18 @@ void TestServiceChecks::realFtpServer_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("good login") << "anna" << "tajne" << "c";
-    QTest::newRow("wrong password") << "anna" << "zle" << "cf";
-    QTest::newRow("empty credentials") << "" << "" << "cf";
-    QTest::newRow("anonymous") << "anonymous" << "sentinex@localhost" << "c";
+    QTest::newRow("good login") << "anna"
+                                << "tajne"
+                                << "c";
+    QTest::newRow("wrong password") << "anna"
+                                    << "zle"
+                                    << "cf";
+    QTest::newRow("empty credentials") << ""
+                                       << ""
+                                       << "cf";
+    QTest::newRow("anonymous") << "anonymous"
+                               << "sentinex@localhost"
+                               << "c";
 }
 
 void TestServiceChecks::realFtpServer()

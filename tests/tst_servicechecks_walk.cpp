@@ -1,18 +1,18 @@
-#include "monitor/checks/checktable.h"
 #include "common/settingsstore.h"
-#include "tests/support/fakesettings.h"
-#include "monitor/metrics/metricsregistry.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/engine/monitorengine.h"
-#include "monitor/echo/ping.h"
-#include "tests/privatenetwork.h"
+#include "monitor/metrics/metricsregistry.h"
 #include "monitor/reports/reportlog.h"
-#include "monitor/data/servertable.h"
+#include "monitor/walk/networkcheckrunner.h"
+#include "tests/privatenetwork.h"
+#include "tests/servicepeers.h"
+#include "tests/support/fakesettings.h"
 #include "tests/support/recordingalert.h"
 #include "tests/support/servertables.h"
-#include "tests/servicepeers.h"
 #include "tests/support/testfolder.h"
-#include "monitor/walk/networkcheckrunner.h"
 
 #include <QtTest>
 
@@ -31,7 +31,7 @@ bool isCheckLine(const QString &line)
         || line.contains(QLatin1String(" - nie je odpoved !!!"));
 }
 
-} // namespace
+}   // namespace
 
 class TestServiceChecksWalk : public QObject
 {
@@ -73,8 +73,8 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
     const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
     const QList<QStringList> entries{
         {"127.0.0.9", "Y", "Y", "Y", "anna", "tajne", "Y", "Y", "marek", "heslo"},   // no echo reply
-        {"nohost.invalid", "Y", "Y", "Y", "jozo", "x", "Y", "Y", "jozo", "x"},      // no address
-        {"127.0.0.1", "Y", "N", "N", "jozo", "x", "N", "N", "jozo", "x"},           // no checks asked
+        {"nohost.invalid", "Y", "Y", "Y", "jozo", "x", "Y", "Y", "jozo", "x"},   // no address
+        {"127.0.0.1", "Y", "N", "N", "jozo", "x", "N", "N", "jozo", "x"},   // no checks asked
     };
     for (const QStringList &entry : entries) {
         table.insert();
@@ -102,16 +102,15 @@ void TestServiceChecksWalk::checksFollowThePingOfTheirOwnServer()
         return ReportLog::read(ReportLog::reportFileName(monitor.reportFolder(), host));
     };
     const QStringList checkLines{
-        "++++++++++HTTP++++++++++", "HTTP - pripojenie OK",
-        "++++++++++FTP++++++++++", "FTP - pripojenie OK",
-        "++++++++++SMTP++++++++++", "SMTP - nie je odpoved !!!",
-        "++++++++++POP3++++++++++", "POP3 - pripojenie OK",
+        "++++++++++HTTP++++++++++", "HTTP - pripojenie OK",      "++++++++++FTP++++++++++",  "FTP - pripojenie OK",
+        "++++++++++SMTP++++++++++", "SMTP - nie je odpoved !!!", "++++++++++POP3++++++++++", "POP3 - pripojenie OK",
     };
     // The ping got no reply, and the checks still ran, after it, against the same address.
     const QStringList first = report("127.0.0.9");
     QVERIFY2(first.size() > checkLines.size(), qPrintable(first.join('\n')));
-    QVERIFY2(first.at(first.size() - checkLines.size() - 1).startsWith(QStringLiteral("Adresa nedostupná: (127.0.0.9)")),
-             qPrintable(first.join('\n')));
+    QVERIFY2(
+        first.at(first.size() - checkLines.size() - 1).startsWith(QStringLiteral("Adresa nedostupná: (127.0.0.9)")),
+        qPrintable(first.join('\n')));
     QCOMPARE(first.mid(first.size() - checkLines.size()), checkLines);
     QCOMPARE(alert.services, QStringList{"127.0.0.9 SMTP"});
     QCOMPARE(ftp.received, QByteArrayList({"user anna", "pass tajne", "type I", "syst"}));
@@ -225,7 +224,8 @@ void TestServiceChecksWalk::storeIsReadOncePerWalk()
         engine.monitor().start();
         if (!ended.wait(120000))
             return -2;
-        const QStringList lines = ReportLog::read(ReportLog::reportFileName(engine.monitor().reportFolder(), "127.0.0.2"));
+        const QStringList lines = ReportLog::read(
+            ReportLog::reportFileName(engine.monitor().reportFolder(), "127.0.0.2"));
         if (lines.filter(QStringLiteral(" - pripojenie OK")).size() != 4)
             return -3;
         return int(SettingsStore::fileReadings() - before);

@@ -1,12 +1,11 @@
-#include "common/settingsstore.h"
-#include "common/filenames.h"
 #include "common/autostart.h"
-#include "common/storedvalues.h"
+#include "common/filenames.h"
 #include "common/recipientsfile.h"
+#include "common/settingsstore.h"
+#include "common/storedvalues.h"
 #include "tests/support/testfolder.h"
 
 #include <QtTest>
-
 
 // The store, the recipients file and the autostart entry, all inside temporary folders.
 class TestSettings : public QObject
@@ -68,8 +67,9 @@ void TestSettings::init()
 {
     m_home = std::make_unique<TestFolder>();
     QVERIFY(m_home->isValid());
-    qputenv("XDG_CONFIG_DIRS", m_home->filePath(QStringLiteral("xdg1")).toUtf8() + ':'
-                                   + m_home->filePath(QStringLiteral("xdg2")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS",
+            m_home->filePath(QStringLiteral("xdg1")).toUtf8() + ':'
+                + m_home->filePath(QStringLiteral("xdg2")).toUtf8());
 }
 
 void TestSettings::cleanup()
@@ -105,9 +105,15 @@ void TestSettings::emptyPartsNeverWrite_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("ident");
-    QTest::newRow("empty value") << "" << "Sets" << "Dir";
-    QTest::newRow("empty section") << "/new" << "" << "Dir";
-    QTest::newRow("empty ident") << "/new" << "Sets" << "";
+    QTest::newRow("empty value") << ""
+                                 << "Sets"
+                                 << "Dir";
+    QTest::newRow("empty section") << "/new"
+                                   << ""
+                                   << "Dir";
+    QTest::newRow("empty ident") << "/new"
+                                 << "Sets"
+                                 << "";
 }
 
 void TestSettings::emptyPartsNeverWrite()
@@ -207,21 +213,45 @@ void TestSettings::fileNames_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("address") << "10.0.0.1" << "10_0_0_1" << "10.0.0.1";
-    QTest::newRow("date") << "13.12.2026" << "13_12_2026" << "13.12.2026";
-    QTest::newRow("comma colon") << "a,b:c.d" << "a_b_c_d" << "a.b.c.d";
+    QTest::newRow("address") << "10.0.0.1"
+                             << "10_0_0_1"
+                             << "10.0.0.1";
+    QTest::newRow("date") << "13.12.2026"
+                          << "13_12_2026"
+                          << "13.12.2026";
+    QTest::newRow("comma colon") << "a,b:c.d"
+                                 << "a_b_c_d"
+                                 << "a.b.c.d";
     QTest::newRow("others kept") << QStringLiteral("host-name/Ž x") << QStringLiteral("host-name/Ž x")
                                  << QStringLiteral("host-name/Ž x");
-    QTest::newRow("own underscore") << "my_host.sk" << "my_host_sk" << "my.host.sk";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("own underscore") << "my_host.sk"
+                                    << "my_host_sk"
+                                    << "my.host.sk";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
     // An IPv6 address is shown as itself.
-    QTest::newRow("IPv6 loopback") << "::1" << "__1" << "::1";
-    QTest::newRow("IPv6 global") << "2001:db8:6::2" << "2001_db8_6__2" << "2001:db8:6::2";
-    QTest::newRow("IPv6 all eight groups") << "2001:db8:1:2:3:4:5:6" << "2001_db8_1_2_3_4_5_6" << "2001:db8:1:2:3:4:5:6";
-    QTest::newRow("IPv6 with a zone") << "fe80::1%eth0" << "fe80__1%eth0" << "fe80::1%eth0";
-    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.2" << "__ffff_192_0_2_2" << "::ffff:192.0.2.2";
-    QTest::newRow("IPv4 at the end, not mapped") << "64:ff9b::1:2:3:4" << "64_ff9b__1_2_3_4" << "64:ff9b::1:2:3:4";
-    QTest::newRow("hexadecimal labels of a name") << "dead.beef.cafe" << "dead_beef_cafe" << "dead.beef.cafe";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "__1"
+                                   << "::1";
+    QTest::newRow("IPv6 global") << "2001:db8:6::2"
+                                 << "2001_db8_6__2"
+                                 << "2001:db8:6::2";
+    QTest::newRow("IPv6 all eight groups") << "2001:db8:1:2:3:4:5:6"
+                                           << "2001_db8_1_2_3_4_5_6"
+                                           << "2001:db8:1:2:3:4:5:6";
+    QTest::newRow("IPv6 with a zone") << "fe80::1%eth0"
+                                      << "fe80__1%eth0"
+                                      << "fe80::1%eth0";
+    QTest::newRow("IPv4-mapped") << "::ffff:192.0.2.2"
+                                 << "__ffff_192_0_2_2"
+                                 << "::ffff:192.0.2.2";
+    QTest::newRow("IPv4 at the end, not mapped") << "64:ff9b::1:2:3:4"
+                                                 << "64_ff9b__1_2_3_4"
+                                                 << "64:ff9b::1:2:3:4";
+    QTest::newRow("hexadecimal labels of a name") << "dead.beef.cafe"
+                                                  << "dead_beef_cafe"
+                                                  << "dead.beef.cafe";
 }
 
 void TestSettings::fileNames()
@@ -239,24 +269,60 @@ void TestSettings::extraSettings_data()
     QTest::addColumn<QString>("ident");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ftp default") << "AnonFtpPassword" << "" << "sentinex@localhost";
-    QTest::newRow("ftp set") << "AnonFtpPassword" << "admin@firma.sk" << "admin@firma.sk";
-    QTest::newRow("sender default") << "MailFrom" << "" << "sentinex@localhost";
-    QTest::newRow("sender set") << "MailFrom" << "monitor@firma.sk" << "monitor@firma.sk";
-    QTest::newRow("helo default") << "HeloName" << "" << "localhost";
-    QTest::newRow("helo set") << "HeloName" << "mon.firma.sk" << "mon.firma.sk";
-    QTest::newRow("net wait default") << "NetWaitSec" << "" << "10";
-    QTest::newRow("net wait set") << "NetWaitSec" << "25" << "25";
-    QTest::newRow("net wait zero") << "NetWaitSec" << "0" << "1";
-    QTest::newRow("net wait text") << "NetWaitSec" << "abc" << "10";
-    QTest::newRow("mail wait default") << "MailWaitSec" << "" << "30";
-    QTest::newRow("mail wait negative") << "MailWaitSec" << "-5" << "1";
-    QTest::newRow("mail wait set") << "MailWaitSec" << "90" << "90";
-    QTest::newRow("whole check default") << "NetCheckSec" << "" << "40";
-    QTest::newRow("whole check set") << "NetCheckSec" << "75" << "75";
-    QTest::newRow("support default") << "SupportMail" << "" << "";
-    QTest::newRow("support set") << "SupportMail" << "pomoc@firma.sk" << "pomoc@firma.sk";
-    QTest::newRow("author default") << "Author" << "" << "";
+    QTest::newRow("ftp default") << "AnonFtpPassword"
+                                 << ""
+                                 << "sentinex@localhost";
+    QTest::newRow("ftp set") << "AnonFtpPassword"
+                             << "admin@firma.sk"
+                             << "admin@firma.sk";
+    QTest::newRow("sender default") << "MailFrom"
+                                    << ""
+                                    << "sentinex@localhost";
+    QTest::newRow("sender set") << "MailFrom"
+                                << "monitor@firma.sk"
+                                << "monitor@firma.sk";
+    QTest::newRow("helo default") << "HeloName"
+                                  << ""
+                                  << "localhost";
+    QTest::newRow("helo set") << "HeloName"
+                              << "mon.firma.sk"
+                              << "mon.firma.sk";
+    QTest::newRow("net wait default") << "NetWaitSec"
+                                      << ""
+                                      << "10";
+    QTest::newRow("net wait set") << "NetWaitSec"
+                                  << "25"
+                                  << "25";
+    QTest::newRow("net wait zero") << "NetWaitSec"
+                                   << "0"
+                                   << "1";
+    QTest::newRow("net wait text") << "NetWaitSec"
+                                   << "abc"
+                                   << "10";
+    QTest::newRow("mail wait default") << "MailWaitSec"
+                                       << ""
+                                       << "30";
+    QTest::newRow("mail wait negative") << "MailWaitSec"
+                                        << "-5"
+                                        << "1";
+    QTest::newRow("mail wait set") << "MailWaitSec"
+                                   << "90"
+                                   << "90";
+    QTest::newRow("whole check default") << "NetCheckSec"
+                                         << ""
+                                         << "40";
+    QTest::newRow("whole check set") << "NetCheckSec"
+                                     << "75"
+                                     << "75";
+    QTest::newRow("support default") << "SupportMail"
+                                     << ""
+                                     << "";
+    QTest::newRow("support set") << "SupportMail"
+                                 << "pomoc@firma.sk"
+                                 << "pomoc@firma.sk";
+    QTest::newRow("author default") << "Author"
+                                    << ""
+                                    << "";
     QTest::newRow("author set") << "Author" << QStringLiteral("Ján Novák") << QStringLiteral("Ján Novák");
 }
 
@@ -284,43 +350,95 @@ void TestSettings::timeSettingsKeptInRange_data()
 {
     QTest::addColumn<QString>("ident");
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("netWait");    // stored NetWaitSec beside it
+    QTest::addColumn<QString>("netWait");   // stored NetWaitSec beside it
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("notice");
 
     const auto outside = [](const char *ident, const char *stored, int low, int high, int used) {
         return QStringLiteral("Nastavenie %1 = %2 je mimo rozsahu %3 až %4, platí %5 s.")
-            .arg(QLatin1String(ident), QLatin1String(stored)).arg(low).arg(high).arg(used);
+            .arg(QLatin1String(ident), QLatin1String(stored))
+            .arg(low)
+            .arg(high)
+            .arg(used);
     };
     const auto noNumber = [](const char *ident, const QString &shown, int used) {
-        return QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.").arg(QLatin1String(ident), shown).arg(used);
+        return QStringLiteral("Nastavenie %1 = %2 nie je celé číslo, platí %3 s.")
+            .arg(QLatin1String(ident), shown)
+            .arg(used);
     };
-    QTest::newRow("net: missing") << "NetWaitSec" << "" << "" << 10 << "";
-    QTest::newRow("net: lowest") << "NetWaitSec" << "1" << "" << 1 << "";
-    QTest::newRow("net: highest") << "NetWaitSec" << "600" << "" << 600 << "";
-    QTest::newRow("net: blanks around") << "NetWaitSec" << " 25 " << "" << 25 << "";
-    QTest::newRow("net: one over") << "NetWaitSec" << "601" << "" << 600 << outside("NetWaitSec", "601", 1, 600, 600);
-    QTest::newRow("net: 3000000") << "NetWaitSec" << "3000000" << "" << 600 << outside("NetWaitSec", "3000000", 1, 600, 600);
-    QTest::newRow("net: 0") << "NetWaitSec" << "0" << "" << 1 << outside("NetWaitSec", "0", 1, 600, 1);
-    QTest::newRow("net: -5") << "NetWaitSec" << "-5" << "" << 1 << outside("NetWaitSec", "-5", 1, 600, 1);
-    QTest::newRow("net: beyond any machine number") << "NetWaitSec" << "99999999999999999999999" << "" << 600
-                                                    << outside("NetWaitSec", "99999999999999999999999", 1, 600, 600);
-    QTest::newRow("net: garbage") << "NetWaitSec" << "abc" << "" << 10 << noNumber("NetWaitSec", "abc", 10);
-    QTest::newRow("net: fraction") << "NetWaitSec" << "2.5" << "" << 10 << noNumber("NetWaitSec", "2.5", 10);
-    QTest::newRow("net: control characters shown as ?")
-        << "NetWaitSec" << "x\x01y" << "" << 10 << noNumber("NetWaitSec", "x?y", 10);
-    QTest::newRow("mail: missing") << "MailWaitSec" << "" << "" << 30 << "";
-    QTest::newRow("mail: highest") << "MailWaitSec" << "3600" << "" << 3600 << "";
-    QTest::newRow("mail: 3000000") << "MailWaitSec" << "3000000" << "" << 3600 << outside("MailWaitSec", "3000000", 1, 3600, 3600);
-    QTest::newRow("mail: 0") << "MailWaitSec" << "0" << "" << 1 << outside("MailWaitSec", "0", 1, 3600, 1);
-    QTest::newRow("mail: -5") << "MailWaitSec" << "-5" << "" << 1 << outside("MailWaitSec", "-5", 1, 3600, 1);
-    QTest::newRow("mail: garbage") << "MailWaitSec" << "30s" << "" << 30 << noNumber("MailWaitSec", "30s", 30);
-    QTest::newRow("check: default is four waits") << "NetCheckSec" << "" << "3" << 12 << "";
-    QTest::newRow("check: default of a clamped wait") << "NetCheckSec" << "" << "3000000" << 2400 << "";
-    QTest::newRow("check: 3000000") << "NetCheckSec" << "3000000" << "" << 3600 << outside("NetCheckSec", "3000000", 1, 3600, 3600);
-    QTest::newRow("check: 0") << "NetCheckSec" << "0" << "" << 1 << outside("NetCheckSec", "0", 1, 3600, 1);
-    QTest::newRow("check: -5") << "NetCheckSec" << "-5" << "" << 1 << outside("NetCheckSec", "-5", 1, 3600, 1);
-    QTest::newRow("check: garbage") << "NetCheckSec" << "abc" << "5" << 20 << noNumber("NetCheckSec", "abc", 20);
+    QTest::newRow("net: missing") << "NetWaitSec"
+                                  << ""
+                                  << "" << 10 << "";
+    QTest::newRow("net: lowest") << "NetWaitSec"
+                                 << "1"
+                                 << "" << 1 << "";
+    QTest::newRow("net: highest") << "NetWaitSec"
+                                  << "600"
+                                  << "" << 600 << "";
+    QTest::newRow("net: blanks around") << "NetWaitSec"
+                                        << " 25 "
+                                        << "" << 25 << "";
+    QTest::newRow("net: one over") << "NetWaitSec"
+                                   << "601"
+                                   << "" << 600 << outside("NetWaitSec", "601", 1, 600, 600);
+    QTest::newRow("net: 3000000") << "NetWaitSec"
+                                  << "3000000"
+                                  << "" << 600 << outside("NetWaitSec", "3000000", 1, 600, 600);
+    QTest::newRow("net: 0") << "NetWaitSec"
+                            << "0"
+                            << "" << 1 << outside("NetWaitSec", "0", 1, 600, 1);
+    QTest::newRow("net: -5") << "NetWaitSec"
+                             << "-5"
+                             << "" << 1 << outside("NetWaitSec", "-5", 1, 600, 1);
+    QTest::newRow("net: beyond any machine number")
+        << "NetWaitSec"
+        << "99999999999999999999999"
+        << "" << 600 << outside("NetWaitSec", "99999999999999999999999", 1, 600, 600);
+    QTest::newRow("net: garbage") << "NetWaitSec"
+                                  << "abc"
+                                  << "" << 10 << noNumber("NetWaitSec", "abc", 10);
+    QTest::newRow("net: fraction") << "NetWaitSec"
+                                   << "2.5"
+                                   << "" << 10 << noNumber("NetWaitSec", "2.5", 10);
+    QTest::newRow("net: control characters shown as ?") << "NetWaitSec"
+                                                        << "x\x01y"
+                                                        << "" << 10 << noNumber("NetWaitSec", "x?y", 10);
+    QTest::newRow("mail: missing") << "MailWaitSec"
+                                   << ""
+                                   << "" << 30 << "";
+    QTest::newRow("mail: highest") << "MailWaitSec"
+                                   << "3600"
+                                   << "" << 3600 << "";
+    QTest::newRow("mail: 3000000") << "MailWaitSec"
+                                   << "3000000"
+                                   << "" << 3600 << outside("MailWaitSec", "3000000", 1, 3600, 3600);
+    QTest::newRow("mail: 0") << "MailWaitSec"
+                             << "0"
+                             << "" << 1 << outside("MailWaitSec", "0", 1, 3600, 1);
+    QTest::newRow("mail: -5") << "MailWaitSec"
+                              << "-5"
+                              << "" << 1 << outside("MailWaitSec", "-5", 1, 3600, 1);
+    QTest::newRow("mail: garbage") << "MailWaitSec"
+                                   << "30s"
+                                   << "" << 30 << noNumber("MailWaitSec", "30s", 30);
+    QTest::newRow("check: default is four waits") << "NetCheckSec"
+                                                  << ""
+                                                  << "3" << 12 << "";
+    QTest::newRow("check: default of a clamped wait") << "NetCheckSec"
+                                                      << ""
+                                                      << "3000000" << 2400 << "";
+    QTest::newRow("check: 3000000") << "NetCheckSec"
+                                    << "3000000"
+                                    << "" << 3600 << outside("NetCheckSec", "3000000", 1, 3600, 3600);
+    QTest::newRow("check: 0") << "NetCheckSec"
+                              << "0"
+                              << "" << 1 << outside("NetCheckSec", "0", 1, 3600, 1);
+    QTest::newRow("check: -5") << "NetCheckSec"
+                               << "-5"
+                               << "" << 1 << outside("NetCheckSec", "-5", 1, 3600, 1);
+    QTest::newRow("check: garbage") << "NetCheckSec"
+                                    << "abc"
+                                    << "5" << 20 << noNumber("NetCheckSec", "abc", 20);
 }
 
 void TestSettings::timeSettingsKeptInRange()
@@ -375,7 +493,8 @@ void TestSettings::certificateWarnDays()
     QCOMPARE(setting.days, days);
     const QString notice = shown.isEmpty()
         ? QString()
-        : QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.").arg(shown);
+        : QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.")
+              .arg(shown);
     QCOMPARE(setting.notice, notice);
 }
 
@@ -385,7 +504,8 @@ void TestSettings::certificateWarnDaysWrittenByHand_data()
     QTest::addColumn<QList<int>>("days");
     QTest::addColumn<QString>("notice");
     const QList<int> fallback{21, 14, 7};
-    const QString wrong = QStringLiteral("Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.");
+    const QString wrong = QStringLiteral(
+        "Nastavenie CertWarnDays = %1 nie je zoznam celých dní 1 až 3650, platí 21, 14, 7.");
     QTest::newRow("a list without quotes") << QByteArray("CertWarnDays=5, 3") << QList<int>{5, 3} << QString();
     QTest::newRow("quoted") << QByteArray("CertWarnDays=\"30, 10\"") << QList<int>{30, 10} << QString();
     QTest::newRow("a wrong item without quotes") << QByteArray("CertWarnDays=5, x") << fallback << wrong.arg("5,x");
@@ -414,11 +534,16 @@ void TestSettings::mailServerSetting_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("notice");
-    QTest::newRow("missing") << "" << "" << false;
-    QTest::newRow("name") << "mail.firma.sk" << "mail.firma.sk" << false;
-    QTest::newRow("blanks around") << " mail.firma.sk\t" << "mail.firma.sk" << false;
-    QTest::newRow("blanks only") << "   " << "" << true;
-    QTest::newRow("tab only") << "\t" << "" << true;
+    QTest::newRow("missing") << ""
+                             << "" << false;
+    QTest::newRow("name") << "mail.firma.sk"
+                          << "mail.firma.sk" << false;
+    QTest::newRow("blanks around") << " mail.firma.sk\t"
+                                   << "mail.firma.sk" << false;
+    QTest::newRow("blanks only") << "   "
+                                 << "" << true;
+    QTest::newRow("tab only") << "\t"
+                              << "" << true;
 }
 
 void TestSettings::mailServerSetting()
@@ -442,7 +567,9 @@ void TestSettings::recipientsBytes_data()
     QTest::newRow("empty list") << QStringList() << QByteArray();
     QTest::newRow("one line") << QStringList{"a@b.sk"} << QByteArray("a@b.sk\r\n");
     QTest::newRow("accents") << QStringList{QStringLiteral("Ľuboš.Čížek@firma.sk"), "0905123456", ""}
-                             << QByteArray("\xbc" "ubo\x9a.\xc8\xed\x9e" "ek@firma.sk\r\n0905123456\r\n\r\n");
+                             << QByteArray("\xbc"
+                                           "ubo\x9a.\xc8\xed\x9e"
+                                           "ek@firma.sk\r\n0905123456\r\n\r\n");
 }
 
 void TestSettings::recipientsBytes()
@@ -552,8 +679,8 @@ void TestSettings::autostartQuotesExec_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("execLine");
     QTest::newRow("blanks") << "/opt/my apps/sentinex" << QByteArray("Exec=\"/opt/my apps/sentinex\"");
-    QTest::newRow("dollar quote backtick") << "/opt/a$b\"c`d/sentinex"
-                                           << QByteArray("Exec=\"/opt/a\\\\$b\\\\\"c\\\\`d/sentinex\"");
+    QTest::newRow("dollar quote backtick")
+        << "/opt/a$b\"c`d/sentinex" << QByteArray("Exec=\"/opt/a\\\\$b\\\\\"c\\\\`d/sentinex\"");
     QTest::newRow("backslash") << "/opt/a\\b/sentinex" << QByteArray("Exec=\"/opt/a\\\\\\\\b/sentinex\"");
     QTest::newRow("percent") << "/opt/100%/sentinex" << QByteArray("Exec=\"/opt/100%%/sentinex\"");
 }

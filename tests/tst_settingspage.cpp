@@ -1,32 +1,32 @@
-#include "monitor/checks/checktable.h"
-#include "monitor/shell/advancedpage.h"
-#include "tests/support/filebytes.h"
-#include "monitor/shell/mailsettingsbox.h"
-#include "monitor/shell/metricssettingsbox.h"
 #include "common/settingsstore.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/settings/walksettings.h"
+#include "monitor/shell/advancedpage.h"
+#include "monitor/shell/mailsettingsbox.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/messageboxes.h"
-#include "monitor/data/servertable.h"
+#include "monitor/shell/metricssettingsbox.h"
 #include "monitor/shell/settingspage.h"
 #include "monitor/shell/shownsettings.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/testfolder.h"
-#include "monitor/settings/walksettings.h"
 
 #include <QtTest>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QSpinBox>
 
 namespace {
 
@@ -109,7 +109,7 @@ QString nameOf(QWidget *w)
     return QString::fromLatin1(w->metaObject()->className());
 }
 
-} // namespace
+}   // namespace
 
 class TestSettingsPage : public QObject
 {
@@ -206,20 +206,32 @@ void TestSettingsPage::load_data()
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("smtpServer");
 
-    QTest::newRow("first start") << QByteArray() << false << 60 << "" << "";
-    QTest::newRow("alert 1") << QByteArray("[Sets]\nalert=1\n") << true << 60 << "" << "";
-    QTest::newRow("alert true") << QByteArray("[Sets]\nalert=true\n") << false << 60 << "" << "";
-    QTest::newRow("alert 0") << QByteArray("[Sets]\nalert=0\n") << false << 60 << "" << "";
-    QTest::newRow("interval 15") << QByteArray("[Sets]\nInterval=15\n") << false << 15 << "" << "";
-    QTest::newRow("interval abc") << QByteArray("[Sets]\nInterval=abc\n") << false << 60 << "" << "";
-    QTest::newRow("interval 0") << QByteArray("[Sets]\nInterval=0\n") << false << 1 << "" << "";
-    QTest::newRow("interval 5000") << QByteArray("[Sets]\nInterval=5000\n") << false << 720 << "" << "";
-    QTest::newRow("interval too big for int") << QByteArray("[Sets]\nInterval=99999999999\n") << false << 60 << "" << "";
-    QTest::newRow("empty values") << QByteArray("[Sets]\nalert=\nInterval=\nDir=\nSMTPMeno=\n") << false << 60 << "" << "";
+    QTest::newRow("first start") << QByteArray() << false << 60 << ""
+                                 << "";
+    QTest::newRow("alert 1") << QByteArray("[Sets]\nalert=1\n") << true << 60 << ""
+                             << "";
+    QTest::newRow("alert true") << QByteArray("[Sets]\nalert=true\n") << false << 60 << ""
+                                << "";
+    QTest::newRow("alert 0") << QByteArray("[Sets]\nalert=0\n") << false << 60 << ""
+                             << "";
+    QTest::newRow("interval 15") << QByteArray("[Sets]\nInterval=15\n") << false << 15 << ""
+                                 << "";
+    QTest::newRow("interval abc") << QByteArray("[Sets]\nInterval=abc\n") << false << 60 << ""
+                                  << "";
+    QTest::newRow("interval 0") << QByteArray("[Sets]\nInterval=0\n") << false << 1 << ""
+                                << "";
+    QTest::newRow("interval 5000") << QByteArray("[Sets]\nInterval=5000\n") << false << 720 << ""
+                                   << "";
+    QTest::newRow("interval too big for int") << QByteArray("[Sets]\nInterval=99999999999\n") << false << 60 << ""
+                                              << "";
+    QTest::newRow("empty values") << QByteArray("[Sets]\nalert=\nInterval=\nDir=\nSMTPMeno=\n") << false << 60 << ""
+                                  << "";
     QTest::newRow("texts") << QByteArray("[Sets]\nDir=/srv/spr\xc3\xa1vy\nSMTPMeno=mail.firma.sk\nInterval=5\n")
                            << false << 5 << QStringLiteral("/srv/správy") << "mail.firma.sk";
-    QTest::newRow("other section") << QByteArray("[Other]\nalert=1\nInterval=5\n") << false << 60 << "" << "";
-    QTest::newRow("garbage") << QByteArray("\x00\x01[[\xff=\n=\n", 10) << false << 60 << "" << "";
+    QTest::newRow("other section") << QByteArray("[Other]\nalert=1\nInterval=5\n") << false << 60 << ""
+                                   << "";
+    QTest::newRow("garbage") << QByteArray("\x00\x01[[\xff=\n=\n", 10) << false << 60 << ""
+                             << "";
 }
 
 void TestSettingsPage::load()
@@ -261,8 +273,11 @@ void TestSettingsPage::shownBeforeThePageIsMade_data()
 {
     load_data();
     QTest::newRow("program") << QByteArray("[Sets]\nExtProgram=/opt/v\xc3\xbdstraha/spusti.sh --hned\nalert=1\n")
-                             << true << 60 << "" << "";
-    QTest::newRow("very long folder") << QByteArray("[Sets]\nDir=/" + QByteArray(40000, 'r') + "\n") << false << 60 << "" << "";
+                             << true << 60 << ""
+                             << "";
+    QTest::newRow("very long folder") << QByteArray("[Sets]\nDir=/" + QByteArray(40000, 'r') + "\n") << false << 60
+                                      << ""
+                                      << "";
 }
 
 // Until the page "Nastavenia" is made, the engine reads what it would show once loaded; from
@@ -274,7 +289,8 @@ void TestSettingsPage::shownBeforeThePageIsMade()
         writeStore(ini);
     QFile recipients(m_recipients);
     QVERIFY(recipients.open(QIODevice::WriteOnly));
-    recipients.write("jan@firma.sk\r\n\x8a" "tef\xe1n <0905111222>\r\n");
+    recipients.write("jan@firma.sk\r\n\x8a"
+                     "tef\xe1n <0905111222>\r\n");
     recipients.close();
 
     ShownSettings shown;
@@ -308,8 +324,8 @@ void TestSettingsPage::storedPolicyIsWhatThePageShows_data()
     QTest::newRow("highest") << QByteArray("[Sets]\nAlertConfirm=10\nAlertRemind=1440\n") << 10 << 1440 << false;
     QTest::newRow("out of range") << QByteArray("[Sets]\nAlertConfirm=0\nAlertRemind=5000\n") << 1 << 1 << false;
     QTest::newRow("too high, below") << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=-1\n") << 1 << 1 << false;
-    QTest::newRow("not numbers") << QByteArray("[Sets]\nAlertConfirm=abc\nAlertRemind= 7 \nAlertRecovery=true\n")
-                                 << 1 << 7 << false;
+    QTest::newRow("not numbers") << QByteArray("[Sets]\nAlertConfirm=abc\nAlertRemind= 7 \nAlertRecovery=true\n") << 1
+                                 << 7 << false;
 }
 
 // Until the page "Rozšírené" is made, the alert policy is the stored one; the page, once made,
@@ -333,7 +349,8 @@ void TestSettingsPage::loadDropsUnsavedRecipients()
 {
     QFile file(m_recipients);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("jan@firma.sk\r\n\x8a" "tef\xe1n <0905111222>\r\n");
+    file.write("jan@firma.sk\r\n\x8a"
+               "tef\xe1n <0905111222>\r\n");
     file.close();
 
     auto page = newPage();
@@ -417,10 +434,14 @@ void TestSettingsPage::intervalTextSaved_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("number") << "42" << "42";
-    QTest::newRow("no integer") << "abc" << "1";
-    QTest::newRow("empty") << "" << "1";
-    QTest::newRow("above maximum") << "9999" << "720";
+    QTest::newRow("number") << "42"
+                            << "42";
+    QTest::newRow("no integer") << "abc"
+                                << "1";
+    QTest::newRow("empty") << ""
+                           << "1";
+    QTest::newRow("above maximum") << "9999"
+                                   << "720";
 }
 
 void TestSettingsPage::intervalTextSaved()
@@ -457,7 +478,8 @@ void TestSettingsPage::storeFailureStopsSave()
     page->saveWithErrorBox();
 
     QCOMPARE(m_boxes.errors.size(), 1);
-    QVERIFY2(m_boxes.errors.first().contains(QDir::toNativeSeparators(storeFile())), qPrintable(m_boxes.errors.first()));
+    QVERIFY2(m_boxes.errors.first().contains(QDir::toNativeSeparators(storeFile())),
+             qPrintable(m_boxes.errors.first()));
     QCOMPARE(fileBytes(m_recipients, "<unreadable>"), QByteArray("old@firma.sk\r\n"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -492,9 +514,18 @@ void TestSettingsPage::chooseProgram_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("startFolder");
     QTest::addColumn<QString>("after");
-    QTest::newRow("picked") << "/opt/tools/alarm.sh" << "/usr/local/bin/beep" << "/opt/tools" << "/usr/local/bin/beep";
-    QTest::newRow("cancel") << "/opt/tools/alarm.sh" << "" << "/opt/tools" << "/opt/tools/alarm.sh";
-    QTest::newRow("empty edit") << "" << "/usr/local/bin/beep" << "" << "/usr/local/bin/beep";
+    QTest::newRow("picked") << "/opt/tools/alarm.sh"
+                            << "/usr/local/bin/beep"
+                            << "/opt/tools"
+                            << "/usr/local/bin/beep";
+    QTest::newRow("cancel") << "/opt/tools/alarm.sh"
+                            << ""
+                            << "/opt/tools"
+                            << "/opt/tools/alarm.sh";
+    QTest::newRow("empty edit") << ""
+                                << "/usr/local/bin/beep"
+                                << ""
+                                << "/usr/local/bin/beep";
 }
 
 void TestSettingsPage::chooseProgram()
@@ -593,10 +624,11 @@ void TestSettingsPage::advancedLoad_data()
     QTest::addColumn<bool>("concurrent");
     QTest::addColumn<bool>("acknowledge");
     QTest::addColumn<bool>("notifications");
-    QTest::newRow("absent: the defaults") << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false << false
-                                          << false << false;
-    QTest::newRow("stored") << QByteArray("[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n"
-                                          "ConcurrentWalk=1\nAlertAcknowledge=1\nAlertNotifications=1\n")
+    QTest::newRow("absent: the defaults")
+        << QByteArray("[Sets]\nInterval=5\n") << 1 << 1 << false << false << false << false << false;
+    QTest::newRow("stored") << QByteArray(
+        "[Sets]\nAlertConfirm=3\nAlertRemind=0\nAlertOnePerOutage=1\nAlertRecovery=1\n"
+        "ConcurrentWalk=1\nAlertAcknowledge=1\nAlertNotifications=1\n")
                             << 3 << 0 << true << true << true << true << true;
     QTest::newRow("out of range and not numbers")
         << QByteArray("[Sets]\nAlertConfirm=11\nAlertRemind=abc\nAlertOnePerOutage=yes\nAlertRecovery=0\n"
@@ -720,12 +752,18 @@ void TestSettingsPage::metricsAddressCheckedOnSave_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");   // what the store holds after the click; "before": left as it was
-    QTest::newRow("IPv4") << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("IPv6") << "::1" << "::1";
-    QTest::newRow("localhost") << "localhost" << "localhost";
-    QTest::newRow("empty: the stored one stays") << "" << "10.0.0.5";
-    QTest::newRow("a part beyond 255") << "999.1.1.1" << "before";
-    QTest::newRow("a name") << "monitor.example.org" << "before";
+    QTest::newRow("IPv4") << "0.0.0.0"
+                          << "0.0.0.0";
+    QTest::newRow("IPv6") << "::1"
+                          << "::1";
+    QTest::newRow("localhost") << "localhost"
+                               << "localhost";
+    QTest::newRow("empty: the stored one stays") << ""
+                                                 << "10.0.0.5";
+    QTest::newRow("a part beyond 255") << "999.1.1.1"
+                                       << "before";
+    QTest::newRow("a name") << "monitor.example.org"
+                            << "before";
 }
 
 // An address the endpoint cannot listen on is refused with its reason, and nothing of the page
@@ -742,7 +780,8 @@ void TestSettingsPage::metricsAddressCheckedOnSave()
     page.SaveButton->click();
     if (stored == "before") {
         QCOMPARE(m_boxes.errors.size(), 1);
-        QVERIFY2(m_boxes.errors.first().contains("„" + typed + "“ nie je adresa IPv4 ani IPv6"), qPrintable(m_boxes.errors.first()));
+        QVERIFY2(m_boxes.errors.first().contains("„" + typed + "“ nie je adresa IPv4 ani IPv6"),
+                 qPrintable(m_boxes.errors.first()));
         QCOMPARE(ReadSetting(setsSection(), "MetricsAddress"), QStringLiteral("10.0.0.5"));
         QCOMPARE(ReadSetting(setsSection(), "KeepDays"), QStringLiteral("3"));
     } else {
@@ -784,7 +823,8 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
         page.LoadSettings();
         page.SaveButton->click();
     }
-    for (const char *key : {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName", "SlowEchoMs", "SlowEchoWalks"})
+    for (const char *key :
+         {"SMTPPort", "SMTPTls", "SMTPUser", "AlertmanagerUrl", "MonitorName", "SlowEchoMs", "SlowEchoWalks"})
         QVERIFY2(!fileBytes(storeFile()).contains(key), key);
     QVERIFY(!QFile::exists(passwordFile));
 
@@ -805,7 +845,8 @@ void TestSettingsPage::mailLoginKeptOutOfTheSettingsFile()
     QCOMPARE(ReadSetting(setsSection(), "SMTPUser"), "anna");
     QVERIFY(!fileBytes(storeFile()).contains("tajn"));
     QCOMPARE(fileBytes(passwordFile), QStringLiteral("tajné heslo").toUtf8());
-    QCOMPARE(QFile::permissions(passwordFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(passwordFile),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(page.MailBox->password->text(), QString());
     QCOMPARE(page.MailBox->password->placeholderText(), QStringLiteral("(uložené)"));
 
@@ -821,11 +862,16 @@ void TestSettingsPage::alertmanagerAddressCheckedOnSave_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");   // "absent": not in the file
-    QTest::newRow("http") << "http://127.0.0.1:9093" << "http://127.0.0.1:9093";
-    QTest::newRow("https with a path") << " https://am.example.sk/alertmanager " << "https://am.example.sk/alertmanager";
-    QTest::newRow("off") << "" << "absent";
-    QTest::newRow("no scheme") << "127.0.0.1:9093" << "absent";
-    QTest::newRow("another scheme") << "ftp://am.example.sk" << "absent";
+    QTest::newRow("http") << "http://127.0.0.1:9093"
+                          << "http://127.0.0.1:9093";
+    QTest::newRow("https with a path") << " https://am.example.sk/alertmanager "
+                                       << "https://am.example.sk/alertmanager";
+    QTest::newRow("off") << ""
+                         << "absent";
+    QTest::newRow("no scheme") << "127.0.0.1:9093"
+                               << "absent";
+    QTest::newRow("another scheme") << "ftp://am.example.sk"
+                                    << "absent";
 }
 
 void TestSettingsPage::alertmanagerAddressCheckedOnSave()
@@ -841,7 +887,8 @@ void TestSettingsPage::alertmanagerAddressCheckedOnSave()
     const bool refused = stored == "absent" && !typed.isEmpty();
     QCOMPARE(m_boxes.errors.size(), refused ? 1 : 0);
     if (refused)
-        QVERIFY2(m_boxes.errors.first().contains("nie je adresa http:// ani https://"), qPrintable(m_boxes.errors.first()));
+        QVERIFY2(m_boxes.errors.first().contains("nie je adresa http:// ani https://"),
+                 qPrintable(m_boxes.errors.first()));
 }
 
 void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
@@ -849,12 +896,24 @@ void TestSettingsPage::certificateWarnDaysCheckedOnSave_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");   // the key after the click; "absent": not in the file
     QTest::addColumn<QString>("error");
-    QTest::newRow("the default as shown") << "21, 14, 7" << "absent" << "";
-    QTest::newRow("the default in another order") << "7,21 ,14" << "absent" << "";
-    QTest::newRow("other days") << "30,10" << "30, 10" << "";
-    QTest::newRow("zero") << "14, 0" << "absent" << "„14, 0“ nie je zoznam celých dní 1 až 3650";
-    QTest::newRow("a word") << "týždeň" << "absent" << "„týždeň“ nie je zoznam";
-    QTest::newRow("nothing") << "" << "absent" << "„“ nie je zoznam";
+    QTest::newRow("the default as shown") << "21, 14, 7"
+                                          << "absent"
+                                          << "";
+    QTest::newRow("the default in another order") << "7,21 ,14"
+                                                  << "absent"
+                                                  << "";
+    QTest::newRow("other days") << "30,10"
+                                << "30, 10"
+                                << "";
+    QTest::newRow("zero") << "14, 0"
+                          << "absent"
+                          << "„14, 0“ nie je zoznam celých dní 1 až 3650";
+    QTest::newRow("a word") << "týždeň"
+                            << "absent"
+                            << "„týždeň“ nie je zoznam";
+    QTest::newRow("nothing") << ""
+                             << "absent"
+                             << "„“ nie je zoznam";
 }
 
 // The days are saved only when they differ from those in force; a list that is none is
@@ -884,8 +943,8 @@ void TestSettingsPage::certificateWarnDaysCheckedOnSave()
 
 void TestSettingsPage::advancedNothingClipped_data()
 {
-    QTest::addColumn<bool>("inWindow");        // false: the page alone at its smallest size
-    QTest::addColumn<int>("furtherSettings");  // check boxes of a further section below the others
+    QTest::addColumn<bool>("inWindow");   // false: the page alone at its smallest size
+    QTest::addColumn<int>("furtherSettings");   // check boxes of a further section below the others
     QTest::newRow("alone") << false << 0;
     QTest::newRow("in the main window") << true << 0;
     QTest::newRow("in the main window, a further section") << true << 8;
@@ -953,8 +1012,9 @@ void TestSettingsPage::advancedNothingClipped()
         }
     }
     // It fits the window the two classic pages give.
-    QVERIFY2(page->minimumSizeHint().width() <= 480 && page->minimumSizeHint().height() <= 340,
-             qPrintable(QStringLiteral("%1x%2").arg(page->minimumSizeHint().width()).arg(page->minimumSizeHint().height())));
+    QVERIFY2(
+        page->minimumSizeHint().width() <= 480 && page->minimumSizeHint().height() <= 340,
+        qPrintable(QStringLiteral("%1x%2").arg(page->minimumSizeHint().width()).arg(page->minimumSizeHint().height())));
 }
 
 // Tab walks the sections top to bottom, each control once, and ends on the save button.
@@ -966,15 +1026,12 @@ void TestSettingsPage::advancedTabOrder()
     window.findChild<QTabWidget *>()->setCurrentWidget(page->parentWidget());   // the tab that holds it
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const QList<QWidget *> expected{page->ConfirmSpin,    page->RemindSpin,         page->OnePerOutage,
-                                    page->Recovery,       page->SlowSpin,           page->SlowWalksSpin,
-                                    page->Acknowledge,    page->Notifications,
-                                    page->MailBox->port,  page->MailBox->tls,
-                                    page->AlertmanagerUrlEdit, page->MonitorNameEdit, page->CertWarnDays,
-                                    page->KeepSpin,
-                                    page->MetricsBox->port,
-                                    page->MetricsBox->address, page->ConcurrentWalk, page->Ipv6,
-                                    page->SaveButton};
+    const QList<QWidget *> expected{
+        page->ConfirmSpin,    page->RemindSpin,    page->OnePerOutage,        page->Recovery,
+        page->SlowSpin,       page->SlowWalksSpin, page->Acknowledge,         page->Notifications,
+        page->MailBox->port,  page->MailBox->tls,  page->AlertmanagerUrlEdit, page->MonitorNameEdit,
+        page->CertWarnDays,   page->KeepSpin,      page->MetricsBox->port,    page->MetricsBox->address,
+        page->ConcurrentWalk, page->Ipv6,          page->SaveButton};
     QList<QWidget *> visited;
     page->ConfirmSpin->setFocus(Qt::TabFocusReason);
     for (int step = 0; step < expected.size(); ++step) {
@@ -986,8 +1043,9 @@ void TestSettingsPage::advancedTabOrder()
         visited << focused;
         // What Tab reaches is in sight.
         if (QScrollArea *area = scrollAreaOf(focused))
-            QVERIFY2(area->viewport()->rect().contains(QRect(focused->mapTo(area->viewport(), QPoint()), focused->size())),
-                     qPrintable(nameOf(focused)));
+            QVERIFY2(
+                area->viewport()->rect().contains(QRect(focused->mapTo(area->viewport(), QPoint()), focused->size())),
+                qPrintable(nameOf(focused)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QStringList names;

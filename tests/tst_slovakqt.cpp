@@ -1,5 +1,5 @@
-#include "monitor/shell/messageboxes.h"
 #include "common/slovakqttexts.h"
+#include "monitor/shell/messageboxes.h"
 #include "tests/support/testfolder.h"
 
 #include <QApplication>
@@ -38,13 +38,19 @@ void TestSlovakQt::qtTexts_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("slovak");
     // The standard buttons, which Qt 6 asks for under QPlatformTheme.
-    QTest::newRow("Yes") << "QPlatformTheme" << "&Yes" << QStringLiteral("Án&o");
-    QTest::newRow("No") << "QPlatformTheme" << "&No" << QStringLiteral("&Nie");
-    QTest::newRow("Cancel") << "QPlatformTheme" << "Cancel" << QStringLiteral("Zrušiť");
-    QTest::newRow("Save") << "QPlatformTheme" << "Save" << QStringLiteral("Uložiť");
+    QTest::newRow("Yes") << "QPlatformTheme"
+                         << "&Yes" << QStringLiteral("Án&o");
+    QTest::newRow("No") << "QPlatformTheme"
+                        << "&No" << QStringLiteral("&Nie");
+    QTest::newRow("Cancel") << "QPlatformTheme"
+                            << "Cancel" << QStringLiteral("Zrušiť");
+    QTest::newRow("Save") << "QPlatformTheme"
+                          << "Save" << QStringLiteral("Uložiť");
     // What the catalogue keeps under the dialog's own name.
-    QTest::newRow("file dialog") << "QFileDialog" << "Look in:" << QStringLiteral("Hľadať v:");
-    QTest::newRow("print dialog") << "QPrintDialog" << "Print" << QStringLiteral("Tlačiť");
+    QTest::newRow("file dialog") << "QFileDialog"
+                                 << "Look in:" << QStringLiteral("Hľadať v:");
+    QTest::newRow("print dialog") << "QPrintDialog"
+                                  << "Print" << QStringLiteral("Tlačiť");
 }
 
 void TestSlovakQt::qtTexts()

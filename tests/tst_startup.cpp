@@ -1,5 +1,5 @@
-#include "tests/support/monitorcopy.h"
 #include "monitor/headless/singleinstance.h"
+#include "tests/support/monitorcopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,7 +275,7 @@ struct User
     {
         return QStringList{"--reuid=" + QString::number(uid), "--regid=" + QString::number(gid), "--clear-groups",
                            program}
-               + arguments;
+        + arguments;
     }
 };
 
@@ -285,12 +285,13 @@ bool chownAll(const QString &path, const User &user)
         return false;
     if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
         return true;
-    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                   | QDir::NoDotAndDotDot);
     return std::all_of(names.cbegin(), names.cend(),
                        [&](const QString &name) { return chownAll(QDir(path).filePath(name), user); });
 }
 
-} // namespace
+}   // namespace
 
 void TestStartup::anotherUserCannotAnswerForTheMonitor_data()
 {
@@ -337,13 +338,15 @@ void TestStartup::anotherUserCannotAnswerForTheMonitor()
         QVERIFY(chown(QFile::encodeName(data).constData(), 0, 0) == 0
                 && chmod(QFile::encodeName(data).constData(), 01777) == 0);
 
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(data), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(data), QCryptographicHash::Sha256).toHex().left(16);
     const QString squat = sharedTableFolder ? data + "/tabip.dbf.socket" : shared + "/Sentinex-" + hash;
     const QString heard = shared + "/heard";
     QProcess squatter;
     squatter.setProcessChannelMode(QProcess::MergedChannels);
-    squatter.start("setpriv", other.as(python, {SENTINEX_TEST_SOURCE_DIR "/socket_squatter.py", squat, heard,
-                                                   shared + "/runtime-daemon"}));
+    squatter.start(
+        "setpriv",
+        other.as(python, {SENTINEX_TEST_SOURCE_DIR "/socket_squatter.py", squat, heard, shared + "/runtime-daemon"}));
     QVERIFY(squatter.waitForReadyRead(10000));
     QCOMPARE(squatter.readAll().trimmed(), QByteArray("ready"));
 

@@ -1,25 +1,25 @@
-#include "monitor/checks/checktable.h"
-#include "monitor/shell/aboutbox.h"
+#include "common/regionaltime.h"
 #include "common/settingsstore.h"
 #include "monitor/alerts/alertcontrol.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/shell/aboutbox.h"
 #include "monitor/shell/mainwindow.h"
-#include "monitor/shell/reportbox.h"
-#include "common/regionaltime.h"
-#include "monitor/shell/programicon.h"
-#include "tests/support/recordingsound.h"
 #include "monitor/shell/menucommands.h"
 #include "monitor/shell/messageboxes.h"
-#include "tests/support/scriptedboxes.h"
+#include "monitor/shell/programicon.h"
+#include "monitor/shell/reportbox.h"
 #include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
 #include "monitor/shell/settingspage.h"
-#include "tests/support/testfolder.h"
 #include "monitor/shell/trayicon.h"
+#include "tests/support/recordingsound.h"
+#include "tests/support/scriptedboxes.h"
+#include "tests/support/testfolder.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,7 +50,8 @@ QStringList entries(const QMenu *menu)
 {
     QStringList list;
     for (const QAction *action : menu->actions())
-        list << action->objectName() + QLatin1Char('|') + (action->isSeparator() ? QStringLiteral("-") : action->text());
+        list << action->objectName() + QLatin1Char('|')
+                + (action->isSeparator() ? QStringLiteral("-") : action->text());
     return list;
 }
 
@@ -65,7 +66,10 @@ QAction *entry(const MainWindow *window, const QString &name)
     return action;
 }
 
-QAction *entry(const MainWindow *window, const char *name) { return entry(window, QString::fromLatin1(name)); }
+QAction *entry(const MainWindow *window, const char *name)
+{
+    return entry(window, QString::fromLatin1(name));
+}
 
 // An executable shell script that leaves "<script>.ran" beside itself when it runs.
 void writeMarkerProgram(const QString &path)
@@ -77,7 +81,7 @@ void writeMarkerProgram(const QString &path)
     QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
 }
 
-} // namespace
+}   // namespace
 
 class TestTray : public QObject
 {
@@ -127,7 +131,10 @@ private:
 };
 
 // The sound server is one that is not there, so that the machine's sound device never counts.
-void TestTray::initTestCase() { qputenv("PULSE_SERVER", "unix:/nonexistent/sentinex-test-sound"); }
+void TestTray::initTestCase()
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/sentinex-test-sound");
+}
 
 void TestTray::init()
 {
@@ -240,8 +247,8 @@ void TestTray::nothingClipped()
             continue;
         QSize need;
         if (qobject_cast<QCheckBox *>(widget))
-            need = widget->sizeHint(); // the box and its caption
-        else if (qobject_cast<QAbstractButton *>(widget)) // the caption inside a frame of 3 on each side
+            need = widget->sizeHint();   // the box and its caption
+        else if (qobject_cast<QAbstractButton *>(widget))   // the caption inside a frame of 3 on each side
             need = QSize(widget->fontMetrics().horizontalAdvance(text) + 6, 0);
         else if (qobject_cast<QLabel *>(widget))
             need = widget->minimumSizeHint();
@@ -288,7 +295,8 @@ void TestTray::hideAndShow()
     else
         entry(window.get(), how)->trigger();
     QVERIFY(!window->isVisible());
-    QCOMPARE(window->settingsPage()->externalProgramEdit->text(), reloads ? QStringLiteral("saved.sh") : QStringLiteral("typed.sh"));
+    QCOMPARE(window->settingsPage()->externalProgramEdit->text(),
+             reloads ? QStringLiteral("saved.sh") : QStringLiteral("typed.sh"));
     QVERIFY(m_boxes.shown.isEmpty());
 
     window->trayIcon->openAction->trigger();
@@ -371,7 +379,7 @@ void TestTray::noTrayMinimisesAndSaysSoOnce()
         entry(window.get(), "closeWindowAction")->trigger();
         QVERIFY(window->isVisible());
         QVERIFY(window->isMinimized());
-        QTest::qWait(20); // a minimised window stays in the task bar
+        QTest::qWait(20);   // a minimised window stays in the task bar
         QVERIFY(window->isVisible());
         window->trayIcon->openAction->trigger();
         QVERIFY(!window->isMinimized());
@@ -414,7 +422,8 @@ void TestTray::fileCommands_data()
         << QStringLiteral("Zvuk výstrahy sa nedá prehrať: počítač nemá žiadne zvukové zariadenie.");
     QTest::newRow("manual missing") << QStringLiteral("manualAction") << QStringLiteral("sentinex.rtf") << false
                                     << QStringLiteral("Chýba uživateľská príručka (súbor sentinex.rtf).");
-    QTest::newRow("manual there") << QStringLiteral("manualAction") << QStringLiteral("sentinex.rtf") << true << QString();
+    QTest::newRow("manual there") << QStringLiteral("manualAction") << QStringLiteral("sentinex.rtf") << true
+                                  << QString();
 }
 
 void TestTray::fileCommands()
@@ -446,7 +455,8 @@ void TestTray::soundNotHeardIsSaid_data()
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("heard") << QString() << QStringList();
     QTest::newRow("file not read") << QStringLiteral("súbor zvuku sa nedá prečítať")
-                                   << QStringList{QStringLiteral("Zvuk výstrahy sa nedá prehrať: súbor zvuku sa nedá prečítať.")};
+                                   << QStringList{QStringLiteral(
+                                          "Zvuk výstrahy sa nedá prehrať: súbor zvuku sa nedá prečítať.")};
 }
 
 // A sound the player started and then could not make heard is said in a box.
@@ -502,7 +512,7 @@ void TestTray::viewerBesideThenOnPath()
         QTRY_VERIFY(QFile::exists(besideProgram + QStringLiteral(".ran")));
     else if (onPath)
         QTRY_VERIFY(QFile::exists(pathProgram + QStringLiteral(".ran")));
-    QTest::qWait(200); // time for a wrong one to run as well
+    QTest::qWait(200);   // time for a wrong one to run as well
     QCOMPARE(QFile::exists(pathProgram + QStringLiteral(".ran")), onPath && !beside);
     QVERIFY(m_boxes.shown.isEmpty());
     QVERIFY(m_urls.opened.isEmpty());
@@ -599,7 +609,7 @@ void TestTray::supportAddressIsNavy()
             const QRgb pixel = shot.pixel(x, y);
             if (pixel == navy)
                 ++navyPixels;
-            else if (pixel != background && qBlue(pixel) < 0x60) // ink of another colour: black, grey
+            else if (pixel != background && qBlue(pixel) < 0x60)   // ink of another colour: black, grey
                 ++otherInk;
         }
     }
@@ -652,7 +662,7 @@ void TestTray::aboutBoxDoesNotHoldAWait()
         openDuringWait = window->aboutBox() && window->aboutBox()->isVisible();
     });
     // Should the box hold the wait after all, close it so that the test fails instead of hanging.
-    QTimer rescue; // goes with this test
+    QTimer rescue;   // goes with this test
     rescue.setSingleShot(true);
     connect(&rescue, &QTimer::timeout, this, [&] {
         if (window->aboutBox())
@@ -668,13 +678,12 @@ void TestTray::aboutBoxDoesNotHoldAWait()
     const qint64 took = clock.elapsed();
     QVERIFY(openDuringWait);
     QVERIFY2(took < 2000, qPrintable(QStringLiteral("the wait took %1 ms").arg(took)));
-    QVERIFY(window->aboutBox()->isVisible()); // still up, waiting for the user
+    QVERIFY(window->aboutBox()->isVisible());   // still up, waiting for the user
     QCOMPARE(QApplication::activeModalWidget(), window->aboutBox());
 
     QTest::keyClick(window->aboutBox(), Qt::Key_Escape);
     QTRY_VERIFY(!window->aboutBox()->isVisible());
 }
-
 
 void TestTray::muteFromTrayMenu_data()
 {
@@ -699,8 +708,9 @@ void TestTray::muteFromTrayMenu()
     mute->trigger();
     const QDateTime until = window->alertControl().mutedUntil();
     QVERIFY(until >= before.addSecs(-1) && until <= QDateTime::currentDateTime().addSecs(hours * 3600));
-    QCOMPARE(window->trayIcon->toolTip(), tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::fullYearDate(until)
-                                            + QLatin1Char(' ') + RegionalTime::longTime(until));
+    QCOMPARE(window->trayIcon->toolTip(),
+             tip + QStringLiteral("\nUpozornenia stlmené do ") + RegionalTime::fullYearDate(until) + QLatin1Char(' ')
+                 + RegionalTime::longTime(until));
     QVERIFY(window->reportBox()->toPlainText().contains(AlertControl::mutedLine(until)));
     QFile state(m_dir->filePath(QStringLiteral("DATA/alertstate.json")));
     QVERIFY(state.open(QIODevice::ReadOnly));

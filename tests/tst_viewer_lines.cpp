@@ -29,7 +29,7 @@ QStringList allLines(const ReportLines &lines)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestViewerLines : public QObject
 {
@@ -62,7 +62,9 @@ void TestViewerLines::linesAsReportTextGivesThem_data()
     QTest::newRow("no line end at all") << QByteArray("jediny riadok \x9a\x9d");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("only line ends") << QByteArray("\r\n\r\n\n\r");
-    QTest::newRow("no-break space and undefined byte") << QByteArray("a\xa0" "b\x98" "c\r\n");
+    QTest::newRow("no-break space and undefined byte") << QByteArray("a\xa0"
+                                                                     "b\x98"
+                                                                     "c\r\n");
 }
 
 // Wherever the file is cut into pieces (also between a CR and its LF), the lines joined are
@@ -91,7 +93,8 @@ void TestViewerLines::lineStillArrivingIsNotCounted()
     QCOMPARE(lines.line(2), QString());   // not there yet
     lines.append("rd");
     lines.finish();
-    QCOMPARE(allLines(lines), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    QCOMPARE(allLines(lines),
+             (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 }
 
 // More lines than one index mark spans, of differing lengths: every line is found, in any
@@ -161,7 +164,8 @@ void TestViewerLines::wrapsAsATextEdit_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
-    const QString words = QStringLiteral("Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1) a prijaté: 56 bytov z 10.0.0.1 za 1 ms");
+    const QString words = QStringLiteral(
+        "Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1) a prijaté: 56 bytov z 10.0.0.1 za 1 ms");
     QTest::newRow("short lines") << QStringLiteral("Adresa: '10.0.0.1'\nHTTP - pripojenie OK") << 200;
     QTest::newRow("words wrap") << words + u'\n' + words << 150;
     QTest::newRow("a word wider than the view") << QString(300, u'š') + QStringLiteral(" koniec") << 120;
@@ -174,7 +178,8 @@ qsizetype TestViewerLines::compareRows(const QTextEdit &edit, const ReportLinesV
 {
     QTextDocument *doc = edit.document();
     qsizetype line = 0, rows = 0;
-    for (QTextBlock block = doc->begin(); block.isValid() && !QTest::currentTestFailed(); block = block.next(), ++line) {
+    for (QTextBlock block = doc->begin(); block.isValid() && !QTest::currentTestFailed();
+         block = block.next(), ++line) {
         const qreal top = doc->documentLayout()->blockBoundingRect(block).top();
         const QTextLayout *layout = block.layout();
         [&] { QCOMPARE(view.rowCount(line), layout->lineCount()); }();
@@ -232,8 +237,9 @@ void TestViewerLines::scrollsRowByRowAndToTheEnd()
     ReportLines lines;
     QByteArray bytes;
     for (int i = 0; i < 200; ++i)
-        bytes += i == 5 ? "dlhy riadok " + QByteArray(40, 'x') + ' ' + QByteArray(40, 'y') + ' ' + QByteArray(40, 'z') + "\r\n"
-                        : "Riadok " + QByteArray::number(i) + "\r\n";
+        bytes += i == 5
+            ? "dlhy riadok " + QByteArray(40, 'x') + ' ' + QByteArray(40, 'y') + ' ' + QByteArray(40, 'z') + "\r\n"
+            : "Riadok " + QByteArray::number(i) + "\r\n";
     lines.append(bytes);
     lines.finish();
     ReportLinesView view;
@@ -306,7 +312,8 @@ static void drag(QWidget *viewport, QPoint from, QPoint to)
 void TestViewerLines::copiesWhatTheMouseSelects()
 {
     ReportLines lines;
-    lines.append("Adresa: '10.0.0.1'\r\nOdoslan\xfd" "ch: 56 bytov\r\nPrijat\xe9: 56 bytov\r\n");
+    lines.append("Adresa: '10.0.0.1'\r\nOdoslan\xfd"
+                 "ch: 56 bytov\r\nPrijat\xe9: 56 bytov\r\n");
     lines.finish();
     ReportLinesView view;
     view.setLines(&lines);

@@ -1,21 +1,21 @@
-#include "viewer/entrylist.h"
 #include "common/datalocation.h"
 #include "common/settingsstore.h"
-#include "viewer/nativename.h"
 #include "tests/support/realboxes.h"
-#include "viewer/reportcatalog.h"
-#include "viewer/reportwindow.h"
 #include "tests/support/scriptedboxes.h"
 #include "tests/support/testfolder.h"
+#include "viewer/entrylist.h"
+#include "viewer/nativename.h"
 #include "viewer/reportbrowser.h"
+#include "viewer/reportcatalog.h"
+#include "viewer/reportwindow.h"
 #include "viewer/viewerboxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTextEdit>
 #include <QScopeGuard>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -97,13 +97,13 @@ void TestViewerLists::init()
     makeFile(day() + QStringLiteral("/my_host.TXT"));
     makeFile(day() + QStringLiteral("/lower_case.txt"));
     makeFile(day() + QStringLiteral("/.10_0_0_9.TXT"));   // hidden report: listed
-    QDir().mkpath(day() + QStringLiteral("/x.txt"));       // a folder: listed as a report
+    QDir().mkpath(day() + QStringLiteral("/x.txt"));   // a folder: listed as a report
     makeFile(day() + QStringLiteral("/notes.log"));
     makeFile(day() + QStringLiteral("/10_0_0_2.TXT.bak"));
     QVERIFY(mkfifo(QFile::encodeName(day() + QStringLiteral("/pipe.txt")).constData(), 0600) == 0);
     QDir().mkpath(root() + QStringLiteral("/14_12_2026"));
-    QDir().mkpath(root() + QStringLiteral("/.15_12_2026"));  // hidden day: left out
-    makeFile(root() + QStringLiteral("/loose.txt"));         // a file is no day
+    QDir().mkpath(root() + QStringLiteral("/.15_12_2026"));   // hidden day: left out
+    makeFile(root() + QStringLiteral("/loose.txt"));   // a file is no day
     WriteSetting(root(), setsSection(), QStringLiteral("Dir"), QStringLiteral("sentinex"));
 }
 
@@ -162,7 +162,8 @@ void TestViewerLists::attributes_data()
     QTest::newRow("folder") << QStringLiteral("dir") << int(EntryAttr::Directory) << false;
     QTest::newRow("hidden folder") << QStringLiteral(".dir") << int(EntryAttr::Directory | EntryAttr::Hidden) << false;
     QTest::newRow("fifo") << QStringLiteral("fifo") << 0 << false;
-    QTest::newRow("read-only file") << QStringLiteral("ro.txt") << int(EntryAttr::Archive | EntryAttr::ReadOnly) << true;
+    QTest::newRow("read-only file") << QStringLiteral("ro.txt") << int(EntryAttr::Archive | EntryAttr::ReadOnly)
+                                    << true;
 }
 
 void TestViewerLists::attributes()
@@ -255,12 +256,14 @@ void TestViewerLists::namesThatAreNotUtf8()
     }
 
     ReportWindow reportWindow;
-    reportWindow.setCopyFolders(m_dir->filePath(QStringLiteral("bin")), m_dir->filePath(QStringLiteral("cache/sentiview")));
+    reportWindow.setCopyFolders(m_dir->filePath(QStringLiteral("bin")),
+                                m_dir->filePath(QStringLiteral("cache/sentiview")));
     ReportBrowser window(reportWindow);
     window.readReportRoot();
     window.show();
     const QString dayCaption = QStringLiteral("16.12.2026");
-    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
+    QCOMPARE(captions(window.dayList),
+             (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
     selectDay(window, dayCaption);
     const QString reportCaption = QStringLiteral("Prijat") + QChar(QChar::ReplacementCharacter);
     const QString oldCaption = QStringLiteral("Star") + QChar(QChar::ReplacementCharacter);
@@ -301,10 +304,13 @@ void TestViewerLists::namesThatAreNotUtf8()
     QVERIFY(fd >= 0);
     QVERIFY(info.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     const QByteArray infoText = info.readAll();
-    QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + oldBytes.toPercentEncoding("/") + "\nDeletionDate="), infoText.constData());
+    QVERIFY2(infoText.startsWith("[Trash Info]\nPath=" + oldBytes.toPercentEncoding("/") + "\nDeletionDate="),
+             infoText.constData());
     QVERIFY(infoText.contains("/Star%E9.TXT\n"));
-    QCOMPARE(m_boxes.shown.last(), QStringLiteral("Deň 16.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: „notes.log“"));
-    QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
+    QCOMPARE(m_boxes.shown.last(),
+             QStringLiteral("Deň 16.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: „notes.log“"));
+    QCOMPARE(captions(window.dayList),
+             (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026"), dayCaption}));
 }
 
 // A report file of an IPv6 server is named with its ":" folded; the list shows the address.
@@ -318,8 +324,9 @@ void TestViewerLists::ipv6ReportsAreListedByTheirAddress()
     window.readReportRoot();
     window.show();
     selectDay(window, QStringLiteral("14.12.2026"));
-    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"),
-                                                      QStringLiteral("::1"), QStringLiteral("fe80::2%sx6a")}));
+    QCOMPARE(captions(window.reportList),
+             (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("2001:db8:6::2"), QStringLiteral("::1"),
+                          QStringLiteral("fe80::2%sx6a")}));
     const auto found = window.reportList->findItems(QStringLiteral("::1"), Qt::MatchExactly);
     QCOMPARE(ReportBrowser::keptPath(found.value(0)), ipv6Day + QStringLiteral("/__1.TXT"));
 }
@@ -337,9 +344,9 @@ void TestViewerLists::listsFromReportRoot()
     QCOMPARE(window.reportList->topLevelItemCount(), 0);
 
     selectDay(window, QStringLiteral("13.12.2026"));
-    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
-                                                      QStringLiteral("lower.case"), QStringLiteral("my.host"),
-                                                      QStringLiteral("x")}));
+    QCOMPARE(captions(window.reportList),
+             (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"), QStringLiteral("lower.case"),
+                          QStringLiteral("my.host"), QStringLiteral("x")}));
     const auto first = window.reportList->findItems(QStringLiteral("10.0.0.1"), Qt::MatchExactly);
     QCOMPARE(ReportBrowser::keptPath(first.value(0)), day() + QStringLiteral("/10_0_0_1.TXT"));
     const auto dayItem = window.dayList->findItems(QStringLiteral("13.12.2026"), Qt::MatchExactly);
@@ -375,7 +382,7 @@ void TestViewerLists::onlyTheMonitorsDaysAreListed()
 void TestViewerLists::emptyDirMeansTheMonitorsRoot_data()
 {
     QTest::addColumn<bool>("besidePrograms");   // the programs' folder can be written
-    QTest::addColumn<bool>("rootMade");         // the monitor has made its root
+    QTest::addColumn<bool>("rootMade");   // the monitor has made its root
     QTest::addColumn<QStringList>("days");
     QTest::addColumn<int>("boxes");
     QTest::newRow("beside the programs") << true << true << QStringList(QStringLiteral("13.12.2026")) << 0;
@@ -450,8 +457,10 @@ void TestViewerLists::eachListHasItsPanelAndMenu_data()
     QTest::addColumn<int>("panelWidth");   // 0: takes the rest of the window
     QTest::addColumn<int>("columnWidth");
     QTest::addColumn<QString>("menu");
-    QTest::newRow("days") << "dayList" << "dayPanel" << 102 << 95 << "dayMenu";
-    QTest::newRow("reports") << "reportList" << "reportPanel" << 0 << 195 << "reportMenu";
+    QTest::newRow("days") << "dayList"
+                          << "dayPanel" << 102 << 95 << "dayMenu";
+    QTest::newRow("reports") << "reportList"
+                             << "reportPanel" << 0 << 195 << "reportMenu";
 }
 
 // Each list fills a panel of its own and opens its own menu where it is right-clicked.
@@ -515,7 +524,8 @@ void TestViewerLists::deletingReports()
     (fromContextMenu ? window.deleteSelectedReportsAction : window.deleteReportAction)->trigger();
 
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("VELTA|") + ReportBrowser::deleteReportsQuestion()));
-    const QStringList files{QStringLiteral("10_0_0_1.TXT"), QStringLiteral("my_host.TXT"), QStringLiteral(".10_0_0_9.TXT")};
+    const QStringList files{QStringLiteral("10_0_0_1.TXT"), QStringLiteral("my_host.TXT"),
+                            QStringLiteral(".10_0_0_9.TXT")};
     for (const QString &f : files)
         QCOMPARE(QFileInfo::exists(day() + u'/' + f), !answer);
     QVERIFY(QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
@@ -550,8 +560,9 @@ void TestViewerLists::deletingReportsAfterDayDeselected()
     QCOMPARE(m_boxes.shown.size(), 1);
     QVERIFY(QFileInfo(day() + QStringLiteral("/x.txt")).isDir());
     QVERIFY(!QFileInfo::exists(day() + QStringLiteral("/lower_case.txt")));
-    QCOMPARE(captions(window.reportList), (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"),
-                                                      QStringLiteral("my.host"), QStringLiteral("x")}));
+    QCOMPARE(captions(window.reportList),
+             (QStringList{QStringLiteral(".10.0.0.9"), QStringLiteral("10.0.0.1"), QStringLiteral("my.host"),
+                          QStringLiteral("x")}));
 }
 
 void TestViewerLists::emptyClickKeepsReports()
@@ -675,22 +686,29 @@ void TestViewerLists::deletingDayLeavesWhatTheMonitorDidNotWrite()
 
     for (const char *report : {"10_0_0_1.TXT", "my_host.TXT"}) {
         QVERIFY2(!QFileInfo::exists(day() + u'/' + QLatin1String(report)), report);
-        QVERIFY2(QFileInfo::exists(m_dir->filePath(QStringLiteral("data/Trash/files/")) + QLatin1String(report)), report);
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(QStringLiteral("data/Trash/files/")) + QLatin1String(report)),
+                 report);
     }
-    const QStringList others{QStringLiteral("lower_case.txt"), QStringLiteral(".10_0_0_9.TXT"), QStringLiteral("x.txt"),
-                             QStringLiteral("notes.log"), QStringLiteral("10_0_0_2.TXT.bak"), QStringLiteral("pipe.txt")};
+    const QStringList others{
+        QStringLiteral("lower_case.txt"), QStringLiteral(".10_0_0_9.TXT"),    QStringLiteral("x.txt"),
+        QStringLiteral("notes.log"),      QStringLiteral("10_0_0_2.TXT.bak"), QStringLiteral("pipe.txt")};
     for (const QString &other : others)
-        QVERIFY2(QFileInfo::exists(day() + u'/' + other) || QFileInfo(day() + u'/' + other).isSymLink(), qPrintable(other));
+        QVERIFY2(QFileInfo::exists(day() + u'/' + other) || QFileInfo(day() + u'/' + other).isSymLink(),
+                 qPrintable(other));
     QCOMPARE(m_boxes.shown.size(), 2);
     const QString said = m_boxes.shown.last();
-    QVERIFY2(said.startsWith(QStringLiteral("Deň 13.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: ")),
-             qPrintable(said));
+    QVERIFY2(
+        said.startsWith(QStringLiteral("Deň 13.12.2026 sa nevymazal celý: zostalo v ňom, čo monitor nezapisuje: ")),
+        qPrintable(said));
     for (const QString &other : others)
         QVERIFY2(said.contains(QStringLiteral("„%1“").arg(other)), qPrintable(other));
     QCOMPARE(captions(window.dayList), (QStringList{QStringLiteral("13.12.2026"), QStringLiteral("14.12.2026")}));
 }
 
-void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data() { realBoxRows(QStringLiteral("tst_viewer_lists"), false); }
+void TestViewerLists::realBoxesKeepTheirCaptionAndDefault_data()
+{
+    realBoxRows(QStringLiteral("tst_viewer_lists"), false);
+}
 
 // The viewer's own boxes: the program's file name as title, and Enter answers a question No.
 void TestViewerLists::realBoxesKeepTheirCaptionAndDefault()

@@ -1,14 +1,14 @@
 #include "common/codepage.h"
-#include "viewer/reportprinter.h"
-#include "viewer/reportsavejob.h"
-#include "viewer/reportlinesview.h"
-#include "viewer/reportreader.h"
-#include "viewer/reporttext.h"
-#include "viewer/rtfreader.h"
-#include "viewer/reportwindow.h"
-#include "viewer/rtfwriter.h"
-#include "tests/support/scriptedboxes.h"
 #include "tests/smalldisk.h"
+#include "tests/support/scriptedboxes.h"
+#include "viewer/reportlinesview.h"
+#include "viewer/reportprinter.h"
+#include "viewer/reportreader.h"
+#include "viewer/reportsavejob.h"
+#include "viewer/reporttext.h"
+#include "viewer/reportwindow.h"
+#include "viewer/rtfreader.h"
+#include "viewer/rtfwriter.h"
 #include "viewer/viewerboxes.h"
 #include "viewer/viewererror.h"
 
@@ -76,8 +76,10 @@ QByteArray manyPages(qsizetype bytesOver = ReportWindow::TextEditBytes)
     QByteArray bytes;
     for (int i = 1; bytes.size() <= bytesOver; ++i)
         bytes += "Riadok " + QByteArray::number(i) + " Prijat\xe9: 56 bytov z 10.0.0.1 za 1 ms"
-                 + (i % 50 ? QByteArray() : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
-                                            "rovnako ako v dokumente, ktory tlacil report doteraz") + "\r\n";
+            + (i % 50 ? QByteArray()
+                      : " a tento riadok je dlhsi nez sirka strany, preto sa zalomi na dalsi riadok "
+                        "rovnako ako v dokumente, ktory tlacil report doteraz")
+            + "\r\n";
     return bytes;
 }
 
@@ -100,7 +102,7 @@ int pdfPages(const QString &pdf)
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
 }
 
-} // namespace
+}   // namespace
 
 class TestViewerReport : public QObject
 {
@@ -163,11 +165,11 @@ void TestViewerReport::init()
     m_printer = PdfPrinter();
     PrinterSource::install(&m_printer);
     m_reportBytes = CodePage::toAnsi(QStringLiteral("**********13.12.2026 10:00:01************\r\n"
-                                                     "Adresa: '10.0.0.1'\r\n"
-                                                     "Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1)\r\n"
-                                                     "Prijaté: 56 bytov z 10.0.0.1 za 1 ms\r\n"
-                                                     "++++++++++HTTP++++++++++\r\n"
-                                                     "HTTP - pripojenie OK\r\n"));
+                                                    "Adresa: '10.0.0.1'\r\n"
+                                                    "Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1)\r\n"
+                                                    "Prijaté: 56 bytov z 10.0.0.1 za 1 ms\r\n"
+                                                    "++++++++++HTTP++++++++++\r\n"
+                                                    "HTTP - pripojenie OK\r\n"));
     m_report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/10_0_0_1.TXT")), m_reportBytes);
 }
 
@@ -223,7 +225,8 @@ void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
 {
     QFETCH(QString, reportName);
     QFETCH(bool, besideIsFolder);
-    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/") + reportName), m_reportBytes);
+    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/") + reportName),
+                                       m_reportBytes);
     // Something of the report's name already stands beside the programs: the viewer did not
     // make it, so it must neither replace nor delete it.
     const QString beside = programFolder() + u'/' + reportName;
@@ -261,7 +264,8 @@ void TestViewerReport::copyExistsWhileOpenAndGoneAfter()
     QVERIFY(shownText.contains(QStringLiteral("Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1)\nPrijaté:")));
     // Afterwards the copy and its folder are gone, and only what was there before stays.
     QVERIFY(besideIntact());
-    QCOMPARE(QDir(programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList(reportName));
+    QCOMPARE(QDir(programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList(reportName));
     QVERIFY(QFileInfo::exists(report));
     QVERIFY(!window.isVisible());
     QVERIFY(m_boxes.shown.isEmpty());
@@ -305,7 +309,8 @@ void TestViewerReport::copyThatFailsSaysSo()
     // Neither the program folder nor the cache folder can be made: both lie below a file.
     writeReport(m_dir->filePath(QStringLiteral("plainfile")), "x");
     ReportWindow window;
-    window.setCopyFolders(m_dir->filePath(QStringLiteral("plainfile/bin")), m_dir->filePath(QStringLiteral("plainfile/cache")));
+    window.setCopyFolders(m_dir->filePath(QStringLiteral("plainfile/bin")),
+                          m_dir->filePath(QStringLiteral("plainfile/cache")));
     QVERIFY(!openWith(window, m_report));
     QCOMPARE(m_boxes.shown, QStringList(QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!")));
     QVERIFY(window.copyPath().isEmpty());
@@ -380,7 +385,8 @@ void TestViewerReport::emptyAndRichReports_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("rich text") << QByteArray("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Courier;}}\\f0 Prijat\\'e9\\par {\\b druh\\'fd}}")
+    QTest::newRow("rich text") << QByteArray(
+        "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Courier;}}\\f0 Prijat\\'e9\\par {\\b druh\\'fd}}")
                                << QStringLiteral("Prijaté\ndruhý");
 }
 
@@ -422,9 +428,11 @@ void TestViewerReport::saveAsWritesRichText()
 {
     // Accents, a character outside the code page and the three escaped characters.
     const QString text = QStringLiteral("Ďurčo {ťažký} C:\\cesta\\ Ω\nPrijaté: 56 bytov\n");
-    const QString report = writeReport(m_dir->filePath(QStringLiteral("reports/13_12_2026/a.TXT")),
-                                       "{\\rtf1 " + QByteArray("\\'cfur\\'e8o \\{\\'9da\\'9ek\\'fd\\} C:\\\\cesta\\\\ \\u937?\\par "
-                                                               "Prijat\\'e9: 56 bytov\\par }"));
+    const QString report = writeReport(
+        m_dir->filePath(QStringLiteral("reports/13_12_2026/a.TXT")),
+        "{\\rtf1 "
+            + QByteArray("\\'cfur\\'e8o \\{\\'9da\\'9ek\\'fd\\} C:\\\\cesta\\\\ \\u937?\\par "
+                         "Prijat\\'e9: 56 bytov\\par }"));
     // The chosen name has no extension and exists: it is replaced as it is.
     const QString target = writeReport(m_dir->filePath(QStringLiteral("saved/report")), "old content");
     m_boxes.saveAs = target;
@@ -505,7 +513,8 @@ void TestViewerReport::printsToDefaultPrinter()
     QCOMPARE(m_printer.asked, 1);
     QVERIFY(m_printer.busyWhenAsked);
     QVERIFY(!QApplication::overrideCursor());
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_printer.pdfPath, QStringLiteral("-")});
+    const QString text = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), m_printer.pdfPath, QStringLiteral("-")});
     QVERIFY2(text.contains(QStringLiteral("Odoslaných: 56 bytov na 10.0.0.1 (10.0.0.1)")), qPrintable(text.left(500)));
     QVERIFY(text.contains(QStringLiteral("++++++++++HTTP++++++++++")));
     QVERIFY(text.contains(QStringLiteral("Riadok 1 Prijaté")));
@@ -539,8 +548,9 @@ void TestViewerReport::noDefaultPrinter()
     ReportWindow window;
     window.setCopyFolders(programFolder(), cacheFolder());
     QVERIFY(openWith(window, m_report, [&] { triggerToEnd(window, window.printAction); }));
-    QCOMPARE(m_boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
-                                         QStringLiteral("error: Nie je zvolená žiadna predvolená tlačiareň.")}));
+    QCOMPARE(m_boxes.shown,
+             (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
+                          QStringLiteral("error: Nie je zvolená žiadna predvolená tlačiareň.")}));
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -582,8 +592,9 @@ void TestViewerReport::printThatFailsMidwaySaysSo()
         QVERIFY(QTest::qWaitFor([&] { return !window.working(); }, 300000));
     }));
     QVERIFY(printingAfterTrigger);
-    QCOMPARE(boxes.shown, (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
-                                       QStringLiteral("error: Tlač reportu \"10_0_0_8.TXT\" sa nepodarila.")}));
+    QCOMPARE(boxes.shown,
+             (QStringList{QStringLiteral("SENTINEX|Má sa report vytlačiť ?"),
+                          QStringLiteral("error: Tlač reportu \"10_0_0_8.TXT\" sa nepodarila.")}));
     QVERIFY(!boxes.busyAtError);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(window.printAction->isEnabled() && window.saveAsAction->isEnabled());
@@ -605,7 +616,8 @@ void TestViewerReport::saveIsWhatTheTextEditSaved_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     // No-break spaces, bytes the code page lacks, a lone CR, tabs, RTF's own characters.
-    const QByteArray plain = "Adresa:\xa0'10.0.0.1' {x} C:\\cesta\r\nOdoslan\xfd" "ch:\t56\x98\x81 bytov\rPrijat\xe9\n\r\n";
+    const QByteArray plain = "Adresa:\xa0'10.0.0.1' {x} C:\\cesta\r\nOdoslan\xfd"
+                             "ch:\t56\x98\x81 bytov\rPrijat\xe9\n\r\n";
     const QByteArray rich = "{\\rtf1\\ansi\\ansicpg1250 Prijat\\'e9\\'a0x\\par a\\'0db\\line \\u8232?c\\u8233?d"
                             "\\u-560?e\\'00f\\tab g\\par }";
     const auto repeated = [](const QByteArray &unit, QByteArray head, QByteArray tail) {
@@ -667,7 +679,8 @@ void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
         document.print(printer.get());
     }
     const QStringList args{QStringLiteral("-layout")};
-    const QString printed = run(QStringLiteral("pdftotext"), args + QStringList{m_printer.pdfPath, QStringLiteral("-")});
+    const QString printed = run(QStringLiteral("pdftotext"),
+                                args + QStringList{m_printer.pdfPath, QStringLiteral("-")});
     const QString expected = run(QStringLiteral("pdftotext"), args + QStringList{expectedPdf, QStringLiteral("-")});
     QVERIFY(printed.contains(QStringLiteral("Riadok 1 Prijaté")));
     QVERIFY(printed.contains(QStringLiteral("Riadok %1 Prijaté").arg(bytes.count('\n'))));
@@ -679,8 +692,9 @@ void TestViewerReport::largeReportPrintsAsTheDocumentPrinted()
     const QStringList expectedPages = expected.split(u'\f');
     for (qsizetype page = 0; page < expectedPages.size(); ++page) {
         QStringList want = expectedPages.at(page).split(u'\n', Qt::SkipEmptyParts);
-        const QStringList next = page + 1 < expectedPages.size() ? expectedPages.at(page + 1).split(u'\n', Qt::SkipEmptyParts)
-                                                                 : QStringList();
+        const QStringList next = page + 1 < expectedPages.size()
+            ? expectedPages.at(page + 1).split(u'\n', Qt::SkipEmptyParts)
+            : QStringList();
         if (!want.isEmpty() && !next.isEmpty() && want.last() == next.first())
             want.removeLast();
         QCOMPARE(printedPages.at(page).split(u'\n', Qt::SkipEmptyParts), want);
@@ -845,7 +859,8 @@ void TestViewerReport::jobStoppedMidway()
         QFile saved(m_boxes.saveAs);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("old content"));
-        QCOMPARE(QDir(QFileInfo(m_boxes.saveAs).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.rtf")});
+        QCOMPARE(QDir(QFileInfo(m_boxes.saveAs).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("saved.rtf")});
     } else {
         // Qt's PDF printer cannot drop a job it has begun: it gets the pages so far.
         const QString text = run(QStringLiteral("pdftotext"), {m_printer.pdfPath, QStringLiteral("-")});

@@ -1,12 +1,12 @@
+#include "viewer/reporttext.h"
 #include "viewer/rtfreader.h"
 #include "viewer/rtfwriter.h"
-#include "viewer/reporttext.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTextDocumentFragment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 class TestViewerRtf : public QObject
@@ -32,9 +32,9 @@ void TestViewerRtf::roundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
-    QTest::newRow("report lines")
-        << QStringLiteral("**********13.12.2026 10:00:01************\nAdresa: '10.0.0.7'\n"
-                          "Odoslaných: 56 bytov na 10.0.0.7 (10.0.0.7)\nPrijaté: 56 bytov z 10.0.0.7 za 1 ms\n");
+    QTest::newRow("report lines") << QStringLiteral(
+        "**********13.12.2026 10:00:01************\nAdresa: '10.0.0.7'\n"
+        "Odoslaných: 56 bytov na 10.0.0.7 (10.0.0.7)\nPrijaté: 56 bytov z 10.0.0.7 za 1 ms\n");
     QTest::newRow("accents and braces") << QStringLiteral("Ľúbožín {ťažký} \\ cesta\\ {{}} ô Ď ž");
     QTest::newRow("outside the code page") << QStringLiteral("Ω π 日本 😀 – … “q”");
     QTest::newRow("tabs, controls, blanks") << QStringLiteral("a\tb\x01\x7f  c \n\n d\r");
@@ -67,7 +67,8 @@ void TestViewerRtf::writerBytes_data()
     const QByteArray head = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Courier New;}}\r\n"
                             "\\uc1\\pard\\f0\\fs20 ";
     QTest::newRow("empty") << QString() << head + "}\r\n";
-    QTest::newRow("lines") << QStringLiteral("Prijaté: 1\n\nΩ\t{\\}\x01\n") << head + "Prijat\\'e9: 1\\par\r\n\\par\r\n\\u937?\\tab \\{\\\\\\}\\'01\\par\r\n}\r\n";
+    QTest::newRow("lines") << QStringLiteral("Prijaté: 1\n\nΩ\t{\\}\x01\n")
+                           << head + "Prijat\\'e9: 1\\par\r\n\\par\r\n\\u937?\\tab \\{\\\\\\}\\'01\\par\r\n}\r\n";
     QTest::newRow("only line ends") << QStringLiteral("\n\n") << head + "\\par\r\n\\par\r\n}\r\n";
 }
 
@@ -95,8 +96,8 @@ void TestViewerRtf::reads_data()
     QTest::newRow("other code page") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}")
                                      << QStringLiteral("café €");
     QTest::newRow("default code page 1250") << QByteArray("{\\rtf1 \\'8a\\'9d}") << QStringLiteral("Šť");
-    QTest::newRow("negative u and fallback") << QByteArray("{\\rtf1 \\u-3913?x\\uc2\\u937\\'3f\\'3fy}")
-                                             << (QString(QChar(0xf0b7)) + QStringLiteral("xΩy"));
+    QTest::newRow("negative u and fallback")
+        << QByteArray("{\\rtf1 \\u-3913?x\\uc2\\u937\\'3f\\'3fy}") << (QString(QChar(0xf0b7)) + QStringLiteral("xΩy"));
     QTest::newRow("u fallback ends at group") << QByteArray("{\\rtf1 {\\uc3\\u937}z}") << QStringLiteral("Ωz");
     QTest::newRow("symbols") << QByteArray("{\\rtf1 a\\~b\\-c\\emdash\\tab d\\line e}")
                              << (QStringLiteral("a") + QChar(0xa0) + QStringLiteral("bc—\td\ne"));
@@ -119,16 +120,17 @@ void TestViewerRtf::survivesHostileInput_data()
     QTest::addColumn<QString>("text");
     // Text deeper than the limit is dropped; the text around it stays.
     const int deep = 100000;
-    QTest::newRow("deep nesting") << QByteArray("{\\rtf1 a") + QByteArray(deep, '{') + "x" + QByteArray(deep, '}') + "b}"
-                                  << QStringLiteral("ab");
-    QTest::newRow("just below the limit")
-        << QByteArray("{\\rtf1 ") + QByteArray(RtfReader::MaxDepth - 2, '{') + "x" + QByteArray(RtfReader::MaxDepth - 2, '}') + "}"
-        << QStringLiteral("x");
+    QTest::newRow("deep nesting") << QByteArray("{\\rtf1 a") + QByteArray(deep, '{') + "x" + QByteArray(deep, '}')
+            + "b}" << QStringLiteral("ab");
+    QTest::newRow("just below the limit") << QByteArray("{\\rtf1 ") + QByteArray(RtfReader::MaxDepth - 2, '{') + "x"
+            + QByteArray(RtfReader::MaxDepth - 2, '}')
+            + "}" << QStringLiteral("x");
     QTest::newRow("unterminated groups") << QByteArray("{\\rtf1 {{{abc") << QStringLiteral("abc");
     QTest::newRow("stray closing braces") << QByteArray("{\\rtf1 a}}}}b") << QStringLiteral("ab");
     QTest::newRow("bin beyond the end") << QByteArray("{\\rtf1 a\\bin2147483647 xyz") << QStringLiteral("a");
     QTest::newRow("negative bin") << QByteArray("{\\rtf1 a\\bin-5 b}") << QStringLiteral("ab");
-    QTest::newRow("huge control word") << QByteArray("{\\rtf1 a\\") + QByteArray(1 << 20, 'p') + " b}" << QStringLiteral("ab");
+    QTest::newRow("huge control word") << QByteArray("{\\rtf1 a\\") + QByteArray(1 << 20, 'p') + " b}"
+                                       << QStringLiteral("ab");
     // A number beyond a character is no character; its fallback is skipped all the same.
     QTest::newRow("huge number") << QByteArray("{\\rtf1 \\u") + QByteArray(5000, '9') + " qr}" << QStringLiteral("r");
     QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a");
@@ -162,7 +164,7 @@ QString runUnrtf(const QString &format, const QString &path)
     return QString::fromLatin1(p.readAllStandardOutput());   // HTML output is pure ASCII
 }
 
-} // namespace
+}   // namespace
 
 // Another program's reader must find the same words in what we write. unrtf's text output
 // is 7/8-bit only, so it is held to the ASCII words; its HTML output carries every
@@ -188,7 +190,8 @@ void TestViewerRtf::unrtfReadsTheSameWords()
     QVERIFY(body >= 0);
     // Characters beyond ASCII come out as the low byte of their code, which may be a
     // control character: words are split at blanks and line feeds only.
-    const QStringList theirs = plain.mid(body + 18).split(QRegularExpression(QStringLiteral("[ \\n]+")), Qt::SkipEmptyParts);
+    const QStringList theirs = plain.mid(body + 18).split(QRegularExpression(QStringLiteral("[ \\n]+")),
+                                                          Qt::SkipEmptyParts);
     QCOMPARE(theirs.size(), ours.size());
     int ascii = 0;
     for (int i = 0; i < ours.size(); ++i) {
@@ -211,7 +214,8 @@ void TestViewerRtf::reportTextChoosesByContent_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("windows-1250 lines") << QByteArray("Prijat\xe9: 1\r\nlone cr\rlone lf\nend\r\n")
                                         << QStringLiteral("Prijaté: 1\nlone cr\nlone lf\nend\n");
-    QTest::newRow("rich text") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 Prijat\\'e9\\par x}") << QStringLiteral("Prijaté\nx");
+    QTest::newRow("rich text") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 Prijat\\'e9\\par x}")
+                               << QStringLiteral("Prijaté\nx");
     QTest::newRow("rtf later in the file is text") << QByteArray(" {\\rtf1 x}") << QStringLiteral(" {\\rtf1 x}");
     QTest::newRow("empty") << QByteArray() << QString();
 }

@@ -1,18 +1,18 @@
 #include "monitor/checks/checktable.h"
-#include "tests/support/serverrecords.h"
+#include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
+#include "monitor/engine/monitor.h"
+#include "monitor/reports/reportlog.h"
+#include "monitor/walk/minutepulse.h"
+#include "tests/privatenetwork.h"
+#include "tests/scriptedchecks.h"
+#include "tests/smalldisk.h"
 #include "tests/support/fakesettings.h"
 #include "tests/support/filebytes.h"
-#include "monitor/walk/minutepulse.h"
-#include "monitor/engine/monitor.h"
-#include "monitor/echo/ping.h"
 #include "tests/support/recordingalert.h"
 #include "tests/support/reportfile.h"
-#include "monitor/data/servertable.h"
-#include "tests/scriptedchecks.h"
-#include "tests/privatenetwork.h"
-#include "monitor/reports/reportlog.h"
+#include "tests/support/serverrecords.h"
 #include "tests/support/servertables.h"
-#include "tests/smalldisk.h"
 #include "tests/support/testfolder.h"
 
 #include <QtTest>
@@ -41,7 +41,8 @@ struct Entry
 {
     QString ip;
     QString stav = QStringLiteral("Y");
-    QString http = QStringLiteral("N"), ftp = QStringLiteral("N"), smtp = QStringLiteral("N"), pop = QStringLiteral("N");
+    QString http = QStringLiteral("N"), ftp = QStringLiteral("N"), smtp = QStringLiteral("N"),
+            pop = QStringLiteral("N");
     QString ftpName = {}, ftpPass = {}, popName = {}, popPass = {};
 };
 
@@ -50,15 +51,13 @@ const QString AsteriskLine = QStringLiteral("**********13.12.2026 22:05:07******
 
 QStringList answeredBlock(const QString &address)
 {
-    return {AsteriskLine,
-            QStringLiteral("Adresa: '%1'").arg(address),
-            QStringLiteral("Host: '%1' je %1").arg(address),
+    return {AsteriskLine, QStringLiteral("Adresa: '%1'").arg(address), QStringLiteral("Host: '%1' je %1").arg(address),
             QStringLiteral("Odoslaných: 56 bytov na %1 (%1)").arg(address),
             QStringLiteral("Prijaté: 56 bytov z %1 za <ms> ms").arg(address)};
 }
 
 // The round-trip time is the one figure that varies: it is masked to <ms>.
-} // namespace
+}   // namespace
 
 class TestWalk : public QObject
 {
@@ -150,8 +149,10 @@ void TestWalk::addServers(const QList<Entry> &entries)
 {
     for (const Entry &e : entries) {
         m_table->insert();
-        const QStringList values{e.ip, e.stav, e.http, e.ftp, e.ftpName, e.ftpPass, e.smtp, e.pop, e.popName, e.popPass};
-        const QStringList fields{"IP", "STAV", "HTTP", "FTP", "FTPNAME", "FTPPASS", "SMTP", "POP", "POPNAME", "POPPASS"};
+        const QStringList values{e.ip,      e.stav, e.http, e.ftp,     e.ftpName,
+                                 e.ftpPass, e.smtp, e.pop,  e.popName, e.popPass};
+        const QStringList fields{"IP",      "STAV", "HTTP", "FTP",     "FTPNAME",
+                                 "FTPPASS", "SMTP", "POP",  "POPNAME", "POPPASS"};
         for (int i = 0; i < fields.size(); ++i)
             m_table->setValue(fields[i], values[i]);
         m_table->post();
@@ -200,7 +201,11 @@ void TestWalk::walkWritesOneBlockPerServerAndWalk()
     const QByteArray firstWalk = fileBytes(reportPath("127.0.0.1"), "<missing>");
 
     // The second walk leaves the first block byte for byte and appends its own.
-    QVERIFY(runWalk([this] { m_monitor->minutePassed(); m_settings.interval = "1"; m_monitor->minutePassed(); }));
+    QVERIFY(runWalk([this] {
+        m_monitor->minutePassed();
+        m_settings.interval = "1";
+        m_monitor->minutePassed();
+    }));
     QVERIFY(fileBytes(reportPath("127.0.0.1"), "<missing>").startsWith(firstWalk));
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1") + answeredBlock("127.0.0.1"));
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2") + answeredBlock("127.0.0.2"));
@@ -221,7 +226,8 @@ void TestWalk::passedOverAndUnknownEntries()
     });
 
     QVERIFY(runWalk());
-    const QStringList unknown{AsteriskLine, "Adresa: 'nohost.invalid'", QStringLiteral("Neznámy host: 'nohost.invalid'")};
+    const QStringList unknown{AsteriskLine, "Adresa: 'nohost.invalid'",
+                              QStringLiteral("Neznámy host: 'nohost.invalid'")};
     QCOMPARE(reportLines("nohost.invalid"), unknown);
     QCOMPARE(reportLines("127.0.0.2"), answeredBlock("127.0.0.2"));
     QCOMPARE(reportLines("127.0.0.3"), answeredBlock("127.0.0.3"));
@@ -229,8 +235,9 @@ void TestWalk::passedOverAndUnknownEntries()
              QStringList({"127_0_0_2.TXT", "127_0_0_3.TXT", "nohost_invalid.TXT"}));
     QCOMPARE(maskedRoundTrips(m_rpt), answeredBlock("127.0.0.2") + unknown + answeredBlock("127.0.0.3"));
     // Credentials of one server are never carried over to another.
-    QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.2", "ftp 127.0.0.2 anna/tajne", "ftp 127.0.0.3 /",
-                                          "smtp 127.0.0.3", "pop3 127.0.0.3 /"}));
+    QCOMPARE(m_checks.calls,
+             QStringList({"http 127.0.0.2", "ftp 127.0.0.2 anna/tajne", "ftp 127.0.0.3 /", "smtp 127.0.0.3",
+                          "pop3 127.0.0.3 /"}));
 }
 
 bool TestWalk::setLoopbackSilent(bool silent)
@@ -274,10 +281,11 @@ void TestWalk::refusedTargetClosesAsNoReply()
     QVERIFY(runWalk());
     const QStringList lines = reportLines("255.255.255.255");
     QVERIFY2(lines.size() >= 5, qPrintable(lines.join('\n')));
-    QCOMPARE(lines.mid(0, 3), QStringList({AsteriskLine, "Adresa: '255.255.255.255'",
-                                           "Host: '255.255.255.255' je 255.255.255.255"}));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({"Invalid host address",
-                                                       QStringLiteral("Adresa nedostupná: (255.255.255.255) : Invalid host address")}));
+    QCOMPARE(lines.mid(0, 3),
+             QStringList({AsteriskLine, "Adresa: '255.255.255.255'", "Host: '255.255.255.255' je 255.255.255.255"}));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList({"Invalid host address",
+                          QStringLiteral("Adresa nedostupná: (255.255.255.255) : Invalid host address")}));
     QCOMPARE(alert.pings, QStringList{"255.255.255.255 | Invalid host address"});
     QCOMPARE(reportLines("127.0.0.1"), answeredBlock("127.0.0.1"));   // the walk went on
 }
@@ -299,7 +307,9 @@ void TestWalk::unwritableRootStillChecksEveryServer()
     QCOMPARE(m_checks.calls, QStringList({"http 127.0.0.1"}));
     QCOMPARE(errors.count(), 0);
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
-    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: priečinok neexistuje").arg(reportPath("127.0.0.1"))});
+    QCOMPARE(
+        told,
+        QStringList{QStringLiteral("Report %1 sa nedá zapísať: priečinok neexistuje").arg(reportPath("127.0.0.1"))});
     QVERIFY2(m_rpt.contains(QStringLiteral("Host: '127.0.0.2' je 127.0.0.2")), qPrintable(m_rpt.join('\n')));
     QCOMPARE(m_table->value("IP"), QStringLiteral("127.0.0.2"));
 
@@ -337,9 +347,13 @@ void TestWalk::fullReportDiskStillChecksAndAlerts()
     QCOMPARE(errors.count(), 0);
     QCOMPARE(alert.pings, QStringList{"255.255.255.255 | Invalid host address"});
     const QStringList told = m_rpt.filter(QStringLiteral("sa nedá zapísať"));
-    QCOMPARE(told, QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), disk.reason())});
+    QCOMPARE(told,
+             QStringList{QStringLiteral("Report %1 sa nedá zapísať: %2").arg(reportPath("127.0.0.1"), disk.reason())});
     for (const QString &answered : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
-        QVERIFY2(!m_rpt.filter(QRegularExpression("^Prijaté: 56 bytov z " + QRegularExpression::escape(answered) + " za \\d+ ms$")).isEmpty(),
+        QVERIFY2(!m_rpt
+                      .filter(QRegularExpression("^Prijaté: 56 bytov z " + QRegularExpression::escape(answered)
+                                                 + " za \\d+ ms$"))
+                      .isEmpty(),
                  qPrintable(m_rpt.join('\n')));
 
     // Room again: the next walk writes every report whole.
@@ -356,7 +370,8 @@ void TestWalk::supersededLookupAddsNothing()
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
     m_monitor->start();
     QVERIFY(m_monitor->walk().lookupPending());
-    QCOMPARE(m_rpt.size(), 2);   // asterisk and address lines; the look-up runs   // asterisk and address lines; the look-up runs
+    QCOMPARE(m_rpt.size(),
+             2);   // asterisk and address lines; the look-up runs   // asterisk and address lines; the look-up runs
 
     // The next walk falls due while the look-up is still out, and finds no table to walk.
     m_table->close();
@@ -489,12 +504,12 @@ void TestWalk::minutePulseOneEventPerChangeOfMinute()
         now.setTime(time);
         pulse.sample();
     };
-    at(QTime(10, 0, 59));    // same minute as at start
-    at(QTime(10, 1, 0));     // 1
+    at(QTime(10, 0, 59));   // same minute as at start
+    at(QTime(10, 1, 0));   // 1
     at(QTime(10, 1, 30));
-    at(QTime(10, 7, 2));     // the thread was busy for six minutes: one event
-    at(QTime(11, 7, 5));     // a shift by a whole hour keeps the minute
-    at(QTime(10, 6, 0));     // the clock set back
+    at(QTime(10, 7, 2));   // the thread was busy for six minutes: one event
+    at(QTime(11, 7, 5));   // a shift by a whole hour keeps the minute
+    at(QTime(10, 6, 0));   // the clock set back
     QCOMPARE(minutes.count(), 3);
     QCOMPARE(minutes.at(0).at(0).toInt(), 1);
     QCOMPARE(minutes.at(1).at(0).toInt(), 7);
@@ -538,7 +553,10 @@ void TestWalk::walkLongerThanIntervalReachesLastServer()
     QTimer clock;
     connect(&clock, &QTimer::timeout, this, [&now] { now = now.addSecs(60); });
     // Nothing after the first walk: it is the one under test.
-    connect(m_monitor.get(), &Monitor::walkEnded, this, [&] { clock.stop(); m_monitor->stop(); });
+    connect(m_monitor.get(), &Monitor::walkEnded, this, [&] {
+        clock.stop();
+        m_monitor->stop();
+    });
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
 
     clock.start(100);
@@ -581,7 +599,8 @@ void TestWalk::startChosenDuringStepFollowsTheWalk()
 {
     addServers({{.ip = "127.0.0.1"}, {.ip = "127.0.0.2"}, {.ip = "127.0.0.3"}});
     // "Štart !" arrives while the first server is under way.
-    connect(m_monitor.get(), &Monitor::reportLine, this, [this] { m_monitor->start(); }, Qt::SingleShotConnection);
+    connect(
+        m_monitor.get(), &Monitor::reportLine, this, [this] { m_monitor->start(); }, Qt::SingleShotConnection);
     QSignalSpy started(m_monitor.get(), &Monitor::reportCleared);
     QSignalSpy ended(m_monitor.get(), &Monitor::walkEnded);
 

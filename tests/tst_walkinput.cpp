@@ -1,16 +1,16 @@
 // Keys typed while a walk waits for silent servers, on a real X server (the test runs under
 // xvfb-run, in a private network namespace where loopback ignores echo): the window takes
 // them while the echo is out, not when the walk is over.
-#include "monitor/checks/checktable.h"
 #include "common/settingsstore.h"
-#include "tests/support/fakesettings.h"
-#include "monitor/engine/monitor.h"
-#include "monitor/echo/ping.h"
-#include "tests/privatenetwork.h"
+#include "monitor/checks/checktable.h"
 #include "monitor/data/servertable.h"
-#include "tests/support/servertables.h"
-#include "tests/servicepeers.h"
+#include "monitor/echo/ping.h"
+#include "monitor/engine/monitor.h"
 #include "monitor/walk/networkcheckrunner.h"
+#include "tests/privatenetwork.h"
+#include "tests/servicepeers.h"
+#include "tests/support/fakesettings.h"
+#include "tests/support/servertables.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +28,7 @@ bool setLoopbackSilent(bool silent)
     return ignore.open(QIODevice::WriteOnly) && ignore.write(silent ? "1" : "0") == 1;
 }
 
-} // namespace
+}   // namespace
 
 class TestWalkInput : public QObject
 {

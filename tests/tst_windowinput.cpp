@@ -1,28 +1,28 @@
 // The keys, the desktop's launcher and the file dialogs as a user meets them, on a real X server (the
 // test runs under xvfb-run; xdotool moves the pointer and presses the keys).
+#include "common/slovakqttexts.h"
+#include "common/widgets/wheelneedsfocus.h"
 #include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
 #include "monitor/shell/menucommands.h"
 #include "monitor/shell/messageboxes.h"
+#include "monitor/shell/serverpage.h"
+#include "monitor/shell/switchbox.h"
+#include "monitor/shell/trayicon.h"
 #include "tests/support/recordingsound.h"
 #include "tests/support/scriptedboxes.h"
-#include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
 #include "tests/support/servertables.h"
-#include "common/slovakqttexts.h"
-#include "monitor/shell/switchbox.h"
 #include "tests/support/testfolder.h"
-#include "monitor/shell/trayicon.h"
-#include "common/widgets/wheelneedsfocus.h"
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -30,7 +30,10 @@
 
 namespace {
 
-void xdotool(const QStringList &arguments) { QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0); }
+void xdotool(const QStringList &arguments)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+}
 
 // The pointer over the middle of widget; without a window manager the keys go where it is.
 void pointAt(QWidget *widget)
@@ -60,7 +63,7 @@ protected:
     QString title() const override { return QStringLiteral("sentinex"); }
 };
 
-} // namespace
+}   // namespace
 
 class TestWindowInput : public QObject
 {
@@ -191,9 +194,10 @@ void TestWindowInput::manualWithoutLauncherIsSaid()
     commands.setFolder(m_dir->path());
     commands.openManual();
     qputenv("PATH", path);
-    QCOMPARE(m_boxes.shown, QStringList{QStringLiteral("Príručku sa nepodarilo otvoriť: v systéme nie je program, "
-                                                       "ktorý by ju zobrazil.\nPríručka je v súbore ")
-                                        + manual});
+    QCOMPARE(m_boxes.shown,
+             QStringList{QStringLiteral("Príručku sa nepodarilo otvoriť: v systéme nie je program, "
+                                        "ktorý by ju zobrazil.\nPríručka je v súbore ")
+                         + manual});
 }
 
 // A save dialog over a folder with a CSV file of 351 bytes: the size, the kind and the date are
@@ -250,16 +254,15 @@ void TestWindowInput::fileDialogShowsColumnsWholeInSlovak()
     QCOMPARE(texts.size(), 3);
     QCOMPARE(texts.at(0), QStringLiteral("351 B"));
     QCOMPARE(texts.at(1), QStringLiteral("Súbor CSV"));
-    QCOMPARE(texts.at(2), QLocale(QLocale::Slovak, QLocale::Slovakia)
-                              .toString(QFileInfo(csv).lastModified(), QLocale::ShortFormat));
+    QCOMPARE(texts.at(2),
+             QLocale(QLocale::Slovak, QLocale::Slovakia).toString(QFileInfo(csv).lastModified(), QLocale::ShortFormat));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     QVERIFY(listFits);
 }
 
-
 void TestWindowInput::wheelTurnsOnlyTheFocusedBox_data()
 {
-    QTest::addColumn<bool>("spin");      // else the combo box
+    QTest::addColumn<bool>("spin");   // else the combo box
     QTest::addColumn<bool>("focused");
     QTest::newRow("spin box, no focus: the page scrolls") << true << false;
     QTest::newRow("spin box, focused: its value turns") << true << true;

@@ -21,7 +21,7 @@ enum : int {
     Archive = 32,
     All = 63,
 };
-} // namespace EntryAttr
+}   // namespace EntryAttr
 
 // Attributes of the entry at path (a name from ListEntries, see nativename.h).
 int entryAttributes(const QString &path);

@@ -1,11 +1,11 @@
-#include "common/widgets/centredwindow.h"
 #include "common/commandline.h"
 #include "common/regionaltime.h"
-#include "viewer/reportwindow.h"
 #include "common/slovakqttexts.h"
-#include "viewer/reportbrowser.h"
+#include "common/widgets/centredwindow.h"
 #include "common/widgets/wheelneedsfocus.h"
 #include "common/xdgenvironment.h"
+#include "viewer/reportbrowser.h"
+#include "viewer/reportwindow.h"
 
 #include <QApplication>
 

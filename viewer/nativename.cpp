@@ -12,7 +12,10 @@ bool rawAt(const QString &name, qsizetype i)
     return c >= RawFirst && c <= RawLast && !(i > 0 && name.at(i - 1).isHighSurrogate());
 }
 
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool continuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at i and its code point; 0 when there is none.
 int sequence(const QByteArray &bytes, qsizetype i, char32_t &code)
@@ -45,7 +48,7 @@ int sequence(const QByteArray &bytes, qsizetype i, char32_t &code)
     return length;
 }
 
-} // namespace
+}   // namespace
 
 namespace NativeName {
 
@@ -88,7 +91,10 @@ QByteArray encode(const QString &name)
     return bytes;
 }
 
-std::filesystem::path path(const QString &name) { return std::filesystem::path(encode(name).toStdString()); }
+std::filesystem::path path(const QString &name)
+{
+    return std::filesystem::path(encode(name).toStdString());
+}
 
 bool hasRawBytes(const QString &name)
 {
@@ -107,4 +113,4 @@ QString display(const QString &name)
     return shown;
 }
 
-} // namespace NativeName
+}   // namespace NativeName

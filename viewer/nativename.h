@@ -21,4 +21,4 @@ bool hasRawBytes(const QString &name);
 // What a list or a title shows: each kept byte as U+FFFD.
 QString display(const QString &name);
 
-} // namespace NativeName
+}   // namespace NativeName

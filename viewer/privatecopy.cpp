@@ -22,14 +22,17 @@ QString makeUniqueFolder(const QString &parent)
     return QFile::decodeName(pattern);
 }
 
-} // namespace
+}   // namespace
 
 PrivateCopy::PrivateCopy(const QString &programFolder, const QString &fallbackFolder)
-    : m_programFolder(programFolder), m_fallbackFolder(fallbackFolder)
-{
-}
+    : m_programFolder(programFolder)
+    , m_fallbackFolder(fallbackFolder)
+{}
 
-PrivateCopy::~PrivateCopy() { remove(); }
+PrivateCopy::~PrivateCopy()
+{
+    remove();
+}
 
 QString PrivateCopy::defaultFallbackFolder()
 {
@@ -60,7 +63,8 @@ bool PrivateCopy::make(const QString &report)
     const QString name = NativeName::display(report.mid(report.lastIndexOf(u'/') + 1));
     const QString copy = QDir(folder).filePath(name);
     std::error_code ec;
-    if (!std::filesystem::copy_file(NativeName::path(report), std::filesystem::path(QFile::encodeName(copy).toStdString()),
+    if (!std::filesystem::copy_file(NativeName::path(report),
+                                    std::filesystem::path(QFile::encodeName(copy).toStdString()),
                                     std::filesystem::copy_options::none, ec)) {
         QFile::remove(copy);   // a part written before the copy failed
         QDir().rmdir(folder);

@@ -42,18 +42,31 @@ QWidget *panelAround(QTreeWidget *list, const QString &name, QWidget *parent)
     return panel;
 }
 
-} // namespace
+}   // namespace
 
-QString ReportBrowser::noRootMessage() { return QStringLiteral("Zlozka s reportmi nebola vytvorena !!!"); }
-QString ReportBrowser::deleteReportsQuestion() { return QStringLiteral("Májú sa vybrané reporty vymazať ?"); }
-QString ReportBrowser::deleteDayQuestion() { return QStringLiteral("Má sa vybraný deň vymazať (všetky denné záznamy) ?"); }
+QString ReportBrowser::noRootMessage()
+{
+    return QStringLiteral("Zlozka s reportmi nebola vytvorena !!!");
+}
+QString ReportBrowser::deleteReportsQuestion()
+{
+    return QStringLiteral("Májú sa vybrané reporty vymazať ?");
+}
+QString ReportBrowser::deleteDayQuestion()
+{
+    return QStringLiteral("Má sa vybraný deň vymazať (všetky denné záznamy) ?");
+}
 
-QString ReportBrowser::keptPath(const QTreeWidgetItem *item) { return item ? item->data(0, PathRole).toString() : QString(); }
+QString ReportBrowser::keptPath(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, PathRole).toString() : QString();
+}
 
 ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                              | Qt::WindowCloseButtonHint),
-      m_reportWindow(reportWindow)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                      | Qt::WindowCloseButtonHint)
+    , m_reportWindow(reportWindow)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Prehliadač reportov programu Sentinex"));
@@ -65,7 +78,7 @@ ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
     layout->setSpacing(0);
     dayList = makeList(QStringLiteral("dayList"), QStringLiteral("Zoznam dní"), 95, QAbstractItemView::SingleSelection);
     reportList = makeList(QStringLiteral("reportList"), QStringLiteral("Zoznam reportov"), 195,
-                         QAbstractItemView::ExtendedSelection);
+                          QAbstractItemView::ExtendedSelection);
     QWidget *dayPanel = panelAround(dayList, QStringLiteral("dayPanel"), central);
     dayPanel->setFixedWidth(102);
     layout->addWidget(dayPanel);
@@ -81,7 +94,7 @@ ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
 ReportBrowser::~ReportBrowser() = default;
 
 QTreeWidget *ReportBrowser::makeList(const QString &name, const QString &column, int columnWidth,
-                              QAbstractItemView::SelectionMode selection)
+                                     QAbstractItemView::SelectionMode selection)
 {
     auto *list = new QTreeWidget(this);
     list->setObjectName(name);
@@ -120,14 +133,19 @@ void ReportBrowser::buildMenus()
     deleteDayAction = tools->addAction(QStringLiteral("Vymazať deň ..."), this, &ReportBrowser::deleteDay);
 
     dayMenu = popupFor(dayList, QStringLiteral("dayMenu"));
-    deleteSelectedDayAction = dayMenu->addAction(QStringLiteral("Vymazať vybraný deň ..."), this, &ReportBrowser::deleteSelectedDay);
+    deleteSelectedDayAction = dayMenu->addAction(QStringLiteral("Vymazať vybraný deň ..."), this,
+                                                 &ReportBrowser::deleteSelectedDay);
     reportMenu = popupFor(reportList, QStringLiteral("reportMenu"));
     deleteSelectedReportsAction = reportMenu->addAction(QStringLiteral("Vymazať vybrané reporty ..."), this,
-                                                 &ReportBrowser::deleteSelectedReports);
+                                                        &ReportBrowser::deleteSelectedReports);
 
     const std::pair<QAction *, const char *> names[] = {
-        {openAction, "openAction"}, {quitAction, "quitAction"}, {deleteReportAction, "deleteReportAction"}, {deleteDayAction, "deleteDayAction"},
-        {deleteSelectedDayAction, "deleteSelectedDayAction"}, {deleteSelectedReportsAction, "deleteSelectedReportsAction"},
+        {openAction, "openAction"},
+        {quitAction, "quitAction"},
+        {deleteReportAction, "deleteReportAction"},
+        {deleteDayAction, "deleteDayAction"},
+        {deleteSelectedDayAction, "deleteSelectedDayAction"},
+        {deleteSelectedReportsAction, "deleteSelectedReportsAction"},
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
@@ -159,7 +177,10 @@ void ReportBrowser::showEvent(QShowEvent *event)
         showDays();
 }
 
-void ReportBrowser::showDays() { fillDays(); }
+void ReportBrowser::showDays()
+{
+    fillDays();
+}
 
 void ReportBrowser::fillDays()
 {
@@ -209,7 +230,10 @@ void ReportBrowser::openSelectedReport()
         m_reportWindow.OpenReport(paths.first());
 }
 
-void ReportBrowser::reportActivated() { openSelectedReport(); }
+void ReportBrowser::reportActivated()
+{
+    openSelectedReport();
+}
 
 void ReportBrowser::deleteReport()
 {
@@ -224,7 +248,10 @@ void ReportBrowser::deleteReport()
     fillReports(day ? keptPath(day) : m_shownDay);
 }
 
-void ReportBrowser::deleteSelectedReports() { deleteReport(); }
+void ReportBrowser::deleteSelectedReports()
+{
+    deleteReport();
+}
 
 void ReportBrowser::deleteDay()
 {
@@ -242,6 +269,12 @@ void ReportBrowser::deleteDay()
         ViewerBoxes::current().plain(this, stayed);
 }
 
-void ReportBrowser::deleteSelectedDay() { deleteDay(); }
+void ReportBrowser::deleteSelectedDay()
+{
+    deleteDay();
+}
 
-void ReportBrowser::quit() { close(); }
+void ReportBrowser::quit()
+{
+    close();
+}

@@ -41,12 +41,12 @@ public:
     QTreeWidget *reportList = nullptr;   // reports
     QMenu *dayMenu = nullptr;
     QMenu *reportMenu = nullptr;
-    QAction *openAction = nullptr;              // "Otvoriť"
-    QAction *quitAction = nullptr;               // "Ukončiť"
-    QAction *deleteReportAction = nullptr;        // "Vymazať report ..."
-    QAction *deleteDayAction = nullptr;            // "Vymazať deň ..."
-    QAction *deleteSelectedDayAction = nullptr;      // "Vymazať vybraný deň ..."
-    QAction *deleteSelectedReportsAction = nullptr; // "Vymazať vybrané reporty ..."
+    QAction *openAction = nullptr;   // "Otvoriť"
+    QAction *quitAction = nullptr;   // "Ukončiť"
+    QAction *deleteReportAction = nullptr;   // "Vymazať report ..."
+    QAction *deleteDayAction = nullptr;   // "Vymazať deň ..."
+    QAction *deleteSelectedDayAction = nullptr;   // "Vymazať vybraný deň ..."
+    QAction *deleteSelectedReportsAction = nullptr;   // "Vymazať vybrané reporty ..."
 
 public slots:
     void daySelected();

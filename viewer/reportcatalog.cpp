@@ -1,11 +1,11 @@
 #include "viewer/reportcatalog.h"
 
-#include "viewer/entrylist.h"
 #include "common/datalocation.h"
 #include "common/dayfolder.h"
 #include "common/daynames.h"
-#include "common/settingsstore.h"
 #include "common/filenames.h"
+#include "common/settingsstore.h"
+#include "viewer/entrylist.h"
 #include "viewer/nativename.h"
 #include "viewer/shwin95.h"
 
@@ -88,4 +88,4 @@ int deleteReports(const QStringList &paths)
     return deleted;
 }
 
-} // namespace ReportCatalog
+}   // namespace ReportCatalog

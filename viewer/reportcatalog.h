@@ -48,4 +48,4 @@ QString stayedMessage(const QString &dayCaption, const QString &stayed);
 // were deleted.
 int deleteReports(const QStringList &paths);
 
-} // namespace ReportCatalog
+}   // namespace ReportCatalog

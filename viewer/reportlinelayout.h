@@ -9,7 +9,10 @@
 // screen and the printer share it.
 namespace ReportLineLayout {
 
-inline qreal rowHeight(const QTextLine &row) { return std::ceil(row.ascent() + row.descent() + row.leading()); }
+inline qreal rowHeight(const QTextLine &row)
+{
+    return std::ceil(row.ascent() + row.descent() + row.leading());
+}
 
 inline void wrap(QTextLayout &layout, qreal width)
 {
@@ -32,4 +35,4 @@ inline qreal height(const QTextLayout &layout)
     return last.y() + rowHeight(last);
 }
 
-} // namespace ReportLineLayout
+}   // namespace ReportLineLayout

@@ -64,7 +64,7 @@ private:
     struct Span
     {
         qsizetype textEnd;   // where the line's characters end
-        qsizetype next;      // where the next line starts; -1 while not known
+        qsizetype next;   // where the next line starts; -1 while not known
     };
     struct Mark
     {
@@ -83,9 +83,9 @@ private:
     QString m_text;
     bool m_rich = false;
     bool m_finished = false;
-    qsizetype m_ends = 0;         // line ends found so far
-    qsizetype m_scanned = 0;      // where the line after the last found end starts
-    qsizetype m_searched = 0;     // how far that line has been searched for its end
+    qsizetype m_ends = 0;   // line ends found so far
+    qsizetype m_scanned = 0;   // where the line after the last found end starts
+    qsizetype m_searched = 0;   // how far that line has been searched for its end
     std::vector<Mark> m_marks;
     mutable qsizetype m_spanLine = -1;
     mutable std::pair<qsizetype, Span> m_spanOfLine;

@@ -14,9 +14,12 @@ using ReportLineLayout::rowHeight;
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
-} // namespace
+}   // namespace
 
 ReportLinesView::ReportLinesView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -36,11 +39,20 @@ void ReportLinesView::setLines(const ReportLines *lines)
     linesChanged();
 }
 
-void ReportLinesView::linesChanged() { updateScrollBar(); }
+void ReportLinesView::linesChanged()
+{
+    updateScrollBar();
+}
 
-int ReportLinesView::textWidth() const { return std::max(1, viewport()->width() - 2 * Margin); }
+int ReportLinesView::textWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * Margin);
+}
 
-int ReportLinesView::visibleHeight() const { return std::max(1, viewport()->height() - 2 * Margin); }
+int ReportLinesView::visibleHeight() const
+{
+    return std::max(1, viewport()->height() - 2 * Margin);
+}
 
 int ReportLinesView::pageRows() const
 {
@@ -66,7 +78,8 @@ const QTextLayout &ReportLinesView::layout(qsizetype line, qsizetype piece) cons
     // Enough for several screens of rows, also of long lines.
     if (m_layouts.size() > 2048 || m_layoutChars > 4 * PieceChars * 16)
         const_cast<ReportLinesView *>(this)->forgetLayouts();
-    auto layout = std::make_unique<QTextLayout>(m_lines->line(line, piece * PieceChars, PieceChars), font(), viewport());
+    auto layout = std::make_unique<QTextLayout>(m_lines->line(line, piece * PieceChars, PieceChars), font(),
+                                                viewport());
     layout->setCacheEnabled(true);
     ReportLineLayout::wrap(*layout, textWidth());
     m_layoutChars += layout->text().size();
@@ -187,7 +200,10 @@ void ReportLinesView::scrollRows(qsizetype rows)
     setTop(top);
 }
 
-void ReportLinesView::scrollToLine(qsizetype line) { setTop({line, 0, 0}); }
+void ReportLinesView::scrollToLine(qsizetype line)
+{
+    setTop({line, 0, 0});
+}
 
 void ReportLinesView::resizeEvent(QResizeEvent *event)
 {
@@ -223,9 +239,11 @@ void ReportLinesView::paintEvent(QPaintEvent *)
         const QTextLayout &l = layout(at.line, at.piece);
         QList<QTextLayout::FormatRange> selections;
         const qsizetype pieceStart = at.piece * PieceChars;
-        if (from != to && TextPlace{at.line, pieceStart} < to && from < TextPlace{at.line, pieceStart + l.text().size() + 1}) {
+        if (from != to && TextPlace{at.line, pieceStart} < to
+            && from < TextPlace{at.line, pieceStart + l.text().size() + 1}) {
             const qsizetype start = from.line == at.line ? std::max<qsizetype>(0, from.column - pieceStart) : 0;
-            const qsizetype end = to.line == at.line ? std::min(to.column - pieceStart, l.text().size()) : l.text().size();
+            const qsizetype end = to.line == at.line ? std::min(to.column - pieceStart, l.text().size())
+                                                     : l.text().size();
             selections.append({int(start), int(end - start), selected});
         }
         l.draw(&painter, QPointF(Margin, y), selections);

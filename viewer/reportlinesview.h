@@ -92,7 +92,7 @@ private:
     Spot m_top;
     Spot m_last;
     bool m_ownScroll = false;   // the scroll bar is being moved to match the view
-    int m_wheel = 0;            // wheel turn not yet scrolled
+    int m_wheel = 0;   // wheel turn not yet scrolled
     TextPlace m_anchor;
     TextPlace m_cursor;
 };

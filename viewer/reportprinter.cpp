@@ -15,9 +15,12 @@ namespace {
 
 PrinterSource *installed = nullptr;
 
-} // namespace
+}   // namespace
 
-QString noDefaultPrinterMessage() { return QStringLiteral("Nie je zvolená žiadna predvolená tlačiareň."); }
+QString noDefaultPrinterMessage()
+{
+    return QStringLiteral("Nie je zvolená žiadna predvolená tlačiareň.");
+}
 
 std::unique_ptr<QPrinter> PrinterSource::defaultPrinter()
 {
@@ -33,20 +36,23 @@ PrinterSource &PrinterSource::current()
     return installed ? *installed : real;
 }
 
-void PrinterSource::install(PrinterSource *source) { installed = source; }
+void PrinterSource::install(PrinterSource *source)
+{
+    installed = source;
+}
 
 namespace {
 
 // Lines laid out between two looks at the clock.
 constexpr qsizetype LinesPerLook = 64;
 
-} // namespace
+}   // namespace
 
 ReportPrint::ReportPrint(const ReportLines &lines, const QString &title, QPrinter &printer)
-    : m_lines(lines),
-      m_printer(printer),
-      m_failed(QStringLiteral("Tlač reportu \"%1\" sa nepodarila.").arg(title)),
-      m_font(QGuiApplication::font())   // a text document's default
+    : m_lines(lines)
+    , m_printer(printer)
+    , m_failed(QStringLiteral("Tlač reportu \"%1\" sa nepodarila.").arg(title))
+    , m_font(QGuiApplication::font())   // a text document's default
 {
     printer.setDocName(title);
     printer.setFullPage(false);   // the printable area, no margins of our own on top

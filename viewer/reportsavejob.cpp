@@ -1,8 +1,8 @@
 #include "viewer/reportsavejob.h"
 
+#include "common/safefilewrite.h"
 #include "viewer/reportlines.h"
 #include "viewer/reporttext.h"
-#include "common/safefilewrite.h"
 #include "viewer/viewererror.h"
 
 #include <QDir>
@@ -13,17 +13,19 @@ namespace {
 // Lines added between two looks at the clock.
 constexpr qsizetype LinesPerLook = 256;
 
-} // namespace
+}   // namespace
 
-QString ReportSaveJob::progressLabel() { return QStringLiteral("Ukladá sa report ..."); }
+QString ReportSaveJob::progressLabel()
+{
+    return QStringLiteral("Ukladá sa report ...");
+}
 
 ReportSaveJob::ReportSaveJob(const ReportLines &lines, const QString &fileName, qsizetype sizeHint, QWidget *window)
-    : WindowJob(window, progressLabel(), lines.count()),
-      m_lines(lines),
-      m_fileName(fileName),
-      m_rtf(sizeHint)
-{
-}
+    : WindowJob(window, progressLabel(), lines.count())
+    , m_lines(lines)
+    , m_fileName(fileName)
+    , m_rtf(sizeHint)
+{}
 
 bool ReportSaveJob::step()
 {

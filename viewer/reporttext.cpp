@@ -60,4 +60,4 @@ void addSavedLines(RtfWriter::Lines &rtf, const ReportLines &lines, qsizetype fi
     });
 }
 
-} // namespace ReportText
+}   // namespace ReportText

@@ -26,4 +26,4 @@ QByteArray savedRichText(const ReportLines &lines, qsizetype sizeHint = 0);
 // Lines [first, last) added to a document being built as savedRichText builds it.
 void addSavedLines(RtfWriter::Lines &rtf, const ReportLines &lines, qsizetype first, qsizetype last);
 
-} // namespace ReportText
+}   // namespace ReportText

@@ -1,14 +1,14 @@
 #include "viewer/reportwindow.h"
 
 #include "common/appfolder.h"
-#include "common/widgets/busycursor.h"
 #include "common/filenames.h"
+#include "common/widgets/busycursor.h"
 #include "viewer/nativename.h"
 #include "viewer/reportlinesview.h"
 #include "viewer/reportprinter.h"
 #include "viewer/reportprintjob.h"
-#include "viewer/reportsavejob.h"
 #include "viewer/reportreader.h"
+#include "viewer/reportsavejob.h"
 #include "viewer/viewerboxes.h"
 #include "viewer/viewererror.h"
 
@@ -40,16 +40,23 @@ void appendPiece(QTextCursor &cursor, QString piece)
     cursor.insertText(piece);   // its final "\n" ends the block
 }
 
-} // namespace
+}   // namespace
 
-QString ReportWindow::printQuestion() { return QStringLiteral("Má sa report vytlačiť ?"); }
-QString ReportWindow::copyFailedMessage() { return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!"); }
+QString ReportWindow::printQuestion()
+{
+    return QStringLiteral("Má sa report vytlačiť ?");
+}
+QString ReportWindow::copyFailedMessage()
+{
+    return QStringLiteral("Nepodarilo sa prekopirovat subor Reportu!!!");
+}
 
 ReportWindow::ReportWindow(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint),
-      m_programFolder(AppFolder::path()),
-      m_fallbackFolder(PrivateCopy::defaultFallbackFolder())
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                  | Qt::WindowCloseButtonHint)
+    , m_programFolder(AppFolder::path())
+    , m_fallbackFolder(PrivateCopy::defaultFallbackFolder())
 {
     setObjectName(QStringLiteral("Form2"));
     setModal(true);
@@ -91,7 +98,10 @@ ReportWindow::ReportWindow(QWidget *parent)
     layout->addWidget(linesView);
 }
 
-ReportWindow::~ReportWindow() { stopWorking(); }
+ReportWindow::~ReportWindow()
+{
+    stopWorking();
+}
 
 void ReportWindow::setCopyFolders(const QString &programFolder, const QString &fallbackFolder)
 {
@@ -206,7 +216,7 @@ void ReportWindow::saveAs()
     if (working())
         return;
     const QString fileName = ViewerBoxes::current().saveFileName(this, QStringLiteral("Report uložiť ako"),
-                                                                  QStringLiteral("Textové súbory *TXT (*.txt)"));
+                                                                 QStringLiteral("Textové súbory *TXT (*.txt)"));
     if (fileName.isEmpty())
         return;
     WindowJob *job = nullptr;
@@ -268,4 +278,7 @@ void ReportWindow::done(int result)
     QDialog::done(result);
 }
 
-void ReportWindow::closeReport() { close(); }
+void ReportWindow::closeReport()
+{
+    close();
+}

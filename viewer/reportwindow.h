@@ -53,8 +53,8 @@ public:
     QTextEdit *textView = nullptr;
     ReportLinesView *linesView = nullptr;   // textView for a report larger than TextEditBytes
     QAction *saveAsAction = nullptr;   // "Uložiť ako ..."
-    QAction *printAction = nullptr;      // "Tlačiť ..."
-    QAction *closeAction = nullptr;    // "Koniec"
+    QAction *printAction = nullptr;   // "Tlačiť ..."
+    QAction *closeAction = nullptr;   // "Koniec"
 
 public slots:
     void saveAs();

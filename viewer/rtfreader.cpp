@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int MaxWordLength = 32;    // longer control words are cut to this
-constexpr int MaxDigits = 10;        // longer numbers are cut to this
+constexpr int MaxWordLength = 32;   // longer control words are cut to this
+constexpr int MaxDigits = 10;   // longer numbers are cut to this
 
 using ByteTable = std::array<char16_t, 256>;
 
-template <typename Decode>
+template<typename Decode>
 ByteTable makeTable(Decode decode)
 {
     ByteTable table{};
@@ -55,11 +55,15 @@ const ByteTable &tableFor(int codePage)
 bool isSkippedDestination(const QByteArray &word)
 {
     static const char *const names[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl",
-        "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
-        "xe", "tc", "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
-        "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "userprops",
-        "xmlnstbl", "pgdsctbl", "nonshppict", "bkmkstart", "bkmkend", "private", "txe",
+        "fonttbl",   "colortbl",     "stylesheet", "info",
+        "pict",      "object",       "header",     "headerl",
+        "headerr",   "headerf",      "footer",     "footerl",
+        "footerr",   "footerf",      "footnote",   "fldinst",
+        "xe",        "tc",           "themedata",  "colorschememapping",
+        "datastore", "latentstyles", "listtable",  "listoverridetable",
+        "rsidtbl",   "generator",    "filetbl",    "revtbl",
+        "userprops", "xmlnstbl",     "pgdsctbl",   "nonshppict",
+        "bkmkstart", "bkmkend",      "private",    "txe",
     };
     for (const char *name : names) {
         if (word == name)
@@ -189,7 +193,9 @@ private:
     void controlSymbol(char c)
     {
         switch (c) {
-        case '\\': case '{': case '}':
+        case '\\':
+        case '{':
+        case '}':
             emitChar(char16_t(uchar(c)));
             break;
         case '\'':
@@ -201,7 +207,8 @@ private:
         case '_':
             emitChar(u'\u2011');
             break;
-        case '\r': case '\n':
+        case '\r':
+        case '\n':
             emitChar(u'\n');
             break;
         case '*':
@@ -292,12 +299,18 @@ private:
     const ByteTable *m_table = &defaultTable();
 };
 
-} // namespace
+}   // namespace
 
 namespace RtfReader {
 
-bool isRichText(const QByteArray &data) { return data.startsWith("{\\rtf"); }
+bool isRichText(const QByteArray &data)
+{
+    return data.startsWith("{\\rtf");
+}
 
-QString read(const QByteArray &data) { return Parser(data).run(); }
+QString read(const QByteArray &data)
+{
+    return Parser(data).run();
+}
 
-} // namespace RtfReader
+}   // namespace RtfReader

@@ -18,4 +18,4 @@ constexpr int MaxDepth = 200;
 bool isRichText(const QByteArray &data);
 QString read(const QByteArray &data);
 
-} // namespace RtfReader
+}   // namespace RtfReader

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QStringTokenizer>
 
-
 namespace {
 
 // Characters that Windows-1250 holds above 127, mapped to their byte.
@@ -34,11 +33,20 @@ void appendHex(QByteArray &out, uchar byte)
 void appendChar(QByteArray &out, char16_t c)
 {
     switch (c) {
-    case u'\\': out += "\\\\"; return;
-    case u'{': out += "\\{"; return;
-    case u'}': out += "\\}"; return;
-    case u'\t': out += "\\tab "; return;
-    default: break;
+    case u'\\':
+        out += "\\\\";
+        return;
+    case u'{':
+        out += "\\{";
+        return;
+    case u'}':
+        out += "\\}";
+        return;
+    case u'\t':
+        out += "\\tab ";
+        return;
+    default:
+        break;
     }
     if (c >= 0x20 && c < 0x7f) {
         out += char(c);
@@ -60,7 +68,7 @@ void appendChar(QByteArray &out, char16_t c)
     out += '?';
 }
 
-} // namespace
+}   // namespace
 
 namespace RtfWriter {
 
@@ -109,4 +117,4 @@ QByteArray Lines::finish()
     return std::move(m_out);
 }
 
-} // namespace RtfWriter
+}   // namespace RtfWriter

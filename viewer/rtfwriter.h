@@ -24,4 +24,4 @@ private:
     bool m_first = true;
 };
 
-} // namespace RtfWriter
+}   // namespace RtfWriter

@@ -49,7 +49,7 @@ bool moveToHomeTrash(const QString &trash, const QString &path)
     const QByteArray source = NativeName::encode(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
     const QByteArray infoText = "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate="
-                                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-textView-ddThh:mm:ss")).toLatin1() + "\n";
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-textView-ddThh:mm:ss")).toLatin1() + "\n";
     for (int n = 1; n <= 1000; ++n) {
         const QByteArray trashName = n == 1 ? name : name + ' ' + QByteArray::number(n);
         const QByteArray infoPath = QFile::encodeName(info) + '/' + trashName + ".trashinfo";
@@ -74,7 +74,7 @@ bool moveToHomeTrash(const QString &trash, const QString &path)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 bool DeletePaths(const QString &path, bool allowUndo)
 {

@@ -4,4 +4,7 @@
 
 #include <QFileInfo>
 
-QString ViewerBoxes::programTitle() { return QFileInfo(AppFolder::executable()).completeBaseName(); }
+QString ViewerBoxes::programTitle()
+{
+    return QFileInfo(AppFolder::executable()).completeBaseName();
+}

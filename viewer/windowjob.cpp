@@ -9,15 +9,19 @@
 
 namespace {
 
-int barValue(qsizetype amount) { return int(std::min<qsizetype>(amount, INT_MAX)); }
+int barValue(qsizetype amount)
+{
+    return int(std::min<qsizetype>(amount, INT_MAX));
+}
 
-} // namespace
+}   // namespace
 
-QString WindowJob::cancelText() { return QStringLiteral("Zrušiť"); }
+QString WindowJob::cancelText()
+{
+    return QStringLiteral("Zrušiť");
+}
 
-WindowJob::WindowJob(QWidget *window, const QString &label, qsizetype total)
-    : QObject(window),
-      m_busy(std::in_place)
+WindowJob::WindowJob(QWidget *window, const QString &label, qsizetype total) : QObject(window), m_busy(std::in_place)
 {
     // Modal, so that the window can neither take another command nor close under the job;
     // it shows by itself once the job has run for DialogAfterMs. Its bar is moved directly:
@@ -37,9 +41,15 @@ WindowJob::WindowJob(QWidget *window, const QString &label, qsizetype total)
     connect(&m_next, &QTimer::timeout, this, &WindowJob::turn);
 }
 
-WindowJob::~WindowJob() { delete m_dialog; }
+WindowJob::~WindowJob()
+{
+    delete m_dialog;
+}
 
-void WindowJob::start() { turn(); }
+void WindowJob::start()
+{
+    turn();
+}
 
 void WindowJob::cancel()
 {

@@ -22,7 +22,11 @@ class WindowJob : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome { Done, Cancelled, Failed };
+    enum class Outcome {
+        Done,
+        Cancelled,
+        Failed
+    };
 
     // How long a turn of the event loop works at most.
     static constexpr std::chrono::milliseconds Slice{30};

@@ -9,7 +9,12 @@
 
 namespace {
 
-enum Column { NameColumn, SizeColumn, KindColumn, DateColumn };
+enum Column {
+    NameColumn,
+    SizeColumn,
+    KindColumn,
+    DateColumn
+};
 
 // The columns of the file list in Slovak, whatever language the session speaks.
 class SlovakFileColumns final : public QIdentityProxyModel
@@ -25,9 +30,12 @@ public:
         const QModelIndex source = mapToSource(index);
         const QFileInfo info = files->fileInfo(source);
         switch (index.column()) {
-        case SizeColumn: return info.isDir() ? QString() : sizeText(info.size());
-        case KindColumn: return kindText(info);
-        case DateColumn: return m_slovak.toString(info.lastModified(), QLocale::ShortFormat);
+        case SizeColumn:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case KindColumn:
+            return kindText(info);
+        case DateColumn:
+            return m_slovak.toString(info.lastModified(), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -92,7 +100,7 @@ QString chosen(QFileDialog &dialog)
     return dialog.selectedFiles().constFirst();
 }
 
-} // namespace
+}   // namespace
 
 void FileDialogs::prepare(QFileDialog &dialog)
 {

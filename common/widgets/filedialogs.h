@@ -19,4 +19,4 @@ QString saveFileName(QWidget *parent, const QString &title, const QString &folde
                      QFileDialog::Options options = {});
 QString existingFolder(QWidget *parent, const QString &title, const QString &folder);
 
-} // namespace FileDialogs
+}   // namespace FileDialogs

@@ -59,7 +59,7 @@ QMessageBox *openBox(QMessageBox::Icon icon, const QString &caption, const QStri
     return box;
 }
 
-} // namespace
+}   // namespace
 
 void ProgramBoxes::openPlain(QWidget *parent, const QString &text)
 {

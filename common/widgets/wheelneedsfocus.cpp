@@ -13,7 +13,7 @@ bool turnsByWheel(QObject *object)
     return qobject_cast<QAbstractSpinBox *>(object) || qobject_cast<QComboBox *>(object);
 }
 
-} // namespace
+}   // namespace
 
 void WheelNeedsFocus::install()
 {

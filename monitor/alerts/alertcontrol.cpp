@@ -1,8 +1,8 @@
 #include "monitor/alerts/alertcontrol.h"
 
-#include "monitor/alerts/alertgate.h"
 #include "common/alertrequests.h"
 #include "common/regionaltime.h"
+#include "monitor/alerts/alertgate.h"
 
 #include <QRegularExpression>
 
@@ -27,10 +27,12 @@ QByteArray isoText(const QDateTime &when)
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
 }
 
-} // namespace
+}   // namespace
 
 AlertControl::AlertControl(AlertGate &gate, TimeSource now, QObject *parent)
-    : QObject(parent), m_gate(gate), m_now(std::move(now))
+    : QObject(parent)
+    , m_gate(gate)
+    , m_now(std::move(now))
 {
     m_end.setSingleShot(true);
     connect(&m_end, &QTimer::timeout, this, &AlertControl::endIfOver);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/alerts/alertgate.h"
 #include "common/timesource.h"
+#include "monitor/alerts/alertgate.h"
 
 #include <QByteArray>
 #include <QDateTime>

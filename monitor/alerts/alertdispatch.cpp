@@ -1,15 +1,15 @@
 #include "monitor/alerts/alertdispatch.h"
 
-#include "monitor/alerts/alertmail.h"
-#include "monitor/alerts/alertsound.h"
 #include "common/appfolder.h"
 #include "common/descriptorshortage.h"
-#include "monitor/alerts/desktopnotices.h"
-#include "monitor/reports/reportlines.h"
+#include "monitor/alerts/alertmail.h"
+#include "monitor/alerts/alertsound.h"
 #include "monitor/alerts/channelsettings.h"
+#include "monitor/alerts/desktopnotices.h"
 #include "monitor/alerts/recoverymail.h"
-#include "monitor/alerts/warningmail.h"
 #include "monitor/alerts/smtptransfer.h"
+#include "monitor/alerts/warningmail.h"
+#include "monitor/reports/reportlines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,8 +36,7 @@ AlertDispatch::AlertDispatch(ChannelSettings &settings, AlertSound *sound, TimeS
         return process.startDetached();
     })
     , m_mails(std::make_unique<QObject>())
-{
-}
+{}
 
 AlertDispatch::~AlertDispatch() = default;
 
@@ -95,7 +94,8 @@ QString AlertDispatch::mailFailedShort()
 
 QString AlertDispatch::mailFailedLong()
 {
-    return QStringLiteral("Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
+    return QStringLiteral(
+        "Mail upozornenia nebol odoslany - nepodarilo sa spojit s SMTP serverom, alebo adresa neexistuje !!!");
 }
 
 void AlertDispatch::setSubject(const QString &server, const QString &check)
@@ -123,11 +123,20 @@ QString AlertDispatch::noNoticesNotice()
     return QStringLiteral("Upozornenia pracovnej plochy sa nedajú zobraziť: %1");
 }
 
-QString AlertDispatch::windowNotStartedNotice() { return QStringLiteral("Výstražné okno sa nespustilo: %1."); }
+QString AlertDispatch::windowNotStartedNotice()
+{
+    return QStringLiteral("Výstražné okno sa nespustilo: %1.");
+}
 
-QString AlertDispatch::programNotStartedNotice() { return QStringLiteral("Externý program %1 sa nespustil: %2."); }
+QString AlertDispatch::programNotStartedNotice()
+{
+    return QStringLiteral("Externý program %1 sa nespustil: %2.");
+}
 
-QString AlertDispatch::noSoundNotice() { return QStringLiteral("Zvuk výstrahy sa nedá prehrať: %1."); }
+QString AlertDispatch::noSoundNotice()
+{
+    return QStringLiteral("Zvuk výstrahy sa nedá prehrať: %1.");
+}
 
 void AlertDispatch::raise(ReportLines &worker, const QString &address, const QString &errorText)
 {
@@ -177,7 +186,8 @@ void AlertDispatch::raiseChannels(ReportLines &worker, const QString &host, cons
     mailChannel(worker, mail, [&worker] { worker.writeLine(mailFailedShort()); });
 }
 
-void AlertDispatch::raiseRecovery(ReportLines &worker, const QString &server, const QString &check, qint64 outageSeconds)
+void AlertDispatch::raiseRecovery(ReportLines &worker, const QString &server, const QString &check,
+                                  qint64 outageSeconds)
 {
     worker.writeLine(recoveryLine(check, outageSeconds));
     startAlertWindow(worker, server, recoveryWindowText(check), Kind::Recovery);
@@ -319,7 +329,8 @@ QString AlertDispatch::mailFailureReason(SmtpTransfer::Outcome::Failure failure,
 {
     using Failure = SmtpTransfer::Outcome::Failure;
     if (failure == Failure::Login)
-        return QStringLiteral("Dôvod: poštový server odmietol prihlásenie používateľa „%1“ (SMTPUser a jeho heslo).").arg(user);
+        return QStringLiteral("Dôvod: poštový server odmietol prihlásenie používateľa „%1“ (SMTPUser a jeho heslo).")
+            .arg(user);
     if (failure == Failure::Tls)
         return QStringLiteral("Dôvod: šifrované spojenie s poštovým serverom sa nenadviazalo (SMTPTls): server ho "
                               "neponúka alebo jeho certifikát neprešiel overením.");
@@ -331,7 +342,8 @@ QString AlertDispatch::mailServerKey(const QString &host, int port)
     return host.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
-void AlertDispatch::mailChannel(ReportLines &worker, const ComposeMail &compose, const std::function<void()> &failedLines)
+void AlertDispatch::mailChannel(ReportLines &worker, const ComposeMail &compose,
+                                const std::function<void()> &failedLines)
 {
     // Everything of this alert's mail hangs on this object: abandonMail() ends it with it.
     auto *alert = new QObject(m_mails.get());
@@ -367,21 +379,23 @@ void AlertDispatch::takeTurn(ReportLines &worker, QObject *alert, const Prepared
         return;
     }
     m_onTheWire = true;
-    SmtpTransfer::start(mail->host, mail->port, mail->access, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
-                        [this, &worker, user = mail->access.user, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
-                            m_onTheWire = false;
-                            m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
-                            if (!outcome.sent) {
-                                if (m_skipFailed)
-                                    m_failedServers.insert(server);
-                                failedLines();
-                                if (const QString reason = mailFailureReason(outcome.failure, user); !reason.isEmpty())
-                                    worker.writeLine(reason);
-                            }
-                            // Posted first: settled may end this dispatch, and the next mail with it.
-                            QMetaObject::invokeMethod(m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);
-                            settle();
-                        });
+    SmtpTransfer::start(
+        mail->host, mail->port, mail->access, mail->sender, mail->recipients, mail->message, mail->waitMs, alert,
+        [this, &worker, user = mail->access.user, server, failedLines, settle](SmtpTransfer::Outcome outcome) {
+            m_onTheWire = false;
+            m_count(QStringLiteral("email"), outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed"));
+            if (!outcome.sent) {
+                if (m_skipFailed)
+                    m_failedServers.insert(server);
+                failedLines();
+                if (const QString reason = mailFailureReason(outcome.failure, user); !reason.isEmpty())
+                    worker.writeLine(reason);
+            }
+            // Posted first: settled may end this dispatch, and the next mail with it.
+            QMetaObject::invokeMethod(
+                m_mails.get(), [this] { sendNext(); }, Qt::QueuedConnection);
+            settle();
+        });
 }
 
 void AlertDispatch::sendNext()

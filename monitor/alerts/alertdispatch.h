@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/timesource.h"
 #include "monitor/alerts/alertmailvalues.h"
+#include "monitor/alerts/smtptransfer.h"
 #include "monitor/reports/oncenotices.h"
 #include "monitor/walk/alertmailpace.h"
 #include "monitor/walk/checkalert.h"
-#include "monitor/alerts/smtptransfer.h"
-#include "common/timesource.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,7 +71,7 @@ public:
     // The server's outage was acknowledged: its notices go.
     void acknowledged(const QString &server);
     static QString noNoticesNotice();   // %1 why
-    static QString noSoundNotice();     // %1 why
+    static QString noSoundNotice();   // %1 why
 
     // Told of every channel that went out ("window", "sound", "program": "started"; "email",
     // "notification": "sent" or "failed"), for figures only.
@@ -117,11 +117,15 @@ public:
     static QString noticeSummary(const QString &server, const QString &address);
     // What the failure line of a send adds when the login or TLS failed; empty otherwise.
     static QString mailFailureReason(SmtpTransfer::Outcome::Failure failure, const QString &user);
-    static QString windowNotStartedNotice();    // %1 why
+    static QString windowNotStartedNotice();   // %1 why
     static QString programNotStartedNotice();   // %1 the program, %2 why
 
 private:
-    enum class Kind { Failure, Warning, Recovery };
+    enum class Kind {
+        Failure,
+        Warning,
+        Recovery
+    };
     using ComposeMail = std::function<std::unique_ptr<AlertMail>(const QString &sender, const QStringList &listed)>;
     void raiseChannels(ReportLines &worker, const QString &host, const QString &windowText, const ComposeMail &mail,
                        Kind kind);

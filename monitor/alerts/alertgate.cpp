@@ -2,12 +2,12 @@
 
 #include "monitor/alerts/alertmanagerchannel.h"
 
+#include "common/regionaltime.h"
+#include "monitor/alerts/recoverymail.h"
 #include "monitor/checks/certificateexpiry.h"
 #include "monitor/checks/checktable.h"
-#include "monitor/reports/reportlines.h"
-#include "monitor/alerts/recoverymail.h"
-#include "common/regionaltime.h"
 #include "monitor/data/servertable.h"
+#include "monitor/reports/reportlines.h"
 
 namespace {
 
@@ -16,12 +16,10 @@ QString isoWithOffset(const QDateTime &when)
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-} // namespace
+}   // namespace
 
-AlertGate::AlertGate(AlertDispatch &dispatch, TimeSource now)
-    : m_dispatch(dispatch), m_now(std::move(now))
-{
-}
+AlertGate::AlertGate(AlertDispatch &dispatch, TimeSource now) : m_dispatch(dispatch), m_now(std::move(now))
+{}
 
 void AlertGate::setSettings(const AlertPolicySettings &settings)
 {
@@ -139,12 +137,9 @@ AlertDispatch::Environment AlertGate::environment(const QString &server, const Q
                                                   const QString &state, const QString &detail,
                                                   const QDateTime &since) const
 {
-    return {{QStringLiteral("SENTINEX_SERVER"), server},
-            {QStringLiteral("SENTINEX_ADDRESS"), address},
-            {QStringLiteral("SENTINEX_CHECK"), check},
-            {QStringLiteral("SENTINEX_STATE"), state},
-            {QStringLiteral("SENTINEX_DETAIL"), detail},
-            {QStringLiteral("SENTINEX_SINCE"), isoWithOffset(since)}};
+    return {{QStringLiteral("SENTINEX_SERVER"), server}, {QStringLiteral("SENTINEX_ADDRESS"), address},
+            {QStringLiteral("SENTINEX_CHECK"), check},   {QStringLiteral("SENTINEX_STATE"), state},
+            {QStringLiteral("SENTINEX_DETAIL"), detail}, {QStringLiteral("SENTINEX_SINCE"), isoWithOffset(since)}};
 }
 
 void AlertGate::failed(ReportLines &worker, const QString &check, const QString &address, const QString &detail,
@@ -228,15 +223,15 @@ void AlertGate::echoTimed(ReportLines &worker, const QString &address, int round
     if (verdict == SlowEcho::Verdict::Back) {
         worker.writeLine(withinLine(roundTripMs));
         if (!muted())
-            raiseFor(server, check, environment(server, address, check, QStringLiteral("normal"), withinText(), m_now()),
+            raiseFor(server, check,
+                     environment(server, address, check, QStringLiteral("normal"), withinText(), m_now()),
                      [&] { m_dispatch.raiseNotice(worker, address, withinText()); });
         return;
     }
     worker.writeLine(slowLine(roundTripMs, m_slow.limitOf(limitMs)));
     if (verdict != SlowEcho::Verdict::Alert || muted())
         return;
-    raiseFor(server, check,
-             environment(server, address, check, QStringLiteral("slow"), slowText(roundTripMs), m_now()),
+    raiseFor(server, check, environment(server, address, check, QStringLiteral("slow"), slowText(roundTripMs), m_now()),
              [&] { m_dispatch.raiseWarning(worker, address, slowText(roundTripMs)); });
 }
 

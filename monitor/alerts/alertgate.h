@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/timesource.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "monitor/alerts/alertpolicy.h"
 #include "monitor/alerts/alertstatefile.h"
-#include "monitor/walk/checkalert.h"
 #include "monitor/alerts/slowecho.h"
-#include "common/timesource.h"
+#include "monitor/walk/checkalert.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,15 +43,15 @@ public:
     // when it is within again.
     void echoTimed(ReportLines &worker, const QString &address, int roundTripMs, int limitMs) override;
     void setSlowEcho(const SlowEcho::Settings &settings) { m_slow.setSettings(settings); }
-    static QString slowLine(int roundTripMs, int limitMs);      // "Pomalá odpoveď: 850 ms (limit 500 ms)"
-    static QString slowText(int roundTripMs);                   // "PING pomalá odpoveď 850 ms !!!"
-    static QString withinLine(int roundTripMs);                 // "Odpoveď opäť v limite: 12 ms"
-    static QString withinText();                                // "PING odpoveď opäť v limite"
+    static QString slowLine(int roundTripMs, int limitMs);   // "Pomalá odpoveď: 850 ms (limit 500 ms)"
+    static QString slowText(int roundTripMs);   // "PING pomalá odpoveď 850 ms !!!"
+    static QString withinLine(int roundTripMs);   // "Odpoveď opäť v limite: 12 ms"
+    static QString withinText();   // "PING odpoveď opäť v limite"
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     // Alerts a coming expiry at the warning days, each once per certificate.
-    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
-                         const QDateTime &expiry) override;
+    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+                         const QByteArray &fingerprint, const QDateTime &expiry) override;
     // The days before an expiry at which it is alerted (once per walk); 21, 14, 7 until then.
     void setCertificateWarnDays(const QList<int> &days) { m_warnDays = days; }
     static QString expiringText(const QString &check, qint64 days);

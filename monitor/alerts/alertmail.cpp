@@ -76,9 +76,8 @@ QByteArray rfc5322Date(const QDateTime &when)
     const int offset = when.offsetFromUtc() / 60;
     const int magnitude = offset < 0 ? -offset : offset;
     return QLocale::c().toString(when, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")).toLatin1()
-         + (offset < 0 ? '-' : '+')
-         + QByteArray::number(magnitude / 60).rightJustified(2, '0')
-         + QByteArray::number(magnitude % 60).rightJustified(2, '0');
+        + (offset < 0 ? '-' : '+') + QByteArray::number(magnitude / 60).rightJustified(2, '0')
+        + QByteArray::number(magnitude % 60).rightJustified(2, '0');
 }
 
 // The right side of a message id: the sender's domain when it is a plain host name.
@@ -87,10 +86,10 @@ QByteArray idDomain(const QString &sender)
     const QString domain = sender.section(QLatin1Char('@'), -1);
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.-]+$"));
     return sender.contains(QLatin1Char('@')) && plain.match(domain).hasMatch() ? domain.toLatin1()
-                                                                                : QByteArray("localhost");
+                                                                               : QByteArray("localhost");
 }
 
-} // namespace
+}   // namespace
 
 AlertMail::AlertMail(const QString &sender, const QStringList &recipients, const QString &serverText,
                      const QString &detail, const QDateTime &now)
@@ -128,10 +127,8 @@ QString AlertMail::subject() const
 
 QStringList AlertMail::bodyLines() const
 {
-    return {QStringLiteral("Oznamenie programu Sentinex:"),
-            QStringLiteral("server:"),
-            m_serverText + QStringLiteral(" -  ") + m_detail,
-            QStringLiteral("je nedostupny !!!"),
+    return {QStringLiteral("Oznamenie programu Sentinex:"), QStringLiteral("server:"),
+            m_serverText + QStringLiteral(" -  ") + m_detail, QStringLiteral("je nedostupny !!!"),
             QStringLiteral("====== cas: ") + RegionalTime::shortDate(m_now) + QLatin1Char(' ')
                 + RegionalTime::longTime(m_now) + QStringLiteral(" ======")};
 }
@@ -145,8 +142,8 @@ QByteArray AlertMail::message() const
     for (qsizetype i = 0; i < m_recipients.size(); ++i)
         out += (i == 0 ? "To: " : " ") + headerText(m_recipients[i]) + (i + 1 < m_recipients.size() ? "," : "") + CrLf;
     out += "Subject: " + headerText(subject()) + CrLf;
-    out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@'
-         + idDomain(m_sender) + '>' + CrLf;
+    out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + idDomain(m_sender)
+        + '>' + CrLf;
     out += "MIME-Version: 1.0" + CrLf;
     out += "Content-Type: text/plain; charset=UTF-8" + CrLf;
     out += "Content-Transfer-Encoding: quoted-printable" + CrLf;

@@ -10,8 +10,8 @@
 class AlertMail
 {
 public:
-    AlertMail(const QString &sender, const QStringList &recipients, const QString &serverText,
-              const QString &detail, const QDateTime &now);
+    AlertMail(const QString &sender, const QStringList &recipients, const QString &serverText, const QString &detail,
+              const QDateTime &now);
     virtual ~AlertMail() = default;
 
     QString sender() const { return m_sender; }

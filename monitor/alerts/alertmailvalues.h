@@ -16,5 +16,4 @@ struct AlertMailValues
     int port = 25;
     SmtpTransfer::Access access;
     QString notice;   // a mistake in these settings, for the report box; empty when none
-
 };

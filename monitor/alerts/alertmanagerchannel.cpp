@@ -18,12 +18,10 @@ QString rfc3339(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
-} // namespace
+}   // namespace
 
-AlertmanagerChannel::AlertmanagerChannel(TimeSource now, QObject *parent)
-    : QObject(parent), m_now(std::move(now))
-{
-}
+AlertmanagerChannel::AlertmanagerChannel(TimeSource now, QObject *parent) : QObject(parent), m_now(std::move(now))
+{}
 
 AlertmanagerChannel::~AlertmanagerChannel() = default;
 
@@ -60,7 +58,8 @@ QByteArray AlertmanagerChannel::payload(const QDateTime &now) const
         const QString &check = it.key().second;
         const bool ping = check == QLatin1String("PING");
         const QJsonObject labels{
-            {QStringLiteral("alertname"), ping ? QStringLiteral("SentinexServerDown") : QStringLiteral("SentinexServiceDown")},
+            {QStringLiteral("alertname"),
+             ping ? QStringLiteral("SentinexServerDown") : QStringLiteral("SentinexServiceDown")},
             {QStringLiteral("server"), server},
             {QStringLiteral("check"), check.toLower()},
             {QStringLiteral("severity"), ping ? QStringLiteral("critical") : QStringLiteral("warning")},
@@ -122,7 +121,8 @@ QString AlertmanagerChannel::statusFailure(int status, const QString &reason)
 {
     if (status >= 200 && status < 300)
         return {};
-    return reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : QStringLiteral("HTTP %1 %2").arg(status).arg(reason);
+    return reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
+                            : QStringLiteral("HTTP %1 %2").arg(status).arg(reason);
 }
 
 // Why the request failed, empty when it did not. Never Qt's errorString() of an HTTP answer, which
@@ -136,7 +136,8 @@ QString AlertmanagerChannel::failureOf(QNetworkReply &reply)
         return {};
     QString why = reply.errorString();
     const QUrl url = reply.url();
-    for (const QUrl::FormattingOptions form : {QUrl::FormattingOptions(QUrl::PrettyDecoded), QUrl::FormattingOptions(QUrl::FullyEncoded)})
+    for (const QUrl::FormattingOptions form :
+         {QUrl::FormattingOptions(QUrl::PrettyDecoded), QUrl::FormattingOptions(QUrl::FullyEncoded)})
         why.replace(url.toString(form), url.toString(form | QUrl::RemoveUserInfo));
     if (!url.password().isEmpty())
         why.replace(url.password(), QStringLiteral("***"));

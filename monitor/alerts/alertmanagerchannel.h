@@ -31,10 +31,10 @@ public:
 
     struct Target
     {
-        QUrl base;                  // e.g. http://127.0.0.1:9093; empty: the channel is off
-        QString monitor;            // the label "monitor": this monitor's name
+        QUrl base;   // e.g. http://127.0.0.1:9093; empty: the channel is off
+        QString monitor;   // the label "monitor": this monitor's name
         qint64 intervalSeconds = 60;
-        int waitMs = 10'000;        // the bound of the request
+        int waitMs = 10'000;   // the bound of the request
     };
     // Once per walk, before its alerts.
     void setTarget(const Target &target);

@@ -50,7 +50,12 @@ AlertDecision AlertPolicy::answered(const QString &server, const QString &check,
 {
     AlertCheckState &s = at(server, check);
     const AlertCheckState before = s;
-    s = {false, before.down || !before.since.isValid() ? now : before.since, 0, false, 0, before.certificate,
+    s = {false,
+         before.down || !before.since.isValid() ? now : before.since,
+         0,
+         false,
+         0,
+         before.certificate,
          before.certificateAlerted};
     if (!before.down || !before.alerted || !m_settings.recovery)
         return {};

@@ -10,12 +10,12 @@
 // The administrator's alert settings. The defaults alert every failure at every walk.
 struct AlertPolicySettings
 {
-    int confirm = 1;            // a check alerts at its confirm-th failure in a row (1..10)
-    int remindEvery = 1;        // while down after its alert: again every this many walks; 0 never
-    bool onePerOutage = false;  // a down ping alerts for the server; its service failures do not
-    bool recovery = false;      // a check alerted as down tells when it answers again
+    int confirm = 1;   // a check alerts at its confirm-th failure in a row (1..10)
+    int remindEvery = 1;   // while down after its alert: again every this many walks; 0 never
+    bool onePerOutage = false;   // a down ping alerts for the server; its service failures do not
+    bool recovery = false;   // a check alerted as down tells when it answers again
     bool acknowledge = false;   // an alert can be acknowledged: no reminders until it is back
-    bool notifications = false; // the desktop's notification service is an alert channel
+    bool notifications = false;   // the desktop's notification service is an alert channel
 
     static constexpr int MaxConfirm = 10;
     static constexpr int MaxRemind = 1440;
@@ -29,10 +29,10 @@ struct AlertPolicySettings
 struct AlertCheckState
 {
     bool down = false;
-    QDateTime since;            // when the current state began; invalid: never seen
-    int failures = 0;           // failures in a row
-    bool alerted = false;       // this outage has been alerted
-    int sinceAlert = 0;         // failed walks since the last alert of this outage
+    QDateTime since;   // when the current state began; invalid: never seen
+    int failures = 0;   // failures in a row
+    bool alerted = false;   // this outage has been alerted
+    int sinceAlert = 0;   // failed walks since the last alert of this outage
     // The last certificate whose coming expiry was alerted (its SHA-256; empty: none), and
     // the smallest of the warning days alerted for it. Kept whether the check is up or down.
     QByteArray certificate;
@@ -47,9 +47,14 @@ struct AlertCheckState
 // What the channels should do after one outcome of one check.
 struct AlertDecision
 {
-    enum Kind { None, Down, StillDown, Back };
+    enum Kind {
+        None,
+        Down,
+        StillDown,
+        Back
+    };
     Kind kind = None;
-    QDateTime since;            // the outage's first failure (for Back too)
+    QDateTime since;   // the outage's first failure (for Back too)
     qint64 outageSeconds = 0;   // Back only
 
     bool operator==(const AlertDecision &) const = default;

@@ -69,7 +69,7 @@ bool readCheck(const QJsonValue &value, AlertCheckState *state)
     return readCertificate(o, state) && readAcknowledgement(o, state);
 }
 
-} // namespace
+}   // namespace
 
 QByteArray AlertStateFile::encode(const States &states, const QDateTime &mutedUntil)
 {
@@ -80,8 +80,11 @@ QByteArray AlertStateFile::encode(const States &states, const QDateTime &mutedUn
             const AlertCheckState &s = c.value();
             if (!s.since.isValid())
                 continue;
-            QJsonObject check{{"down", s.down}, {"since", isoWithOffset(s.since)}, {"failures", s.failures},
-                              {"alerted", s.alerted}, {"sinceAlert", s.sinceAlert}};
+            QJsonObject check{{"down", s.down},
+                              {"since", isoWithOffset(s.since)},
+                              {"failures", s.failures},
+                              {"alerted", s.alerted},
+                              {"sinceAlert", s.sinceAlert}};
             if (!s.certificate.isEmpty()) {
                 check.insert("certificate", QString::fromLatin1(s.certificate.toHex()));
                 check.insert("certificateAlerted", s.certificateAlerted);

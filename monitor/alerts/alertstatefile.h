@@ -14,7 +14,11 @@ class AlertStateFile
 public:
     using States = QHash<QString, AlertPolicy::ServerStates>;
 
-    enum class Loaded { Fine, Missing, Unreadable };
+    enum class Loaded {
+        Fine,
+        Missing,
+        Unreadable
+    };
 
     // Far beyond what a table of servers makes (about 1,100 bytes for a server with all five
     // checks, so some 3,700 of them): a larger file is not read at all.

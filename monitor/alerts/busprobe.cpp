@@ -35,10 +35,8 @@ std::optional<BusProbe::Socket> BusProbe::sessionSocket()
     return std::nullopt;
 }
 
-BusProbe::BusProbe(QObject *parent)
-    : QObject(parent)
-{
-}
+BusProbe::BusProbe(QObject *parent) : QObject(parent)
+{}
 
 void BusProbe::start(const Socket &socket, int boundMs)
 {

@@ -26,14 +26,14 @@ QDBusMessage call(const QString &method)
 
 QDBusMessage busCall(const QString &method)
 {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
                                           QStringLiteral("org.freedesktop.DBus"), method);
 }
 
-} // namespace
+}   // namespace
 
-FreedesktopNotices::FreedesktopNotices(QObject *parent)
-    : QObject(parent)
+FreedesktopNotices::FreedesktopNotices(QObject *parent) : QObject(parent)
 {
     connect(&m_link, &SessionBusLink::connected, this, &FreedesktopNotices::linked);
     connect(&m_link, &SessionBusLink::failed, this, &FreedesktopNotices::dropWaiting);
@@ -70,10 +70,11 @@ void FreedesktopNotices::linked()
     bus.connect(QString(), Path, Interface, QStringLiteral("NotificationClosed"), this,
                 SLOT(notificationClosed(uint, uint, QDBusMessage)));
     auto *owner = new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString &, const QString &, const QString &now) {
-        m_ownerFollowed = true;
-        ownerSeen(now);
-    });
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &now) {
+                m_ownerFollowed = true;
+                ownerSeen(now);
+            });
     askPresence();
     for (const Outgoing &notice : std::exchange(m_waiting, {}))
         send(notice);
@@ -95,7 +96,8 @@ void FreedesktopNotices::askPresence()
         else if (reply.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
             ownerSeen({});
     });
-    auto *listed = new QDBusPendingCallWatcher(bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), BoundMs), this);
+    auto *listed = new QDBusPendingCallWatcher(bus.asyncCall(busCall(QStringLiteral("ListActivatableNames")), BoundMs),
+                                               this);
     connect(listed, &QDBusPendingCallWatcher::finished, this, [this, listed] {
         listed->deleteLater();
         const QDBusPendingReply<QStringList> reply = *listed;
@@ -125,8 +127,8 @@ void FreedesktopNotices::show(const QString &server, const QString &check, const
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(critical ? Critical : Normal)}};
     QDBusMessage notify = call(QStringLiteral("Notify"));
     // A critical notice stays until it is dismissed (0); others as the desktop likes (-1).
-    notify << QStringLiteral("sentinex") << m_ids.value(key, 0u) << QString() << summary << body << actions
-           << hints << qint32(critical ? 0 : -1);
+    notify << QStringLiteral("sentinex") << m_ids.value(key, 0u) << QString() << summary << body << actions << hints
+           << qint32(critical ? 0 : -1);
     Outgoing notice{server, key, notify, refused ? std::move(refused) : [](const QString &) {}};
     m_link.ensure();
     if (m_link.isConnected())

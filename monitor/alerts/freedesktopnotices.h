@@ -13,7 +13,6 @@
 
 class QDBusError;
 
-
 // The desktop's notification service (org.freedesktop.Notifications on the session bus),
 // reached through QtDBus. Nothing here waits for the bus: it is connected off the event loop,
 // whether the service is there is asked once and then followed by the bus's own signal, and

@@ -4,9 +4,10 @@
 
 RecoveryMail::RecoveryMail(const QString &sender, const QStringList &recipients, const QString &serverText,
                            const QString &check, qint64 outageSeconds, const QDateTime &now)
-    : AlertMail(sender, recipients, serverText, check, now), m_check(withoutControls(check)), m_outage(outageSeconds)
-{
-}
+    : AlertMail(sender, recipients, serverText, check, now)
+    , m_check(withoutControls(check))
+    , m_outage(outageSeconds)
+{}
 
 QString RecoveryMail::outageText(qint64 seconds)
 {
@@ -24,8 +25,7 @@ QString RecoveryMail::subject() const
 
 QStringList RecoveryMail::bodyLines() const
 {
-    return {QStringLiteral("Oznamenie programu Sentinex:"),
-            QStringLiteral("server:"),
+    return {QStringLiteral("Oznamenie programu Sentinex:"), QStringLiteral("server:"),
             m_serverText + QStringLiteral(" -  ") + m_check + QStringLiteral(" opat dostupna"),
             QStringLiteral("je opat dostupny, vypadok trval ") + outageText(m_outage),
             QStringLiteral("====== cas: ") + RegionalTime::shortDate(m_now) + QLatin1Char(' ')

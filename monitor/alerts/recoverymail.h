@@ -7,8 +7,8 @@
 class RecoveryMail final : public AlertMail
 {
 public:
-    RecoveryMail(const QString &sender, const QStringList &recipients, const QString &serverText,
-                 const QString &check, qint64 outageSeconds, const QDateTime &now);
+    RecoveryMail(const QString &sender, const QStringList &recipients, const QString &serverText, const QString &check,
+                 qint64 outageSeconds, const QDateTime &now);
 
     QString subject() const override;
     QStringList bodyLines() const override;

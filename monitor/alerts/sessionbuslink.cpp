@@ -6,9 +6,7 @@
 
 #include <thread>
 
-SessionBusLink::SessionBusLink(int boundMs, QObject *parent)
-    : QObject(parent)
-    , m_bound(boundMs)
+SessionBusLink::SessionBusLink(int boundMs, QObject *parent) : QObject(parent), m_bound(boundMs)
 {
     connect(&m_probe, &BusProbe::finished, this, [this](bool answered) {
         if (answered)
@@ -45,10 +43,13 @@ void SessionBusLink::connectOnThread()
     std::thread([self = QPointer<SessionBusLink>(this)] {
         const bool ok = QDBusConnection::sessionBus().isConnected();
         if (QCoreApplication *application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, [self, ok] {
-                if (self)
-                    self->linked(ok);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application,
+                [self, ok] {
+                    if (self)
+                        self->linked(ok);
+                },
+                Qt::QueuedConnection);
     }).detach();
     QTimer::singleShot(m_bound, this, [this] {
         if (m_state == State::Connecting && !m_silent)

@@ -37,7 +37,13 @@ signals:
     void failed(const QString &why);
 
 private:
-    enum class State { Idle, Probing, Connecting, Connected, NoBus };
+    enum class State {
+        Idle,
+        Probing,
+        Connecting,
+        Connected,
+        NoBus
+    };
     void connectOnThread();
     void linked(bool ok);
     void fail(State state, const QString &why);

@@ -12,13 +12,18 @@ public:
     struct Settings
     {
         int limitMs = 0;   // "SlowEchoMs": 0, off
-        int walks = 3;     // "SlowEchoWalks": in a row before it is told
+        int walks = 3;   // "SlowEchoWalks": in a row before it is told
     };
     void setSettings(const Settings &settings);
     // The limit in force: the server's own (ownMs > 0) or the one of all servers (0: off).
     int limitOf(int ownMs) const { return ownMs > 0 ? ownMs : m_settings.limitMs; }
 
-    enum class Verdict { Within, Over, Alert, Back };
+    enum class Verdict {
+        Within,
+        Over,
+        Alert,
+        Back
+    };
     // One answered echo of the server's walk; ownMs: the server's own limit, 0 for none.
     Verdict echoed(const QString &server, int roundTripMs, int ownMs = 0);
 

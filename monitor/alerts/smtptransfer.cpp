@@ -52,7 +52,7 @@ const Curl &curl()
             && get(all.cleanup, "curl_easy_cleanup") && get(all.strerror, "curl_easy_strerror")
             && get(all.slist_append, "curl_slist_append") && get(all.slist_free_all, "curl_slist_free_all")) {
             all.global_init(CURL_GLOBAL_DEFAULT);
-            return all; // the library stays loaded: QLibrary does not unload on destruction
+            return all;   // the library stays loaded: QLibrary does not unload on destruction
         }
         return Curl{};
     }();
@@ -108,7 +108,9 @@ class Finisher final : public QObject
 {
 public:
     Finisher(std::shared_ptr<Job> job, int waitMs, QObject *context, std::function<void(SmtpTransfer::Outcome)> done)
-        : QObject(context), m_job(std::move(job)), m_done(std::move(done))
+        : QObject(context)
+        , m_job(std::move(job))
+        , m_done(std::move(done))
     {
         // curl keeps its own bound; this one only guards against a curl that overruns it.
         QTimer::singleShot(std::chrono::milliseconds(qint64(waitMs) + 500), Qt::PreciseTimer, this, &Finisher::deliver);
@@ -130,10 +132,11 @@ public:
             const std::lock_guard lock(m_job->mutex);
             m_job->finisher = nullptr;
             outcome.sent = m_job->done && m_job->code == CURLE_OK;
-            outcome.error = m_job->done ? QString::fromStdString(m_job->error) : QStringLiteral("no end within the bound");
+            outcome.error = m_job->done ? QString::fromStdString(m_job->error)
+                                        : QStringLiteral("no end within the bound");
             outcome.failure = outcome.sent ? SmtpTransfer::Outcome::Failure::None
-                              : m_job->done ? failureOf(m_job->code)
-                                            : SmtpTransfer::Outcome::Failure::Connection;
+                : m_job->done              ? failureOf(m_job->code)
+                                           : SmtpTransfer::Outcome::Failure::Connection;
         }
         const auto done = std::exchange(m_done, {});
         deleteLater();
@@ -204,8 +207,8 @@ void transfer(const std::shared_ptr<Job> &job)
     job->code = code;
     job->error = reason[0] ? reason : api.strerror(code);
     if (job->finisher)
-        QMetaObject::invokeMethod(job->finisher, [finisher = job->finisher] { finisher->deliver(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            job->finisher, [finisher = job->finisher] { finisher->deliver(); }, Qt::QueuedConnection);
 }
 
 // The job of a send, or nullptr with the reason it cannot start in refused.
@@ -254,7 +257,7 @@ void launch(const std::shared_ptr<Job> &job, int waitMs, QObject *context,
     std::thread(transfer, job).detach();
 }
 
-} // namespace
+}   // namespace
 
 namespace SmtpTransfer {
 
@@ -266,7 +269,8 @@ void start(const QString &host, int port, const Access &access, const QString &s
         launch(job, waitMs, context, std::move(done));
         return;
     }
-    QMetaObject::invokeMethod(context, [done = std::move(done), refused] { done(refused); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [done = std::move(done), refused] { done(refused); }, Qt::QueuedConnection);
 }
 
-} // namespace SmtpTransfer
+}   // namespace SmtpTransfer

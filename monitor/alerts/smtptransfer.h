@@ -17,10 +17,15 @@ namespace SmtpTransfer {
 // (STARTTLS required, or SMTPS): never where the server could keep the connection in plain text.
 struct Access
 {
-    enum class Tls { Plain, StartTlsOffered, StartTlsRequired, Implicit } tls = Tls::Plain;
-    QString user;                // empty: no login
+    enum class Tls {
+        Plain,
+        StartTlsOffered,
+        StartTlsRequired,
+        Implicit
+    } tls = Tls::Plain;
+    QString user;   // empty: no login
     QString password;
-    QString authorities;         // a PEM file trusted beside the system's store (tests); empty: none
+    QString authorities;   // a PEM file trusted beside the system's store (tests); empty: none
 
     bool logsIn() const { return !user.isEmpty() && (tls == Tls::StartTlsRequired || tls == Tls::Implicit); }
 };
@@ -28,7 +33,13 @@ struct Access
 struct Outcome
 {
     // Why a send failed, as far as the user can act on it.
-    enum class Failure { None, Connection, Tls, Login, Other };
+    enum class Failure {
+        None,
+        Connection,
+        Tls,
+        Login,
+        Other
+    };
     bool sent = false;
     QString error;   // curl's reason when not sent
     Failure failure = Failure::None;
@@ -40,4 +51,4 @@ struct Outcome
 void start(const QString &host, int port, const Access &access, const QString &sender, const QStringList &recipients,
            const QByteArray &message, int waitMs, QObject *context, std::function<void(Outcome)> done);
 
-} // namespace SmtpTransfer
+}   // namespace SmtpTransfer

@@ -9,8 +9,7 @@ QString WarningMail::subject() const
 
 QStringList WarningMail::bodyLines() const
 {
-    return {QStringLiteral("Oznamenie programu Sentinex:"),
-            QStringLiteral("server:"),
+    return {QStringLiteral("Oznamenie programu Sentinex:"), QStringLiteral("server:"),
             m_serverText + QStringLiteral(" -  ") + m_detail,
             QStringLiteral("====== cas: ") + RegionalTime::shortDate(m_now) + QLatin1Char(' ')
                 + RegionalTime::longTime(m_now) + QStringLiteral(" ======")};

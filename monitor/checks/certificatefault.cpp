@@ -26,18 +26,19 @@ CertificateFault faultOf(QSslError::SslError error)
     }
 }
 
-} // namespace
+}   // namespace
 
 CertificateFault certificateFaultOf(const QList<QSslError> &errors, bool issuerExcused)
 {
     static constexpr CertificateFault order[] = {
-        CertificateFault::Expired,      CertificateFault::NotYetValid, CertificateFault::SelfSigned,
+        CertificateFault::Expired,       CertificateFault::NotYetValid,  CertificateFault::SelfSigned,
         CertificateFault::UnknownIssuer, CertificateFault::NameMismatch, CertificateFault::Other,
     };
     for (CertificateFault fault : order) {
         if (issuerExcused && (fault == CertificateFault::SelfSigned || fault == CertificateFault::UnknownIssuer))
             continue;
-        if (std::any_of(errors.cbegin(), errors.cend(), [fault](const QSslError &error) { return faultOf(error.error()) == fault; }))
+        if (std::any_of(errors.cbegin(), errors.cend(),
+                        [fault](const QSslError &error) { return faultOf(error.error()) == fault; }))
             return fault;
     }
     return CertificateFault::None;

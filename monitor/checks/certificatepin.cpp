@@ -30,4 +30,4 @@ QString ofDigest(const QByteArray &sha256)
     return QString::fromLatin1(sha256.toHex().toUpper());
 }
 
-} // namespace CertificatePin
+}   // namespace CertificatePin

@@ -12,7 +12,7 @@ namespace CertificatePin {
 // 64 hex digits, either case, with or without ':' or blanks between them; nullopt otherwise.
 // An empty text is no pin and gives an empty one.
 std::optional<QString> stored(const QString &typed);
-QString shown(const QString &stored);                 // "AB:CD:…"
-QString ofDigest(const QByteArray &sha256);           // the stored form of a raw digest
+QString shown(const QString &stored);   // "AB:CD:…"
+QString ofDigest(const QByteArray &sha256);   // the stored form of a raw digest
 
-} // namespace CertificatePin
+}   // namespace CertificatePin

@@ -7,8 +7,11 @@
 
 #include <type_traits>
 
-CheckExchange::CheckExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent)
-    : QObject(parent), m_waitEach(waitEach), m_wholeExchange(wholeExchange)
+CheckExchange::CheckExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange,
+                             QObject *parent)
+    : QObject(parent)
+    , m_waitEach(waitEach)
+    , m_wholeExchange(wholeExchange)
 {
     for (QTimer *timer : {&m_waitTimer, &m_wholeTimer}) {
         timer->setSingleShot(true);
@@ -82,7 +85,8 @@ void CheckExchange::succeed()
     m_over = true;
     m_waitTimer.stop();
     m_wholeTimer.stop();
-    QMetaObject::invokeMethod(this, [this] { emit finished(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(true); }, Qt::QueuedConnection);
 }
 
 void CheckExchange::fail(const QString &why)
@@ -92,7 +96,8 @@ void CheckExchange::fail(const QString &why)
     m_connection.abort();
     m_waitTimer.stop();
     m_wholeTimer.stop();
-    QMetaObject::invokeMethod(this, [this] { emit finished(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(false); }, Qt::QueuedConnection);
 }
 
 void CheckExchange::failJudged(const QString &judgement)

@@ -25,7 +25,8 @@ class CheckExchange : public QObject
     Q_OBJECT
 
 public:
-    CheckExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent = nullptr);
+    CheckExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange,
+                  QObject *parent = nullptr);
     ~CheckExchange() override;   // drops the connection; nothing is reported after it
 
     // Before start(): TLS as the request says (its mode, name, trust). Without it: plain.
@@ -57,7 +58,7 @@ protected:
     std::chrono::milliseconds waitEach() const { return m_waitEach; }
     bool isOver() const { return m_over; }
     void startWhole();
-    void armWait();                              // a wait of its own bound begins
+    void armWait();   // a wait of its own bound begins
     void armWait(std::chrono::milliseconds bound);
     void stopWait();
     void succeed();

@@ -5,11 +5,11 @@
 
 #include <QTimer>
 
-
 CheckRun::CheckRun(const ServiceCheck &check, const CheckRequest &request, QObject *parent)
-    : QObject(parent), m_check(check), m_request(request)
-{
-}
+    : QObject(parent)
+    , m_check(check)
+    , m_request(request)
+{}
 
 CheckRun::~CheckRun() = default;   // the exchange goes with it, and so does every line still to come
 
@@ -25,7 +25,9 @@ void CheckRun::start()
         return;
     }
     m_exchange = CheckExchange::madeFor(m_check, m_request);
-    connect(m_exchange.get(), &CheckExchange::connected, this, [this] { say(m_check.connectedLine()); }, Qt::SingleShotConnection);
+    connect(
+        m_exchange.get(), &CheckExchange::connected, this, [this] { say(m_check.connectedLine()); },
+        Qt::SingleShotConnection);
     connect(m_exchange.get(), &CheckExchange::finished, this, &CheckRun::end);
     m_exchange->start(m_request.host, m_request.port);
 }

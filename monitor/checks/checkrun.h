@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QString>
 #include <QSslCertificate>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -20,11 +20,11 @@ struct CheckResult
     bool answered = false;
     qint64 elapsedMs = 0;
     QStringList lines;   // the start line, the connected line, the failure line, as they came
-    QDateTime certificateExpiry;        // of the server's certificate; invalid without TLS
-    QByteArray certificateFingerprint;  // its SHA-256 (32 bytes); empty without TLS
-    QSslCertificate presented;          // what the server presented, also when it failed verification
+    QDateTime certificateExpiry;   // of the server's certificate; invalid without TLS
+    QByteArray certificateFingerprint;   // its SHA-256 (32 bytes); empty without TLS
+    QSslCertificate presented;   // what the server presented, also when it failed verification
     CertificateFault certificateFault = CertificateFault::None;   // the first fault, as the line tells it
-    CertificateFault faultPinned = CertificateFault::None;        // what would remain with the certificate pinned
+    CertificateFault faultPinned = CertificateFault::None;   // what would remain with the certificate pinned
     QString localCause;   // not answered for a cause on this machine: the server is not to blame
 };
 

@@ -65,7 +65,7 @@ void append(std::vector<RecordField> &fields, const CheckField &field)
         fields.push_back(field.stored);
 }
 
-} // namespace
+}   // namespace
 
 TableLayout layoutOf(std::span<const ServiceCheck *const> checks)
 {
@@ -101,4 +101,4 @@ const TableLayout &layout()
     return made;
 }
 
-} // namespace CheckTable
+}   // namespace CheckTable

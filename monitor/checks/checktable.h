@@ -25,4 +25,4 @@ TableLayout layoutOf(std::span<const ServiceCheck *const> checks);
 // The layout for all().
 const TableLayout &layout();
 
-} // namespace CheckTable
+}   // namespace CheckTable

@@ -29,8 +29,8 @@ struct DatagramVerdict
 {
     enum Kind {
         Passed,
-        Failed,      // the reply is the service's, and wrong: `why` says how
-        NotMine,     // a stray reply (another query's, or garbage): still waiting
+        Failed,   // the reply is the service's, and wrong: `why` says how
+        NotMine,   // a stray reply (another query's, or garbage): still waiting
         Truncated,   // the reply did not fit a datagram: the query goes again over TCP
     };
     Kind kind = NotMine;
@@ -39,8 +39,7 @@ struct DatagramVerdict
 
 // Today's transport: the check's dialogue of lines over TCP (ServiceCheck::dialogue).
 struct LineDialogueTransport
-{
-};
+{};
 
 // One request over TCP, after TLS when the request's mode says so (implicit TLS from the start),
 // and an answer read up to its end, its Content-Length or its bound. The judge returns an empty

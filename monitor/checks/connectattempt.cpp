@@ -21,12 +21,10 @@ unsigned scopeIndex(const QString &scope)
     return numeric || scope.isEmpty() ? index : ::if_nametoindex(scope.toLocal8Bit().constData());
 }
 
-} // namespace
+}   // namespace
 
-ConnectAttempt::ConnectAttempt(QObject *parent)
-    : QObject(parent)
-{
-}
+ConnectAttempt::ConnectAttempt(QObject *parent) : QObject(parent)
+{}
 
 ConnectAttempt::~ConnectAttempt()
 {
@@ -53,7 +51,7 @@ void ConnectAttempt::abort()
 void ConnectAttempt::start(const QHostAddress &address, quint16 port)
 {
     abort();
-    sockaddr_storage to {};
+    sockaddr_storage to{};
     socklen_t length = 0;
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);

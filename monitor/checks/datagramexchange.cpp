@@ -12,11 +12,13 @@ namespace {
 
 constexpr qsizetype LengthBytes = 2;
 
-} // namespace
+}   // namespace
 
 DatagramExchange::DatagramExchange(const QByteArray &query, Judge judge, std::chrono::milliseconds waitEach,
                                    std::chrono::milliseconds wholeExchange, QObject *parent)
-    : CheckExchange(waitEach, wholeExchange, parent), m_query(query), m_judge(judge)
+    : CheckExchange(waitEach, wholeExchange, parent)
+    , m_query(query)
+    , m_judge(judge)
 {
     connect(&m_lookup, &ServiceLookup::found, this, &DatagramExchange::onFound);
     connect(&m_lookup, &ServiceLookup::failed, this, &DatagramExchange::fail);

@@ -36,7 +36,14 @@ public:
     int datagramsSent() const { return m_sends; }
 
 private:
-    enum class State { Idle, LookingUp, Waiting, Connecting, Reading, Finished };
+    enum class State {
+        Idle,
+        LookingUp,
+        Waiting,
+        Connecting,
+        Reading,
+        Finished
+    };
 
     void onFound(const QHostAddress &address);
     void send();

@@ -12,21 +12,25 @@
 // ones); a new kind of reply is a new function, not a change of the exchange.
 struct ReplyVerdict
 {
-    enum Kind { More, Passed, Refused };
+    enum Kind {
+        More,
+        Passed,
+        Refused
+    };
     Kind kind = More;
-    int code = 0;     // Passed: the reply's code, if it has one
-    QString why;      // Refused: what was wrong
+    int code = 0;   // Passed: the reply's code, if it has one
+    QString why;   // Refused: what was wrong
 };
 using ReplyReader = ReplyVerdict (*)(const QByteArray &line, QByteArray &state);
 
 // One step of a line dialogue: a command (none for the greeting), then the reply it waits for.
 struct DialogueStep
 {
-    QString command;                        // empty: nothing is sent
-    ReplyReader reply = nullptr;            // nullptr: no reply is waited for
-    std::function<bool(int code)> accepts;  // the codes that let the dialogue go on; empty: all
-    int skipsNextOn = -1;                   // a code that is accepted too and skips the next step
-    bool marksConnected = false;            // the service counts as connected once this step passed
+    QString command;   // empty: nothing is sent
+    ReplyReader reply = nullptr;   // nullptr: no reply is waited for
+    std::function<bool(int code)> accepts;   // the codes that let the dialogue go on; empty: all
+    int skipsNextOn = -1;   // a code that is accepted too and skips the next step
+    bool marksConnected = false;   // the service counts as connected once this step passed
     // TLS starts once this step's reply was accepted: nothing received before may be read after,
     // so bytes already here beyond that reply fail the check.
     bool startsTls = false;

@@ -1,6 +1,6 @@
 #include "monitor/checks/replykinds.h"
-#include "monitor/data/serverrecord.h"
 #include "monitor/checks/servicecheck.h"
+#include "monitor/data/serverrecord.h"
 
 using namespace ReplyKinds;
 
@@ -21,8 +21,7 @@ Dialogue ftpDialogue(const CheckRequest &request)
                 auth.otherwise = 2;   // refused: on in plain with the login
             dialogue << auth;
         }
-        return dialogue << user
-                        << numbered(QStringLiteral("pass ") + request.password, codeIn({230}))
+        return dialogue << user << numbered(QStringLiteral("pass ") + request.password, codeIn({230}))
                         << numbered(QStringLiteral("type I"), codeIn({200}))
                         << numbered(QStringLiteral("syst"), codeIn({200, 215, 500}))
                         << numbered(QStringLiteral("QUIT"), codeBelow(300));
@@ -46,7 +45,7 @@ constexpr CheckFields Fields{
     .pin = {{"FTPCERT", 64}},
 };
 
-} // namespace
+}   // namespace
 
 const ServiceCheck &ftpCheck()
 {

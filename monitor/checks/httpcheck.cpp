@@ -1,5 +1,5 @@
-#include "monitor/data/serverrecord.h"
 #include "monitor/checks/servicecheck.h"
+#include "monitor/data/serverrecord.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr CheckFields Fields{
     .pin = {{"HTTPCERT", 64}},
 };
 
-} // namespace
+}   // namespace
 
 // Connect and close (with HTTPS, after the handshake): no request is sent.
 const ServiceCheck &httpCheck()

@@ -11,7 +11,11 @@ class LineBuffer
 public:
     static constexpr qsizetype MaxLineBytes = 4096;
 
-    enum class Taken { Line, Waiting, TooLong };
+    enum class Taken {
+        Line,
+        Waiting,
+        TooLong
+    };
     // The next whole line (without its CR LF or LF) from what is held and what the device has;
     // Waiting when no line is whole yet; TooLong when a line runs beyond MaxLineBytes.
     Taken take(QIODevice &from, QByteArray &line);

@@ -13,16 +13,16 @@ bool holdsControlCharacter(const QString &text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-} // namespace
+}   // namespace
 
 LineExchange::LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent)
     : LineExchange(Dialogue{}, waitEach, wholeExchange, parent)
-{
-}
+{}
 
 LineExchange::LineExchange(const Dialogue &dialogue, std::chrono::milliseconds waitEach,
                            std::chrono::milliseconds wholeExchange, QObject *parent)
-    : CheckExchange(waitEach, wholeExchange, parent), m_dialogue(dialogue)
+    : CheckExchange(waitEach, wholeExchange, parent)
+    , m_dialogue(dialogue)
 {
     ServiceConnection &link = connection();
     connect(&link, &ServiceConnection::securing, this, [this] { armWait(); });

@@ -21,7 +21,8 @@ class LineExchange : public CheckExchange
 public:
     static constexpr qsizetype MaxLineBytes = LineBuffer::MaxLineBytes;
 
-    LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange, QObject *parent = nullptr);
+    LineExchange(std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange,
+                 QObject *parent = nullptr);
     LineExchange(const Dialogue &dialogue, std::chrono::milliseconds waitEach, std::chrono::milliseconds wholeExchange,
                  QObject *parent = nullptr);
 
@@ -29,7 +30,14 @@ public:
     void start(const QString &host, quint16 port, const Dialogue &dialogue);
 
 private:
-    enum class State { Idle, Connecting, Securing, Talking, Closing, Finished };
+    enum class State {
+        Idle,
+        Connecting,
+        Securing,
+        Talking,
+        Closing,
+        Finished
+    };
 
     void onEstablished();
     void onSecured();
@@ -51,6 +59,6 @@ private:
     qsizetype m_step = 0;
     State m_state = State::Idle;
     LineBuffer m_lines;
-    QByteArray m_replyState;     // the reader's own, for the reply awaited
-    bool m_offered = false;      // a line of the reply awaited offered what the step looks for
+    QByteArray m_replyState;   // the reader's own, for the reply awaited
+    bool m_offered = false;   // a line of the reply awaited offered what the step looks for
 };

@@ -1,6 +1,6 @@
 #include "monitor/checks/replykinds.h"
-#include "monitor/data/serverrecord.h"
 #include "monitor/checks/servicecheck.h"
+#include "monitor/data/serverrecord.h"
 
 using namespace ReplyKinds;
 
@@ -23,7 +23,8 @@ ReplyVerdict capaReply(const QByteArray &line, QByteArray &state)
 // after the switch CAPA is asked again.
 Dialogue popDialogue(const CheckRequest &request)
 {
-    const bool startTls = request.tls == CheckRequest::Tls::StartTlsOffered || request.tls == CheckRequest::Tls::StartTlsRequired;
+    const bool startTls = request.tls == CheckRequest::Tls::StartTlsOffered
+        || request.tls == CheckRequest::Tls::StartTlsRequired;
     if (startTls) {
         DialogueStep capa{QStringLiteral("CAPA"), &capaReply, {}};
         capa.offers = &offersStls;
@@ -58,7 +59,7 @@ constexpr CheckFields Fields{
     .pin = {{"POPCERT", 64}},
 };
 
-} // namespace
+}   // namespace
 
 const ServiceCheck &popCheck()
 {

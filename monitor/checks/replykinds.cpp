@@ -19,10 +19,16 @@ int replyCode(const QByteArray &line)
     return line.left(3).toInt();
 }
 
-ReplyVerdict passed(int code) { return {ReplyVerdict::Passed, code, {}}; }
-ReplyVerdict refused(const QString &why) { return {ReplyVerdict::Refused, 0, why}; }
+ReplyVerdict passed(int code)
+{
+    return {ReplyVerdict::Passed, code, {}};
+}
+ReplyVerdict refused(const QString &why)
+{
+    return {ReplyVerdict::Refused, 0, why};
+}
 
-} // namespace
+}   // namespace
 
 // state: the code of the reply whose last line is still to come.
 ReplyVerdict numberedReply(const QByteArray &line, QByteArray &state)
@@ -87,4 +93,4 @@ DialogueStep unanswered(const QString &command)
     return {command, nullptr, {}};
 }
 
-} // namespace ReplyKinds
+}   // namespace ReplyKinds

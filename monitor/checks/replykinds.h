@@ -25,4 +25,4 @@ DialogueStep numbered(const QString &command, std::function<bool(int code)> acce
 DialogueStep status(const QString &command);
 DialogueStep unanswered(const QString &command);   // sent, its reply not waited for
 
-} // namespace ReplyKinds
+}   // namespace ReplyKinds

@@ -6,7 +6,9 @@
 
 RequestExchange::RequestExchange(const QByteArray &request, Judge judge, std::chrono::milliseconds waitEach,
                                  std::chrono::milliseconds wholeExchange, QObject *parent)
-    : CheckExchange(waitEach, wholeExchange, parent), m_request(request), m_judge(judge)
+    : CheckExchange(waitEach, wholeExchange, parent)
+    , m_request(request)
+    , m_judge(judge)
 {
     ServiceConnection &link = connection();
     connect(&link, &ServiceConnection::securing, this, [this] { armWait(); });

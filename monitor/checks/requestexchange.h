@@ -31,7 +31,13 @@ public:
     const BoundedAnswer &answer() const { return m_answer; }
 
 private:
-    enum class State { Idle, Connecting, Head, Body, Finished };
+    enum class State {
+        Idle,
+        Connecting,
+        Head,
+        Body,
+        Finished
+    };
 
     void onEstablished();
     void onReadable();

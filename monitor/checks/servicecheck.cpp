@@ -59,7 +59,7 @@ constexpr struct
     {'R', CheckRequest::Tls::StartTlsRequired},
 };
 
-} // namespace
+}   // namespace
 
 std::optional<CheckRequest::Tls> ServiceCheck::tlsModeOf(const QString &code) const
 {
@@ -110,7 +110,8 @@ CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &
     request.user = login.user;
     request.password = login.password;
     for (const CheckField &option : fields.options)
-        request.options.insert(QString::fromLatin1(option.stored.name), entry.value(QString::fromLatin1(option.stored.name)));
+        request.options.insert(QString::fromLatin1(option.stored.name),
+                               entry.value(QString::fromLatin1(option.stored.name)));
     // Only another program writes a code this check does not take (the import and the entry's
     // dialog refuse one): the check fails rather than ask in plain what was to be encrypted.
     const QString code = tlsCode(entry);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "monitor/checks/certificatefault.h"
-#include "monitor/data/checkfields.h"
 #include "monitor/checks/checktransport.h"
 #include "monitor/checks/dialogue.h"
+#include "monitor/data/checkfields.h"
 #include "monitor/data/recordrules.h"
 
 #include <QByteArray>
@@ -20,23 +20,28 @@
 // What one check of a service is asked to do: where, as whom, and how long it may wait.
 struct CheckRequest
 {
-    QString host;                        // the address (or name) to connect to
+    QString host;   // the address (or name) to connect to
     quint16 port = 0;
-    QString user;                        // for the checks that log in
+    QString user;   // for the checks that log in
     QString password;
-    QString heloName;                    // the name a mail check introduces itself with
-    QMap<QString, QString> options;      // the check's own options as the entry holds them, by field name
+    QString heloName;   // the name a mail check introduces itself with
+    QMap<QString, QString> options;   // the check's own options as the entry holds them, by field name
     // Plain: as ever. Implicit: TLS as soon as the connection stands. StartTls*: the protocol's
     // own command switches (when not offered: on in plain, or a failure when required).
-    enum class Tls { Plain, Implicit, StartTlsOffered, StartTlsRequired } tls = Tls::Plain;
-    QString peerName;                    // the name the certificate must bear, sent as SNI; empty: host
-    QByteArray trustedFingerprint;       // SHA-256 (32 bytes) of the one certificate trusted though nobody vouches for it
+    enum class Tls {
+        Plain,
+        Implicit,
+        StartTlsOffered,
+        StartTlsRequired
+    } tls = Tls::Plain;
+    QString peerName;   // the name the certificate must bear, sent as SNI; empty: host
+    QByteArray trustedFingerprint;   // SHA-256 (32 bytes) of the one certificate trusted though nobody vouches for it
     QList<QSslCertificate> extraAuthorities;   // trusted beside the system's store (the monitor gives none)
     // Not empty: the entry holds a setting this check cannot take; this line follows the start
     // line, and the check fails without connecting.
     QString refusal;
     std::chrono::milliseconds waitEach{10'000};   // the connect, each reply, the close
-    std::chrono::milliseconds whole{40'000};      // the exchange as a whole
+    std::chrono::milliseconds whole{40'000};   // the exchange as a whole
 };
 
 // The user and password a check takes from the server's entry.
@@ -53,14 +58,15 @@ struct CheckCredentials
 // The readers of a check's fields its wanted and credentials are made of.
 // A switch among the fields every table has is on unless it holds "N"; one in a group of the
 // check's own is blank in a table that got the group for another server: on only with "Y".
-template <const CheckFields &fields>
+template<const CheckFields &fields>
 bool switchedOn(const ServerRecord &entry)
 {
     const QString value = entry.value(QLatin1StringView(fields.onSwitch.stored.name));
-    return fields.placement == CheckFields::Placement::FirstTable ? ServerRecord::on(value) : RecordRules::checked(value);
+    return fields.placement == CheckFields::Placement::FirstTable ? ServerRecord::on(value)
+                                                                  : RecordRules::checked(value);
 }
 
-template <const CheckFields &fields>
+template<const CheckFields &fields>
 CheckCredentials loginOf(const ServerRecord &entry)
 {
     return {entry.value(QLatin1StringView(fields.account.stored.name)),
@@ -69,7 +75,7 @@ CheckCredentials loginOf(const ServerRecord &entry)
 
 struct ServiceCheck
 {
-    QLatin1StringView label;       // in the report lines ("POP3") and, lower case, in the figures
+    QLatin1StringView label;   // in the report lines ("POP3") and, lower case, in the figures
     QLatin1StringView alertName;   // what the alert channels are told ("POP")
     quint16 port;
     bool (*wanted)(const ServerRecord &entry);
@@ -78,24 +84,24 @@ struct ServiceCheck
     Dialogue (*dialogue)(const CheckRequest &request);
     // How it talks to the service; with a line dialogue (the default) `dialogue` says what.
     CheckTransport transport = {};
-    quint16 implicitTlsPort;       // the port of TLS from the start; 0: the service has none
-    QLatin1StringView tlsCodes;    // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
-    QLatin1StringView tlsCommand;  // what switches a plain connection to TLS ("STLS"); empty: nothing
-    CheckFields fields;            // wanted and credentials read these, and so does requestFor()
+    quint16 implicitTlsPort;   // the port of TLS from the start; 0: the service has none
+    QLatin1StringView tlsCodes;   // the TLS modes it takes beside plain, as stored: "I", "OR", "ORI"
+    QLatin1StringView tlsCommand;   // what switches a plain connection to TLS ("STLS"); empty: nothing
+    CheckFields fields;   // wanted and credentials read these, and so does requestFor()
 
     // The TLS mode a stored code stands for, in either case: "" plain, "I" from the start, "O"
     // switched to when offered, "R" switched to or failed. nullopt: a code this service does
     // not take.
     std::optional<CheckRequest::Tls> tlsModeOf(const QString &code) const;
     static QString codeOf(CheckRequest::Tls mode);
-    QString tlsFieldName() const;    // "POPTLS"
-    QString tlsCode(const ServerRecord &entry) const;      // as stored in the entry
-    QString pinOf(const ServerRecord &entry) const;        // the trusted certificate's SHA-256 as stored
+    QString tlsFieldName() const;   // "POPTLS"
+    QString tlsCode(const ServerRecord &entry) const;   // as stored in the entry
+    QString pinOf(const ServerRecord &entry) const;   // the trusted certificate's SHA-256 as stored
     QString unknownTlsText(const QString &code) const;   // "SMTPTLS: neznáma hodnota „X“"
 
-    QString startLine() const;       // "++++++++++POP3++++++++++"
+    QString startLine() const;   // "++++++++++POP3++++++++++"
     QString connectedLine() const;   // "POP3 - pripojenie OK"
-    QString failureLine() const;     // "POP3 - nie je odpoved !!!"
+    QString failureLine() const;   // "POP3 - nie je odpoved !!!"
     // In place of the failure line when the check failed for a cause on this machine.
     QString localCauseLine(const QString &cause) const;
     static QString certificateFaultText(CertificateFault fault);   // "podpísaný sám sebou"

@@ -11,8 +11,7 @@
 
 #include <unistd.h>
 
-ServiceConnection::ServiceConnection(QObject *parent)
-    : QObject(parent)
+ServiceConnection::ServiceConnection(QObject *parent) : QObject(parent)
 {
     connect(&m_lookup, &ServiceLookup::found, this, &ServiceConnection::onFound);
     connect(&m_lookup, &ServiceLookup::failed, this, &ServiceConnection::failWith);
@@ -104,8 +103,8 @@ void ServiceConnection::onSslErrors(const QList<QSslError> &errors)
 {
     const QSslCertificate presented = m_tls->peerCertificate();
     m_presented = presented;
-    const bool pinned =
-        !m_trusted.isEmpty() && !presented.isNull() && presented.digest(QCryptographicHash::Sha256) == m_trusted;
+    const bool pinned = !m_trusted.isEmpty() && !presented.isNull()
+        && presented.digest(QCryptographicHash::Sha256) == m_trusted;
     if (pinned && onlyIssuerUnknown(errors)) {
         m_tls->ignoreSslErrors(errors);
         return;

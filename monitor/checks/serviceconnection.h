@@ -30,7 +30,13 @@ public:
     // Qt's own buffer stops taking from the kernel at this size until the exchange reads.
     static constexpr qint64 SocketBufferBytes = 16 * 1024;
 
-    enum class Stage { Idle, Connecting, Securing, Open, Closed };
+    enum class Stage {
+        Idle,
+        Connecting,
+        Securing,
+        Open,
+        Closed
+    };
 
     explicit ServiceConnection(QObject *parent = nullptr);
     ~ServiceConnection() override;   // drops the connection; nothing is said after it
@@ -88,7 +94,7 @@ private:
     Stage m_stage = Stage::Idle;
     bool m_implicitTls = false;
     bool m_establishedSaid = false;
-    QByteArray m_trusted;          // the pinned certificate's SHA-256
+    QByteArray m_trusted;   // the pinned certificate's SHA-256
     CertificateFault m_certificateFault = CertificateFault::None;
     CertificateFault m_faultPinned = CertificateFault::None;
     std::optional<QSslCertificate> m_certificate;

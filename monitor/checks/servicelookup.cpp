@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-ServiceLookup::ServiceLookup(QObject *parent)
-    : QObject(parent)
-{
-}
+ServiceLookup::ServiceLookup(QObject *parent) : QObject(parent)
+{}
 
 ServiceLookup::~ServiceLookup()
 {

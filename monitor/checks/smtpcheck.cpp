@@ -1,6 +1,6 @@
 #include "monitor/checks/replykinds.h"
-#include "monitor/data/serverrecord.h"
 #include "monitor/checks/servicecheck.h"
+#include "monitor/data/serverrecord.h"
 
 using namespace ReplyKinds;
 
@@ -27,11 +27,7 @@ Dialogue smtpTlsDialogue(const CheckRequest &request)
     DialogueStep startTls = numbered(QStringLiteral("STARTTLS"), codeIn({220}));
     startTls.startsTls = true;
     return {
-        numbered({}, codeBelow(400)),
-        ehlo,
-        startTls,
-        numbered(ehloCommand, codeBelow(300)),
-        quit,
+        numbered({}, codeBelow(400)), ehlo, startTls, numbered(ehloCommand, codeBelow(300)), quit,
     };
 }
 
@@ -56,7 +52,7 @@ constexpr CheckFields Fields{
     .pin = {{"SMTPCERT", 64}},
 };
 
-} // namespace
+}   // namespace
 
 const ServiceCheck &smtpCheck()
 {

@@ -13,4 +13,4 @@ QString literal(const QString &identity)
     return QStringLiteral("[IPv6:") + address.toString() + QLatin1Char(']');
 }
 
-}
+}   // namespace SmtpIdentity

@@ -8,4 +8,4 @@ namespace SmtpIdentity {
 // that HELO and EHLO require; a name, an IPv4 address or a literal already bracketed as given.
 QString literal(const QString &identity);
 
-}
+}   // namespace SmtpIdentity

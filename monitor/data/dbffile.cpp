@@ -1,8 +1,8 @@
 #include "monitor/data/dbffile.h"
 
 #include "common/codepage.h"
-#include "common/safefilewrite.h"
 #include "common/fullwrite.h"
+#include "common/safefilewrite.h"
 #include "common/systemerrortext.h"
 #include "monitor/data/tableerror.h"
 
@@ -27,11 +27,23 @@ constexpr char HeaderEnd = 0x0D;
 constexpr char FileEnd = 0x1A;
 constexpr int ScanChunkRecords = 512;
 
-quint16 u16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 u32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 u16(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 u32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
 
-void putU16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void putU32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void putU16(QByteArray &b, int at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void putU32(QByteArray &b, int at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 void putDate(QByteArray &head, QDate date)
 {
@@ -63,9 +75,12 @@ DbfField parseDescriptor(const QByteArray &d)
     return f;
 }
 
-bool isBlankOrControl(char c) { return quint8(c) <= 0x20; }
+bool isBlankOrControl(char c)
+{
+    return quint8(c) <= 0x20;
+}
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -91,7 +106,7 @@ QByteArray headerBytes(const QList<DbfField> &fields, QDate date, int recordCoun
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 void DbfFile::create(const QString &path, const QList<DbfField> &fields, QDate date)
 {
@@ -160,10 +175,12 @@ QStringList DbfFile::open(const QString &path, bool readOnly)
         const int fieldCount = (m_headerLength - MainHeaderSize) / DescriptorSize;
         if (fieldCount < 1 || fieldCount > MaxFieldCount)
             throw TableError(QStringLiteral("Invalid field count : %1 (must be between 1 and %2)")
-                                 .arg(fieldCount).arg(MaxFieldCount));
+                                 .arg(fieldCount)
+                                 .arg(MaxFieldCount));
         if (m_headerLength > size)
             throw TableError(fail(QStringLiteral("the header length %1 runs past the end of the file (%2 bytes)")
-                                      .arg(m_headerLength).arg(size)));
+                                      .arg(m_headerLength)
+                                      .arg(size)));
 
         const QByteArray descriptors = readAt(MainHeaderSize, qint64(fieldCount) * DescriptorSize);
         m_fields.clear();
@@ -176,20 +193,22 @@ QStringList DbfFile::open(const QString &path, bool readOnly)
         }
         m_recordLength = offset;
         if (m_recordLength > MaxRecordLength)
-            throw TableError(fail(QStringLiteral("the fields add up to %1 bytes, more than a record can hold")
-                                      .arg(m_recordLength)));
+            throw TableError(
+                fail(QStringLiteral("the fields add up to %1 bytes, more than a record can hold").arg(m_recordLength)));
 
         QStringList notices;
         if (recordLengthInHeader != m_recordLength)
             notices << QStringLiteral("Invalid Record Size,\nRecord Size in Hdr : %1\nExpected : %2")
-                           .arg(recordLengthInHeader).arg(m_recordLength);
+                           .arg(recordLengthInHeader)
+                           .arg(m_recordLength);
         const qint64 count = (size - m_headerLength) / m_recordLength;
         if (count > std::numeric_limits<int>::max())
             throw TableError(fail(QStringLiteral("%1 records are more than a table can hold").arg(count)));
         m_recordCount = int(count);
         if (countInHeader != quint32(m_recordCount))
             notices << QStringLiteral("Invalid Record Count,\nRecordCount in Hdr : %1\nexpected : %2")
-                           .arg(countInHeader).arg(m_recordCount);
+                           .arg(countInHeader)
+                           .arg(m_recordCount);
         return notices;
     } catch (...) {
         m_file.close();
@@ -383,8 +402,8 @@ void DbfFile::checkWritable() const
     if (m_readOnly)
         throw TableError(QStringLiteral("Tabuľka %1 je otvorená len na čítanie.").arg(m_file.fileName()));
     if (changedOnDisk())
-        throw TableError(QStringLiteral("Tabuľku %1 medzitým zmenil iný program; nič sa do nej nezapísalo.")
-                             .arg(m_file.fileName()));
+        throw TableError(
+            QStringLiteral("Tabuľku %1 medzitým zmenil iný program; nič sa do nej nezapísalo.").arg(m_file.fileName()));
 }
 
 void DbfFile::writeAt(qint64 pos, const QByteArray &bytes)

@@ -14,7 +14,7 @@ struct stat;
 // One field as the header describes it; offset counts from the record's flag byte.
 struct DbfField
 {
-    QByteArray name;    // upper case, without the zero padding
+    QByteArray name;   // upper case, without the zero padding
     char type = 'C';
     int width = 0;
     int offset = 0;
@@ -38,7 +38,7 @@ public:
     static void create(const QString &path, const QList<DbfField> &fields, QDate date);
 
     DbfFile();
-    ~DbfFile();                                  // closes without touching the file
+    ~DbfFile();   // closes without touching the file
     DbfFile(const DbfFile &) = delete;
     DbfFile &operator=(const DbfFile &) = delete;
 
@@ -69,7 +69,7 @@ public:
     int recordLength() const { return m_recordLength; }
     int recordCount() const { return m_recordCount; }
 
-    std::vector<int> liveRecords() const;        // numbers of records with a blank flag
+    std::vector<int> liveRecords() const;   // numbers of records with a blank flag
     QByteArray readRecord(int recNo) const;
     void writeRecord(int recNo, const QByteArray &record);
     void writeFlag(int recNo, char flag);
@@ -86,7 +86,7 @@ public:
 private:
     QByteArray readAt(qint64 pos, qint64 size) const;
     void writeAt(qint64 pos, const QByteArray &bytes);   // checkWritable(), then writeChecked()
-    void checkWritable() const;                          // throws when read-only or changed on disk
+    void checkWritable() const;   // throws when read-only or changed on disk
     void writeChecked(qint64 pos, const QByteArray &bytes);
     bool writeRaw(qint64 pos, const QByteArray &bytes);
     void takeStamp();
@@ -106,9 +106,9 @@ private:
 
     mutable QFile m_file;
     bool m_readOnly = false;
-    Stamp m_stamp;                               // the file as we opened it or last wrote it
-    QString m_writeError;                        // why the last raw write failed
-    QByteArray m_head;                           // the 32 header bytes as read or last written
+    Stamp m_stamp;   // the file as we opened it or last wrote it
+    QString m_writeError;   // why the last raw write failed
+    QByteArray m_head;   // the 32 header bytes as read or last written
     QList<DbfField> m_fields;
     int m_headerLength = 0;
     int m_recordLength = 0;

@@ -18,11 +18,17 @@ void setValueOf(ServerRecord &record, const CheckField &field, const QString &va
     record.setValue(QLatin1StringView(field.stored.name), value);
 }
 
-bool isOn(const ServerRecord &record, const CheckFields &check) { return checked(valueOf(record, check.onSwitch)); }
+bool isOn(const ServerRecord &record, const CheckFields &check)
+{
+    return checked(valueOf(record, check.onSwitch));
+}
 
-} // namespace
+}   // namespace
 
-bool checked(const QString &switchValue) { return switchValue.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
+bool checked(const QString &switchValue)
+{
+    return switchValue.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
 
 Credentials login(const CheckFields &check, bool on, const Credentials &current, const QString &anonymousPassword)
 {
@@ -44,7 +50,8 @@ void applySwitchRules(ServerRecord &record, Checks checks, const QString &anonym
         if (!check->hasLogin())
             continue;
         const Credentials now = login(*check, isOn(record, *check),
-                                      {valueOf(record, check->account), valueOf(record, check->password)}, anonymousPassword);
+                                      {valueOf(record, check->account), valueOf(record, check->password)},
+                                      anonymousPassword);
         setValueOf(record, check->account, now.name);
         setValueOf(record, check->password, now.password);
     }
@@ -56,7 +63,7 @@ void dropPasswords(ServerRecord &record, Checks checks)
         if (!check->hasLogin())
             continue;
         const bool anonymous = check->anonymousLogin && isOn(record, *check)
-                               && valueOf(record, check->account) == QLatin1String("anonymous");
+            && valueOf(record, check->account) == QLatin1String("anonymous");
         if (!anonymous)
             setValueOf(record, check->password, {});
     }
@@ -98,7 +105,8 @@ std::optional<SaveCheck> firstFailedCheck(const ServerRecord &record, Checks che
         }
         return false;
     };
-    return firstFailedCheck(checks, [&record](const CheckFields &check) { return isOn(record, check); }, isEmpty);
+    return firstFailedCheck(
+        checks, [&record](const CheckFields &check) { return isOn(record, check); }, isEmpty);
 }
 
-} // namespace RecordRules
+}   // namespace RecordRules

@@ -39,7 +39,7 @@ bool lacksPassword(const ServerRecord &record, Checks checks);
 
 struct SaveCheck
 {
-    const char *field;     // IP, or a check's account or password
+    const char *field;   // IP, or a check's account or password
     const char *message;   // UTF-8, shown as it stands
 };
 
@@ -51,4 +51,4 @@ std::optional<SaveCheck> firstFailedCheck(Checks checks, const std::function<boo
 // passwordsGiven false: a record from a list without passwords, not held to their checks.
 std::optional<SaveCheck> firstFailedCheck(const ServerRecord &record, Checks checks, bool passwordsGiven = true);
 
-} // namespace RecordRules
+}   // namespace RecordRules

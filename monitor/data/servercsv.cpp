@@ -1,12 +1,12 @@
 #include "monitor/data/servercsv.h"
 
+#include "common/codepage.h"
+#include "common/safefilewrite.h"
 #include "monitor/checks/certificatepin.h"
 #include "monitor/checks/checktable.h"
-#include "common/codepage.h"
 #include "monitor/data/recordrules.h"
-#include "common/safefilewrite.h"
-#include "monitor/echo/serveraddress.h"
 #include "monitor/data/servertable.h"
+#include "monitor/echo/serveraddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +204,7 @@ private:
     int m_rowLine = 1;
     int m_quoteLine = 1;
     bool m_inQuotes = false;
-    bool m_wasQuoted = false;    // the row so far had a quoted value: not blank
+    bool m_wasQuoted = false;   // the row so far had a quoted value: not blank
     bool m_afterQuote = false;
     QString m_value;
     QStringList m_values;
@@ -244,7 +244,10 @@ Columns checkHeader(const QList<Row> &rows)
         const QStringList options = names.mid(base.size());
         for (const QString &name : options) {
             if (!isFieldName(name))
-                throw CsvError(rows.first().line, QStringLiteral("„%1“ nie je názov poľa tabuľky (písmeno a najviac 9 písmen, číslic alebo _)").arg(name));
+                throw CsvError(
+                    rows.first().line,
+                    QStringLiteral("„%1“ nie je názov poľa tabuľky (písmeno a najviac 9 písmen, číslic alebo _)")
+                        .arg(name));
             if (names.count(name) > 1)
                 throw CsvError(rows.first().line, QStringLiteral("pole %1 je v prvom riadku viac ako raz").arg(name));
         }
@@ -283,7 +286,7 @@ QString checkValue(const QString &field, const QString &value)
 bool isYesNo(const QString &value)
 {
     return value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0
-           || value.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+        || value.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
 }
 
 // A check's TLS mode one it takes, its pin 64 hex digits (stored in upper case) or empty, a
@@ -296,16 +299,19 @@ QString checkFieldsOf(const ServiceCheck &check, ServerRecord &record)
         record.setValue(QLatin1StringView(fields.tls.stored.name), mode);
         if (!check.tlsModeOf(mode))
             return QStringLiteral("%1: hodnota musí byť prázdna alebo jedna z %2")
-                .arg(check.tlsFieldName(), QString(check.tlsCodes).split(QString(), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
+                .arg(check.tlsFieldName(),
+                     QString(check.tlsCodes).split(QString(), Qt::SkipEmptyParts).join(QStringLiteral(", ")));
     }
     if (fields.pin.exists()) {
         const std::optional<QString> stored = CertificatePin::stored(check.pinOf(record));
         if (!stored)
-            return QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic").arg(QLatin1StringView(fields.pin.stored.name));
+            return QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic")
+                .arg(QLatin1StringView(fields.pin.stored.name));
         record.setValue(QLatin1StringView(fields.pin.stored.name), *stored);
     }
     const QLatin1StringView onSwitch(fields.onSwitch.stored.name);
-    if (fields.placement == CheckFields::Placement::OwnGroup && !record.value(onSwitch).isEmpty() && !isYesNo(record.value(onSwitch)))
+    if (fields.placement == CheckFields::Placement::OwnGroup && !record.value(onSwitch).isEmpty()
+        && !isYesNo(record.value(onSwitch)))
         return QStringLiteral("%1: hodnota musí byť Y, N alebo prázdna").arg(onSwitch);
     for (const CheckField &option : fields.options) {
         QString value = record.value(QLatin1StringView(option.stored.name));
@@ -375,22 +381,27 @@ void checkWidths(const ServerTable &table, const QList<ServerRecord> &records)
                 continue;
             const qsizetype bytes = CodePage::toOem(record.value(name)).size();
             if (const int width = table.fileFieldWidth(name); width > 0 && bytes > width)
-                throw TableError(QStringLiteral("Server %1: hodnota poľa %2 má %3 znakov, pole tabuľky %4 ich pojme najviac %5; nič sa nepridalo.")
-                                     .arg(record.IP.trimmed(), name).arg(bytes).arg(table.filePath()).arg(width));
+                throw TableError(QStringLiteral("Server %1: hodnota poľa %2 má %3 znakov, pole tabuľky %4 ich pojme "
+                                                "najviac %5; nič sa nepridalo.")
+                                     .arg(record.IP.trimmed(), name)
+                                     .arg(bytes)
+                                     .arg(table.filePath())
+                                     .arg(width));
         }
 }
 
-} // namespace
+}   // namespace
 
 CsvError::CsvError(int line, const QString &reason)
     : ProgramError(QStringLiteral("Riadok %1: %2").arg(line).arg(reason))
     , m_line(line)
-{
-}
+{}
 
-QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords, const QStringList &optionFields)
+QByteArray ServerCsv::exportText(const QList<ServerRecord> &records, bool withPasswords,
+                                 const QStringList &optionFields)
 {
-    const Columns columns = columnsOf(records, withPasswords, optionFields.isEmpty() ? optionFieldsOf(records) : optionFields);
+    const Columns columns = columnsOf(records, withPasswords,
+                                      optionFields.isEmpty() ? optionFieldsOf(records) : optionFields);
     QByteArray text = columns.names.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ServerRecord &record : records) {
         for (qsizetype at = 0; at < columns.names.size(); ++at) {
@@ -427,8 +438,7 @@ void ServerCsv::exportFile(const ServerTable &table, const QString &path, bool w
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(path, file.errorString()));
 }
 
-QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const ImportRules &rules,
-                                     QStringList *withoutPasswords)
+QList<ServerRecord> ServerCsv::parse(const QByteArray &bytes, const ImportRules &rules, QStringList *withoutPasswords)
 {
     const QString text = decodeUtf8(bytes);
     const QList<Row> rows = Reader(text).rows();
@@ -504,14 +514,17 @@ QByteArray ServerCsv::readFile(const QString &path)
     // A device or a pipe has no size to check, may never end (/dev/zero) or block the open.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        throw ProgramError(QStringLiteral("%1 nie je obyčajný súbor; zoznam serverov sa číta len zo súboru.").arg(path));
+        throw ProgramError(
+            QStringLiteral("%1 nie je obyčajný súbor; zoznam serverov sa číta len zo súboru.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.read(MaxImportBytes + 1);
     if (bytes.size() > MaxImportBytes)
-        throw ProgramError(QStringLiteral("Súbor %1 je väčší ako %2 MB, taký zoznam serverov sa nenačíta; nič sa nepridalo.")
-                               .arg(path).arg(MaxImportBytes / (1024 * 1024)));
+        throw ProgramError(
+            QStringLiteral("Súbor %1 je väčší ako %2 MB, taký zoznam serverov sa nenačíta; nič sa nepridalo.")
+                .arg(path)
+                .arg(MaxImportBytes / (1024 * 1024)));
     if (file.error() != QFileDevice::NoError)
         throw ProgramError(QStringLiteral("Súbor %1 sa nedá čítať: %2").arg(path, file.errorString()));
     return bytes;
@@ -523,7 +536,8 @@ QString ServerCsv::summaryText(const ImportSummary &summary)
                        .arg(summary.imported)
                        .arg(summary.alreadyPresent);
     if (!summary.tableCopy.isEmpty())
-        text += QStringLiteral("\nTabuľka dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1").arg(summary.tableCopy);
+        text += QStringLiteral("\nTabuľka dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1")
+                    .arg(summary.tableCopy);
     if (!summary.withoutPasswords.isEmpty()) {
         QStringList listed = summary.withoutPasswords.mid(0, maxListedLines);
         if (summary.withoutPasswords.size() > maxListedLines)

@@ -40,7 +40,7 @@ public:
         int imported = 0;
         int alreadyPresent = 0;   // rows whose address was in the table or on an earlier row
         QStringList withoutPasswords;   // from a file without passwords: addresses with a check on that needs one
-        QString tableCopy;              // the table before it got the option fields for the file's options
+        QString tableCopy;   // the table before it got the option fields for the file's options
     };
 
     // Every live record in file order; without passwords, the password columns are left out.
@@ -57,7 +57,9 @@ public:
     struct ImportRules
     {
         ImportRules(const QString &anonymousPassword, bool ipv6 = false)
-            : anonymousPassword(anonymousPassword), ipv6(ipv6) {}
+            : anonymousPassword(anonymousPassword)
+            , ipv6(ipv6)
+        {}
         QString anonymousPassword;
         bool ipv6;
     };

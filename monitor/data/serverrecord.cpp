@@ -13,7 +13,7 @@ QString *memberFor(ServerRecord &record, const QString &name)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 QString ServerRecord::value(const QString &name) const
 {

@@ -25,8 +25,8 @@ inline constexpr RecordField SlowLimitField{"SLOWMS", 5};
 class ServerRecord
 {
 public:
-    QString IP;      // the address or name
-    QString STAV;    // the echo's switch
+    QString IP;   // the address or name
+    QString STAV;   // the echo's switch
     // The echo round trip in ms above which this server's answer counts as slow; empty: the
     // limit of all servers.
     QString SLOWMS;

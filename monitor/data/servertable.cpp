@@ -1,7 +1,7 @@
 #include "monitor/data/servertable.h"
 
-#include "monitor/data/dbffile.h"
 #include "common/safefilewrite.h"
+#include "monitor/data/dbffile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,12 +34,13 @@ QString freeCopyName(const QFileInfo &table)
     return name;
 }
 
-} // namespace
+}   // namespace
 
 ServerTable::ServerTable(TableLayout layout, QObject *parent)
-    : QObject(parent), m_layout(std::move(layout)), m_today([] { return QDate::currentDate(); })
-{
-}
+    : QObject(parent)
+    , m_layout(std::move(layout))
+    , m_today([] { return QDate::currentDate(); })
+{}
 
 ServerTable::~ServerTable()
 {
@@ -47,8 +48,7 @@ ServerTable::~ServerTable()
     blockSignals(true);
     try {
         close();
-    } catch (const TableError &) {
-    }
+    } catch (const TableError &) {}
 }
 
 QStringList ServerTable::fieldsOfFile() const
@@ -66,9 +66,18 @@ int ServerTable::fileFieldWidth(const QString &name) const
     return index < 0 ? 0 : m_file->fields().at(index).width;
 }
 
-void ServerTable::setFolder(const QString &folder) { m_folder = folder; }
-void ServerTable::setFileName(const QString &name) { m_fileName = name; }
-void ServerTable::setDateSource(std::function<QDate()> today) { m_today = std::move(today); }
+void ServerTable::setFolder(const QString &folder)
+{
+    m_folder = folder;
+}
+void ServerTable::setFileName(const QString &name)
+{
+    m_fileName = name;
+}
+void ServerTable::setDateSource(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+}
 
 QString ServerTable::filePath() const
 {
@@ -140,7 +149,10 @@ void ServerTable::close()
         std::rethrow_exception(failure);
 }
 
-bool ServerTable::isOpen() const { return m_file != nullptr; }
+bool ServerTable::isOpen() const
+{
+    return m_file != nullptr;
+}
 
 bool ServerTable::reloadIfChanged()
 {
@@ -196,7 +208,10 @@ void ServerTable::checkUnchanged()
         throw TableError(said + QStringLiteral(" Nič sa do nej nezapísalo."));
 }
 
-ServerTable::State ServerTable::state() const { return m_state; }
+ServerTable::State ServerTable::state() const
+{
+    return m_state;
+}
 
 int ServerTable::recordCount() const
 {
@@ -561,7 +576,10 @@ void ServerTable::deleteCurrent()
     setCurrent(neighbour);
 }
 
-bool ServerTable::isModified() const { return m_modified; }
+bool ServerTable::isModified() const
+{
+    return m_modified;
+}
 
 void ServerTable::checkOpen() const
 {

@@ -26,7 +26,12 @@ class ServerTable : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
 
     // layout: the fields a new table is made with and those appended on first use.
@@ -40,13 +45,16 @@ public:
     int fileFieldWidth(const QString &name) const;   // in bytes; 0 when the file has no such field
 
     void setFolder(const QString &folder);
-    void setFileName(const QString &name);      // "tabip.dbf"
+    void setFileName(const QString &name);   // "tabip.dbf"
     QString filePath() const;
 
     // Date written into the header on creation and close; the local date by default.
     void setDateSource(std::function<QDate()> today);
 
-    enum class Access { ReadWrite, ReadOnly };
+    enum class Access {
+        ReadWrite,
+        ReadOnly
+    };
     // Creates the file when missing, then opens it; throws TableError. ReadOnly: for those who
     // only read (an export, the monitor without a window): nothing is ever written, not even
     // the header on close.
@@ -64,15 +72,15 @@ public:
     // another server; the notice says which. True when it was read again.
     bool reloadIfChanged();
     State state() const;
-    int recordCount() const;                    // records in the file, deleted included; throws when closed
+    int recordCount() const;   // records in the file, deleted included; throws when closed
 
     // Cursor over the live records; these throw TableError when the table is closed.
     // Every move first leaves the record being edited or added: saved when changed, else dropped.
     void first();
     void next();
     bool eof() const;
-    bool moveToRecord(int recNo);               // physical record number (0-based); false when not live
-    int currentRecord() const;                  // physical number of the current record, -1 when none or adding
+    bool moveToRecord(int recNo);   // physical record number (0-based); false when not live
+    int currentRecord() const;   // physical number of the current record, -1 when none or adding
 
     // For the list: never throw; 0, -1 or empty when closed or out of range.
     int liveCount() const;
@@ -87,18 +95,18 @@ public:
     // throws TableError when closed, not live or unreadable.
     ServerRecord storedRecord(int recNo) const;
 
-    QString value(const QString &field) const;  // current record buffer, trimmed; empty when null
+    QString value(const QString &field) const;   // current record buffer, trimmed; empty when null
     bool isEmpty(const QString &field) const;
-    void setValue(const QString &field, const QString &v);  // buffer; marks modified only while Edit/Insert
+    void setValue(const QString &field, const QString &v);   // buffer; marks modified only while Edit/Insert
 
-    void edit();          // Browse -> Edit, keeping the buffer as shown; on an empty table: insert()
-    void insert();        // leaves the current record, new empty buffer, State Insert, emits afterInsert()
+    void edit();   // Browse -> Edit, keeping the buffer as shown; on an empty table: insert()
+    void insert();   // leaves the current record, new empty buffer, State Insert, emits afterInsert()
     // Insert: appended over 0x1A; Edit: rewritten in place. A value set in a field of the layout
     // the table lacks brings that field's group first (as addFieldsFor(); the notice names
     // the copy); value() and setValue() take such fields before.
     void post();
-    void cancel();        // drops changes and reloads the current record
-    void deleteCurrent(); // flag '*' on disk at once; a neighbouring live record becomes current
+    void cancel();   // drops changes and reloads the current record
+    void deleteCurrent();   // flag '*' on disk at once; a neighbouring live record becomes current
     // Adds whole records at the end of the file, one write each, without moving the cursor or
     // touching a record being edited; values go in as given (longer ones are cut to the width).
     // A value in a field the table lacks throws TableError (addFieldsFor() first), nothing added.
@@ -117,11 +125,11 @@ public:
     bool isModified() const;
 
 signals:
-    void afterInsert();                         // the new record is current
-    void currentChanged();                      // another record became current, or its buffer was reloaded
+    void afterInsert();   // the new record is current
+    void currentChanged();   // another record became current, or its buffer was reloaded
     void stateChanged(ServerTable::State state);
-    void recordsChanged();                      // rows were added or removed
-    void notice(const QString &text);           // header messages shown while opening, and a widening on a save
+    void recordsChanged();   // rows were added or removed
+    void notice(const QString &text);   // header messages shown while opening, and a widening on a save
 
 private:
     void checkOpen() const;
@@ -131,8 +139,8 @@ private:
     void loadCurrent();
     void setCurrent(int recNo);
     QString readChangedFile();
-    void checkUnchanged();                      // before a write: read again and throw when changed
-    QString keepCopy();                         // a byte-for-byte copy beside the table; its path
+    void checkUnchanged();   // before a write: read again and throw when changed
+    QString keepCopy();   // a byte-for-byte copy beside the table; its path
     void reopen();
     QString addGroups(const std::set<int> &groups);   // by number in the layout, in order
     QMap<QString, QString> bufferValues() const;   // the record being shown, by field name
@@ -146,11 +154,11 @@ private:
     std::function<QDate()> m_today;
     std::unique_ptr<DbfFile> m_file;
     Access m_access = Access::ReadWrite;
-    std::vector<int> m_live;                    // physical numbers of live records, ascending
+    std::vector<int> m_live;   // physical numbers of live records, ascending
     State m_state = State::Inactive;
-    int m_current = -1;                         // physical number; kept while adding, for cancel
+    int m_current = -1;   // physical number; kept while adding, for cancel
     bool m_eof = true;
     bool m_modified = false;
-    QByteArray m_buffer;                        // the current record as it would be written
-    QMap<QString, QString> m_pending;           // typed into fields of the layout the file lacks yet
+    QByteArray m_buffer;   // the current record as it would be written
+    QMap<QString, QString> m_pending;   // typed into fields of the layout the file lacks yet
 };

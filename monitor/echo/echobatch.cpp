@@ -17,16 +17,18 @@ Family familyOf(const EchoTarget &target)
     return target.isV6() ? Family::V6 : Family::V4;
 }
 
-} // namespace
+}   // namespace
 
-EchoBatch::EchoBatch(std::chrono::milliseconds pace, QObject *parent)
-    : EchoBatch(*new IcmpSocket, pace, parent)
+EchoBatch::EchoBatch(std::chrono::milliseconds pace, QObject *parent) : EchoBatch(*new IcmpSocket, pace, parent)
 {
     m_ownSocket.reset(&m_socket);
 }
 
 EchoBatch::EchoBatch(IcmpSocket &socket, std::chrono::milliseconds pace, QObject *parent)
-    : QObject(parent), m_pace(pace), m_socket(socket), m_lastSend(Clock::now() - pace)
+    : QObject(parent)
+    , m_pace(pace)
+    , m_socket(socket)
+    , m_lastSend(Clock::now() - pace)
 {
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
@@ -68,7 +70,8 @@ QSocketNotifier *EchoBatch::notifierFor(Family family) const
     return family == Family::V4 ? m_readable.get() : m_readable6.get();
 }
 
-EchoBatch::Ticket EchoBatch::start(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done)
+EchoBatch::Ticket EchoBatch::start(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs,
+                                   Done done)
 {
     const Ticket ticket = m_nextTicket++;
     m_waiting.push_back({ticket, target, data, ttl, flags, timeoutMs, std::move(done)});
@@ -119,11 +122,12 @@ void EchoBatch::sendOne(Request request)
 {
     Sent sent{request.ticket, {}, std::move(request.done)};
     const Family family = familyOf(request.target);
-    if (const std::optional<IcmpSocket::Outcome> failed =
-            socketFor(family).send(request.target, request.data, request.ttl, request.flags, request.timeoutMs, sent.sent)) {
+    if (const std::optional<IcmpSocket::Outcome> failed = socketFor(family).send(
+            request.target, request.data, request.ttl, request.flags, request.timeoutMs, sent.sent)) {
         // Handed over from the event loop, as every outcome is.
         m_failed.insert(sent.ticket, {std::move(sent.done), *failed});
-        QMetaObject::invokeMethod(this, [this, ticket = sent.ticket] { deliverFailed(ticket); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ticket = sent.ticket] { deliverFailed(ticket); }, Qt::QueuedConnection);
         return;
     }
     m_sent.insert(slotOf(family, sent.sent.key.seq), std::move(sent));

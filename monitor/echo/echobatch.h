@@ -37,7 +37,7 @@ public:
     Ticket start(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done);
     Ticket start(quint32 target, const QByteArray &data, int ttl, int flags, int timeoutMs, Done done)
     {
-        return start(EchoTarget {target, {}}, data, ttl, flags, timeoutMs, std::move(done));
+        return start(EchoTarget{target, {}}, data, ttl, flags, timeoutMs, std::move(done));
     }
     // The echo is forgotten, sent or not: its outcome is never handed over.
     void cancel(Ticket ticket);
@@ -85,7 +85,7 @@ private:
     QTimer m_paceTimer;
     QTimer m_deadline;
     std::deque<Request> m_waiting;   // not sent yet, in the order started
-    QHash<quint32, Sent> m_sent;     // by family (the ICMPv6 socket's above 0xFFFF) and sequence number
+    QHash<quint32, Sent> m_sent;   // by family (the ICMPv6 socket's above 0xFFFF) and sequence number
     QHash<Ticket, std::pair<Done, IcmpSocket::Outcome>> m_failed;   // could not leave; told next turn
     IcmpSocket::Clock::time_point m_lastSend;
     Ticket m_nextTicket = 1;

@@ -20,33 +20,33 @@ struct StatusText
 };
 
 constexpr StatusText StatusTexts[] = {
-    { 0, "No error" },
-    { 11001, "Buffer too small" },
-    { 11002, "Destination network unreachable" },
-    { 11003, "Destination host unreachable" },
-    { 11004, "Destination protocol unreachable" },
-    { 11005, "Destination port unreachable" },
-    { 11006, "No resources" },
-    { 11007, "Bad option" },
-    { 11008, "Hardware error" },
-    { 11009, "Packet too big" },
-    { 11010, "Request timed out" },
-    { 11011, "Bad request" },
-    { 11012, "Bad route" },
-    { 11013, "TTL expired in transit" },
-    { 11014, "TTL expired in reassembly" },
-    { 11015, "Parameter problem" },
-    { 11016, "Source quench" },
-    { 11017, "Option too big" },
-    { 11018, "Bad Destination" },
-    { 11019, "Address deleted" },
-    { 11020, "Spec MTU change" },
-    { 11021, "MTU change" },
-    { 11050, "General failure" },
-    { 11255, "Pending" },
+    {0, "No error"},
+    {11001, "Buffer too small"},
+    {11002, "Destination network unreachable"},
+    {11003, "Destination host unreachable"},
+    {11004, "Destination protocol unreachable"},
+    {11005, "Destination port unreachable"},
+    {11006, "No resources"},
+    {11007, "Bad option"},
+    {11008, "Hardware error"},
+    {11009, "Packet too big"},
+    {11010, "Request timed out"},
+    {11011, "Bad request"},
+    {11012, "Bad route"},
+    {11013, "TTL expired in transit"},
+    {11014, "TTL expired in reassembly"},
+    {11015, "Parameter problem"},
+    {11016, "Source quench"},
+    {11017, "Option too big"},
+    {11018, "Bad Destination"},
+    {11019, "Address deleted"},
+    {11020, "Spec MTU change"},
+    {11021, "MTU change"},
+    {11050, "General failure"},
+    {11255, "Pending"},
 };
 
-} // namespace
+}   // namespace
 
 // Exactly 45 characters: it marks our requests in a capture of the wire.
 const char Icmp::IdentificationText[46] = "Sentinex 1.20 server monitor, ICMP echo data.";
@@ -132,7 +132,7 @@ QString Icmp::errorText(quint32 code)
 
 QByteArray Icmp::requestData(int size)
 {
-    const int length = size & 0xFFFF;  // the size travels as 16 bits
+    const int length = size & 0xFFFF;   // the size travels as 16 bits
     QByteArray data(length, ' ');
     std::memcpy(data.data(), IdentificationText, size_t(std::min<int>(length, sizeof IdentificationText - 1)));
     return data;
@@ -157,7 +157,8 @@ void Icmp::ResolveTarget()
             m_target6 = v6->v6;
         }
     } else {
-        const Ipv4::HostEntry entry = m_ipv6 ? NameLookup::lookupEither(m_address, &m_target6) : Ipv4::lookup(m_address);
+        const Ipv4::HostEntry entry = m_ipv6 ? NameLookup::lookupEither(m_address, &m_target6)
+                                             : Ipv4::lookup(m_address);
         if (entry.error != 0) {
             m_lastErrorCode = entry.error;
             display(QStringLiteral("Unable to resolve ") + m_address);

@@ -16,12 +16,12 @@ class IcmpSocket;
 // The record of the last echo, field for field as the monitor reads it.
 struct EchoReply
 {
-    quint32 Address = 0;        // replying IPv4 address (or the reporter of an error), network byte order
-    quint32 Status = 0;         // 0, or the IP status code of an ICMP error that came instead (11002, ...)
-    quint32 RoundTripTime = 0;  // milliseconds; a reply that took any time counts at least 1
-    quint16 DataSize = 0;       // data bytes in the reply
+    quint32 Address = 0;   // replying IPv4 address (or the reporter of an error), network byte order
+    quint32 Status = 0;   // 0, or the IP status code of an ICMP error that came instead (11002, ...)
+    quint32 RoundTripTime = 0;   // milliseconds; a reply that took any time counts at least 1
+    quint16 DataSize = 0;   // data bytes in the reply
     quint16 Reserved = 0;
-    quint8 Ttl = 0;             // time-to-live of the reply as it arrived (0 when unknown)
+    quint8 Ttl = 0;   // time-to-live of the reply as it arrived (0 when unknown)
     quint8 Tos = 0;
     quint8 Flags = 0;
     quint8 OptionsSize = 0;
@@ -33,9 +33,13 @@ struct EchoReply
 class Icmp
 {
 public:
-    enum class SocketKind { None, Datagram, Raw };
+    enum class SocketKind {
+        None,
+        Datagram,
+        Raw
+    };
 
-    static constexpr quint32 NoAddress = 0xFFFFFFFFu;  // TargetIP's "no address"
+    static constexpr quint32 NoAddress = 0xFFFFFFFFu;   // TargetIP's "no address"
 
     Icmp();
     ~Icmp();
@@ -43,7 +47,7 @@ public:
     Icmp &operator=(const Icmp &) = delete;
 
     QString Address() const { return m_address; }
-    void setAddress(const QString &address);  // a different text forgets the resolved target
+    void setAddress(const QString &address);   // a different text forgets the resolved target
     int Size() const { return m_size; }
     void setSize(int size) { m_size = size; }
     int Timeout() const { return m_timeout; }
@@ -105,9 +109,9 @@ private:
     EchoTarget target() const;
 
     mutable std::unique_ptr<IcmpSocket> m_socket;   // opened at the first need
-    mutable std::unique_ptr<EchoBatch> m_ownBatch;  // this part's echoes, on its own socket
-    mutable EchoBatch *m_batch = nullptr;           // where startEcho sends: its own or a walk's
-    quint64 m_batchTicket = 0;                      // the echo under way there
+    mutable std::unique_ptr<EchoBatch> m_ownBatch;   // this part's echoes, on its own socket
+    mutable EchoBatch *m_batch = nullptr;   // where startEcho sends: its own or a walk's
+    quint64 m_batchTicket = 0;   // the echo under way there
     QString m_address;
     int m_size = 56;
     int m_timeout = 4000;

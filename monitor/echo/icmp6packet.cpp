@@ -19,8 +19,8 @@ using PacketBytes::word;
 
 bool isOurRequest(const QByteArray &data, int offset, const EchoKey &key)
 {
-    return data.size() >= offset + HeaderSize && byteAt(data, offset) == EchoRequest
-        && word(data, offset + 4) == key.id && word(data, offset + 6) == key.seq;
+    return data.size() >= offset + HeaderSize && byteAt(data, offset) == EchoRequest && word(data, offset + 4) == key.id
+        && word(data, offset + 6) == key.seq;
 }
 
 // The IPv6 packet an error quotes went to our target, and carried our request right behind its
@@ -35,7 +35,7 @@ bool quotesOurRequest(const QByteArray &message, const EchoKey &key)
         && isOurRequest(message, inner + Ipv6HeaderSize, key);
 }
 
-} // namespace
+}   // namespace
 
 QByteArray echoRequest(quint16 id, quint16 seq, const QByteArray &data)
 {
@@ -48,9 +48,8 @@ QByteArray echoRequest(quint16 id, quint16 seq, const QByteArray &data)
 
 quint32 statusFor(quint8 type, quint8 code)
 {
-    constexpr quint32 NetUnreachable = 11002, HostUnreachable = 11003, PortUnreachable = 11005,
-                      TooBig = 11009, TtlExpiredTransit = 11013, TtlExpiredReassembly = 11014,
-                      ParamProblem = 11015;
+    constexpr quint32 NetUnreachable = 11002, HostUnreachable = 11003, PortUnreachable = 11005, TooBig = 11009,
+                      TtlExpiredTransit = 11013, TtlExpiredReassembly = 11014, ParamProblem = 11015;
     switch (type) {
     case DestinationUnreachable:
         switch (code) {
@@ -58,8 +57,9 @@ quint32 statusFor(quint8 type, quint8 code)
         case 2:   // beyond the scope of the source address
         case 6:   // reject route
             return NetUnreachable;
-        case 4: return PortUnreachable;
-        default:  // address unreachable (neighbour discovery failed), prohibited, policy
+        case 4:
+            return PortUnreachable;
+        default:   // address unreachable (neighbour discovery failed), prohibited, policy
             return HostUnreachable;
         }
     case PacketTooBig:
@@ -118,4 +118,4 @@ IcmpPacket::Answer fromErrorQueue(quint8 type, quint8 code, const Bytes &destina
     return answer;
 }
 
-}
+}   // namespace Icmp6Packet

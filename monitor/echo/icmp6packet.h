@@ -16,7 +16,7 @@ using Bytes = std::array<quint8, 16>;
 
 struct EchoKey
 {
-    Bytes target {};
+    Bytes target{};
     quint16 id = 0;   // ours on a raw socket, the kernel's on a datagram socket
     quint16 seq = 0;
 };
@@ -49,4 +49,4 @@ IcmpPacket::Answer fromMessage(const QByteArray &message, const Bytes &from, con
 IcmpPacket::Answer fromErrorQueue(quint8 type, quint8 code, const Bytes &destination, const QByteArray &request,
                                   const EchoKey &key);
 
-}
+}   // namespace Icmp6Packet

@@ -18,7 +18,7 @@ using PacketBytes::word;
 quint32 address(const QByteArray &data, int offset)
 {
     quint32 value;
-    memcpy(&value, data.constData() + offset, sizeof value);  // stays in network order
+    memcpy(&value, data.constData() + offset, sizeof value);   // stays in network order
     return value;
 }
 
@@ -34,8 +34,8 @@ int ipHeaderLength(const QByteArray &data, int offset)
 // Our echo request, at offset of data, as it came back inside an error.
 bool isOurRequest(const QByteArray &data, int offset, const EchoKey &key)
 {
-    return data.size() >= offset + HeaderSize && byteAt(data, offset) == EchoRequest
-        && word(data, offset + 4) == key.id && word(data, offset + 6) == key.seq;
+    return data.size() >= offset + HeaderSize && byteAt(data, offset) == EchoRequest && word(data, offset + 4) == key.id
+        && word(data, offset + 6) == key.seq;
 }
 
 // The ICMP message at offset, from the host `from`, delivered without an IP header of its own.
@@ -78,7 +78,7 @@ std::optional<quint16> messageSequence(const QByteArray &data, int offset)
     return word(data, inner + innerIp + 6);
 }
 
-} // namespace
+}   // namespace
 
 std::optional<quint16> rawSequence(const QByteArray &packet)
 {
@@ -123,18 +123,26 @@ QByteArray echoRequest(quint16 id, quint16 seq, const QByteArray &data)
 quint32 statusFor(quint8 type, quint8 code)
 {
     constexpr quint32 NetUnreachable = 11002, HostUnreachable = 11003, ProtocolUnreachable = 11004,
-                      PortUnreachable = 11005, PacketTooBig = 11009, BadRoute = 11012,
-                      TtlExpiredTransit = 11013, TtlExpiredReassembly = 11014,
-                      ParamProblem = 11015, Quench = 11016;
+                      PortUnreachable = 11005, PacketTooBig = 11009, BadRoute = 11012, TtlExpiredTransit = 11013,
+                      TtlExpiredReassembly = 11014, ParamProblem = 11015, Quench = 11016;
     switch (type) {
     case DestinationUnreachable:
         switch (code) {
-        case 0: case 6: case 9: case 11: return NetUnreachable;
-        case 2: return ProtocolUnreachable;
-        case 3: return PortUnreachable;
-        case 4: return PacketTooBig;
-        case 5: return BadRoute;
-        default: return HostUnreachable;
+        case 0:
+        case 6:
+        case 9:
+        case 11:
+            return NetUnreachable;
+        case 2:
+            return ProtocolUnreachable;
+        case 3:
+            return PortUnreachable;
+        case 4:
+            return PacketTooBig;
+        case 5:
+            return BadRoute;
+        default:
+            return HostUnreachable;
         }
     case TimeExceeded:
         return code == 1 ? TtlExpiredReassembly : TtlExpiredTransit;
@@ -161,11 +169,11 @@ Answer fromRawPacket(const QByteArray &packet, const EchoKey &key)
 Answer fromDatagram(const QByteArray &message, quint32 from, const EchoKey &key)
 {
     Answer answer = fromMessage(message, 0, from, key);
-    return answer.kind == Answer::Reply ? answer : Answer {};  // errors arrive on the error queue
+    return answer.kind == Answer::Reply ? answer : Answer{};   // errors arrive on the error queue
 }
 
-Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destination,
-                      const QByteArray &request, const EchoKey &key)
+Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destination, const QByteArray &request,
+                      const EchoKey &key)
 {
     Answer answer;
     const quint32 status = statusFor(type, code);
@@ -177,4 +185,4 @@ Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destin
     return answer;
 }
 
-}
+}   // namespace IcmpPacket

@@ -20,12 +20,16 @@ struct EchoKey
 // What a received packet means for the echo we wait for.
 struct Answer
 {
-    enum Kind { Unrelated, Reply, Error };
+    enum Kind {
+        Unrelated,
+        Reply,
+        Error
+    };
     Kind kind = Unrelated;
-    quint32 from = 0;      // who answered (the target, or the router that reported an error)
-    quint32 status = 0;    // IP status code of an Error answer
-    quint16 dataSize = 0;  // echoed data bytes of a Reply
-    quint8 ttl = 0;        // time-to-live of the answer when the packet shows it
+    quint32 from = 0;   // who answered (the target, or the router that reported an error)
+    quint32 status = 0;   // IP status code of an Error answer
+    quint16 dataSize = 0;   // echoed data bytes of a Reply
+    quint8 ttl = 0;   // time-to-live of the answer when the packet shows it
 };
 
 enum Type : quint8 {
@@ -57,7 +61,7 @@ std::optional<quint16> rawSequence(const QByteArray &packet);
 std::optional<quint16> datagramSequence(const QByteArray &message);
 std::optional<quint16> requestSequence(const QByteArray &request);
 
-Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destination,
-                      const QByteArray &request, const EchoKey &key);
+Answer fromErrorQueue(quint8 type, quint8 code, quint32 offender, quint32 destination, const QByteArray &request,
+                      const EchoKey &key);
 
-}
+}   // namespace IcmpPacket

@@ -38,12 +38,17 @@ constexpr int MaxBatch = 32;
 quint32 statusForSendError(int error)
 {
     switch (error) {
-    case EMSGSIZE: return PacketTooBig;
-    case ENETUNREACH: return NetUnreachable;
-    case EHOSTUNREACH: return HostUnreachable;
+    case EMSGSIZE:
+        return PacketTooBig;
+    case ENETUNREACH:
+        return NetUnreachable;
+    case EHOSTUNREACH:
+        return HostUnreachable;
     case ENOBUFS:
-    case ENOMEM: return NoResources;
-    default: return GeneralFailure;
+    case ENOMEM:
+        return NoResources;
+    default:
+        return GeneralFailure;
     }
 }
 
@@ -51,12 +56,11 @@ QString problemText(int error, IcmpSocket::Family family)
 {
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                          : QStringLiteral("<program>");
-    return QStringLiteral(
-               "Ping nefunguje: systém programu nedovolil otvoriť %4 socket (%1), preto nijaký server "
-               "neodpovie na ping.\n"
-               "Povoľte ho jedným z týchto príkazov (ako root):\n"
-               "  sysctl -w net.ipv4.ping_group_range=\"%2 %2\"   (natrvalo v /etc/sysctl.d/)\n"
-               "  setcap cap_net_raw+ep %3")
+    return QStringLiteral("Ping nefunguje: systém programu nedovolil otvoriť %4 socket (%1), preto nijaký server "
+                          "neodpovie na ping.\n"
+                          "Povoľte ho jedným z týchto príkazov (ako root):\n"
+                          "  sysctl -w net.ipv4.ping_group_range=\"%2 %2\"   (natrvalo v /etc/sysctl.d/)\n"
+                          "  setcap cap_net_raw+ep %3")
         .arg(QString::fromLocal8Bit(std::strerror(error)), QString::number(::getgid()), program,
              family == IcmpSocket::Family::V4 ? QStringLiteral("ICMP") : QStringLiteral("ICMPv6"));
 }
@@ -64,14 +68,14 @@ QString problemText(int error, IcmpSocket::Family family)
 quint32 roundTripMs(Clock::duration elapsed)
 {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-    return quint32((us + 999) / 1000);  // a reply that took any time is never reported as 0 ms
+    return quint32((us + 999) / 1000);   // a reply that took any time is never reported as 0 ms
 }
 
 // Binds a datagram socket to the family's any-address: the kernel picks the identifier then, and
 // replies carry it. When that fails the socket is closed, errno kept.
 bool bindForIdentifier(int fd, int family, quint16 &id)
 {
-    sockaddr_storage address {};
+    sockaddr_storage address{};
     address.ss_family = sa_family_t(family);
     socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
@@ -86,13 +90,13 @@ bool bindForIdentifier(int fd, int family, quint16 &id)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 struct IcmpSocket::Received
 {
     QByteArray data;
-    quint32 from = 0;         // sender; for the error queue, where our request went
-    Icmp6Packet::Bytes from6 {};   // the same for ICMPv6
+    quint32 from = 0;   // sender; for the error queue, where our request went
+    Icmp6Packet::Bytes from6{};   // the same for ICMPv6
     int ttl = 0;
     bool icmpError = false;   // from the error queue: an ICMP error about our request
     quint8 type = 0;
@@ -101,8 +105,7 @@ struct IcmpSocket::Received
     Clock::time_point at;
 };
 
-IcmpSocket::IcmpSocket(Family family)
-    : m_family(family), m_received(std::make_unique<Received>())
+IcmpSocket::IcmpSocket(Family family) : m_family(family), m_received(std::make_unique<Received>())
 {
     const auto openAs = [this](int type) { return m_family == Family::V4 ? open(type) : open6(type); };
     if (openAs(SOCK_DGRAM)) {
@@ -133,7 +136,7 @@ bool IcmpSocket::open(int type)
     } else {
         m_id = quint16(QRandomGenerator::global()->bounded(1, 0x10000));
         // Only the answers an echo can get; a kernel without the filter just hands us more to skip.
-        icmp_filter filter {};
+        icmp_filter filter{};
         filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH)
                         | (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
         ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
@@ -160,7 +163,8 @@ bool IcmpSocket::open6(int type)
         // Neighbour discovery and router adverts pass by otherwise; only what an echo can get.
         icmp6_filter filter;
         ICMP6_FILTER_SETBLOCKALL(&filter);
-        for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED, ICMP6_PARAM_PROB})
+        for (int type :
+             {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED, ICMP6_PARAM_PROB})
             ICMP6_FILTER_SETPASS(type, &filter);
         ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
     }
@@ -196,10 +200,10 @@ bool IcmpSocket::receive(Received &received, bool errorQueue)
     received.data.resize(MaxPacket);   // keeps its capacity from one read to the next
     received.ttl = 0;
     received.icmpError = false;
-    sockaddr_storage from {};
+    sockaddr_storage from{};
     alignas(cmsghdr) char control[512];
-    iovec io { received.data.data(), size_t(received.data.size()) };
-    msghdr message {};
+    iovec io{received.data.data(), size_t(received.data.size())};
+    msghdr message{};
     message.msg_name = &from;
     message.msg_namelen = sizeof from;
     message.msg_iov = &io;
@@ -212,7 +216,8 @@ bool IcmpSocket::receive(Received &received, bool errorQueue)
     received.at = Clock::now();
     received.data.resize(int(length));
     if (from.ss_family == AF_INET6)
-        std::memcpy(received.from6.data(), &reinterpret_cast<const sockaddr_in6 &>(from).sin6_addr, received.from6.size());
+        std::memcpy(received.from6.data(), &reinterpret_cast<const sockaddr_in6 &>(from).sin6_addr,
+                    received.from6.size());
     else
         received.from = reinterpret_cast<const sockaddr_in &>(from).sin_addr.s_addr;
     for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -241,7 +246,7 @@ bool IcmpSocket::receive(Received &received, bool errorQueue)
 
 short IcmpSocket::pendingEvents() const
 {
-    pollfd watch { m_fd, POLLIN, 0 };
+    pollfd watch{m_fd, POLLIN, 0};
     return ::poll(&watch, 1, 0) > 0 ? watch.revents : 0;
 }
 
@@ -337,11 +342,11 @@ std::optional<IcmpSocket::Outcome> IcmpSocket::send(const EchoTarget &target, co
         return failed;
     }
     applyOptions(ttl, flags);
-    sent.key = IcmpPacket::EchoKey { target.v4, m_id, ++m_seq };
-    sent.target6 = target.v6.value_or(Ipv6::Address {});
+    sent.key = IcmpPacket::EchoKey{target.v4, m_id, ++m_seq};
+    sent.target6 = target.v6.value_or(Ipv6::Address{});
     const QByteArray packet = m_family == Family::V6 ? Icmp6Packet::echoRequest(sent.key.id, sent.key.seq, data)
                                                      : IcmpPacket::echoRequest(sent.key.id, sent.key.seq, data);
-    sockaddr_storage to {};
+    sockaddr_storage to{};
     socklen_t toLength = 0;
     if (m_family == Family::V6) {
         auto &in6 = reinterpret_cast<sockaddr_in6 &>(to);

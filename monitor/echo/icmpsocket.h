@@ -18,7 +18,10 @@
 class IcmpSocket
 {
 public:
-    enum class Family { V4, V6 };
+    enum class Family {
+        V4,
+        V6
+    };
 
     struct Outcome
     {
@@ -41,8 +44,8 @@ public:
     // An echo request on its way: what its answer must match, and how long it is waited for.
     struct Sent
     {
-        IcmpPacket::EchoKey key;          // the target of an IPv4 echo, id and sequence of both
-        Ipv6::Address target6;            // the target of an IPv6 echo
+        IcmpPacket::EchoKey key;   // the target of an IPv4 echo, id and sequence of both
+        Ipv6::Address target6;   // the target of an IPv6 echo
         Clock::time_point at;
         Clock::time_point deadline;
     };
@@ -50,7 +53,8 @@ public:
     // Sends one echo request to target, of this socket's family: the outcome at once only when
     // the request could not leave; otherwise sent says what its answer must match and its
     // deadline, and collectAny() picks the answer up once the socket is readable.
-    std::optional<Outcome> send(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs, Sent &sent);
+    std::optional<Outcome> send(const EchoTarget &target, const QByteArray &data, int ttl, int flags, int timeoutMs,
+                                Sent &sent);
 
     // For many echoes under way on this socket at once: which request a sequence number belongs
     // to (nullptr: none of ours any more).

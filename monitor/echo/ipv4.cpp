@@ -9,7 +9,7 @@ namespace Ipv4 {
 
 std::optional<quint32> fromText(const QString &text)
 {
-    in_addr address {};
+    in_addr address{};
     if (::inet_aton(text.toUtf8().constData(), &address) == 0)
         return std::nullopt;
     return address.s_addr;
@@ -18,7 +18,7 @@ std::optional<quint32> fromText(const QString &text)
 QString toText(quint32 address)
 {
     char text[INET_ADDRSTRLEN] = {};
-    in_addr in {};
+    in_addr in{};
     in.s_addr = address;
     ::inet_ntop(AF_INET, &in, text, sizeof text);
     return QString::fromLatin1(text);
@@ -45,7 +45,7 @@ static quint32 lookupCode(int gaiError)
 HostEntry lookup(const QString &name)
 {
     HostEntry entry;
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_RAW;
     hints.ai_flags = AI_CANONNAME;
@@ -61,4 +61,4 @@ HostEntry lookup(const QString &name)
     return entry;
 }
 
-}
+}   // namespace Ipv4

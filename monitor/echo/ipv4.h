@@ -24,12 +24,12 @@ QString toText(quint32 address);
 
 struct HostEntry
 {
-    quint32 error = 0;       // 0, or the socket layer's lookup code (11001 host not found, ...)
-    quint32 address = 0;     // first IPv4 address
-    QString officialName;    // canonical name, or the name asked for when the resolver gives none
+    quint32 error = 0;   // 0, or the socket layer's lookup code (11001 host not found, ...)
+    quint32 address = 0;   // first IPv4 address
+    QString officialName;   // canonical name, or the name asked for when the resolver gives none
 };
 
 // Blocking look-up of a host's first IPv4 address.
 HostEntry lookup(const QString &name);
 
-}
+}   // namespace Ipv4

@@ -14,7 +14,7 @@ namespace Ipv6 {
 
 bool Address::isV4Mapped() const
 {
-    static constexpr std::array<quint8, 12> prefix {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    static constexpr std::array<quint8, 12> prefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     return std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
@@ -35,7 +35,7 @@ std::optional<Address> withNamedZone(const QString &text)
     if (percent < 0)
         return std::nullopt;
     Address address;
-    in6_addr bytes {};
+    in6_addr bytes{};
     if (::inet_pton(AF_INET6, text.left(percent).toUtf8().constData(), &bytes) != 1)
         return std::nullopt;
     address.scopeId = ::if_nametoindex(text.mid(percent + 1).toLocal8Bit().constData());
@@ -50,7 +50,7 @@ std::optional<Address> parse(const QString &text)
 {
     if (!text.contains(QLatin1Char(':')))
         return std::nullopt;
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET6;
     hints.ai_flags = AI_NUMERICHOST;
     hints.ai_socktype = SOCK_RAW;
@@ -67,11 +67,11 @@ std::optional<Address> parse(const QString &text)
 
 bool numericWithoutZone(const QString &text)
 {
-    in6_addr bytes {};
+    in6_addr bytes{};
     return ::inet_pton(AF_INET6, text.section(QLatin1Char('%'), 0, 0).toUtf8().constData(), &bytes) == 1;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<Address> fromText(const QString &text)
 {
@@ -89,7 +89,8 @@ QString toText(const Address &address)
     if (address.scopeId != 0) {
         char name[IF_NAMESIZE] = {};
         result += QLatin1Char('%')
-            + (::if_indextoname(address.scopeId, name) ? QString::fromLocal8Bit(name) : QString::number(address.scopeId));
+            + (::if_indextoname(address.scopeId, name) ? QString::fromLocal8Bit(name)
+                                                       : QString::number(address.scopeId));
     }
     return result;
 }
@@ -100,15 +101,17 @@ QString refusal(const QString &text)
         return {};
     const std::optional<Address> address = parse(text);
     if (!address)
-        return QStringLiteral("Adresa '%1' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového rozhrania (napr. fe80::1%eth0).")
+        return QStringLiteral("Adresa '%1' má zónu, ktorú tento počítač nepozná: za % musí byť meno jeho sieťového "
+                              "rozhrania (napr. fe80::1%eth0).")
             .arg(text);
     if (address->isLinkLocal() && address->scopeId == 0)
-        return QStringLiteral("Adresa '%1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide (napr. %1%eth0).")
+        return QStringLiteral("Adresa '%1' je lokálna pre linku: napíšte za ňu aj rozhranie, cez ktoré sa k nej ide "
+                              "(napr. %1%eth0).")
             .arg(text);
     return {};
 }
 
-}
+}   // namespace Ipv6
 
 QString EchoTarget::text() const
 {

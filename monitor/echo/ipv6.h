@@ -11,7 +11,7 @@ namespace Ipv6 {
 
 struct Address
 {
-    std::array<quint8, 16> bytes {};
+    std::array<quint8, 16> bytes{};
     quint32 scopeId = 0;   // the interface of a link-local address; 0 for none
 
     bool operator==(const Address &other) const = default;
@@ -30,7 +30,7 @@ QString toText(const Address &address);
 // Why a text is refused as an IPv6 address of a server; empty when it is none or is fine.
 QString refusal(const QString &text);
 
-}
+}   // namespace Ipv6
 
 // Where one echo goes: an IPv4 address (network byte order) or an IPv6 one.
 struct EchoTarget

@@ -20,7 +20,7 @@ EchoTarget targetOf(const Ipv6::Address &address)
     return {0, address};
 }
 
-} // namespace
+}   // namespace
 
 std::optional<EchoTarget> numericV6(const QString &text)
 {
@@ -34,7 +34,7 @@ Ipv4::HostEntry lookupEither(const QString &name, std::optional<Ipv6::Address> *
 {
     v6->reset();
     Ipv4::HostEntry entry;
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_RAW;
     hints.ai_flags = AI_CANONNAME | AI_ADDRCONFIG;
@@ -85,4 +85,4 @@ QString firstAddress(const QList<QHostAddress> &addresses, bool ipv6)
     return {};
 }
 
-}
+}   // namespace NameLookup

@@ -25,4 +25,4 @@ Ipv4::HostEntry lookupEither(const QString &name, std::optional<Ipv6::Address> *
 // first of either family. Empty when there is none.
 QString firstAddress(const QList<QHostAddress> &addresses, bool ipv6);
 
-}
+}   // namespace NameLookup

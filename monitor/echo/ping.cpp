@@ -13,9 +13,12 @@ namespace {
 quint16 lookupError(const QHostInfo &info)
 {
     switch (info.error()) {
-    case QHostInfo::NoError: return 0;
-    case QHostInfo::HostNotFound: return Ping::HostNotFound;
-    default: return Ping::NoRecovery;
+    case QHostInfo::NoError:
+        return 0;
+    case QHostInfo::HostNotFound:
+        return Ping::HostNotFound;
+    default:
+        return Ping::NoRecovery;
     }
 }
 
@@ -30,10 +33,9 @@ QString describe(std::exception_ptr error)
     }
 }
 
-} // namespace
+}   // namespace
 
-Ping::Ping(QObject *parent)
-    : QObject(parent)
+Ping::Ping(QObject *parent) : QObject(parent)
 {
     m_icmp.OnDisplay = [this](Icmp *icmp, const QString &message) { emit OnDisplay(this, icmp, message); };
     m_icmp.OnEchoRequest = [this](Icmp *icmp) { emit OnEchoRequest(this, icmp); };
@@ -97,7 +99,7 @@ void Ping::CancelResolve()
 void Ping::lookupFinished(const QHostInfo &info)
 {
     if (info.lookupId() != m_pendingLookup)
-        return;  // an answer to a lookup that was dropped after it had already been sent
+        return;   // an answer to a lookup that was dropped after it had already been sent
     m_pendingLookup = NoLookup;
     quint16 error = lookupError(info);
     if (error == 0) {

@@ -23,11 +23,11 @@ bool isV4OrName(const QString &text)
         return true;
     static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
     if (text.contains(digitsAndDots))
-        return false; // looks like an address but is none, e.g. 10.0.0.300
+        return false;   // looks like an address but is none, e.g. 10.0.0.300
     return text.contains(hostName);
 }
 
-} // namespace
+}   // namespace
 
 QString problem(const QString &text, bool ipv6)
 {
@@ -41,4 +41,4 @@ QString problem(const QString &text, bool ipv6)
                              : QStringLiteral("IP: ") + refusal;
 }
 
-} // namespace ServerAddress
+}   // namespace ServerAddress

@@ -11,4 +11,4 @@ namespace ServerAddress {
 // text is no address and is left to the rules of the record.
 QString problem(const QString &text, bool ipv6);
 
-} // namespace ServerAddress
+}   // namespace ServerAddress

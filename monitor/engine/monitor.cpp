@@ -1,16 +1,20 @@
 #include "monitor/engine/monitor.h"
 
+#include "common/regionaltime.h"
+#include "monitor/data/servertable.h"
 #include "monitor/echo/icmpsocket.h"
 #include "monitor/engine/livesettings.h"
-#include "common/regionaltime.h"
 #include "monitor/reports/reportlog.h"
-#include "monitor/data/servertable.h"
 
 #include <memory>
 #include <utility>
 
 Monitor::Monitor(ServerTable &table, LiveSettings &settings, QObject *parent, TimeSource now)
-    : QObject(parent), m_table(table), m_settings(settings), m_now(now), m_walk(now, this)
+    : QObject(parent)
+    , m_table(table)
+    , m_settings(settings)
+    , m_now(now)
+    , m_walk(now, this)
 {
     m_pageFollow.setSingleShot(true);
     m_pageFollow.setInterval(PageFollowMs);
@@ -117,7 +121,8 @@ void Monitor::startWalking(const WalkSnapshot &snapshot)
     m_walk.setIpv6(snapshot.ipv6);
     m_walkRecord = -1;
     if (m_oneAtATime)
-        return m_walk.start([this] { return NextServer(); }, m_reportFolder, WalkPace::oneAtATime(), snapshot.checkBounds());
+        return m_walk.start([this] { return NextServer(); }, m_reportFolder, WalkPace::oneAtATime(),
+                            snapshot.checkBounds());
     m_walk.start(liveEntriesNow(), m_reportFolder, WalkPace::allAtOnce(), snapshot.checkBounds());
 }
 
@@ -211,7 +216,12 @@ void Monitor::endWalk()
     emit walkEnded();
     if (m_startAfterWalk) {
         QMetaObject::invokeMethod(
-            this, [this] { if (std::exchange(m_startAfterWalk, false)) StartWalk(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (std::exchange(m_startAfterWalk, false))
+                    StartWalk();
+            },
+            Qt::QueuedConnection);
     }
 }
 

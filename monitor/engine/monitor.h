@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/timesource.h"
+#include "monitor/data/serverrecord.h"
+#include "monitor/engine/walksnapshot.h"
 #include "monitor/reports/oncenotices.h"
 #include "monitor/reports/reportretention.h"
-#include "monitor/data/serverrecord.h"
-#include "common/timesource.h"
 #include "monitor/walk/walk.h"
-#include "monitor/engine/walksnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -58,7 +58,7 @@ public:
     static QString echoSocketProblem();
 
     bool startChecked() const { return m_startChecked; }   // "Štart !"
-    bool stopChecked() const { return m_stopChecked; }     // "Stop !"
+    bool stopChecked() const { return m_stopChecked; }   // "Stop !"
     bool walkUnderWay() const { return m_walkActive; }
     // True while minute changes must wait for the walk: one server at a time is under way and
     // it neither waits for a name look-up nor for a service check.
@@ -75,8 +75,8 @@ public slots:
     void stopWalk();
 
 signals:
-    void reportLine(const QString &line);        // to `Rpt`
-    void reportCleared();                        // `Rpt` emptied
+    void reportLine(const QString &line);   // to `Rpt`
+    void reportCleared();   // `Rpt` emptied
     void captionChanged(const QString &caption);
     void checksChanged(bool startChecked, bool stopChecked);
     void busy(bool hourglass);
@@ -112,12 +112,12 @@ private:
     bool m_startChecked = false;
     bool m_stopChecked = false;
     bool m_walkActive = false;
-    bool m_oneAtATime = true;        // the pace of the walk under way
-    int m_walkRecord = -1;           // the walk's own place: the physical record taken last
+    bool m_oneAtATime = true;   // the pace of the walk under way
+    int m_walkRecord = -1;   // the walk's own place: the physical record taken last
     bool m_startAfterWalk = false;   // fell due or chosen during the walk: starts after it
-    QTimer m_pageFollow;             // runs while the page has just been moved
-    int m_pageRecord = -1;           // taken by the walk, not shown on the page yet
-    ReportRetention m_retention;     // old day folders go at the first walk of a day
-    OnceNotices m_notices;           // mistakes in the settings, once per run
+    QTimer m_pageFollow;   // runs while the page has just been moved
+    int m_pageRecord = -1;   // taken by the walk, not shown on the page yet
+    ReportRetention m_retention;   // old day folders go at the first walk of a day
+    OnceNotices m_notices;   // mistakes in the settings, once per run
     std::function<QString()> m_walkNotice;
 };

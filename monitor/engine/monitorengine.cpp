@@ -30,13 +30,14 @@ MonitorEngine::MonitorEngine(ServerTable &table, LiveSettings &settings, AlertSo
     AlertmanagerChannel *alertmanager = m_alertmanager.get();
     QObject::connect(m_monitor.get(), &Monitor::walkSettingsRead, m_monitor.get(),
                      [gate, alerts, alertmanager, &settings, policy = std::move(policy)](const WalkSnapshot &snapshot) {
-        gate->setSettings(policy ? policy() : snapshot.policy);
-        gate->setCertificateWarnDays(snapshot.certWarn.days);
-        gate->setSlowEcho({snapshot.slowEcho.limitMs, snapshot.slowEcho.walks});
-        alerts->setMailValues(snapshot.mail);
-        alertmanager->setTarget({QUrl(snapshot.alertmanagerUrl), snapshot.monitorName,
-                                 60 * qBound(1, settings.intervalText().toInt(), 720), snapshot.netWait.seconds * 1000});
-    });
+                         gate->setSettings(policy ? policy() : snapshot.policy);
+                         gate->setCertificateWarnDays(snapshot.certWarn.days);
+                         gate->setSlowEcho({snapshot.slowEcho.limitMs, snapshot.slowEcho.walks});
+                         alerts->setMailValues(snapshot.mail);
+                         alertmanager->setTarget({QUrl(snapshot.alertmanagerUrl), snapshot.monitorName,
+                                                  60 * qBound(1, settings.intervalText().toInt(), 720),
+                                                  snapshot.netWait.seconds * 1000});
+                     });
     m_alerts->setDesktopNotices(m_notices.get());
     AlertControl *control = m_control.get();
     QObject::connect(m_notices.get(), &FreedesktopNotices::acknowledgeRequested, control, &AlertControl::acknowledge);

@@ -48,7 +48,7 @@ private:
     std::unique_ptr<NetworkCheckRunner> m_checks;
     std::unique_ptr<AlertDispatch> m_alerts;   // outlives the monitor that calls it
     std::unique_ptr<AlertmanagerChannel> m_alertmanager;
-    std::unique_ptr<AlertGate> m_gate;         // the same, in front of it
+    std::unique_ptr<AlertGate> m_gate;   // the same, in front of it
     std::unique_ptr<Monitor> m_monitor;
     std::unique_ptr<FreedesktopNotices> m_notices;
     std::unique_ptr<AlertControl> m_control;

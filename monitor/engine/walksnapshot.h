@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/settingvalues.h"
 #include "monitor/alerts/alertmailvalues.h"
 #include "monitor/alerts/alertpolicy.h"
-#include "common/settingvalues.h"
 #include "monitor/checks/servicecheck.h"
 
 #include <QString>
@@ -15,18 +15,18 @@
 // settings at the moment of an alert).
 struct WalkSnapshot
 {
-    SecondsSetting netWait{10, {}};    // "NetWaitSec": the connect, each reply, the close
+    SecondsSetting netWait{10, {}};   // "NetWaitSec": the connect, each reply, the close
     SecondsSetting netCheck{40, {}};   // "NetCheckSec": a service check as a whole
     QString heloName = QStringLiteral("localhost");   // "HeloName"
     AlertMailValues mail;
     AlertPolicySettings policy;
-    int keepDays = 0;                  // "KeepDays": 0 keeps every day
-    bool allAtOnce = false;            // "ConcurrentWalk"
+    int keepDays = 0;   // "KeepDays": 0 keeps every day
+    bool allAtOnce = false;   // "ConcurrentWalk"
     DaysListSetting certWarn{{21, 14, 7}, {}};   // "CertWarnDays"
-    QString alertmanagerUrl;           // "AlertmanagerUrl": empty, no Alertmanager
-    QString monitorName;               // "MonitorName": the label of this monitor's alerts there
-    SlowEchoSetting slowEcho;          // "SlowEchoMs", "SlowEchoWalks"
-    bool ipv6 = false;                 // "Ipv6"
+    QString alertmanagerUrl;   // "AlertmanagerUrl": empty, no Alertmanager
+    QString monitorName;   // "MonitorName": the label of this monitor's alerts there
+    SlowEchoSetting slowEcho;   // "SlowEchoMs", "SlowEchoWalks"
+    bool ipv6 = false;   // "Ipv6"
 
     // What every service check of the walk is given.
     CheckRequest checkBounds() const;

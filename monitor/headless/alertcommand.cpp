@@ -1,8 +1,8 @@
 #include "monitor/headless/alertcommand.h"
 
-#include "monitor/alerts/alertcontrol.h"
 #include "common/datalocation.h"
 #include "common/regionaltime.h"
+#include "monitor/alerts/alertcontrol.h"
 #include "monitor/headless/singleinstance.h"
 
 #include <QCoreApplication>
@@ -55,4 +55,4 @@ int runFromMain(int argc, char *argv[])
     return run(QCoreApplication::arguments().mid(1), DataLocation::current().tableFolder(), out, err);
 }
 
-} // namespace AlertCommand
+}   // namespace AlertCommand

@@ -16,4 +16,4 @@ constexpr int BadValue = 2;
 int run(const QStringList &arguments, const QString &tableFolder, QTextStream &out, QTextStream &err);
 int runFromMain(int argc, char *argv[]);
 
-} // namespace AlertCommand
+}   // namespace AlertCommand

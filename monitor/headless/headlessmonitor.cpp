@@ -1,12 +1,12 @@
 #include "monitor/headless/headlessmonitor.h"
 
+#include "common/datalocation.h"
+#include "common/programerror.h"
+#include "common/regionaltime.h"
 #include "common/storedvalues.h"
 #include "monitor/alerts/alertcontrol.h"
 #include "monitor/alerts/alertdispatch.h"
-#include "common/datalocation.h"
 #include "monitor/engine/monitor.h"
-#include "common/programerror.h"
-#include "common/regionaltime.h"
 #include "monitor/reports/reportlog.h"
 
 #include <QCoreApplication>
@@ -53,11 +53,12 @@ void printLine(std::FILE *stream, const QString &line)
 QString fileStamp(const QString &path)
 {
     const QFileInfo info(path);
-    return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + u'/' + QString::number(info.size())
-                         : QString();
+    return info.exists()
+        ? QString::number(info.lastModified().toMSecsSinceEpoch()) + u'/' + QString::number(info.size())
+        : QString();
 }
 
-} // namespace
+}   // namespace
 
 HeadlessMonitor::HeadlessMonitor()
     : m_instance(DataLocation::current().tableFolder())
@@ -73,7 +74,8 @@ HeadlessMonitor::HeadlessMonitor()
     m_engine.setAlertCounter(
         [this](const QString &channel, const QString &outcome) { m_metrics.alertRaised(channel, outcome); });
     AlertControl &control = m_engine.alertControl();
-    connect(&control, &AlertControl::muteChanged, this, [this](const QDateTime &until) { m_metrics.alertsMutedUntil(until); });
+    connect(&control, &AlertControl::muteChanged, this,
+            [this](const QDateTime &until) { m_metrics.alertsMutedUntil(until); });
     connect(&monitor, &Monitor::walkEnded, this, [this] {
         if (m_reloadAfterWalk)
             reload(true);
@@ -93,9 +95,8 @@ HeadlessMonitor::~HeadlessMonitor()
 
 QString HeadlessMonitor::alreadyRunningMessage(const QByteArray &reply)
 {
-    return reply == SingleInstance::headlessReply()
-               ? QStringLiteral("Sentinex už beží bez okna (služba).")
-               : QStringLiteral("Sentinex už beží s oknom; najprv ho ukončite.");
+    return reply == SingleInstance::headlessReply() ? QStringLiteral("Sentinex už beží bez okna (služba).")
+                                                    : QStringLiteral("Sentinex už beží s oknom; najprv ho ukončite.");
 }
 
 int HeadlessMonitor::start()
@@ -144,8 +145,9 @@ bool HeadlessMonitor::openTable()
         // Only read: a table copied over it or imported into it is never written into.
         m_table.open(ServerTable::Access::ReadOnly);
     } catch (const std::exception &error) {
-        printLine(stderr, QStringLiteral("Tabuľku %1 nemožno otvoriť: %2")
-                              .arg(m_table.filePath(), QString::fromUtf8(error.what())));
+        printLine(
+            stderr,
+            QStringLiteral("Tabuľku %1 nemožno otvoriť: %2").arg(m_table.filePath(), QString::fromUtf8(error.what())));
         return false;
     }
     m_tableStamp = fileStamp(m_table.filePath());
@@ -155,7 +157,8 @@ bool HeadlessMonitor::openTable()
 // Reports that cannot be written would go unnoticed without a window: say so and end.
 bool HeadlessMonitor::checkReportFolder()
 {
-    const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(), QDateTime::currentDateTime());
+    const ReportLog::DayFolder day = ReportLog::PrepareReportFolder(m_settings.reportRootText(),
+                                                                    QDateTime::currentDateTime());
     if (DataLocation::isWritableFolder(day.ReportFolder))
         return true;
     printLine(stderr, QStringLiteral("Do zložky reportov %1 nemožno zapisovať.").arg(day.ReportFolder));

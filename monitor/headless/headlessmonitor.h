@@ -1,12 +1,12 @@
 #pragma once
 
 #include "monitor/checks/checktable.h"
-#include "monitor/metrics/metricsservice.h"
-#include "monitor/walk/minutepulse.h"
-#include "monitor/engine/monitorengine.h"
 #include "monitor/data/servertable.h"
+#include "monitor/engine/monitorengine.h"
 #include "monitor/headless/singleinstance.h"
+#include "monitor/metrics/metricsservice.h"
 #include "monitor/settings/storedsettings.h"
+#include "monitor/walk/minutepulse.h"
 
 #include <QObject>
 

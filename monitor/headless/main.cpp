@@ -1,10 +1,10 @@
-#include "monitor/headless/alertcommand.h"
-#include "monitor/checks/checktable.h"
 #include "common/commandline.h"
-#include "monitor/headless/headlessmonitor.h"
 #include "common/programmodule.h"
-#include "monitor/headless/serverlistcommand.h"
 #include "common/xdgenvironment.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/headless/alertcommand.h"
+#include "monitor/headless/headlessmonitor.h"
+#include "monitor/headless/serverlistcommand.h"
 
 #include <QCoreApplication>
 
@@ -15,26 +15,26 @@ namespace {
 QString helpText()
 {
     return QStringLiteral(
-        "Použitie: sentinex [VOĽBA]\n"
-        "Sleduje servery zo zoznamu: ping a skúšky služieb %1 v pravidelnom\n"
-        "intervale, reporty po dňoch a výstrahy pri výpadku.\n"
-        "\n"
-        "Voľby:\n"
-        "  --headless    beží bez okna a bez displeja; kontroluje hneď od štartu v uloženom\n"
-        "                intervale, riadky reportu píše na štandardný výstup; SIGTERM a SIGINT\n"
-        "                ho ukončia, SIGHUP znova načíta zoznam a nastavenia\n"
-        "  --export-servers SÚBOR [--with-passwords]\n"
-        "                zapíše zoznam serverov do súboru CSV, heslá len s --with-passwords\n"
-        "  --import-servers SÚBOR\n"
-        "                pridá do zoznamu servery zo súboru CSV (nie počas behu monitora)\n"
-        "  --mute DĹŽKA|ČAS\n"
-        "                stlmí výstrahy bežiaceho monitora na dĺžku (30m, 1h, 4h, 2d) alebo do času\n"
-        "                dňa (22:30); kontroly a reporty idú ďalej\n"
-        "  --unmute      zruší stlmenie výstrah bežiaceho monitora\n"
-        "  -h, --help    vypíše túto pomoc\n"
-        "  -v, --version vypíše verziu\n"
-        "\n"
-        "Bez volieb otvorí okno programu. Ako služba používateľa: systemctl --user enable --now sentinex\n")
+               "Použitie: sentinex [VOĽBA]\n"
+               "Sleduje servery zo zoznamu: ping a skúšky služieb %1 v pravidelnom\n"
+               "intervale, reporty po dňoch a výstrahy pri výpadku.\n"
+               "\n"
+               "Voľby:\n"
+               "  --headless    beží bez okna a bez displeja; kontroluje hneď od štartu v uloženom\n"
+               "                intervale, riadky reportu píše na štandardný výstup; SIGTERM a SIGINT\n"
+               "                ho ukončia, SIGHUP znova načíta zoznam a nastavenia\n"
+               "  --export-servers SÚBOR [--with-passwords]\n"
+               "                zapíše zoznam serverov do súboru CSV, heslá len s --with-passwords\n"
+               "  --import-servers SÚBOR\n"
+               "                pridá do zoznamu servery zo súboru CSV (nie počas behu monitora)\n"
+               "  --mute DĹŽKA|ČAS\n"
+               "                stlmí výstrahy bežiaceho monitora na dĺžku (30m, 1h, 4h, 2d) alebo do času\n"
+               "                dňa (22:30); kontroly a reporty idú ďalej\n"
+               "  --unmute      zruší stlmenie výstrah bežiaceho monitora\n"
+               "  -h, --help    vypíše túto pomoc\n"
+               "  -v, --version vypíše verziu\n"
+               "\n"
+               "Bez volieb otvorí okno programu. Ako služba používateľa: systemctl --user enable --now sentinex\n")
         .arg(CheckTable::labelsListed());
 }
 
@@ -65,7 +65,7 @@ int runWindow(int argc, char *argv[])
     return run(argc, argv);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

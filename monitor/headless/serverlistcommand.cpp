@@ -1,6 +1,6 @@
+#include "monitor/headless/serverlistcommand.h"
 #include "monitor/checks/checktable.h"
 #include "monitor/settings/walksettings.h"
-#include "monitor/headless/serverlistcommand.h"
 
 #include "common/datalocation.h"
 #include "common/storedvalues.h"
@@ -66,13 +66,14 @@ void openTable(ServerTable &table, ServerTable::Access access)
 int exportList(ServerTable &table, const Request &request, QTextStream &out, QTextStream &err)
 {
     bool whole = true;
-    const QMetaObject::Connection doubt =
-        QObject::connect(&table, &ServerTable::notice, [&whole](const QString &) { whole = false; });
+    const QMetaObject::Connection doubt = QObject::connect(&table, &ServerTable::notice,
+                                                           [&whole](const QString &) { whole = false; });
     openTable(table, ServerTable::Access::ReadOnly);
     QObject::disconnect(doubt);
     if (!whole) {
-        err << QStringLiteral("Tabuľka %1 nie je celá (jej hlavička nesúhlasí so súborom); zoznam serverov sa nezapísal. "
-                                  "Monitor s oknom ju pri ukončení opraví.")
+        err << QStringLiteral(
+                   "Tabuľka %1 nie je celá (jej hlavička nesúhlasí so súborom); zoznam serverov sa nezapísal. "
+                   "Monitor s oknom ju pri ukončení opraví.")
                    .arg(QDir::toNativeSeparators(table.filePath()))
             << Qt::endl;
         table.close();
@@ -106,7 +107,7 @@ int importList(ServerTable &table, const QList<ServerRecord> &records, const QSt
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<int> run(const QStringList &arguments, const QString &dataFolder, QTextStream &out, QTextStream &err)
 {
@@ -132,8 +133,8 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
         // Read and checked before anything is made: a list that cannot be imported leaves no
         // table behind and changes none.
         QStringList withoutPasswords;
-        const QList<ServerRecord> records =
-            ServerCsv::parse(ServerCsv::readFile(request->file), {anonymousLoginPassword(), ipv6Setting()}, &withoutPasswords);
+        const QList<ServerRecord> records = ServerCsv::parse(
+            ServerCsv::readFile(request->file), {anonymousLoginPassword(), ipv6Setting()}, &withoutPasswords);
         if (!DataLocation::makeTableFolder(dataFolder)) {
             err << QStringLiteral("Zložku %1 nemožno vytvoriť.").arg(QDir::toNativeSeparators(dataFolder)) << Qt::endl;
             return 1;
@@ -158,4 +159,4 @@ int runFromMain(int argc, char *argv[])
     return 2;
 }
 
-} // namespace ServerListCommand
+}   // namespace ServerListCommand

@@ -20,4 +20,4 @@ std::optional<int> run(const QStringList &arguments, const QString &dataFolder, 
 // command's exit code, run on the table the monitor uses (DataLocation).
 int runFromMain(int argc, char *argv[]);
 
-} // namespace ServerListCommand
+}   // namespace ServerListCommand

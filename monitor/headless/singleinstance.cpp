@@ -18,7 +18,7 @@ const QByteArray announcement = QByteArrayLiteral("Sentinex");
 const QByteArray headlessAnnouncement = QByteArrayLiteral("Sentinex --headless");
 constexpr int announceWaitMs = 1000;
 constexpr int socketPathMax = 107;   // sun_path less its terminating zero
-constexpr int requestMax = 4096;     // one request line at most
+constexpr int requestMax = 4096;   // one request line at most
 // A request is one short line: a few connections at once, each for a few seconds, are plenty.
 // More, or longer, is someone holding the monitor's descriptors; the oldest goes first.
 constexpr int peersAtOnce = 8;
@@ -53,7 +53,7 @@ QString listenError(const QLocalServer &server)
     }
 }
 
-} // namespace
+}   // namespace
 
 SingleInstance::SingleInstance(const QString &tableFolder, QObject *parent)
     : QObject(parent)
@@ -103,7 +103,7 @@ bool SingleInstance::claim()
     DataLocation::makeTableFolder(m_tableFolder);
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() != QLockFile::LockFailedError)
-            return true; // a lock that cannot be made at all must not keep the monitor from starting
+            return true;   // a lock that cannot be made at all must not keep the monitor from starting
         return false;
     }
     listen();
@@ -119,7 +119,7 @@ void SingleInstance::listen()
     }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(place.path); // we hold the lock, so a socket left here is stale
+    QLocalServer::removeServer(place.path);   // we hold the lock, so a socket left here is stale
     if (!m_server->listen(place.path)) {
         m_problem = QStringLiteral("Monitor nemôže počúvať na miestnom sokete %1 (%2): druhé spustenie, "
                                    "„sentinex --mute“ ani potvrdenie výstrahy ho nezastihnú.")

@@ -26,7 +26,7 @@ QHostAddress ipv6(QString text)
     return address.protocol() == QAbstractSocket::IPv6Protocol ? address : QHostAddress();
 }
 
-} // namespace
+}   // namespace
 
 ListenAddress ListenAddress::parse(const QString &text)
 {
@@ -38,5 +38,6 @@ ListenAddress ListenAddress::parse(const QString &text)
         address = ipv6(trimmed);
     if (!address.isNull())
         return {address, {}};
-    return {{}, QStringLiteral("„%1“ nie je adresa IPv4 ani IPv6 (napríklad 127.0.0.1, 0.0.0.0 alebo ::1)").arg(trimmed)};
+    return {{},
+            QStringLiteral("„%1“ nie je adresa IPv4 ani IPv6 (napríklad 127.0.0.1, 0.0.0.0 alebo ::1)").arg(trimmed)};
 }

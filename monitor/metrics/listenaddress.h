@@ -10,7 +10,7 @@
 struct ListenAddress
 {
     QHostAddress address;   // null when refused
-    QString problem;        // why it is refused, in Slovak; empty when not
+    QString problem;   // why it is refused, in Slovak; empty when not
 
     static ListenAddress parse(const QString &text);
 

@@ -8,14 +8,16 @@ namespace {
 
 QByteArray response(const QByteArray &status, const QByteArray &contentType, const QByteArray &body)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-} // namespace
+}   // namespace
 
 MetricsConnection::MetricsConnection(QTcpSocket *socket, const std::function<QByteArray()> &exposition, QObject *parent)
-    : QObject(parent), m_socket(socket), m_exposition(exposition)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_exposition(exposition)
 {
     m_socket->setParent(this);
     m_timeout.setSingleShot(true);

@@ -22,8 +22,7 @@ public:
     explicit MetricsEndpoint(Snapshots snapshots);
     explicit MetricsEndpoint(const MetricsRegistry &registry)
         : MetricsEndpoint([&registry] { return registry.snapshot(); })
-    {
-    }
+    {}
     ~MetricsEndpoint() override;
     MetricsEndpoint(const MetricsEndpoint &) = delete;
     MetricsEndpoint &operator=(const MetricsEndpoint &) = delete;

@@ -4,10 +4,8 @@
 
 #include <QMutexLocker>
 
-MetricsRegistry::MetricsRegistry(QObject *parent)
-    : QObject(parent)
-{
-}
+MetricsRegistry::MetricsRegistry(QObject *parent) : QObject(parent)
+{}
 
 void MetricsRegistry::watch(Monitor &monitor)
 {
@@ -32,14 +30,18 @@ void MetricsRegistry::checkDone(const CheckOutcome &outcome)
     state.failuresInRow = outcome.up ? 0 : state.failuresInRow + 1;
     // A check that answers without TLS has no certificate any more; a failed one keeps the last.
     if (outcome.certificateExpiry.isValid())
-        m_data.certificateExpirySeconds[{outcome.server, outcome.check}] = double(outcome.certificateExpiry.toSecsSinceEpoch());
+        m_data.certificateExpirySeconds[{outcome.server, outcome.check}] = double(
+            outcome.certificateExpiry.toSecsSinceEpoch());
     else if (outcome.up)
         m_data.certificateExpirySeconds.erase({outcome.server, outcome.check});
     if (outcome.roundTripMs >= 0)
         m_data.echoRoundTripSeconds[outcome.server] = double(outcome.roundTripMs) / 1000.0;
 }
 
-void MetricsRegistry::walkStarted() { m_walk.start(); }
+void MetricsRegistry::walkStarted()
+{
+    m_walk.start();
+}
 
 void MetricsRegistry::walkEnded()
 {

@@ -36,7 +36,7 @@ public:
         std::map<QString, double> echoRoundTripSeconds;   // per server, of its last answered echo
         std::map<Key, double> certificateExpirySeconds;   // checks over TLS: Unix time
         double lastWalkSeconds = 0;
-        quint64 walks = 0;                                // walks that ran to their end
+        quint64 walks = 0;   // walks that ran to their end
         std::map<Key, quint64> alerts;
         // The end of the mute of alerts, Unix time; 0 when not muted; none until a mute is set.
         std::optional<double> alertsMutedUntilSeconds;

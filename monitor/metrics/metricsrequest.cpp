@@ -51,7 +51,7 @@ bool headersAllowScrape(const QList<QByteArray> &fields, bool needsHost)
     return host || !needsHost;
 }
 
-} // namespace
+}   // namespace
 
 Verdict verdict(const QByteArray &received)
 {
@@ -81,4 +81,4 @@ Verdict verdict(const QByteArray &received)
     return received.size() > end + endLength ? Verdict::BadRequest : Verdict::Metrics;
 }
 
-} // namespace MetricsRequest
+}   // namespace MetricsRequest

@@ -10,9 +10,9 @@ namespace MetricsRequest {
 
 enum class Verdict {
     Incomplete,   // the head has not ended yet
-    TooLarge,     // the head is larger than MaxHeadBytes: dropped without an answer
-    Metrics,      // the scrape
-    NotFound,     // another method or another path
+    TooLarge,   // the head is larger than MaxHeadBytes: dropped without an answer
+    Metrics,   // the scrape
+    NotFound,   // another method or another path
     BadRequest,   // not HTTP/1.0 or 1.1, a malformed head, or a body
 };
 
@@ -20,4 +20,4 @@ constexpr int MaxHeadBytes = 8 * 1024;
 
 Verdict verdict(const QByteArray &received);
 
-} // namespace MetricsRequest
+}   // namespace MetricsRequest

@@ -5,7 +5,9 @@
 #include <QTcpSocket>
 
 MetricsServer::MetricsServer(std::function<QByteArray()> exposition, QObject *parent)
-    : QObject(parent), m_exposition(std::move(exposition)), m_listener(this)
+    : QObject(parent)
+    , m_exposition(std::move(exposition))
+    , m_listener(this)
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &MetricsServer::accept);
 }

@@ -1,7 +1,7 @@
 #include "monitor/metrics/metricsservice.h"
 
-#include "monitor/metrics/listenaddress.h"
 #include "common/programmodule.h"
+#include "monitor/metrics/listenaddress.h"
 
 namespace {
 
@@ -12,18 +12,13 @@ QString hostAndPort(const QString &host, int port)
     return (bracketed ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') + QString::number(port);
 }
 
-} // namespace
+}   // namespace
 
-MetricsService::MetricsService(QObject *parent)
-    : MetricsService(fromModule, parent)
-{
-}
+MetricsService::MetricsService(QObject *parent) : MetricsService(fromModule, parent)
+{}
 
-MetricsService::MetricsService(MakeListener make, QObject *parent)
-    : QObject(parent)
-    , m_make(std::move(make))
-{
-}
+MetricsService::MetricsService(MakeListener make, QObject *parent) : QObject(parent), m_make(std::move(make))
+{}
 
 MetricsService::~MetricsService() = default;
 
@@ -39,7 +34,10 @@ std::unique_ptr<MetricsListener> MetricsService::fromModule(MetricsListener::Sna
     return std::unique_ptr<MetricsListener>(make(&snapshots));
 }
 
-void MetricsService::watch(Monitor &monitor) { m_registry.watch(monitor); }
+void MetricsService::watch(Monitor &monitor)
+{
+    m_registry.watch(monitor);
+}
 
 void MetricsService::start(int port, const QString &text, const std::function<void(const QString &line)> &say)
 {
@@ -55,7 +53,8 @@ void MetricsService::start(int port, const QString &text, const std::function<vo
     if (m_endpoint)
         problem = m_endpoint->start(address.address, quint16(port));
     if (!problem.isEmpty()) {
-        say(QStringLiteral("Metriky: %1 sa nedá použiť (%2); monitor beží ďalej bez nich.").arg(hostAndPort(text, port), problem));
+        say(QStringLiteral("Metriky: %1 sa nedá použiť (%2); monitor beží ďalej bez nich.")
+                .arg(hostAndPort(text, port), problem));
         return;
     }
     if (address.beyondLoopback())

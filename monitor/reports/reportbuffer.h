@@ -36,6 +36,6 @@ private:
 
     QString m_path;
     QStringList m_added;
-    QString m_knownFolder;        // m_known covers the files of one folder: the day's
+    QString m_knownFolder;   // m_known covers the files of one folder: the day's
     QHash<QString, Known> m_known;
 };

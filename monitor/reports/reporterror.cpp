@@ -16,7 +16,7 @@ QString failure(const char *what, const QString &path, const QString &reason)
     return QString::fromUtf8(what).arg(QDir::toNativeSeparators(path)) + QLatin1Char(' ') + reason;
 }
 
-} // namespace
+}   // namespace
 
 ReportError ReportError::ofFile(const char *what, const QString &path, const QFileDevice &file)
 {

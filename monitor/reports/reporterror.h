@@ -9,7 +9,9 @@ class ReportError : public ProgramError
 {
 public:
     explicit ReportError(const QString &message, int systemError = 0)
-        : ProgramError(message), m_systemError(systemError) {}
+        : ProgramError(message)
+        , m_systemError(systemError)
+    {}
 
     // "<what> "<path>". <why>" for a failed call on file; errno is taken as it stands, so this
     // comes first after the failure.

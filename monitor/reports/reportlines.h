@@ -13,7 +13,7 @@ public:
     // The server's entry text as the walk took it.
     virtual QString HostEdit() const = 0;
     virtual void appendToBuffer(const QString &line) = 0;   // to the report only
-    virtual void appendToRpt(const QString &line) = 0;      // to the report box only
+    virtual void appendToRpt(const QString &line) = 0;   // to the report box only
     // Writes the lines added since the last save to the report file. May throw ReportError.
     virtual void SaveReport() = 0;
     virtual bool hasUnsavedLines() const = 0;

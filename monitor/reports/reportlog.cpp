@@ -1,8 +1,8 @@
 #include "monitor/reports/reportlog.h"
 
+#include "common/codepage.h"
 #include "common/datalocation.h"
 #include "common/daynames.h"
-#include "common/codepage.h"
 #include "common/filenames.h"
 
 #include <QDir>
@@ -17,18 +17,22 @@
 namespace {
 
 // A new report file: read and write for its owner, read for everyone else.
-constexpr QFileDevice::Permissions DefaultPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-    | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions DefaultPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-
-} // namespace
+}   // namespace
 
 namespace ReportLog {
 
-QString dayName(const QDateTime &when) { return DayNames::of(when); }
+QString dayName(const QDateTime &when)
+{
+    return DayNames::of(when);
+}
 
-QString rootFolder(const QString &rootText) { return DataLocation::current().reportRoot(rootText); }
+QString rootFolder(const QString &rootText)
+{
+    return DataLocation::current().reportRoot(rootText);
+}
 
 DayFolder PrepareReportFolder(const QString &rootText, const QDateTime &when)
 {
@@ -135,4 +139,4 @@ void write(const QString &path, const QStringList &lines)
     file.setAutoRemove(false);   // it is the report now
 }
 
-} // namespace ReportLog
+}   // namespace ReportLog

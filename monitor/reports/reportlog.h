@@ -18,7 +18,7 @@ QString rootFolder(const QString &rootText);
 
 struct DayFolder
 {
-    QString ReportDay;      // e.g. 13_12_2026
+    QString ReportDay;   // e.g. 13_12_2026
     QString ReportFolder;   // root + ReportDay + "/"
 };
 
@@ -45,4 +45,4 @@ void ensureExists(const QString &path);
 // a save cut short (a killed process, a full disk) leaves the previous report. Throws ReportError.
 void write(const QString &path, const QStringList &lines);
 
-} // namespace ReportLog
+}   // namespace ReportLog

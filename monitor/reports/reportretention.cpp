@@ -22,7 +22,8 @@ QList<DayFolderFound> dayFoldersIn(const QString &root, const QDateTime &now)
 {
     const DayNameReader days(now);
     QList<DayFolderFound> found;
-    const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                   | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const std::optional<QDate> date = days.dateOf(name);
         if (!date)
@@ -31,11 +32,12 @@ QList<DayFolderFound> dayFoldersIn(const QString &root, const QDateTime &now)
         if (kind == DayFolder::Kind::Folder || kind == DayFolder::Kind::Link)
             found.append({name, *date, kind == DayFolder::Kind::Link});
     }
-    std::sort(found.begin(), found.end(), [](const DayFolderFound &a, const DayFolderFound &b) { return a.date > b.date; });
+    std::sort(found.begin(), found.end(),
+              [](const DayFolderFound &a, const DayFolderFound &b) { return a.date > b.date; });
     return found;
 }
 
-} // namespace
+}   // namespace
 
 int ReportRetention::keepDaysFromStore(const QString &stored)
 {
@@ -43,7 +45,6 @@ int ReportRetention::keepDaysFromStore(const QString &stored)
     const int days = stored.trimmed().toInt(&whole);
     return whole && days > 0 ? days : 0;
 }
-
 
 ReportRetention::Sweep ReportRetention::dayStarted(const QString &rootText, const QDateTime &now, int keepDays)
 {

@@ -17,7 +17,7 @@ public:
     struct Sweep
     {
         QStringList removed;   // day folder names
-        QStringList left;      // "name (why)" of old day folders that stayed
+        QStringList left;   // "name (why)" of old day folders that stayed
     };
 
     // The store value "KeepDays": a whole number of days, 0 (keep all) when missing or not

@@ -4,10 +4,8 @@
 
 #include <QDir>
 
-ReportSink::ReportSink(QObject *parent)
-    : QObject(parent)
-{
-}
+ReportSink::ReportSink(QObject *parent) : QObject(parent)
+{}
 
 void ReportSink::open(const QString &path, const QString &server)
 {

@@ -32,7 +32,7 @@ public:
 
 signals:
     void reportLine(const QString &line);   // to `Rpt`
-    void busy(bool hourglass);              // the mouse cursor, while a report is saved
+    void busy(bool hourglass);   // the mouse cursor, while a report is saved
 
 private:
     void tellNotWritten(const QString &path, const QString &reason);

@@ -23,18 +23,17 @@ QString flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-} // namespace
+}   // namespace
 
 namespace AlertPolicyStore {
 
 AlertPolicySettings read()
 {
     const AlertPolicySettings defaults;
-    return AlertPolicySettings{storedNumber(ConfirmKey, defaults.confirm), storedNumber(RemindKey, defaults.remindEvery),
-                               ReadSetting(setsSection(), OnePerOutageKey) == u"1",
-                               ReadSetting(setsSection(), RecoveryKey) == u"1",
-                               ReadSetting(setsSection(), AcknowledgeKey) == u"1",
-                               ReadSetting(setsSection(), NotificationsKey) == u"1"}
+    return AlertPolicySettings{
+        storedNumber(ConfirmKey, defaults.confirm),          storedNumber(RemindKey, defaults.remindEvery),
+        ReadSetting(setsSection(), OnePerOutageKey) == u"1", ReadSetting(setsSection(), RecoveryKey) == u"1",
+        ReadSetting(setsSection(), AcknowledgeKey) == u"1",  ReadSetting(setsSection(), NotificationsKey) == u"1"}
         .normalized();
 }
 
@@ -53,4 +52,4 @@ void write(const AlertPolicySettings &settings)
     }
 }
 
-} // namespace AlertPolicyStore
+}   // namespace AlertPolicyStore

@@ -13,4 +13,4 @@ AlertPolicySettings read();
 // Throws StoreError.
 void write(const AlertPolicySettings &settings);
 
-}
+}   // namespace AlertPolicyStore

@@ -1,15 +1,18 @@
 #include "monitor/settings/storedsettings.h"
 
+#include "common/recipientsfile.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
 #include "monitor/settings/storedsnapshot.h"
-#include "common/recipientsfile.h"
 
 #include <QFileInfo>
 
 namespace {
 
-QString setting(const char *ident) { return ReadSetting(setsSection(), QString::fromLatin1(ident)); }
+QString setting(const char *ident)
+{
+    return ReadSetting(setsSection(), QString::fromLatin1(ident));
+}
 
 QString fileStamp(const QString &path)
 {
@@ -19,12 +22,10 @@ QString fileStamp(const QString &path)
     return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(info.size());
 }
 
-} // namespace
+}   // namespace
 
-StoredSettings::StoredSettings(const QString &recipientsPath)
-    : m_recipientsPath(recipientsPath)
-{
-}
+StoredSettings::StoredSettings(const QString &recipientsPath) : m_recipientsPath(recipientsPath)
+{}
 
 QString StoredSettings::intervalFromStore(const QString &stored)
 {
@@ -40,7 +41,10 @@ bool StoredSettings::displayPresent()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-bool StoredSettings::warningWindows() const { return m_warningWindows && displayPresent(); }
+bool StoredSettings::warningWindows() const
+{
+    return m_warningWindows && displayPresent();
+}
 
 void StoredSettings::load()
 {
@@ -63,8 +67,17 @@ QString StoredSettings::stamp() const
     return fileStamp(SettingsStore().filePath()) + QLatin1Char('|') + fileStamp(m_recipientsPath);
 }
 
-bool StoredSettings::changedOnDisk() const { return stamp() != m_loadedStamp; }
+bool StoredSettings::changedOnDisk() const
+{
+    return stamp() != m_loadedStamp;
+}
 
-WalkSnapshot StoredSettings::walkSnapshot() const { return StoredSnapshot::walkSnapshot(); }
+WalkSnapshot StoredSettings::walkSnapshot() const
+{
+    return StoredSnapshot::walkSnapshot();
+}
 
-MailServerSetting StoredSettings::mailServer() const { return MailServer(); }
+MailServerSetting StoredSettings::mailServer() const
+{
+    return MailServer();
+}

@@ -14,9 +14,18 @@ namespace StoredSnapshot {
 WalkSnapshot walkSnapshot()
 {
     const SettingsStore::OneReading once;
-    return {networkWait(), networkCheck(), heloIdentity(), alertMail(), AlertPolicyStore::read(),
-            keepDays(), concurrentWalkSetting(), CertificateWarnDays(), AlertmanagerUrl(),
-            MonitorName(), slowEchoLimit(), ipv6Setting()};
+    return {networkWait(),
+            networkCheck(),
+            heloIdentity(),
+            alertMail(),
+            AlertPolicyStore::read(),
+            keepDays(),
+            concurrentWalkSetting(),
+            CertificateWarnDays(),
+            AlertmanagerUrl(),
+            MonitorName(),
+            slowEchoLimit(),
+            ipv6Setting()};
 }
 
 AlertMailValues alertMail(const QString &storeKey)
@@ -27,10 +36,10 @@ AlertMailValues alertMail(const QString &storeKey)
     const MailConnectionSetting connection = mailConnection(storeKey);
     values.port = connection.port;
     using Tls = SmtpTransfer::Access::Tls;
-    values.access.tls = connection.tls == u"O"   ? Tls::StartTlsOffered
-                        : connection.tls == u"R" ? Tls::StartTlsRequired
-                        : connection.tls == u"I" ? Tls::Implicit
-                                                 : Tls::Plain;
+    values.access.tls = connection.tls == u"O" ? Tls::StartTlsOffered
+        : connection.tls == u"R"               ? Tls::StartTlsRequired
+        : connection.tls == u"I"               ? Tls::Implicit
+                                               : Tls::Plain;
     values.access.user = connection.user;
     QStringList notices{connection.notice};
     if (!connection.user.isEmpty() && !values.access.logsIn())
@@ -53,6 +62,9 @@ AlertMailValues alertMail(const QString &storeKey)
     return values;
 }
 
-int keepDays() { return ReportRetention::keepDaysFromStore(ReadSetting(setsSection(), QStringLiteral("KeepDays"))); }
+int keepDays()
+{
+    return ReportRetention::keepDaysFromStore(ReadSetting(setsSection(), QStringLiteral("KeepDays")));
+}
 
-} // namespace StoredSnapshot
+}   // namespace StoredSnapshot

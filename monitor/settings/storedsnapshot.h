@@ -16,4 +16,4 @@ AlertMailValues alertMail(const QString &storeKey = {});
 // "KeepDays": the days of reports kept, 0 keeps all.
 int keepDays();
 
-} // namespace StoredSnapshot
+}   // namespace StoredSnapshot

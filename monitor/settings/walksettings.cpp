@@ -7,7 +7,7 @@ namespace {
 const QString ConcurrentWalkKey = QStringLiteral("ConcurrentWalk");
 const QString Ipv6Key = QStringLiteral("Ipv6");
 
-} // namespace
+}   // namespace
 
 bool concurrentWalkSetting()
 {

@@ -26,15 +26,14 @@ QLabel *titleLabel(const QString &text)
     return label;
 }
 
-} // namespace
+}   // namespace
 
-AboutBox::AboutBox(QWidget *parent)
-    : QDialog(parent)
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("O programe"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setBackgroundRole(QPalette::Dark); // the button-shadow colour
+    setBackgroundRole(QPalette::Dark);   // the button-shadow colour
     setAutoFillBackground(true);
 
     auto *panel = new QFrame;
@@ -83,7 +82,7 @@ AboutBox::AboutBox(QWidget *parent)
 
     OKButton = new QPushButton(QStringLiteral("OK"));
     OKButton->setFixedSize(qMax(75, OKButton->sizeHint().width()), qMax(25, OKButton->sizeHint().height()));
-    OKButton->setDefault(true); // Enter; Esc closes every dialog
+    OKButton->setDefault(true);   // Enter; Esc closes every dialog
     connect(OKButton, &QPushButton::clicked, this, &AboutBox::okClicked);
 
     auto *layout = new QVBoxLayout(this);
@@ -111,7 +110,10 @@ void AboutBox::openSupportAddress()
     QDesktopServices::openUrl(url);
 }
 
-void AboutBox::okClicked() { accept(); }
+void AboutBox::okClicked()
+{
+    accept();
+}
 
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {

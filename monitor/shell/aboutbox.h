@@ -18,9 +18,9 @@ public:
     QLabel *ProductName;
     QLabel *Version;
     QLabel *Comments;
-    QLabel *supportAddressLabel; // support address, a mailto: link
+    QLabel *supportAddressLabel;   // support address, a mailto: link
     QLabel *authorCaption;
-    QLabel *authorLabel; // author's name
+    QLabel *authorLabel;   // author's name
     QPushButton *OKButton;
 
     static QString supportNote();

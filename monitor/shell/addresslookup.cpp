@@ -1,10 +1,10 @@
 #include "monitor/shell/addresslookup.h"
 
-#include "monitor/shell/messageboxes.h"
-#include "monitor/echo/ping.h"
-#include "monitor/shell/serverpage.h"
 #include "monitor/data/servertable.h"
+#include "monitor/echo/ping.h"
 #include "monitor/settings/walksettings.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/serverpage.h"
 
 #include <exception>
 
@@ -31,7 +31,10 @@ AddressLookup::~AddressLookup()
     showDefaultCursor();
 }
 
-QString AddressLookup::failureMessage() { return QStringLiteral("DNS -Došlo k chybe pri zisťovaní IP adresy"); }
+QString AddressLookup::failureMessage()
+{
+    return QStringLiteral("DNS -Došlo k chybe pri zisťovaní IP adresy");
+}
 
 QString AddressLookup::question(const QString &address)
 {
@@ -67,7 +70,7 @@ void AddressLookup::PingDnsLookupDone(::Ping *Sender, quint16 Error)
 {
     showDefaultCursor();
     if (Error == ::Ping::LookupCancelled)
-        return; // the program is closing; nobody asked for this answer
+        return;   // the program is closing; nobody asked for this answer
     if (Error != 0) {
         MessageBoxes::current().openPlain(m_window, failureMessage());
         return;
@@ -113,4 +116,7 @@ void AddressLookup::showHourglass()
         m_hourglass.emplace();
 }
 
-void AddressLookup::showDefaultCursor() { m_hourglass.reset(); }
+void AddressLookup::showDefaultCursor()
+{
+    m_hourglass.reset();
+}

@@ -47,6 +47,6 @@ private:
     QWidget *m_window;
     ::Ping *m_ping;
     std::optional<BusyCursor> m_hourglass;
-    int m_record = -1;       // current at the click; -1 for a record being added
+    int m_record = -1;   // current at the click; -1 for a record being added
     bool m_adding = false;
 };

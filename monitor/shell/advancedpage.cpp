@@ -1,32 +1,31 @@
 #include "monitor/shell/advancedpage.h"
 
-#include "monitor/settings/alertpolicystore.h"
-#include "monitor/settings/storedsnapshot.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
-#include "monitor/shell/mailsettingsbox.h"
-#include "monitor/shell/metricssettingsbox.h"
-#include "monitor/reports/reportretention.h"
-#include "monitor/shell/messageboxes.h"
 #include "common/storeerror.h"
+#include "monitor/reports/reportretention.h"
+#include "monitor/settings/alertpolicystore.h"
+#include "monitor/settings/storedsnapshot.h"
 #include "monitor/settings/walksettings.h"
+#include "monitor/shell/mailsettingsbox.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/metricssettingsbox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QUrl>
-#include <QLineEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
-AdvancedPage::AdvancedPage(QWidget *parent)
-    : QWidget(parent)
+AdvancedPage::AdvancedPage(QWidget *parent) : QWidget(parent)
 {
     SaveButton = new QPushButton(QStringLiteral("Uložiť nastavenia"));
     connect(SaveButton, &QPushButton::clicked, this, &AdvancedPage::saveClicked);
@@ -98,7 +97,8 @@ QGroupBox *AdvancedPage::alertSection()
     Acknowledge = new QCheckBox(QStringLiteral("Kliknutím potvrdiť výpadok: bez pripomienok do obnovenia"));
     Acknowledge->setToolTip(QStringLiteral("Klik na výstražné okno alebo „Potvrdiť“ v upozornení pracovnej plochy."));
     Notifications = new QCheckBox(QStringLiteral("Upozornenia pracovnej plochy"));
-    Notifications->setToolTip(QStringLiteral("Kritické upozornenie služby upozornení pracovnej plochy pri každej výstrahe."));
+    Notifications->setToolTip(
+        QStringLiteral("Kritické upozornenie služby upozornení pracovnej plochy pri každej výstrahe."));
 
     auto *grid = new QGridLayout(AlertGroup);
     grid->addWidget(ConfirmLabel, 0, 0);
@@ -150,7 +150,8 @@ QGroupBox *AdvancedPage::tlsSection()
     CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
     CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
     CertWarnLabel->setBuddy(CertWarnDays);
-    auto *where = new QLabel(QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Nastavenia servera (TLS, odozva)..."));
+    auto *where = new QLabel(
+        QStringLiteral("Šifrovanie služieb sa volí pre každý server: Nástroje → Nastavenia servera (TLS, odozva)..."));
     where->setWordWrap(true);
     auto *grid = new QGridLayout(TlsGroup);
     grid->addWidget(CertWarnLabel, 0, 0);
@@ -192,7 +193,7 @@ QGroupBox *AdvancedPage::walkSection()
 
 AlertPolicySettings AdvancedPage::policySettings() const
 {
-    return AlertPolicySettings{ConfirmSpin->value(), RemindSpin->value(), OnePerOutage->isChecked(),
+    return AlertPolicySettings{ConfirmSpin->value(),  RemindSpin->value(),      OnePerOutage->isChecked(),
                                Recovery->isChecked(), Acknowledge->isChecked(), Notifications->isChecked()}
         .normalized();
 }
@@ -272,7 +273,8 @@ void AdvancedPage::saveClicked()
         return;
     }
     if (const DaysListSetting days = daysList(CertWarnDays->text()); !days.notice.isEmpty()) {
-        MessageBoxes::current().error(this, QStringLiteral("Upozornenie na certifikát: %1. Nastavenia sa neuložili.").arg(days.notice));
+        MessageBoxes::current().error(
+            this, QStringLiteral("Upozornenie na certifikát: %1. Nastavenia sa neuložili.").arg(days.notice));
         Sections->ensureWidgetVisible(CertWarnDays);
         CertWarnDays->setFocus();
         return;

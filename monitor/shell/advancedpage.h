@@ -39,28 +39,28 @@ public:
     QLabel *RemindLabel;
     QSpinBox *RemindSpin;
     QLabel *SlowLabel;
-    QSpinBox *SlowSpin;         // "SlowEchoMs": 0, off
+    QSpinBox *SlowSpin;   // "SlowEchoMs": 0, off
     QLabel *SlowWalksLabel;
-    QSpinBox *SlowWalksSpin;    // "SlowEchoWalks"
+    QSpinBox *SlowWalksSpin;   // "SlowEchoWalks"
     QCheckBox *OnePerOutage;
     QCheckBox *Recovery;
-    QCheckBox *Acknowledge;     // a click on the bar or the notice's "Potvrdiť" holds reminders off
+    QCheckBox *Acknowledge;   // a click on the bar or the notice's "Potvrdiť" holds reminders off
     QCheckBox *Notifications;   // the desktop's notifications as an alert channel
-    MailSettingsBox *MailBox;  // port, TLS and login of the alert mail
+    MailSettingsBox *MailBox;   // port, TLS and login of the alert mail
     QGroupBox *AlertmanagerGroup;
     QLineEdit *AlertmanagerUrlEdit;   // "AlertmanagerUrl": empty, off
-    QLineEdit *MonitorNameEdit;       // "MonitorName": empty, the host name
+    QLineEdit *MonitorNameEdit;   // "MonitorName": empty, the host name
     QGroupBox *TlsGroup;
     QLabel *CertWarnLabel;
     QLineEdit *CertWarnDays;   // "21, 14, 7": days before a certificate's end that are told
     QGroupBox *ReportGroup;
     QLabel *KeepLabel;
-    QSpinBox *KeepSpin;        // days of reports kept, 0: all
+    QSpinBox *KeepSpin;   // days of reports kept, 0: all
     MetricsSettingsBox *MetricsBox;
     QGroupBox *WalkGroup;
     QCheckBox *ConcurrentWalk;   // "Kontrolovať servery súbežne"; read from the store at each walk
-    QCheckBox *Ipv6;             // "Servery aj cez IPv6"; read from the store at each walk
-    QScrollArea *Sections;     // the groups above, top to bottom
+    QCheckBox *Ipv6;   // "Servery aj cez IPv6"; read from the store at each walk
+    QScrollArea *Sections;   // the groups above, top to bottom
     QPushButton *SaveButton;   // "Uložiť nastavenia"
 
 public slots:

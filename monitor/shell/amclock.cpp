@@ -5,7 +5,8 @@
 #include <QPainter>
 
 AnalogClock::AnalogClock(QWidget *parent, TimeSource now)
-    : QWidget(parent), m_pulse(new MinutePulse(this, std::move(now)))
+    : QWidget(parent)
+    , m_pulse(new MinutePulse(this, std::move(now)))
 {
     m_shown = m_pulse->lastSample().time();
     connect(m_pulse, &MinutePulse::sampled, this, &AnalogClock::showSample);

@@ -4,4 +4,7 @@
 
 // The monitor's application title: caption of its message boxes; the main window's
 // caption at start is a blank followed by it.
-inline QString applicationTitle() { return QStringLiteral("Sentinex ver.1.20"); }
+inline QString applicationTitle()
+{
+    return QStringLiteral("Sentinex ver.1.20");
+}

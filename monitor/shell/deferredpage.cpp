@@ -2,9 +2,7 @@
 
 #include <QVBoxLayout>
 
-DeferredPage::DeferredPage(Maker make, QWidget *parent)
-    : QWidget(parent)
-    , m_make(std::move(make))
+DeferredPage::DeferredPage(Maker make, QWidget *parent) : QWidget(parent), m_make(std::move(make))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,22 +1,22 @@
 #include "monitor/shell/ipaddressfield.h"
 
-#include "monitor/shell/messageboxes.h"
-#include "monitor/echo/serveraddress.h"
 #include "monitor/data/servertable.h"
+#include "monitor/echo/serveraddress.h"
 #include "monitor/settings/walksettings.h"
+#include "monitor/shell/messageboxes.h"
 
 #include <QLineEdit>
 
-IpAddressField::IpAddressField(QLineEdit *edit)
-    : QObject(edit), m_edit(edit)
+IpAddressField::IpAddressField(QLineEdit *edit) : QObject(edit), m_edit(edit)
 {
     connect(edit, &QLineEdit::inputRejected, this, &IpAddressField::inputRejected);
 }
 
 QString IpAddressField::tooLongMessage()
 {
-    return QStringLiteral("IP adresa sa nezmestí do poľa, pojme najviac %1 znakov. Adresu IPv6 napíšte skrátene "
-                          "(2001:db8::1 namiesto 2001:0db8:0000:…), adresu IPv4 ako IPv4 (192.0.2.1, nie ::ffff:192.0.2.1).")
+    return QStringLiteral(
+               "IP adresa sa nezmestí do poľa, pojme najviac %1 znakov. Adresu IPv6 napíšte skrátene "
+               "(2001:db8::1 namiesto 2001:0db8:0000:…), adresu IPv4 ako IPv4 (192.0.2.1, nie ::ffff:192.0.2.1).")
         .arg(AddressField.width);
 }
 

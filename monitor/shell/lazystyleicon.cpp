@@ -42,7 +42,7 @@ private:
     QIcon m_icon;
 };
 
-} // namespace
+}   // namespace
 
 QIcon lazyStyleIcon(QStyle::StandardPixmap which, QStyle *style)
 {

@@ -1,8 +1,8 @@
 #include "monitor/shell/mailsettingsbox.h"
 
+#include "common/mailpassword.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
-#include "common/mailpassword.h"
 #include "common/storeerror.h"
 
 #include <QComboBox>
@@ -19,10 +19,9 @@ void writeWhenChanged(const QString &ident, const QString &value, const QString 
         WriteSetting(value.isEmpty() ? QStringLiteral(" ") : value, setsSection(), ident);
 }
 
-} // namespace
+}   // namespace
 
-MailSettingsBox::MailSettingsBox(QWidget *parent)
-    : QGroupBox(QStringLiteral("E-mail upozornenia"), parent)
+MailSettingsBox::MailSettingsBox(QWidget *parent) : QGroupBox(QStringLiteral("E-mail upozornenia"), parent)
 {
     port = new QSpinBox;
     port->setRange(1, 65535);
@@ -53,7 +52,8 @@ void MailSettingsBox::tlsChosen()
     password->setEnabled(secure);
     if (chosen == u"I" && port->value() == 25)
         port->setValue(465);
-    user->setToolTip(secure ? QString() : QStringLiteral("Prihlásenie len so šifrovaním STARTTLS povinne alebo SMTPS."));
+    user->setToolTip(secure ? QString()
+                            : QStringLiteral("Prihlásenie len so šifrovaním STARTTLS povinne alebo SMTPS."));
 }
 
 void MailSettingsBox::showKeptPassword()

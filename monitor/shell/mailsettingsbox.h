@@ -23,7 +23,7 @@ public:
     void save();
 
     QSpinBox *port = nullptr;
-    QComboBox *tls = nullptr;        // data: "", "O", "R", "I" as stored in "SMTPTls"
+    QComboBox *tls = nullptr;   // data: "", "O", "R", "I" as stored in "SMTPTls"
     QLineEdit *user = nullptr;
     QLineEdit *password = nullptr;   // typed: replaces the kept one; empty: the kept one stays
 

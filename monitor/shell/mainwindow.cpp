@@ -1,39 +1,39 @@
 #include "monitor/shell/mainwindow.h"
 
+#include "common/datalocation.h"
+#include "common/recipientsfile.h"
+#include "common/regionaltime.h"
+#include "common/settingsstore.h"
 #include "common/storedvalues.h"
-#include "monitor/shell/advancedpage.h"
+#include "common/widgets/wheelneedsfocus.h"
 #include "monitor/alerts/alertcontrol.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "monitor/alerts/alertgate.h"
-#include "monitor/shell/aboutbox.h"
-#include "monitor/shell/addresslookup.h"
-#include "monitor/shell/amclock.h"
-#include "common/datalocation.h"
-#include "monitor/shell/deferredpage.h"
-#include "common/settingsstore.h"
-#include "monitor/shell/apptitle.h"
-#include "monitor/shell/menucommands.h"
-#include "monitor/shell/menuentries.h"
-#include "monitor/metrics/metricsservice.h"
-#include "monitor/shell/serverlistmenu.h"
-#include "monitor/shell/messageboxes.h"
-#include "monitor/walk/minutepulse.h"
-#include "monitor/shell/modulesound.h"
-#include "common/widgets/wheelneedsfocus.h"
+#include "monitor/data/servertable.h"
 #include "monitor/engine/monitor.h"
 #include "monitor/engine/monitorengine.h"
-#include "monitor/shell/mutemenu.h"
-#include "common/regionaltime.h"
 #include "monitor/headless/singleinstance.h"
+#include "monitor/metrics/metricsservice.h"
+#include "monitor/shell/aboutbox.h"
+#include "monitor/shell/addresslookup.h"
+#include "monitor/shell/advancedpage.h"
+#include "monitor/shell/amclock.h"
+#include "monitor/shell/apptitle.h"
+#include "monitor/shell/deferredpage.h"
+#include "monitor/shell/menucommands.h"
+#include "monitor/shell/menuentries.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/modulesound.h"
+#include "monitor/shell/mutemenu.h"
 #include "monitor/shell/programicon.h"
-#include "common/recipientsfile.h"
 #include "monitor/shell/reportbox.h"
-#include "monitor/shell/serverpage.h"
-#include "monitor/data/servertable.h"
+#include "monitor/shell/serverlistmenu.h"
 #include "monitor/shell/serveroptionsdialog.h"
-#include "monitor/walk/networkcheckrunner.h"
+#include "monitor/shell/serverpage.h"
 #include "monitor/shell/settingspage.h"
 #include "monitor/shell/trayicon.h"
+#include "monitor/walk/minutepulse.h"
+#include "monitor/walk/networkcheckrunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,8 +58,9 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     WheelNeedsFocus::install();   // before the pages' boxes are made
     buildPages();
     m_sound = std::make_unique<ModuleSound>();
-    m_engine = std::make_unique<MonitorEngine>(m_table, m_shownSettings, m_sound.get(), [this] { return shownPolicy(); },
-                                               QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
+    m_engine = std::make_unique<MonitorEngine>(
+        m_table, m_shownSettings, m_sound.get(), [this] { return shownPolicy(); },
+        QDir(m_dataFolder).filePath(QStringLiteral("alertstate.json")));
     m_monitor = &m_engine->monitor();
 
     m_commands = new MenuCommands(this, *m_sound);
@@ -89,7 +90,7 @@ MainWindow::MainWindow(ServerTable &table, QWidget *parent)
     // the program really ends, since another program may still cancel the session's end.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!manager.allowsInteraction())
-            return; // nobody to ask: the session ends
+            return;   // nobody to ask: the session ends
         const bool end = FormCloseQuery();
         manager.release();
         if (!end)
@@ -132,9 +133,15 @@ void MainWindow::buildPages()
         connect(page, &DeferredPage::made, this, &MainWindow::placeMadePage);
 }
 
-SettingsPage *MainWindow::settingsPage() const { return static_cast<SettingsPage *>(m_settingsHolder->content()); }
+SettingsPage *MainWindow::settingsPage() const
+{
+    return static_cast<SettingsPage *>(m_settingsHolder->content());
+}
 
-AdvancedPage *MainWindow::advancedPage() const { return static_cast<AdvancedPage *>(m_advancedHolder->content()); }
+AdvancedPage *MainWindow::advancedPage() const
+{
+    return static_cast<AdvancedPage *>(m_advancedHolder->content());
+}
 
 // The settings of both pages as the store holds them, into the pages made so far and, for
 // those not made yet, what they will show; what was typed and not saved goes.
@@ -162,11 +169,20 @@ AlertPolicySettings MainWindow::shownPolicy() const
     return AdvancedPage::fromStore();
 }
 
-AlertDispatch &MainWindow::alerts() const { return m_engine->alerts(); }
+AlertDispatch &MainWindow::alerts() const
+{
+    return m_engine->alerts();
+}
 
-AlertControl &MainWindow::alertControl() const { return m_engine->alertControl(); }
+AlertControl &MainWindow::alertControl() const
+{
+    return m_engine->alertControl();
+}
 
-const AlertGate &MainWindow::alertGate() const { return m_engine->alertGate(); }
+const AlertGate &MainWindow::alertGate() const
+{
+    return m_engine->alertGate();
+}
 
 QWidget *MainWindow::buildClockPanel()
 {
@@ -208,7 +224,8 @@ void MainWindow::buildMenus()
     startAction->setCheckable(true);
     stopAction->setCheckable(true);
     MenuEntries::addSeparator(file, "closeSeparator");
-    connect(MenuEntries::add(file, "closeWindowAction", "Zatvoriť"), &QAction::triggered, this, &MainWindow::closeWindow);
+    connect(MenuEntries::add(file, "closeWindowAction", "Zatvoriť"), &QAction::triggered, this,
+            &MainWindow::closeWindow);
     MenuEntries::addSeparator(file, "quitSeparator");
     connect(MenuEntries::add(file, "quitWindowAction", "Ukončiť"), &QAction::triggered, this, &MainWindow::quit);
 
@@ -219,17 +236,18 @@ void MainWindow::buildMenus()
     QMenu *tools = MenuEntries::addMenu(menuBar(), "toolsMenu", "Nástroje");
     connect(MenuEntries::add(tools, "startWithSessionAction", "Spúšťať pri štarte "), &QAction::triggered, this,
             &SettingsPage::startWithSession);
-    connect(MenuEntries::add(tools, "stopStartingWithSessionAction", "Nespúšťať pri štarte "), &QAction::triggered, this,
-            &SettingsPage::stopStartingWithSession);
+    connect(MenuEntries::add(tools, "stopStartingWithSessionAction", "Nespúšťať pri štarte "), &QAction::triggered,
+            this, &SettingsPage::stopStartingWithSession);
     MenuEntries::addSeparator(tools, "soundSeparator");
     connect(MenuEntries::add(tools, "warningSoundAction", "Prehrať zvukovú výstrahu"), &QAction::triggered, this,
             &MainWindow::playWarningSound);
     ServerListMenu::addTo(tools, this, m_table);
-    connect(MenuEntries::add(tools, "serverOptionsAction", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered, this, [this] {
-        if (!m_certificateRunner)
-            m_certificateRunner = std::make_unique<NetworkCheckRunner>();
-        ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
-    });
+    connect(MenuEntries::add(tools, "serverOptionsAction", "Nastavenia servera (TLS, odozva)..."), &QAction::triggered,
+            this, [this] {
+                if (!m_certificateRunner)
+                    m_certificateRunner = std::make_unique<NetworkCheckRunner>();
+                ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
+            });
     MenuEntries::addSeparator(tools, "helpSeparator");
     new MuteMenu(tools, alertControl(), this);
 
@@ -257,9 +275,10 @@ void MainWindow::showMute(const QDateTime &until)
     m_metrics->alertsMutedUntil(until);
     if (m_trayTip.isNull())
         return;   // before start-up: the tooltip comes with it
-    trayIcon->setToolTip(until.isValid() ? m_trayTip + QStringLiteral("\nUpozornenia stlmené do %1 %2")
-                                                         .arg(RegionalTime::fullYearDate(until), RegionalTime::longTime(until))
-                                       : m_trayTip);
+    trayIcon->setToolTip(until.isValid() ? m_trayTip
+                                 + QStringLiteral("\nUpozornenia stlmené do %1 %2")
+                                       .arg(RegionalTime::fullYearDate(until), RegionalTime::longTime(until))
+                                         : m_trayTip);
 }
 
 // The smallest size that clips nothing at the desktop's font, never below the classic one.
@@ -366,7 +385,10 @@ void MainWindow::createSteps()
     OpenServerTable();
 }
 
-void MainWindow::OpenServerTable() { m_table.open(); }
+void MainWindow::OpenServerTable()
+{
+    m_table.open();
+}
 
 void MainWindow::tellStartProblem(const QString &line)
 {
@@ -462,7 +484,10 @@ void MainWindow::showFromTray()
         show();
 }
 
-void MainWindow::openFromTray() { showFromTray(); }
+void MainWindow::openFromTray()
+{
+    showFromTray();
+}
 
 void MainWindow::trayDoubleClicked()
 {
@@ -471,7 +496,10 @@ void MainWindow::trayDoubleClicked()
     activateWindow();
 }
 
-void MainWindow::closeToTray() { hideToTray(); }
+void MainWindow::closeToTray()
+{
+    hideToTray();
+}
 
 void MainWindow::closeWindow()
 {
@@ -479,19 +507,40 @@ void MainWindow::closeWindow()
     hideToTray();
 }
 
-void MainWindow::closeButtonClicked() { closeWindow(); }
+void MainWindow::closeButtonClicked()
+{
+    closeWindow();
+}
 
-void MainWindow::quitFromTray() { close(); }
+void MainWindow::quitFromTray()
+{
+    close();
+}
 
-void MainWindow::quit() { close(); }
+void MainWindow::quit()
+{
+    close();
+}
 
-void MainWindow::openReports() { m_commands->startViewer(); }
+void MainWindow::openReports()
+{
+    m_commands->startViewer();
+}
 
-void MainWindow::openReportsFromTray() { openReports(); }
+void MainWindow::openReportsFromTray()
+{
+    openReports();
+}
 
-void MainWindow::playWarningSound() { m_commands->playWarningSound(); }
+void MainWindow::playWarningSound()
+{
+    m_commands->playWarningSound();
+}
 
-void MainWindow::openManual() { m_commands->openManual(); }
+void MainWindow::openManual()
+{
+    m_commands->openManual();
+}
 
 void MainWindow::showAbout()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "monitor/alerts/alertpolicy.h"
-#include "common/widgets/busycursor.h"
 #include "common/settingsstore.h"
+#include "common/widgets/busycursor.h"
+#include "monitor/alerts/alertpolicy.h"
 #include "monitor/shell/shownsettings.h"
 
 #include <QMainWindow>
@@ -77,11 +77,11 @@ public:
     // Null until "O programe" is first chosen.
     AboutBox *aboutBox() const { return m_aboutBox; }
 
-    QAction *startAction = nullptr;  // "Štart !"
-    QAction *stopAction = nullptr;  // "Stop !"
+    QAction *startAction = nullptr;   // "Štart !"
+    QAction *stopAction = nullptr;   // "Stop !"
     AnalogClock *clock = nullptr;
     QWidget *clockPanel = nullptr;
-    QPushButton *closeButton = nullptr; // "Zatvoriť formulár"
+    QPushButton *closeButton = nullptr;   // "Zatvoriť formulár"
     TrayIcon *trayIcon = nullptr;
 
 public slots:
@@ -133,15 +133,15 @@ private:
     ServerPage *m_serverPage = nullptr;
     ReportBox *m_reportBox = nullptr;
     DeferredPage *m_settingsHolder = nullptr;
-    SettingsPage *m_settingsPage = nullptr;     // once made
-    ShownSettings m_shownSettings;              // the engine's, so before it
+    SettingsPage *m_settingsPage = nullptr;   // once made
+    ShownSettings m_shownSettings;   // the engine's, so before it
     std::unique_ptr<ModuleSound> m_sound;
     std::unique_ptr<CheckRunner> m_certificateRunner;   // the entry's TLS dialog asks servers through it
     DeferredPage *m_advancedHolder = nullptr;
-    AdvancedPage *m_advancedPage = nullptr;     // once made
+    AdvancedPage *m_advancedPage = nullptr;   // once made
     std::optional<SettingsStore::Kept> m_advancedLoaded;   // the store as it was loaded, for it
-    std::unique_ptr<MonitorEngine> m_engine; // goes before the pages it reads
-    Monitor *m_monitor = nullptr;            // the engine's
+    std::unique_ptr<MonitorEngine> m_engine;   // goes before the pages it reads
+    Monitor *m_monitor = nullptr;   // the engine's
     MetricsService *m_metrics = nullptr;
     MenuCommands *m_commands = nullptr;
     AddressLookup *m_addressLookup = nullptr;

@@ -1,8 +1,8 @@
 #include "monitor/shell/menucommands.h"
 
+#include "common/appfolder.h"
 #include "monitor/alerts/alertdispatch.h"
 #include "monitor/alerts/alertsound.h"
-#include "common/appfolder.h"
 #include "monitor/shell/messageboxes.h"
 
 #include <QDesktopServices>
@@ -19,12 +19,14 @@ MenuCommands::MenuCommands(QWidget *window, AlertSound &sound)
     , m_window(window)
     , m_folder(AppFolder::path())
     , m_sound(sound)
-{
-}
+{}
 
 MenuCommands::~MenuCommands() = default;
 
-QString MenuCommands::missingSoundMessage() { return QStringLiteral("Chýba súbor \"warning.waw\" !!!"); }
+QString MenuCommands::missingSoundMessage()
+{
+    return QStringLiteral("Chýba súbor \"warning.waw\" !!!");
+}
 
 QString MenuCommands::missingManualMessage()
 {

@@ -33,7 +33,7 @@ public:
     static QString missingSoundMessage();
     static QString missingManualMessage();
     static QString manualNotOpenedMessage();   // %1 the manual's path
-    QString viewerProgram() const; // empty when none is found
+    QString viewerProgram() const;   // empty when none is found
 
 private:
     QWidget *m_window;

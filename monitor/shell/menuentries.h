@@ -26,4 +26,4 @@ inline void addSeparator(QMenu *menu, const char *name)
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
-} // namespace MenuEntries
+}   // namespace MenuEntries

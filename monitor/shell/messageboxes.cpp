@@ -2,4 +2,7 @@
 
 #include "monitor/shell/apptitle.h"
 
-QString MessageBoxes::title() const { return applicationTitle(); }
+QString MessageBoxes::title() const
+{
+    return applicationTitle();
+}

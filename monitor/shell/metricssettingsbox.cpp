@@ -9,8 +9,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-MetricsSettingsBox::MetricsSettingsBox(QWidget *parent)
-    : QGroupBox(QStringLiteral("Metriky pre Prometheus"), parent)
+MetricsSettingsBox::MetricsSettingsBox(QWidget *parent) : QGroupBox(QStringLiteral("Metriky pre Prometheus"), parent)
 {
     port = new QSpinBox;
     port->setRange(0, 65535);

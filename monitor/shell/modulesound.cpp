@@ -2,10 +2,8 @@
 
 #include <utility>
 
-ModuleSound::ModuleSound()
-    : m_module(QStringLiteral("sentinex-sound.so"))
-{
-}
+ModuleSound::ModuleSound() : m_module(QStringLiteral("sentinex-sound.so"))
+{}
 
 ModuleSound::~ModuleSound() = default;
 

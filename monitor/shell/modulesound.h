@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/alerts/alertsound.h"
 #include "common/programmodule.h"
+#include "monitor/alerts/alertsound.h"
 
 #include <memory>
 

@@ -1,29 +1,28 @@
 #include "monitor/shell/monitorprogram.h"
 
-#include "monitor/alerts/alertcontrol.h"
-#include "common/widgets/centredwindow.h"
 #include "common/datalocation.h"
+#include "common/regionaltime.h"
+#include "common/widgets/centredwindow.h"
+#include "monitor/alerts/alertcontrol.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/shell/programicon.h"
-#include "common/regionaltime.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
 
-MonitorProgram::MonitorProgram()
-    : m_instance(DataLocation::current().tableFolder())
-{
-}
+MonitorProgram::MonitorProgram() : m_instance(DataLocation::current().tableFolder())
+{}
 
 MonitorProgram::~MonitorProgram() = default;
 
 QString MonitorProgram::headlessRunningMessage()
 {
-    return QStringLiteral("Sentinex už beží bez okna (služba). Zoznam serverov a nastavenia upravíte, "
-                          "keď službu zastavíte:\n    systemctl --user stop sentinex\na potom spustíte sentinex znova.");
+    return QStringLiteral(
+        "Sentinex už beží bez okna (služba). Zoznam serverov a nastavenia upravíte, "
+        "keď službu zastavíte:\n    systemctl --user stop sentinex\na potom spustíte sentinex znova.");
 }
 
 bool MonitorProgram::start()

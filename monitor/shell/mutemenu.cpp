@@ -9,7 +9,9 @@
 #include <QTimeEdit>
 
 MuteMenu::MuteMenu(QMenu *menu, AlertControl &control, QWidget *window, QAction *before)
-    : QObject(menu), m_control(control), m_window(window)
+    : QObject(menu)
+    , m_control(control)
+    , m_window(window)
 {
     m_menu = new QMenu(QStringLiteral("Stlmiť upozornenia"), menu);
     m_menu->setObjectName(QStringLiteral("muteMenu"));

@@ -76,6 +76,9 @@ private:
     unsigned m_read = 0;
 };
 
-} // namespace
+}   // namespace
 
-QIcon programIcon() { return QIcon(new ProgramIconEngine); }
+QIcon programIcon()
+{
+    return QIcon(new ProgramIconEngine);
+}

@@ -3,8 +3,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-ReportBox::ReportBox(QWidget *parent)
-    : QTextEdit(parent)
+ReportBox::ReportBox(QWidget *parent) : QTextEdit(parent)
 {
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,12 +1,12 @@
 #include "monitor/shell/serverlistmenu.h"
 
-#include "monitor/settings/walksettings.h"
-#include "common/widgets/filedialogs.h"
 #include "common/storedvalues.h"
-#include "monitor/shell/menuentries.h"
-#include "monitor/shell/messageboxes.h"
+#include "common/widgets/filedialogs.h"
 #include "monitor/data/servercsv.h"
 #include "monitor/data/servertable.h"
+#include "monitor/settings/walksettings.h"
+#include "monitor/shell/menuentries.h"
+#include "monitor/shell/messageboxes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -18,15 +18,15 @@ namespace {
 
 const QString csvFilter = QStringLiteral("CSV (*.csv);;Všetky súbory (*)");
 
-} // namespace
+}   // namespace
 
 void addTo(QMenu *tools, QWidget *window, ServerTable &table)
 {
     MenuEntries::addSeparator(tools, "serverListSeparator");
-    QObject::connect(MenuEntries::add(tools, "exportServersAction", "Exportovať zoznam serverov..."), &QAction::triggered,
-                     window, [window, &table] { exportServers(window, table); });
-    QObject::connect(MenuEntries::add(tools, "importServersAction", "Importovať zoznam serverov..."), &QAction::triggered,
-                     window, [window, &table] { importServers(window, table); });
+    QObject::connect(MenuEntries::add(tools, "exportServersAction", "Exportovať zoznam serverov..."),
+                     &QAction::triggered, window, [window, &table] { exportServers(window, table); });
+    QObject::connect(MenuEntries::add(tools, "importServersAction", "Importovať zoznam serverov..."),
+                     &QAction::triggered, window, [window, &table] { importServers(window, table); });
 }
 
 void exportServers(QWidget *window, ServerTable &table)
@@ -50,7 +50,8 @@ void exportServers(QWidget *window, ServerTable &table)
 
 void importServers(QWidget *window, ServerTable &table)
 {
-    const QString path = FileDialogs::openFileName(window, QStringLiteral("Importovať zoznam serverov"), QString(), csvFilter);
+    const QString path = FileDialogs::openFileName(window, QStringLiteral("Importovať zoznam serverov"), QString(),
+                                                   csvFilter);
     if (path.isEmpty())
         return;
     try {
@@ -62,4 +63,4 @@ void importServers(QWidget *window, ServerTable &table)
     }
 }
 
-} // namespace ServerListMenu
+}   // namespace ServerListMenu

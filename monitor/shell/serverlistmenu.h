@@ -12,4 +12,4 @@ void addTo(QMenu *tools, QWidget *window, ServerTable &table);
 void exportServers(QWidget *window, ServerTable &table);
 void importServers(QWidget *window, ServerTable &table);
 
-} // namespace ServerListMenu
+}   // namespace ServerListMenu

@@ -18,7 +18,8 @@ constexpr int switchWidth = 35;
 const QList<Column> &columns()
 {
     static const QList<Column> list = [] {
-        QList<Column> made{{QStringLiteral("IP"), QStringLiteral("IP"), 125}, {QStringLiteral("STAV"), QStringLiteral("PING"), switchWidth}};
+        QList<Column> made{{QStringLiteral("IP"), QStringLiteral("IP"), 125},
+                           {QStringLiteral("STAV"), QStringLiteral("PING"), switchWidth}};
         for (const ServiceCheck *check : CheckTable::all()) {
             const QString name = QString::fromLatin1(check->fields.onSwitch.stored.name);
             made.append({name, name, switchWidth});
@@ -28,22 +29,32 @@ const QList<Column> &columns()
     return list;
 }
 
-int columnCountValue() { return int(columns().size()); }
+int columnCountValue()
+{
+    return int(columns().size());
+}
 
-} // namespace
+}   // namespace
 
-ServerListModel::ServerListModel(ServerTable &table, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_table(table)
+ServerListModel::ServerListModel(ServerTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
     reload();
 }
 
-int ServerListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+int ServerListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
 
-int ServerListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columnCountValue(); }
+int ServerListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnCountValue();
+}
 
-int ServerListModel::columnWidth(int column) { return columns().at(column).width; }
+int ServerListModel::columnWidth(int column)
+{
+    return columns().at(column).width;
+}
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
 {

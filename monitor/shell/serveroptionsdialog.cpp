@@ -1,22 +1,22 @@
 #include "monitor/shell/serveroptionsdialog.h"
 
-#include "monitor/shell/apptitle.h"
+#include "common/storedvalues.h"
 #include "monitor/checks/certificatepin.h"
 #include "monitor/checks/checkrun.h"
-#include "monitor/walk/checkrunner.h"
 #include "monitor/checks/checktable.h"
-#include "common/storedvalues.h"
-#include "monitor/shell/messageboxes.h"
 #include "monitor/data/servertable.h"
+#include "monitor/shell/apptitle.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/walk/checkrunner.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,7 +41,9 @@ QString modeText(const ServiceCheck &check, QChar code)
 
 QString certificateText(const QSslCertificate &certificate)
 {
-    const auto names = [](const QStringList &parts) { return parts.isEmpty() ? QStringLiteral("-") : parts.join(", "); };
+    const auto names = [](const QStringList &parts) {
+        return parts.isEmpty() ? QStringLiteral("-") : parts.join(", ");
+    };
     return QStringLiteral("Vydaný pre: %1\nVydavateľ: %2\nPlatí od %3 do %4\nSHA-256: %5")
         .arg(names(certificate.subjectInfo(QSslCertificate::CommonName)),
              names(certificate.issuerInfo(QSslCertificate::CommonName)),
@@ -50,7 +52,7 @@ QString certificateText(const QSslCertificate &certificate)
              CertificatePin::shown(CertificatePin::ofDigest(certificate.digest(QCryptographicHash::Sha256))));
 }
 
-} // namespace
+}   // namespace
 
 struct ServerOptionsDialog::Row
 {
@@ -62,20 +64,25 @@ struct ServerOptionsDialog::Row
 };
 
 ServerOptionsDialog::ServerOptionsDialog(const ServerRecord &entry, CheckRunner &runner, QWidget *parent)
-    : QDialog(parent), m_entry(entry), m_runner(runner)
+    : QDialog(parent)
+    , m_entry(entry)
+    , m_runner(runner)
 {
     setObjectName(QStringLiteral("ServerTls"));
     setWindowTitle(QStringLiteral("Nastavenia servera %1").arg(entry.IP.trimmed()));
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Služba")), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("TLS")), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Dôverovať certifikátu s odtlačkom SHA-256 (len vlastnému certifikátu servera)")), 0, 2, 1, 2);
+    grid->addWidget(
+        new QLabel(QStringLiteral("Dôverovať certifikátu s odtlačkom SHA-256 (len vlastnému certifikátu servera)")), 0,
+        2, 1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     for (const ServiceCheck *check : CheckTable::all())
         addRow(*check);
-    auto *note = new QLabel(QStringLiteral("Certifikát sa overuje voči systémovým certifikačným autoritám a menu servera %1.")
-                                .arg(entry.IP.trimmed()));
+    auto *note = new QLabel(
+        QStringLiteral("Certifikát sa overuje voči systémovým certifikačným autoritám a menu servera %1.")
+            .arg(entry.IP.trimmed()));
     note->setWordWrap(true);
     layout->addWidget(note);
     auto *slowRow = new QHBoxLayout;
@@ -155,8 +162,8 @@ void ServerOptionsDialog::fetch(Row &row)
     const CheckRequest request = row.check->requestFor(asked, asked.IP.trimmed(), bounds);
     row.fetch->setEnabled(false);
     row.fetch->setText(QStringLiteral("Načítava sa…"));
-    row.run = m_runner.start(*row.check, request, [](const QString &) {},
-                             [this, &row](const CheckResult &result) { fetched(row, result); });
+    row.run = m_runner.start(
+        *row.check, request, [](const QString &) {}, [this, &row](const CheckResult &result) { fetched(row, result); });
 }
 
 void ServerOptionsDialog::fetched(Row &row, const CheckResult &result)
@@ -166,8 +173,9 @@ void ServerOptionsDialog::fetched(Row &row, const CheckResult &result)
     modeChanged(row);
     const QString server = m_entry.IP.trimmed();
     if (result.presented.isNull()) {
-        MessageBoxes::current().openError(this, QStringLiteral("Server %1 neposlal certifikát pre %2.\n%3")
-                                                    .arg(server, QString(row.check->label), result.lines.join("\n")));
+        MessageBoxes::current().openError(this,
+                                          QStringLiteral("Server %1 neposlal certifikát pre %2.\n%3")
+                                              .arg(server, QString(row.check->label), result.lines.join("\n")));
         return;
     }
     const QString pin = CertificatePin::ofDigest(result.presented.digest(QCryptographicHash::Sha256));
@@ -193,9 +201,9 @@ QString ServerOptionsDialog::trustVerdict(const CheckResult &result)
         return QStringLiteral("Certifikát nie je overený: %1. Ak mu budete dôverovať, kontrola ho prijme.").arg(fault);
     const QString remains = ServiceCheck::certificateFaultText(result.faultPinned);
     return remains == fault
-               ? QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme.").arg(fault)
-               : QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme: %2.")
-                     .arg(fault, remains);
+        ? QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme.").arg(fault)
+        : QStringLiteral("Certifikát nie je overený: %1. Ani s odtlačkom ho kontrola neprijme: %2.")
+              .arg(fault, remains);
 }
 
 ServerRecord ServerOptionsDialog::entry() const
@@ -217,13 +225,15 @@ void ServerOptionsDialog::accept()
     for (const auto &row : m_rows) {
         const QString mode = row->mode->currentData().toString();
         if (!row->check->tlsModeOf(mode)) {
-            MessageBoxes::current().error(this, row->check->unknownTlsText(mode) + QStringLiteral("; vyberte režim zo zoznamu."));
+            MessageBoxes::current().error(
+                this, row->check->unknownTlsText(mode) + QStringLiteral("; vyberte režim zo zoznamu."));
             row->mode->setFocus();
             return;
         }
         if (row->pin->isEnabled() && !CertificatePin::stored(row->pin->text())) {
-            MessageBoxes::current().error(this, QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic.")
-                                                    .arg(QString(row->check->label)));
+            MessageBoxes::current().error(this,
+                                          QStringLiteral("%1: odtlačok SHA-256 musí mať 64 šestnástkových číslic.")
+                                              .arg(QString(row->check->label)));
             row->pin->setFocus();
             return;
         }
@@ -265,7 +275,9 @@ void ServerOptionsDialog::editCurrent(QWidget *window, ServerTable &table, Check
         const QString copy = save(table, recNo, dialog.entry());
         if (!copy.isEmpty())
             MessageBoxes::current().plain(
-                window, QStringLiteral("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1").arg(copy));
+                window,
+                QStringLiteral("Tabuľka serverov dostala polia pre voľby serverov; jej pôvodná podoba je v súbore %1")
+                    .arg(copy));
     } catch (const TableError &error) {
         MessageBoxes::current().error(window, error.message());
     }

@@ -1,15 +1,15 @@
 #include "monitor/shell/serverpage.h"
 
-#include "monitor/checks/checktable.h"
 #include "common/storedvalues.h"
-#include "monitor/shell/ipaddressfield.h"
-#include "monitor/shell/messageboxes.h"
+#include "monitor/checks/checktable.h"
 #include "monitor/data/recordrules.h"
-#include "monitor/shell/serverlistmodel.h"
 #include "monitor/data/servertable.h"
-#include "monitor/shell/switchbox.h"
 #include "monitor/data/tableerror.h"
 #include "monitor/settings/walksettings.h"
+#include "monitor/shell/ipaddressfield.h"
+#include "monitor/shell/messageboxes.h"
+#include "monitor/shell/serverlistmodel.h"
+#include "monitor/shell/switchbox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -62,11 +62,9 @@ void paintBase(QLineEdit *edit, const QColor &colour)
     edit->setPalette(palette);
 }
 
-} // namespace
+}   // namespace
 
-ServerPage::ServerPage(ServerTable &table, QWidget *parent)
-    : QWidget(parent)
-    , m_table(table)
+ServerPage::ServerPage(ServerTable &table, QWidget *parent) : QWidget(parent), m_table(table)
 {
     buildList();
     buildNavigator();
@@ -105,7 +103,8 @@ void ServerPage::buildList()
     // switch stays in sight, also once the list needs its scroll bar.
     int listWidth = 2 * serverGrid->frameWidth() + serverGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        const int width = qMax(ServerListModel::columnWidth(column), serverGrid->horizontalHeader()->sectionSizeHint(column));
+        const int width = qMax(ServerListModel::columnWidth(column),
+                               serverGrid->horizontalHeader()->sectionSizeHint(column));
         serverGrid->setColumnWidth(column, width);
         listWidth += width;
     }
@@ -199,7 +198,8 @@ void ServerPage::buildCheckBoxes()
             bindEdit(boxes.account, QString::fromLatin1(fields.account.stored.name));
             bindEdit(boxes.password, QString::fromLatin1(fields.password.stored.name));
         }
-        bindSwitch(boxes.onSwitch, QString::fromLatin1(fields.onSwitch.stored.name), [this, &boxes] { loginSwitched(boxes); });
+        bindSwitch(boxes.onSwitch, QString::fromLatin1(fields.onSwitch.stored.name),
+                   [this, &boxes] { loginSwitched(boxes); });
     }
 }
 
@@ -210,7 +210,6 @@ SwitchBox *ServerPage::switchOf(const QString &field) const
             return boxes.onSwitch;
     return nullptr;
 }
-
 
 QList<SwitchBox *> ServerPage::checkSwitches() const
 {
@@ -270,7 +269,7 @@ void ServerPage::editField(QLineEdit *edit, const QString &field, const QString 
 {
     startEditing();
     m_table.setValue(field, text);
-    if (edit->text() != text) // starting to edit an empty table showed a new record first
+    if (edit->text() != text)   // starting to edit an empty table showed a new record first
         edit->setText(text);
     m_model->refreshCurrentRow();
 }
@@ -298,7 +297,7 @@ void ServerPage::bindSwitch(SwitchBox *box, const QString &field, const std::fun
 {
     connect(box, &QCheckBox::stateChanged, this, [this, box, field, rule] {
         guarded([&] {
-            if (!m_showing) { // a click of the user; a record becoming current only runs the rule
+            if (!m_showing) {   // a click of the user; a record becoming current only runs the rule
                 startEditing();
                 m_table.setValue(field, box->value());
                 m_model->refreshCurrentRow();
@@ -308,7 +307,7 @@ void ServerPage::bindSwitch(SwitchBox *box, const QString &field, const std::fun
     });
 }
 
-template <typename Action>
+template<typename Action>
 bool ServerPage::guarded(Action action)
 {
     try {
@@ -328,7 +327,7 @@ void ServerPage::startEditing()
     const QHash<QString, QString> shown = std::exchange(m_shownOnly, {});
     m_table.edit();
     if (m_table.state() != ServerTable::State::Edit)
-        return; // an empty table starts a new record instead
+        return;   // an empty table starts a new record instead
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
         m_table.setValue(it.key(), it.value());
 }
@@ -429,7 +428,7 @@ void ServerPage::showRecord()
             showField(boxes.password, QString::fromLatin1(boxes.check->fields.password.stored.name));
         }
     }
-    enabledSwitched(); // also when the record keeps the state the box had
+    enabledSwitched();   // also when the record keeps the state the box had
     m_showing = false;
     m_model->refreshCurrentRow();
     followCursorInList();
@@ -462,10 +461,18 @@ bool ServerPage::pressNavigator(NavigateButton button)
         return false;
     return guarded([&] {
         switch (button) {
-        case NavigateButton::Insert: m_table.insert(); break;
-        case NavigateButton::Delete: m_table.deleteCurrent(); break;
-        case NavigateButton::Post: m_table.post(); break;
-        case NavigateButton::Cancel: m_table.cancel(); break;
+        case NavigateButton::Insert:
+            m_table.insert();
+            break;
+        case NavigateButton::Delete:
+            m_table.deleteCurrent();
+            break;
+        case NavigateButton::Post:
+            m_table.post();
+            break;
+        case NavigateButton::Cancel:
+            m_table.cancel();
+            break;
         }
     });
 }
@@ -474,7 +481,8 @@ void ServerPage::deleteRequested()
 {
     if (!m_table.isOpen() || m_table.currentRecord() < 0)
         return;
-    if (MessageBoxes::current().okCancel(window(), QStringLiteral("Potvrdenie"), QStringLiteral("Má sa vymazať záznam?")))
+    if (MessageBoxes::current().okCancel(window(), QStringLiteral("Potvrdenie"),
+                                         QStringLiteral("Má sa vymazať záznam?")))
         pressNavigator(NavigateButton::Delete);
 }
 
@@ -515,7 +523,10 @@ bool ServerPage::addressAccepted()
     return false;
 }
 
-QToolButton *ServerPage::navigatorButton(NavigateButton button) const { return m_buttons[int(button)]; }
+QToolButton *ServerPage::navigatorButton(NavigateButton button) const
+{
+    return m_buttons[int(button)];
+}
 
 void ServerPage::updateNavigator()
 {

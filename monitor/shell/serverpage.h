@@ -23,7 +23,12 @@ class ServerPage : public QWidget
     Q_OBJECT
 
 public:
-    enum class NavigateButton { Insert, Delete, Post, Cancel };
+    enum class NavigateButton {
+        Insert,
+        Delete,
+        Post,
+        Cancel
+    };
 
     explicit ServerPage(ServerTable &table, QWidget *parent = nullptr);
 
@@ -48,9 +53,9 @@ public:
 
     QTableView *serverGrid = nullptr;
     QWidget *navigator = nullptr;
-    QLineEdit *addressEdit = nullptr; // IP
-    QToolButton *lookupButton = nullptr; // "IP": looks up the address of the host name
-    SwitchBox *enabledSwitch = nullptr; // STAV
+    QLineEdit *addressEdit = nullptr;   // IP
+    QToolButton *lookupButton = nullptr;   // "IP": looks up the address of the host name
+    SwitchBox *enabledSwitch = nullptr;   // STAV
 
 private:
     // A check's switch and, when it logs in, its account and password.
@@ -89,14 +94,15 @@ private:
     void followCursorInList();
     void listRowChosen(int row);
     void updateNavigator();
-    template <typename Action> bool guarded(Action action);
+    template<typename Action>
+    bool guarded(Action action);
 
     ServerTable &m_table;
     ServerListModel *m_model = nullptr;
     QWidget *m_recordBoxes = nullptr;   // the boxes of the current record
     std::vector<CheckBoxes> m_checkBoxes;   // in the order of the table of checks
     QToolButton *m_buttons[4] = {};
-    QShortcut *m_saveKey = nullptr;     // Enter in a box of the record being edited
+    QShortcut *m_saveKey = nullptr;   // Enter in a box of the record being edited
     QShortcut *m_cancelKey = nullptr;   // Esc there
     // Values a rule showed while the record was only browsed: on the page, not in the record.
     QHash<QString, QString> m_shownOnly;

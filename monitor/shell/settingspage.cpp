@@ -1,16 +1,16 @@
 #include "monitor/shell/settingspage.h"
 
 #include "common/appfolder.h"
-#include "common/widgets/busycursor.h"
-#include "common/widgets/filedialogs.h"
+#include "common/autostart.h"
+#include "common/recipientsfile.h"
 #include "common/settingsstore.h"
 #include "common/storedvalues.h"
+#include "common/widgets/busycursor.h"
+#include "common/widgets/filedialogs.h"
+#include "monitor/settings/storedsettings.h"
 #include "monitor/settings/storedsnapshot.h"
-#include "common/autostart.h"
 #include "monitor/shell/lazystyleicon.h"
 #include "monitor/shell/messageboxes.h"
-#include "common/recipientsfile.h"
-#include "monitor/settings/storedsettings.h"
 #include "monitor/shell/reportbox.h"
 
 #include <QAction>
@@ -22,17 +22,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QLocale>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-QString sets() { return setsSection(); }
+QString sets()
+{
+    return setsSection();
+}
 
 template<class W>
 W *place(W *widget, int left, int top, int width, int height)
@@ -56,7 +59,7 @@ void makeBold(QAbstractButton *button)
     button->setFont(font);
 }
 
-} // namespace
+}   // namespace
 
 SettingsPage::SettingsPage(ReportBox *report, QWidget *parent)
     : QWidget(parent)
@@ -79,7 +82,8 @@ void SettingsPage::build(ReportBox *report)
 
     reportFolderGroup = place(new QGroupBox(QStringLiteral("Zložka pre uloženie reportov:"), this), 2, 34, 474, 47);
     reportFolderEdit = place(new QLineEdit(reportFolderGroup), 5, 16, 459, 21);
-    reportFolderBrowse = reportFolderEdit->addAction(lazyStyleIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    reportFolderBrowse = reportFolderEdit->addAction(lazyStyleIcon(QStyle::SP_DirOpenIcon),
+                                                     QLineEdit::TrailingPosition);
     connect(reportFolderBrowse, &QAction::triggered, this, &SettingsPage::browseReportFolder);
 
     buildAlertGroup();
@@ -106,7 +110,8 @@ void SettingsPage::buildAlertGroup()
     // A wider face widens the two buttons under the list instead of cutting their captions.
     for (QToolButton *button : {addRecipientButton, removeRecipientButton})
         button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
-    removeRecipientButton->move(qMax(removeRecipientButton->x(), addRecipientButton->geometry().right() + 7), removeRecipientButton->y());
+    removeRecipientButton->move(qMax(removeRecipientButton->x(), addRecipientButton->geometry().right() + 7),
+                                removeRecipientButton->y());
 
     mailServerLabel = label(QStringLiteral("Cez SMTP server:"), mailGroup, 135, 16);
     mailServerEdit = place(new QLineEdit(mailGroup), 133, 32, 107, 21);
@@ -116,7 +121,8 @@ void SettingsPage::buildAlertGroup()
     mailAccountEdit->hide();
     warningWindowsBox = place(new QCheckBox(QStringLiteral("Výstražné okná"), mailGroup), 373, 34, 97, 17);
     if (warningWindowsBox->sizeHint().width() > warningWindowsBox->width())
-        warningWindowsBox->setGeometry(mailGroup->width() - 3 - warningWindowsBox->sizeHint().width(), 34, warningWindowsBox->sizeHint().width(), 17);
+        warningWindowsBox->setGeometry(mailGroup->width() - 3 - warningWindowsBox->sizeHint().width(), 34,
+                                       warningWindowsBox->sizeHint().width(), 17);
 
     externalProgramLabel = label(QStringLiteral("Spustiť externý program"), mailGroup, 134, 57);
     externalProgramEdit = place(new QLineEdit(mailGroup), 134, 73, 281, 21);
@@ -132,10 +138,22 @@ void SettingsPage::buildAlertGroup()
     connect(clearProgramButton, &QToolButton::clicked, this, &SettingsPage::clearProgram);
 }
 
-QString SettingsPage::intervalText() const { return intervalSpin->text(); }
-bool SettingsPage::warningWindows() const { return warningWindowsBox->isChecked(); }
-QString SettingsPage::externalProgram() const { return externalProgramEdit->text(); }
-QString SettingsPage::reportRootText() const { return reportFolderEdit->text(); }
+QString SettingsPage::intervalText() const
+{
+    return intervalSpin->text();
+}
+bool SettingsPage::warningWindows() const
+{
+    return warningWindowsBox->isChecked();
+}
+QString SettingsPage::externalProgram() const
+{
+    return externalProgramEdit->text();
+}
+QString SettingsPage::reportRootText() const
+{
+    return reportFolderEdit->text();
+}
 
 QStringList SettingsPage::recipients() const
 {
@@ -146,12 +164,24 @@ QStringList SettingsPage::recipients() const
 }
 
 // The walk's values and the mail server are the store's, not the page's.
-WalkSnapshot SettingsPage::walkSnapshot() const { return StoredSnapshot::walkSnapshot(); }
+WalkSnapshot SettingsPage::walkSnapshot() const
+{
+    return StoredSnapshot::walkSnapshot();
+}
 
-MailServerSetting SettingsPage::mailServer() const { return MailServer(); }
+MailServerSetting SettingsPage::mailServer() const
+{
+    return MailServer();
+}
 
-void SettingsPage::setRecipientsPath(const QString &path) { m_recipientsPath = path; }
-QString SettingsPage::recipientsPath() const { return m_recipientsPath; }
+void SettingsPage::setRecipientsPath(const QString &path)
+{
+    m_recipientsPath = path;
+}
+QString SettingsPage::recipientsPath() const
+{
+    return m_recipientsPath;
+}
 
 int SettingsPage::intervalToSave() const
 {
@@ -221,7 +251,8 @@ void SettingsPage::LoadSettings()
 void SettingsPage::SaveSettings()
 {
     BusyCursor hourglass;
-    WriteSetting(warningWindowsBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(), QStringLiteral("alert"));
+    WriteSetting(warningWindowsBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), sets(),
+                 QStringLiteral("alert"));
     WriteSetting(externalProgramEdit->text(), sets(), QStringLiteral("ExtProgram"));
     WriteSetting(QString::number(intervalToSave()), sets(), QStringLiteral("Interval"));
     WriteSetting(mailAccountEdit->text(), sets(), QStringLiteral("SMTP"));
@@ -263,7 +294,10 @@ void SettingsPage::browseProgram()
         externalProgramEdit->setText(chosen);
 }
 
-void SettingsPage::clearProgram() { externalProgramEdit->clear(); }
+void SettingsPage::clearProgram()
+{
+    externalProgramEdit->clear();
+}
 
 void SettingsPage::addRecipient()
 {
@@ -271,8 +305,9 @@ void SettingsPage::addRecipient()
     if (recipient.isEmpty())
         return;
     if (!RecipientsFile::isAcceptable(recipient)) {
-        MessageBoxes::current().plain(this, QStringLiteral("Adresa ani číslo nesmú obsahovať zalomenie riadku "
-                                                           "ani iné riadiace znaky. Príjemca nebol pridaný."));
+        MessageBoxes::current().plain(this,
+                                      QStringLiteral("Adresa ani číslo nesmú obsahovať zalomenie riadku "
+                                                     "ani iné riadiace znaky. Príjemca nebol pridaný."));
         return;
     }
     recipientList->addItem(recipient);
@@ -292,8 +327,14 @@ void SettingsPage::browseReportFolder()
         reportFolderEdit->setText(chosen);
 }
 
-void SettingsPage::startWithSession() { SetAutostart(true, AppFolder::executable()); }
-void SettingsPage::stopStartingWithSession() { SetAutostart(false, AppFolder::executable()); }
+void SettingsPage::startWithSession()
+{
+    SetAutostart(true, AppFolder::executable());
+}
+void SettingsPage::stopStartingWithSession()
+{
+    SetAutostart(false, AppFolder::executable());
+}
 
 QString SettingsPage::askProgramFile(const QString &startFolder)
 {
@@ -311,7 +352,7 @@ QString SettingsPage::askRecipient()
 {
     bool ok = false;
     const QString text = QInputDialog::getText(this, QStringLiteral("E-Mail adresa / mobil"),
-                                               QStringLiteral("Zadajte E-Mail, alebo číslo mobilu:"),
-                                               QLineEdit::Normal, QString(), &ok);
+                                               QStringLiteral("Zadajte E-Mail, alebo číslo mobilu:"), QLineEdit::Normal,
+                                               QString(), &ok);
     return ok ? text : QString();
 }

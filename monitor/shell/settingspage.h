@@ -30,14 +30,14 @@ public:
     // What the page shows after loading: the store's values and the recipient list.
     struct Stored
     {
-        bool alert = false;        // "alert": `warningWindowsBox`
-        QString smtp;              // "SMTP": `mailAccountEdit`
-        QString smtpServer;        // "SMTPMeno": `mailServerEdit`
+        bool alert = false;   // "alert": `warningWindowsBox`
+        QString smtp;   // "SMTP": `mailAccountEdit`
+        QString smtpServer;   // "SMTPMeno": `mailServerEdit`
         QString externalProgram;   // "ExtProgram": `externalProgramEdit`
-        QString reportRoot;        // "Dir": `reportFolderEdit`
-        int interval = 60;         // "Interval", brought into 1..720
-        QStringList recipients;    // `recipientList`
-        QString failure;           // why the recipient list could not be read or made
+        QString reportRoot;   // "Dir": `reportFolderEdit`
+        int interval = 60;   // "Interval", brought into 1..720
+        QStringList recipients;   // `recipientList`
+        QString failure;   // why the recipient list could not be read or made
     };
     // Reads the store, made when missing, and the recipient list, made empty when missing.
     static Stored readStored(const QString &recipientsPath);
@@ -67,25 +67,25 @@ public:
     QLabel *intervalLabel;
     QSpinBox *intervalSpin;
     QGroupBox *reportFolderGroup;
-    QLineEdit *reportFolderEdit;             // directory edit: its text is the report folder
-    QAction *reportFolderBrowse;         // the folder button inside reportFolderEdit
+    QLineEdit *reportFolderEdit;   // directory edit: its text is the report folder
+    QAction *reportFolderBrowse;   // the folder button inside reportFolderEdit
     QGroupBox *mailGroup;
     QLabel *recipientsLabel;
     QListWidget *recipientList;
-    QToolButton *addRecipientButton; // "Pridať"
-    QToolButton *removeRecipientButton; // "Vymazať"
+    QToolButton *addRecipientButton;   // "Pridať"
+    QToolButton *removeRecipientButton;   // "Vymazať"
     QLabel *mailServerLabel;
-    QLineEdit *mailServerEdit;          // SMTP server
+    QLineEdit *mailServerEdit;   // SMTP server
     QLabel *mailAccountLabel;
-    QLineEdit *mailAccountEdit;          // SMTP account, hidden
+    QLineEdit *mailAccountEdit;   // SMTP account, hidden
     QCheckBox *warningWindowsBox;
     QLabel *externalProgramLabel;
-    QLineEdit *externalProgramEdit;          // external program
-    QPushButton *browseProgramButton;      // "..."
-    QToolButton *clearProgramButton; // "X"
+    QLineEdit *externalProgramEdit;   // external program
+    QPushButton *browseProgramButton;   // "..."
+    QToolButton *clearProgramButton;   // "X"
     QLabel *reportLabel;
     ReportBox *Rpt;
-    QPushButton *saveButton;      // "Uložiť nastavenia"
+    QPushButton *saveButton;   // "Uložiť nastavenia"
 
 public slots:
     // Fills the page from the store and the recipients file; errors are shown, never thrown.
@@ -94,7 +94,7 @@ public slots:
     void showStored(const Stored &values);
     // Saves the page; throws StoreError and stops at the step that failed.
     void SaveSettings();
-    void saveWithErrorBox();       // SaveSettings with the standard error box
+    void saveWithErrorBox();   // SaveSettings with the standard error box
     void browseProgram();
     void clearProgram();
     void addRecipient();

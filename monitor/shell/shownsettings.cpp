@@ -8,14 +8,20 @@ QString ShownSettings::intervalText() const
     return m_page ? m_page->intervalText() : SettingsPage::intervalShown(m_stored.interval);
 }
 
-bool ShownSettings::warningWindows() const { return m_page ? m_page->warningWindows() : m_stored.alert; }
+bool ShownSettings::warningWindows() const
+{
+    return m_page ? m_page->warningWindows() : m_stored.alert;
+}
 
 QString ShownSettings::externalProgram() const
 {
     return m_page ? m_page->externalProgram() : SettingsPage::fieldShown(m_stored.externalProgram);
 }
 
-QStringList ShownSettings::recipients() const { return m_page ? m_page->recipients() : m_stored.recipients; }
+QStringList ShownSettings::recipients() const
+{
+    return m_page ? m_page->recipients() : m_stored.recipients;
+}
 
 QString ShownSettings::reportRootText() const
 {
@@ -23,6 +29,12 @@ QString ShownSettings::reportRootText() const
 }
 
 // The walk's values and the mail server are the store's, not the page's.
-WalkSnapshot ShownSettings::walkSnapshot() const { return StoredSnapshot::walkSnapshot(); }
+WalkSnapshot ShownSettings::walkSnapshot() const
+{
+    return StoredSnapshot::walkSnapshot();
+}
 
-MailServerSetting ShownSettings::mailServer() const { return MailServer(); }
+MailServerSetting ShownSettings::mailServer() const
+{
+    return MailServer();
+}

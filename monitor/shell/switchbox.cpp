@@ -1,7 +1,6 @@
 #include "monitor/shell/switchbox.h"
 
-SwitchBox::SwitchBox(const QString &text, QWidget *parent)
-    : QCheckBox(text, parent)
+SwitchBox::SwitchBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
 {
     setTristate(true);
 }

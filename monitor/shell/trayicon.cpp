@@ -11,12 +11,9 @@ namespace {
 
 int availableOverride = -1;
 
-} // namespace
+}   // namespace
 
-TrayIcon::TrayIcon(QObject *parent)
-    : QObject(parent)
-    , m_menu(new QMenu)
-    , m_icon(new QSystemTrayIcon(this))
+TrayIcon::TrayIcon(QObject *parent) : QObject(parent), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
 {
     m_menu->setObjectName(QStringLiteral("menu"));
     openAction = MenuEntries::add(m_menu, "openAction", "Otvoriť");
@@ -42,9 +39,15 @@ TrayIcon::~TrayIcon()
     delete m_menu;
 }
 
-void TrayIcon::setToolTip(const QString &text) { m_icon->setToolTip(text); }
+void TrayIcon::setToolTip(const QString &text)
+{
+    m_icon->setToolTip(text);
+}
 
-QString TrayIcon::toolTip() const { return m_icon->toolTip(); }
+QString TrayIcon::toolTip() const
+{
+    return m_icon->toolTip();
+}
 
 bool TrayIcon::available()
 {
@@ -53,7 +56,10 @@ bool TrayIcon::available()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TrayIcon::overrideAvailable(int available) { availableOverride = available; }
+void TrayIcon::overrideAvailable(int available)
+{
+    availableOverride = available;
+}
 
 TrayIcon::Action TrayIcon::actionFor(QSystemTrayIcon::ActivationReason reason)
 {

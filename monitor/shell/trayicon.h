@@ -22,17 +22,20 @@ public:
     QString toolTip() const;
 
     QMenu *menu() const { return m_menu; }
-    QAction *openAction = nullptr;  // "Otvoriť"
-    QAction *closeAction = nullptr; // "Zatvoriť"
-    QAction *reportsAction = nullptr; // "Reporty"
+    QAction *openAction = nullptr;   // "Otvoriť"
+    QAction *closeAction = nullptr;   // "Zatvoriť"
+    QAction *reportsAction = nullptr;   // "Reporty"
     QAction *quitAction = nullptr;   // "Ukončiť"
 
     // Whether the desktop has a notification area that shows the icon (a status-notifier
     // host or an embedding tray). Tests decide it with overrideAvailable().
     static bool available();
-    static void overrideAvailable(int available); // 1 yes, 0 no, -1 ask the desktop
+    static void overrideAvailable(int available);   // 1 yes, 0 no, -1 ask the desktop
 
-    enum class Action { None, Open };
+    enum class Action {
+        None,
+        Open
+    };
     // What a click on the icon does. A status-notifier tray reports only a single activation
     // (Trigger); an embedding tray reports Trigger and then DoubleClick for a double click, so
     // opening on both must be harmless. The popup menu opens by itself on Context.

@@ -10,9 +10,15 @@
 WarningSound::WarningSound() = default;
 WarningSound::~WarningSound() = default;
 
-QString WarningSound::noDeviceText() { return QStringLiteral("počítač nemá žiadne zvukové zariadenie"); }
+QString WarningSound::noDeviceText()
+{
+    return QStringLiteral("počítač nemá žiadne zvukové zariadenie");
+}
 
-QString WarningSound::unreadableText() { return QStringLiteral("súbor zvuku sa nedá prečítať"); }
+QString WarningSound::unreadableText()
+{
+    return QStringLiteral("súbor zvuku sa nedá prečítať");
+}
 
 void WarningSound::makeEffect()
 {

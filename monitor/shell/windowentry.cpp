@@ -1,9 +1,9 @@
 // The entry of the window module (sentinex-window.so): the monitor with its window, loaded by
 // the sentinex program only when a window is wanted.
+#include "common/slovakqttexts.h"
 #include "monitor/shell/deferrediconstyle.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/shell/monitorprogram.h"
-#include "common/slovakqttexts.h"
 
 #include <QApplication>
 

@@ -1,12 +1,16 @@
 #include "monitor/walk/echoprobe.h"
 
-#include "monitor/walk/checkalert.h"
 #include "common/descriptorshortage.h"
-#include "monitor/echo/ping.h"
 #include "common/regionaltime.h"
+#include "monitor/echo/ping.h"
+#include "monitor/walk/checkalert.h"
 
 EchoProbe::EchoProbe(ReportLines &out, QObject *parent, TimeSource now)
-    : QObject(parent), m_out(out), m_now(std::move(now)), m_echoPing(new Ping(this)), m_pause(this)
+    : QObject(parent)
+    , m_out(out)
+    , m_now(std::move(now))
+    , m_echoPing(new Ping(this))
+    , m_pause(this)
 {
     m_echoPing->setSize(56);
     m_echoPing->setTimeout(4000);
@@ -46,8 +50,8 @@ void EchoProbe::sendEcho()
     m_active = true;
     emit busy(true);
     const QDateTime now = m_now();
-    writeLine(QStringLiteral("**********%1 %2************")
-                  .arg(RegionalTime::shortDate(now), RegionalTime::longTime(now)));
+    writeLine(
+        QStringLiteral("**********%1 %2************").arg(RegionalTime::shortDate(now), RegionalTime::longTime(now)));
     writeLine(QStringLiteral("Adresa: '%1'").arg(m_hostEdit));
     m_echoPing->ResolveHost(m_hostEdit);
 }
@@ -150,7 +154,8 @@ void EchoProbe::closeEcho(const QString &targetAddress, qint32 replies, const QS
         QString localCause = m_echoPing->socketProblem().section(QLatin1Char('\n'), 0, 0);
         if (localCause.isEmpty())
             localCause = DescriptorShortage::cause();
-        writeLine(QStringLiteral("Adresa nedostupná: (%1) : %2").arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
+        writeLine(QStringLiteral("Adresa nedostupná: (%1) : %2")
+                      .arg(targetAddress, localCause.isEmpty() ? errorText : localCause));
         if (localCause.isEmpty())
             raisePingAlert(targetAddress, errorText);
     } else if (m_pingAlert) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "monitor/walk/checkoutcome.h"
-#include "monitor/reports/reportlines.h"
 #include "common/timesource.h"
+#include "monitor/reports/reportlines.h"
+#include "monitor/walk/checkoutcome.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -49,7 +49,7 @@ public:
     static constexpr int PauseMs = 300;
 
 signals:
-    void busy(bool hourglass);                  // the mouse cursor
+    void busy(bool hourglass);   // the mouse cursor
     // The outcome is in and saved: EchoPending says whether an echo exchange took place;
     // address is the address pinged (dotted, or IPv6 when allowed), or the host text after a
     // failed look-up.
@@ -76,7 +76,7 @@ private:
     QString m_hostEdit;
     CheckAlert *m_pingAlert = nullptr;
     QTimer m_pause;
-    bool m_active = false;          // a server is under way and its events count
-    QElapsedTimer m_started;        // since StartPing
-    QString m_lastDisplay;          // the component's last message during the echo
+    bool m_active = false;   // a server is under way and its events count
+    QElapsedTimer m_started;   // since StartPing
+    QString m_lastDisplay;   // the component's last message during the echo
 };

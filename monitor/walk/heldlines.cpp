@@ -1,9 +1,7 @@
 #include "monitor/walk/heldlines.h"
 
-HeldLines::HeldLines(const QString &server, CheckAlert *alert)
-    : m_server(server), m_alert(alert)
-{
-}
+HeldLines::HeldLines(const QString &server, CheckAlert *alert) : m_server(server), m_alert(alert)
+{}
 
 void HeldLines::hold(Step step, bool alert)
 {
@@ -14,10 +12,12 @@ void HeldLines::hold(Step step, bool alert)
 
 void HeldLines::SaveReport()
 {
-    hold([](ReportLines &out) {
-        if (out.hasUnsavedLines())
-            out.SaveReport();
-    }, false);
+    hold(
+        [](ReportLines &out) {
+            if (out.hasUnsavedLines())
+                out.SaveReport();
+        },
+        false);
 }
 
 void HeldLines::appendToBuffer(const QString &line)
@@ -46,7 +46,8 @@ void HeldLines::echoTimed(ReportLines &, const QString &address, int roundTripMs
 {
     const int limit = m_slowLimit > 0 ? m_slowLimit : limitMs;
     if (m_alert)
-        hold([this, address, roundTripMs, limit](ReportLines &out) { m_alert->echoTimed(out, address, roundTripMs, limit); },
+        hold([this, address, roundTripMs,
+              limit](ReportLines &out) { m_alert->echoTimed(out, address, roundTripMs, limit); },
              true);
 }
 
@@ -66,9 +67,9 @@ void HeldLines::CertificateSeen(ReportLines &, const QString &host, const QStrin
                                 const QByteArray &fingerprint, const QDateTime &expiry)
 {
     if (m_alert)
-        hold([this, host, service, fingerprint, expiry](ReportLines &out) {
-            m_alert->CertificateSeen(out, host, service, fingerprint, expiry);
-        }, true);
+        hold([this, host, service, fingerprint,
+              expiry](ReportLines &out) { m_alert->CertificateSeen(out, host, service, fingerprint, expiry); },
+             true);
 }
 
 void HeldLines::serviceAnswered(ReportLines &, const QString &host, const QString &service)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/walk/checkalert.h"
 #include "monitor/reports/reportlines.h"
+#include "monitor/walk/checkalert.h"
 
 #include <QString>
 
@@ -42,8 +42,8 @@ public:
     void setSlowLimit(int limitMs) { m_slowLimit = limitMs; }
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
-    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service, const QByteArray &fingerprint,
-                         const QDateTime &expiry) override;
+    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+                         const QByteArray &fingerprint, const QDateTime &expiry) override;
 
     // Writes what is held to out, from where the last call stopped. After each alert it asks
     // mustWait (an e-mail under way) and stops there when it says so: false. True when all is

@@ -1,8 +1,11 @@
 #include "monitor/walk/minutepulse.h"
 
 MinutePulse::MinutePulse(QObject *parent, TimeSource now)
-    : QObject(parent), m_now(std::move(now)), m_last(m_now()), m_lastMinute(m_last.time().minute()),
-      m_timer(this)
+    : QObject(parent)
+    , m_now(std::move(now))
+    , m_last(m_now())
+    , m_lastMinute(m_last.time().minute())
+    , m_timer(this)
 {
     m_timer.setInterval(SampleMs);
     connect(&m_timer, &QTimer::timeout, this, &MinutePulse::sample);

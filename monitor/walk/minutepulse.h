@@ -32,7 +32,7 @@ public slots:
 
 signals:
     void sampled(const QDateTime &now);   // every sample, for a clock face
-    void minute(int newMinute);           // 0 to 59
+    void minute(int newMinute);   // 0 to 59
 
 private:
     TimeSource m_now;

@@ -1,6 +1,7 @@
 #include "monitor/walk/networkcheckrunner.h"
 
-std::unique_ptr<QObject> NetworkCheckRunner::start(const ServiceCheck &check, const CheckRequest &request, Line line, Done done)
+std::unique_ptr<QObject> NetworkCheckRunner::start(const ServiceCheck &check, const CheckRequest &request, Line line,
+                                                   Done done)
 {
     CheckRequest onPort = request;
     onPort.port = m_ports.value(QString(check.label), request.port);

@@ -1,15 +1,18 @@
 #include "monitor/walk/serverprobe.h"
 
 #include "monitor/checks/certificateexpiry.h"
-#include "monitor/walk/checkrunner.h"
-#include "monitor/walk/checkslots.h"
 #include "monitor/checks/checktable.h"
 #include "monitor/echo/echobatch.h"
 #include "monitor/echo/ping.h"
 #include "monitor/walk/checkalert.h"
+#include "monitor/walk/checkrunner.h"
+#include "monitor/walk/checkslots.h"
 
 ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent)
-    : QObject(parent), m_entry(entry), m_shared(shared), m_ping(addStep(), this, shared.now)
+    : QObject(parent)
+    , m_entry(entry)
+    , m_shared(shared)
+    , m_ping(addStep(), this, shared.now)
 {
     m_ping.setPingAlert(m_steps.front().get());
     m_steps.front()->setSlowLimit(entry.SLOWMS.toInt());
@@ -96,8 +99,8 @@ void ServerProbe::checkEnded(const ServiceCheck &check, const CheckResult &resul
 
 void ServerProbe::serverAnswered(const ServiceCheck &check, const CheckResult &result, HeldLines &lines)
 {
-    emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1,
-                    m_shared.now(), result.certificateExpiry});
+    emit checkDone({m_entry.IP, QString(check.label).toLower(), result.answered, result.elapsedMs, -1, m_shared.now(),
+                    result.certificateExpiry});
     if (result.answered) {
         lines.serviceAnswered(lines, m_checkAddress, QString(check.alertName));
         if (result.certificateExpiry.isValid())

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/timesource.h"
+#include "monitor/checks/servicecheck.h"
+#include "monitor/data/serverrecord.h"
 #include "monitor/walk/checkoutcome.h"
 #include "monitor/walk/echoprobe.h"
 #include "monitor/walk/heldlines.h"
-#include "monitor/data/serverrecord.h"
-#include "monitor/checks/servicecheck.h"
-#include "common/timesource.h"
 
 #include <QObject>
 #include <QString>
@@ -32,12 +32,12 @@ public:
     {
         EchoBatch *echoes = nullptr;
         CheckSlots *checkSlots = nullptr;
-        CheckRunner *checks = nullptr;      // nullptr: the servers are only pinged
+        CheckRunner *checks = nullptr;   // nullptr: the servers are only pinged
         CheckAlert *alert = nullptr;
-        CheckRequest bounds;                // the waits and the HELO name of every check
+        CheckRequest bounds;   // the waits and the HELO name of every check
         int echoTimeoutMs = 4000;
         TimeSource now = systemNow;
-        bool ipv6 = false;                  // IPv6 servers too
+        bool ipv6 = false;   // IPv6 servers too
     };
 
     ServerProbe(const ServerRecord &entry, const Shared &shared, QObject *parent = nullptr);

@@ -1,11 +1,10 @@
 #include "monitor/walk/walk.h"
 
-#include "monitor/walk/alertmailpace.h"
 #include "monitor/echo/echobatch.h"
 #include "monitor/reports/reportlog.h"
+#include "monitor/walk/alertmailpace.h"
 
-Walk::Walk(TimeSource now, QObject *parent)
-    : QObject(parent), m_now(std::move(now))
+Walk::Walk(TimeSource now, QObject *parent) : QObject(parent), m_now(std::move(now))
 {
     m_starter.setSingleShot(true);
     m_starter.setInterval(0);
@@ -261,7 +260,11 @@ bool Walk::openServer(int index)
 void Walk::failLater(const QString &message)
 {
     QMetaObject::invokeMethod(
-        this, [this, message, walk = m_walkNumber] { if (walk == m_walkNumber && m_running) fail(message); },
+        this,
+        [this, message, walk = m_walkNumber] {
+            if (walk == m_walkNumber && m_running)
+                fail(message);
+        },
         Qt::QueuedConnection);
 }
 

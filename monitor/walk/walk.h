@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/timesource.h"
+#include "monitor/data/serverrecord.h"
+#include "monitor/reports/reportsink.h"
 #include "monitor/walk/checkoutcome.h"
 #include "monitor/walk/checkslots.h"
-#include "monitor/reports/reportsink.h"
 #include "monitor/walk/serverprobe.h"
-#include "monitor/data/serverrecord.h"
-#include "common/timesource.h"
 
 #include <QHash>
 #include <QObject>
@@ -26,10 +26,10 @@ class EchoBatch;
 // How many servers a walk has under way at once, and what follows from it.
 struct WalkPace
 {
-    int serversAtOnce;                    // taken and not yet written
-    int checksAtOnce;                     // service connections open at once
+    int serversAtOnce;   // taken and not yet written
+    int checksAtOnce;   // service connections open at once
     std::chrono::milliseconds echoPace;   // between two echoes leaving
-    bool skipsFailedMailServers;          // a mail server that failed is not tried again in the walk
+    bool skipsFailedMailServers;   // a mail server that failed is not tried again in the walk
 
     // One server after another, one check after another, every alert's e-mail tried.
     static WalkPace oneAtATime() { return {1, 1, std::chrono::milliseconds(0), false}; }
@@ -127,15 +127,15 @@ private:
     ServerProbe::Shared m_shared;
     std::unique_ptr<CheckSlots> m_slots;
     std::unique_ptr<EchoBatch> m_echoes;
-    std::vector<ServerRecord> m_entries;              // taken, in the order taken
-    QStringList m_files;                              // the report file of each
+    std::vector<ServerRecord> m_entries;   // taken, in the order taken
+    QStringList m_files;   // the report file of each
     std::vector<std::unique_ptr<ServerProbe>> m_probes;
-    QHash<QString, int> m_lastOnFile;                 // the last entry started or queued on a file
-    QHash<int, int> m_nextOnFile;                     // entry -> the entry on its file that waits for it
+    QHash<QString, int> m_lastOnFile;   // the last entry started or queued on a file
+    QHash<int, int> m_nextOnFile;   // entry -> the entry on its file that waits for it
     int m_taken = 0;
     int m_written = 0;
     bool m_sourceEnded = false;
-    bool m_serverOpen = false;                        // the entry m_written is being written
+    bool m_serverOpen = false;   // the entry m_written is being written
     bool m_running = false;
     quint64 m_walkNumber = 0;
     QTimer m_starter;

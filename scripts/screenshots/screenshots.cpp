@@ -2,12 +2,12 @@
 // the About box and, when alarmbox is built, the alert bar. Run by scripts/screenshots.sh
 // under Xvfb; writes PNG files into the folder given as the only argument and prints the
 // sizes it measured.
-#include "monitor/checks/checktable.h"
-#include "monitor/shell/aboutbox.h"
 #include "common/widgets/centredwindow.h"
+#include "monitor/checks/checktable.h"
+#include "monitor/data/servertable.h"
+#include "monitor/shell/aboutbox.h"
 #include "monitor/shell/mainwindow.h"
 #include "monitor/shell/messageboxes.h"
-#include "monitor/data/servertable.h"
 #include "monitor/shell/settingspage.h"
 #include "monitor/shell/trayicon.h"
 
@@ -52,7 +52,7 @@ void addServers(ServerTable &table)
     }
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

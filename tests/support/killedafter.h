@@ -25,12 +25,10 @@ inline bool killedAfter(const std::function<void()> &work)
     if (child == 0) {
         try {
             work();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(2);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

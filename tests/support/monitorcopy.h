@@ -11,7 +11,7 @@ inline bool copyMonitorProgram(const QString &folder)
 {
     const QDir built(QStringLiteral(SENTINEX_BIN_DIR));
     const QStringList files = QStringList{QStringLiteral("sentinex")}
-                              + built.entryList({QStringLiteral("sentinex-*.so")}, QDir::Files);
+        + built.entryList({QStringLiteral("sentinex-*.so")}, QDir::Files);
     for (const QString &name : files) {
         if (!QFile::copy(built.filePath(name), folder + u'/' + name))
             return false;

@@ -25,6 +25,7 @@ inline ServerRecord recordOf(std::initializer_list<QString> base)
 inline bool hasOptions(const ServerRecord &record)
 {
     const std::vector<RecordField> options = CheckTable::layout().optionFields();
-    return std::any_of(options.begin(), options.end(),
-                       [&record](const RecordField &f) { return !record.value(QString::fromLatin1(f.name)).isEmpty(); });
+    return std::any_of(options.begin(), options.end(), [&record](const RecordField &f) {
+        return !record.value(QString::fromLatin1(f.name)).isEmpty();
+    });
 }

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-TestFolder::TestFolder() { pointXdg("XDG_CONFIG_HOME", QStringLiteral("config")); }
+TestFolder::TestFolder()
+{
+    pointXdg("XDG_CONFIG_HOME", QStringLiteral("config"));
+}
 
 // By bytes: QTemporaryDir leaves names behind that are not text in the current locale (a file
 // name in Windows-1250 under a UTF-8 locale).

@@ -68,7 +68,7 @@ ReportBrowser::ReportBrowser(ReportWindow &reportWindow, QWidget *parent)
                       | Qt::WindowCloseButtonHint)
     , m_reportWindow(reportWindow)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("reportBrowser"));
     setWindowTitle(QStringLiteral("Prehliadač reportov programu Sentinex"));
     resize(311, 375);
 

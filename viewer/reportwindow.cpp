@@ -58,7 +58,7 @@ ReportWindow::ReportWindow(QWidget *parent)
     , m_programFolder(AppFolder::path())
     , m_fallbackFolder(PrivateCopy::defaultFallbackFolder())
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("reportWindow"));
     setModal(true);
     resize(544, 375);
     move(191, 107);

@@ -122,7 +122,7 @@ QString daysListText(const QList<int> &days)
     return items.join(QStringLiteral(", "));
 }
 
-DaysListSetting CertificateWarnDays(const QString &keyName)
+DaysListSetting certificateWarnDays(const QString &keyName)
 {
     const QList<int> fallback{21, 14, 7};
     const QString ident = QStringLiteral("CertWarnDays");
@@ -185,12 +185,12 @@ SlowEchoSetting slowEchoLimit(const QString &keyName)
     return setting;
 }
 
-QString AlertmanagerUrl(const QString &keyName)
+QString alertmanagerUrl(const QString &keyName)
 {
     return ReadSetting(setsSection(), QStringLiteral("AlertmanagerUrl"), keyName).trimmed();
 }
 
-QString MonitorName(const QString &keyName)
+QString monitorName(const QString &keyName)
 {
     return textOr(QStringLiteral("MonitorName"), QSysInfo::machineHostName(), keyName).trimmed();
 }
@@ -208,7 +208,7 @@ int mailWaitSeconds(const QString &keyName)
     return mailWait(keyName).seconds;
 }
 
-MailServerSetting MailServer(const QString &keyName)
+MailServerSetting storedMailServer(const QString &keyName)
 {
     return mailServerFrom(ReadSetting(setsSection(), QStringLiteral("SMTPMeno"), keyName));
 }

@@ -20,11 +20,11 @@ SecondsSetting networkWait(const QString &keyName = QString());   // "NetWaitSec
 SecondsSetting networkCheck(const QString &keyName = QString());   // "NetCheckSec", 1 to 3600
 SecondsSetting mailWait(const QString &keyName = QString());   // "MailWaitSec", 1 to 3600
 
-MailServerSetting MailServer(const QString &keyName = QString());
+MailServerSetting storedMailServer(const QString &keyName = QString());
 // The same from the stored text.
 MailServerSetting mailServerFrom(const QString &stored);
 
-DaysListSetting CertificateWarnDays(const QString &keyName = QString());
+DaysListSetting certificateWarnDays(const QString &keyName = QString());
 // Such a list as typed: the days largest first, or none and a notice that says why.
 DaysListSetting daysList(const QString &text);
 QString daysListText(const QList<int> &days);   // "21, 14, 7"
@@ -33,8 +33,8 @@ MailConnectionSetting mailConnection(const QString &keyName = QString());
 
 SlowEchoSetting slowEchoLimit(const QString &keyName = QString());
 
-QString AlertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
-QString MonitorName(const QString &keyName = QString());   // "MonitorName", default the host name
+QString alertmanagerUrl(const QString &keyName = QString());   // "AlertmanagerUrl", default empty: no Alertmanager
+QString monitorName(const QString &keyName = QString());   // "MonitorName", default the host name
 
 int metricsPort(const QString &keyName = QString());   // "MetricsPort", default 0: no metrics endpoint
 QString metricsAddress(const QString &keyName = QString());   // "MetricsAddress", default "127.0.0.1"

@@ -899,7 +899,7 @@ void TestAlerts::blankMailServerToldOnce()
     m_dispatch->RaiseServiceAlert(*m_worker, "10.0.0.7", "FTP");
     QVERIFY(waitSettled(3));
     QVERIFY(!listener.waitForNewConnection(300));
-    QCOMPARE(m_rpt, QStringList{MailServer().notice});
+    QCOMPARE(m_rpt, QStringList{m_settings.mailServer().notice});
     QVERIFY(m_rpt.first().contains(QStringLiteral("SMTPMeno")));
     QVERIFY(m_worker->DisplayMemo().added().isEmpty());
 }

@@ -111,8 +111,8 @@ void TestMailWithoutWaiting::init()
 {
     m_tmp = std::make_unique<TestFolder>();
     QVERIFY(m_tmp->isValid());
-    setSetting("SMTPMeno", "127.0.0.1");
     m_settings = FakeSettings();
+    setSetting("SMTPMeno", "127.0.0.1");
     m_settings.mailTo = {"anna@example.test"};
     m_events.clear();
     m_counted.clear();

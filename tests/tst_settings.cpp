@@ -489,7 +489,7 @@ void TestSettings::certificateWarnDays()
     QFETCH(QList<int>, days);
     QFETCH(QString, shown);
     WriteSetting(stored, "Sets", "CertWarnDays");
-    const DaysListSetting setting = CertificateWarnDays();
+    const DaysListSetting setting = ::certificateWarnDays();
     QCOMPARE(setting.days, days);
     const QString notice = shown.isEmpty()
         ? QString()
@@ -522,11 +522,11 @@ void TestSettings::certificateWarnDaysWrittenByHand()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[Sets]\n" + line + "\n");
     file.close();
-    const DaysListSetting setting = CertificateWarnDays();
+    const DaysListSetting setting = ::certificateWarnDays();
     QCOMPARE(setting.days, days);
     QCOMPARE(setting.notice, notice);
     const SettingsStore::OneReading once;   // the same from one reading of the file
-    QCOMPARE(CertificateWarnDays().days, days);
+    QCOMPARE(::certificateWarnDays().days, days);
 }
 
 void TestSettings::mailServerSetting_data()
@@ -553,7 +553,7 @@ void TestSettings::mailServerSetting()
     QFETCH(bool, notice);
     WriteSetting(stored, "Sets", "SMTPMeno");
     QCOMPARE(ReadSetting("Sets", "SMTPMeno"), stored);   // what the settings page shows stays as typed
-    const MailServerSetting server = MailServer();
+    const MailServerSetting server = storedMailServer();
     QCOMPARE(server.host, host);
     QCOMPARE(server.notice.isEmpty(), !notice);
     if (notice)

@@ -163,7 +163,7 @@ QMenu *ReportBrowser::popupFor(QTreeWidget *list, const QString &name)
 
 void ReportBrowser::readReportRoot(const DataLocation &location)
 {
-    const ReportCatalog::ReportRoot root = ReportCatalog::ReadReportRoot(location);
+    const ReportCatalog::ReportRoot root = ReportCatalog::readReportRoot(location);
     m_root = root.path;
     // An empty "Dir" means the monitor's own root, which it makes with its first report.
     if (!root.set && !QFileInfo(m_root).isDir())
@@ -185,14 +185,14 @@ void ReportBrowser::showDays()
 void ReportBrowser::fillDays()
 {
     dayList->clear();
-    fill(dayList, ReportCatalog::Days(m_root, QDateTime::currentDateTime()));
+    fill(dayList, ReportCatalog::days(m_root, QDateTime::currentDateTime()));
 }
 
 void ReportBrowser::fillReports(const QString &dayPath)
 {
     reportList->clear();
     m_shownDay = dayPath;
-    fill(reportList, ReportCatalog::Reports(dayPath));
+    fill(reportList, ReportCatalog::reports(dayPath));
 }
 
 QTreeWidgetItem *ReportBrowser::selectedDay() const
@@ -261,7 +261,7 @@ void ReportBrowser::deleteDay()
     if (!ViewerBoxes::current().yesNo(this, QStringLiteral("VELTA"), deleteDayQuestion()))
         return;
     // A day that cannot go to the trash stays and is listed again.
-    const QString stayed = ReportCatalog::stayedMessage(day->text(0), ReportCatalog::DeleteDay(keptPath(day)));
+    const QString stayed = ReportCatalog::stayedMessage(day->text(0), ReportCatalog::deleteDay(keptPath(day)));
     reportList->clear();
     m_shownDay.clear();
     fillDays();

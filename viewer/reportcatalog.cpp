@@ -14,13 +14,13 @@
 
 namespace ReportCatalog {
 
-ReportRoot ReadReportRoot(const DataLocation &location)
+ReportRoot readReportRoot(const DataLocation &location)
 {
     const QString dir = ReadSetting(setsSection(), QStringLiteral("Dir"), viewerStoreKey());
     return {location.reportRoot(dir), !dir.isEmpty()};
 }
 
-QList<CatalogEntry> Days(const QString &root, const QDateTime &now)
+QList<CatalogEntry> days(const QString &root, const QDateTime &now)
 {
     QList<CatalogEntry> days;
     if (root.isEmpty())
@@ -35,7 +35,7 @@ QList<CatalogEntry> Days(const QString &root, const QDateTime &now)
     return days;
 }
 
-QList<CatalogEntry> Reports(const QString &dayPath)
+QList<CatalogEntry> reports(const QString &dayPath)
 {
     QList<CatalogEntry> reports;
     if (dayPath.isEmpty())
@@ -51,7 +51,7 @@ QList<CatalogEntry> Reports(const QString &dayPath)
     return reports;
 }
 
-QString DeleteDay(const QString &dayPath)
+QString deleteDay(const QString &dayPath)
 {
     const QString root = dayPath.left(dayPath.lastIndexOf(u'/') + 1);
     const DayFolder::Contents contents = DayFolder::contentsOf(root, dayPath.mid(root.size()));

@@ -27,20 +27,20 @@ struct ReportRoot
     QString path;
     bool set = false;   // "Dir" holds a value
 };
-ReportRoot ReadReportRoot(const DataLocation &location);
+ReportRoot readReportRoot(const DataLocation &location);
 
 // Every real folder of the root (never a link) whose name is a day the monitor names, hidden
 // ones left out, in the order the file system lists them; path = root + name, no final "/".
-QList<CatalogEntry> Days(const QString &root, const QDateTime &now);
+QList<CatalogEntry> days(const QString &root, const QDateTime &now);
 // Every "*.txt" entry of the day, any case, carrying any attribute bit; shown without
 // its extension; path = day + "/" + name.
-QList<CatalogEntry> Reports(const QString &dayPath);
+QList<CatalogEntry> reports(const QString &dayPath);
 
 // Moves the day to the trash when it holds only report files the monitor writes; else only
 // those go, each on its own, and the folder stays with the rest. A report that cannot go to
 // the trash stays. Returns the entries that stayed as not the monitor's, named for the user;
 // empty when there were none.
-QString DeleteDay(const QString &dayPath);
+QString deleteDay(const QString &dayPath);
 // The box that names what stayed of a day; empty when nothing did.
 QString stayedMessage(const QString &dayCaption, const QString &stayed);
 

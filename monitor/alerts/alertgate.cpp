@@ -268,7 +268,7 @@ QString AlertGate::expiringText(const QString &check, qint64 days)
     return QStringLiteral("%1 certifikát vyprší o %2 !!!").arg(check, CertificateExpiry::daysText(days));
 }
 
-void AlertGate::CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+void AlertGate::certificateSeen(ReportLines &worker, const QString &host, const QString &service,
                                 const QByteArray &fingerprint, const QDateTime &expiry)
 {
     prepare(worker);

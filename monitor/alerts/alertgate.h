@@ -50,7 +50,7 @@ public:
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
     // Alerts a coming expiry at the warning days, each once per certificate.
-    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+    void certificateSeen(ReportLines &worker, const QString &host, const QString &service,
                          const QByteArray &fingerprint, const QDateTime &expiry) override;
     // The days before an expiry at which it is alerted (once per walk); 21, 14, 7 until then.
     void setCertificateWarnDays(const QList<int> &days) { m_warnDays = days; }

@@ -79,5 +79,5 @@ WalkSnapshot StoredSettings::walkSnapshot() const
 
 MailServerSetting StoredSettings::mailServer() const
 {
-    return MailServer();
+    return storedMailServer();
 }

@@ -21,9 +21,9 @@ WalkSnapshot walkSnapshot()
             AlertPolicyStore::read(),
             keepDays(),
             concurrentWalkSetting(),
-            CertificateWarnDays(),
-            AlertmanagerUrl(),
-            MonitorName(),
+            certificateWarnDays(),
+            alertmanagerUrl(),
+            monitorName(),
             slowEchoLimit(),
             ipv6Setting()};
 }

@@ -123,7 +123,7 @@ QGroupBox *AdvancedPage::alertmanagerSection()
     AlertmanagerUrlEdit = new QLineEdit;
     AlertmanagerUrlEdit->setPlaceholderText(QStringLiteral("vypnuté, napr. http://127.0.0.1:9093"));
     MonitorNameEdit = new QLineEdit;
-    MonitorNameEdit->setPlaceholderText(MonitorName());
+    MonitorNameEdit->setPlaceholderText(monitorName());
     auto *form = new QFormLayout(AlertmanagerGroup);
     form->addRow(QStringLiteral("Adresa:"), AlertmanagerUrlEdit);
     form->addRow(QStringLiteral("Meno monitora:"), MonitorNameEdit);
@@ -146,7 +146,7 @@ QGroupBox *AdvancedPage::tlsSection()
 {
     TlsGroup = new QGroupBox(QStringLiteral("Certifikáty (TLS)"));
     CertWarnLabel = new QLabel(QStringLiteral("Upozorniť dní pred koncom certifikátu:"));
-    CertWarnDays = new QLineEdit(daysListText(CertificateWarnDays().days));
+    CertWarnDays = new QLineEdit(daysListText(certificateWarnDays().days));
     CertWarnDays->setMaximumWidth(CertWarnDays->fontMetrics().horizontalAdvance(QStringLiteral("21, 14, 7, 3 ")) * 2);
     CertWarnDays->setToolTip(QStringLiteral("Dni oddelené čiarkami; pri každom sa upozorní raz za certifikát."));
     CertWarnLabel->setBuddy(CertWarnDays);
@@ -216,11 +216,11 @@ void AdvancedPage::LoadSettings()
     MetricsBox->load();
     MailBox->load();
     ConcurrentWalk->setChecked(concurrentWalkSetting());
-    CertWarnDays->setText(daysListText(CertificateWarnDays().days));
+    CertWarnDays->setText(daysListText(certificateWarnDays().days));
     const SlowEchoSetting slow = slowEchoLimit();
     SlowSpin->setValue(slow.limitMs);
     SlowWalksSpin->setValue(slow.walks);
-    AlertmanagerUrlEdit->setText(AlertmanagerUrl());
+    AlertmanagerUrlEdit->setText(alertmanagerUrl());
     const QString name = ReadSetting(setsSection(), QStringLiteral("MonitorName")).trimmed();
     MonitorNameEdit->setText(name);
     Ipv6->setChecked(ipv6Setting());
@@ -254,7 +254,7 @@ void AdvancedPage::SaveSettings()
 void AdvancedPage::saveCertificateWarnDays()
 {
     const DaysListSetting typed = daysList(CertWarnDays->text());
-    if (typed.notice.isEmpty() && typed.days != CertificateWarnDays().days)
+    if (typed.notice.isEmpty() && typed.days != certificateWarnDays().days)
         WriteSetting(daysListText(typed.days), setsSection(), QStringLiteral("CertWarnDays"));
 }
 

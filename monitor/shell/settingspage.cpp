@@ -171,7 +171,7 @@ WalkSnapshot SettingsPage::walkSnapshot() const
 
 MailServerSetting SettingsPage::mailServer() const
 {
-    return MailServer();
+    return storedMailServer();
 }
 
 void SettingsPage::setRecipientsPath(const QString &path)

@@ -36,5 +36,5 @@ WalkSnapshot ShownSettings::walkSnapshot() const
 
 MailServerSetting ShownSettings::mailServer() const
 {
-    return MailServer();
+    return storedMailServer();
 }

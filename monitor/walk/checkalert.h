@@ -29,6 +29,6 @@ public:
     virtual void serviceAnswered(ReportLines &, const QString &, const QString &) {}
     // The service answered over TLS with this certificate (its SHA-256) and expiry. Nothing
     // follows by default.
-    virtual void CertificateSeen(ReportLines &, const QString &, const QString &, const QByteArray &, const QDateTime &)
+    virtual void certificateSeen(ReportLines &, const QString &, const QString &, const QByteArray &, const QDateTime &)
     {}
 };

@@ -66,7 +66,7 @@ bool EchoProbe::echoPending() const
     return m_echoPing->echoPending();
 }
 
-void EchoProbe::Abandon()
+void EchoProbe::abandon()
 {
     m_active = false;
     m_echoPing->cancelEcho();

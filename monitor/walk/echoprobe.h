@@ -41,7 +41,7 @@ public:
     void sendEcho();
 
     // Forgets the server under way: an answer still outstanding adds nothing anywhere.
-    void Abandon();
+    void abandon();
 
     // nullptr: a ping without reply raises no alert.
     void setPingAlert(CheckAlert *alert) { m_pingAlert = alert; }

@@ -63,12 +63,12 @@ void HeldLines::RaiseServiceAlert(ReportLines &, const QString &host, const QStr
         hold([this, host, service](ReportLines &out) { m_alert->RaiseServiceAlert(out, host, service); }, true);
 }
 
-void HeldLines::CertificateSeen(ReportLines &, const QString &host, const QString &service,
+void HeldLines::certificateSeen(ReportLines &, const QString &host, const QString &service,
                                 const QByteArray &fingerprint, const QDateTime &expiry)
 {
     if (m_alert)
         hold([this, host, service, fingerprint,
-              expiry](ReportLines &out) { m_alert->CertificateSeen(out, host, service, fingerprint, expiry); },
+              expiry](ReportLines &out) { m_alert->certificateSeen(out, host, service, fingerprint, expiry); },
              true);
 }
 

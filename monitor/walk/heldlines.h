@@ -42,7 +42,7 @@ public:
     void setSlowLimit(int limitMs) { m_slowLimit = limitMs; }
     void RaiseServiceAlert(ReportLines &worker, const QString &host, const QString &service) override;
     void serviceAnswered(ReportLines &worker, const QString &host, const QString &service) override;
-    void CertificateSeen(ReportLines &worker, const QString &host, const QString &service,
+    void certificateSeen(ReportLines &worker, const QString &host, const QString &service,
                          const QByteArray &fingerprint, const QDateTime &expiry) override;
 
     // Writes what is held to out, from where the last call stopped. After each alert it asks

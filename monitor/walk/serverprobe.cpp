@@ -27,7 +27,7 @@ ServerProbe::ServerProbe(const ServerRecord &entry, const Shared &shared, QObjec
 
 ServerProbe::~ServerProbe()
 {
-    m_ping.Abandon();
+    m_ping.abandon();
     m_checksUnderWay.clear();
 }
 
@@ -120,7 +120,7 @@ void ServerProbe::certificateSeen(const ServiceCheck &check, const CheckResult &
     lines.writeLine(days < 0 ? QStringLiteral("%1 - certifikát už neplatí").arg(check.label)
                              : QStringLiteral("%1 - certifikát platí ešte %2")
                                    .arg(QString(check.label), CertificateExpiry::daysText(days)));
-    lines.CertificateSeen(lines, m_checkAddress, QString(check.alertName), result.certificateFingerprint,
+    lines.certificateSeen(lines, m_checkAddress, QString(check.alertName), result.certificateFingerprint,
                           result.certificateExpiry);
 }
 

@@ -37,6 +37,6 @@ struct FakeSettings : LiveSettings
     std::optional<QString> mailServerText;
     MailServerSetting mailServer() const override
     {
-        return mailServerText ? mailServerFrom(*mailServerText) : MailServer();
+        return mailServerText ? mailServerFrom(*mailServerText) : storedMailServer();
     }
 };

@@ -34,6 +34,10 @@ for unwanted in libcivetweb1 libprometheus-cpp-pull1.0; do
     grep -qE "(^|, )$unwanted( |,|$)" <<<"$depends" && { echo "in Depends, unused: $unwanted ($depends)"; status=1; }
 done
 grep -q '^Package: sentinex$' <<<"$control" || { echo "package name"; status=1; }
+# The description names the checks of the table of checks, filled in at build time.
+description=$(dpkg-deb --field "$deb" Description)
+grep -q '^monitor of servers in the network (ping, [A-Z]' <<<"$description" || { echo "description: $description"; status=1; }
+grep -q '@' <<<"$description" && { echo "a name left unfilled in the description: $description"; status=1; }
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q 'postinst' || { echo "no postinst"; status=1; }
 command -v lintian >/dev/null || { echo "no lintian (scripts/install-deps.sh)"; [ $status = 0 ] && exit 77; exit $status; }
 # lintian leaves files in TMPDIR: a folder of the test's own, removed at the end. As root it

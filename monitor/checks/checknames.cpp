@@ -1,5 +1,6 @@
-// Fills the names of the service checks into a text, for the manual page: @CHECKS_COMMAS@
-// becomes "HTTP, FTP, SMTP, POP3" and @CHECKS_WORDS@ "HTTP, FTP, SMTP a POP3".
+// Fills the names of the service checks into a text, for the manual page and the package's
+// description: @CHECKS_COMMAS@ becomes "HTTP, FTP, SMTP, POP3", @CHECKS_WORDS@ "HTTP, FTP, SMTP a
+// POP3" and @CHECKS_ENGLISH@ "HTTP, FTP, SMTP and POP3".
 // Usage: checknames IN OUT
 #include "monitor/checks/checktable.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     QString text = QString::fromUtf8(in.readAll());
     text.replace(QStringLiteral("@CHECKS_COMMAS@"), labels.join(QStringLiteral(", ")));
     text.replace(QStringLiteral("@CHECKS_WORDS@"), CheckTable::labelsListed());
+    const QString last = labels.isEmpty() ? QString() : labels.takeLast();
+    text.replace(QStringLiteral("@CHECKS_ENGLISH@"),
+                 labels.isEmpty() ? last : labels.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
     QFile out(QString::fromLocal8Bit(argv[2]));
     const QByteArray bytes = text.toUtf8();
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {

@@ -21,6 +21,7 @@ needed = [
     "SENTINEX_SERVER", "SENTINEX_CHECK", "SENTINEX_STATE", "SENTINEX_DETAIL", "SENTINEX_SINCE",
     "je opat dostupna", "opäť dostupný, výpadok trval",
     "MetricsPort", "MetricsAddress", "ConcurrentWalk", "Kontrolovať servery súbežne", "Ipv6", "Servery aj cez IPv6", "[IPv6:…]", "autentifikáciu", "--export-servers", "--import-servers", "--with-passwords",
+    "HTTPPATH", "HTTPCODES", "HTTPTEXT", "stav 503, očakávaný 200-399",
 ]
 missing = [word for word in needed if word not in text]
 if missing:

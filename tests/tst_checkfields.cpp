@@ -114,6 +114,8 @@ private slots:
     void csvCarriesField();
     void optionsDialogOffersField_data() { addRows({Kind::Tls, Kind::Pin}); }
     void optionsDialogOffersField();
+    void optionTravels_data();
+    void optionTravels();
 
 private:
     std::unique_ptr<TestFolder> m_dir;
@@ -244,6 +246,55 @@ void TestCheckFields::optionsDialogOffersField()
     }
     QCOMPARE(dialog.entry().value(QString::fromLatin1(field.stored.name)),
              entry.value(QString::fromLatin1(field.stored.name)));
+}
+
+void TestCheckFields::optionTravels_data()
+{
+    QTest::addColumn<int>("checkAt");
+    QTest::addColumn<int>("optionAt");
+    const auto checks = CheckTable::all();
+    for (qsizetype at = 0; at < qsizetype(checks.size()); ++at)
+        for (qsizetype option = 0; option < qsizetype(checks[at]->fields.options.size()); ++option)
+            QTest::addRow("%s %s", checks[at]->label.data(), checks[at]->fields.options[option].stored.name)
+                << int(at) << int(option);
+}
+
+// An option of a check's own goes out to the CSV file and back, and the options dialog shows it
+// in a box of its name and gives it back.
+void TestCheckFields::optionTravels()
+{
+    QFETCH(int, checkAt);
+    QFETCH(int, optionAt);
+    const CheckField &field = CheckTable::all()[checkAt]->fields.options[optionAt];
+    const QString name = QString::fromLatin1(field.stored.name);
+    QString value;
+    for (QString candidate : {QStringLiteral("/stav"), QStringLiteral("200,204"), QStringLiteral("Hotovo")}) {
+        const QString typed = candidate;
+        if (!field.problem || (field.problem(candidate).isEmpty() && candidate == typed)) {
+            value = typed;
+            break;
+        }
+    }
+    QVERIFY2(!value.isEmpty(), "no sample value the option takes");
+    const ServerRecord record = serverWith(field.stored, value);
+
+    const QByteArray text = ServerCsv::exportText({record}, true);
+    QVERIFY2(text.left(text.indexOf("\r\n")).split(',').contains(QByteArray(field.stored.name)), text.constData());
+    QList<ServerRecord> read;
+    try {
+        read = ServerCsv::parse(text, QStringLiteral("anon@example.sk"));
+    } catch (const CsvError &error) {
+        QFAIL(qPrintable(error.message() + QStringLiteral("\n") + QString::fromUtf8(text)));
+    }
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().value(name), value);
+
+    NoRunner runner;
+    ServerOptionsDialog dialog(record, runner);
+    auto *box = dialog.findChild<QLineEdit *>(name);
+    QVERIFY(box);
+    QCOMPARE(box->text(), value);
+    QCOMPARE(dialog.entry().value(name), value);
 }
 
 QTEST_MAIN(TestCheckFields)

@@ -1,4 +1,6 @@
 #include "common/settingsstore.h"
+#include "common/commandline.h"
+#include "tests/httppeer.h"
 #include "common/storedvalues.h"
 #include "monitor/checks/checkrun.h"
 #include "monitor/checks/checktable.h"
@@ -168,6 +170,10 @@ private slots:
     void realFtpServer_data();
     void realFtpServer();
     void realSmtpServer();
+    void httpOptionsAsStored_data();
+    void httpOptionsAsStored();
+    void httpRequestAgainstARealServer_data();
+    void httpRequestAgainstARealServer();
 
 private:
     void runCheck(const QString &check, const CheckRequest &request);
@@ -985,3 +991,99 @@ void TestServiceChecks::realSmtpServer()
 
 QTEST_GUILESS_MAIN(TestServiceChecks)
 #include "tst_servicechecks.moc"
+
+// With a path, codes or a text, the HTTP check asks for the page and judges the status and the
+// first 64 KiB of the body; without any, it connects and closes as ever, asking nothing.
+void TestServiceChecks::httpRequestAgainstARealServer_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");   // the line before the failure line; empty: passed
+
+    QTest::newRow("no option: no request") << "" << "" << "" << "";
+    QTest::newRow("200") << "/ok" << "" << "" << "";
+    QTest::newRow("503") << "/down" << "" << "" << "stav 503, očakávaný 200-399";
+    QTest::newRow("503 accepted") << "/down" << "200,503" << "" << "";
+    QTest::newRow("a redirect is a status") << "/moved" << "" << "" << "";
+    QTest::newRow("a redirect not accepted") << "/moved" << "200-299" << "" << "stav 301, očakávaný 200-299";
+    QTest::newRow("text found") << "/ok" << "" << "Všetko v poriadku" << "";
+    QTest::newRow("text not found") << "/ok" << "" << "chyba" << "text „chyba“ sa v odpovedi nenašiel";
+    QTest::newRow("text beyond 64 KiB") << "/big" << "" << "konec" << "text „konec“ sa v odpovedi nenašiel";
+    QTest::newRow("text alone asks for /") << "" << "" << "x" << "stav 404, očakávaný 200-399";
+}
+
+void TestServiceChecks::httpRequestAgainstARealServer()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, codes);
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+
+    HttpPeer peer;
+    QVERIFY(peer.start());
+    ServerRecord entry = entryWithOff({});
+    entry.IP = Host;
+    entry.setValue("HTTPPATH", path);
+    entry.setValue("HTTPCODES", codes);
+    entry.setValue("HTTPTEXT", text);
+    CheckRequest request = checkOf("http").requestFor(entry, Host, requestTo(0));
+    request.port = peer.port();
+    runCheck("http", request);
+    QStringList expected{started("http"), connected("http")};
+    if (!why.isEmpty())
+        expected << "HTTP - " + why << failed("http");
+    verifyLines(expected);
+
+    const bool asked = !(path + codes + text).isEmpty();
+    const QList<QJsonObject> requests = peer.requests(asked ? 1 : 0, asked ? 5000 : 300);
+    QCOMPARE(requests.size(), asked ? 1 : 0);
+    if (!asked)
+        return;
+    const QJsonObject got = requests.first();
+    QCOMPARE(got.value("path").toString(), path.isEmpty() ? QStringLiteral("/") : path);
+    QCOMPARE(got.value("host").toString(), QStringLiteral("%1:%2").arg(Host).arg(peer.port()));
+    QCOMPARE(got.value("agent").toString(), "Sentinex/" + CommandLine::version());
+    QCOMPARE(got.value("connection").toString(), QStringLiteral("close"));
+}
+
+// What the HTTP options take, in their stored form; a path or codes that could not go into the
+// request as typed are refused, never sent.
+void TestServiceChecks::httpOptionsAsStored_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");   // empty with a problem: refused
+
+    QTest::newRow("path") << "HTTPPATH" << " /stav?x=1 " << "/stav?x=1";
+    QTest::newRow("path empty") << "HTTPPATH" << "" << "";
+    QTest::newRow("path without /") << "HTTPPATH" << "stav" << "";
+    QTest::newRow("path with a blank") << "HTTPPATH" << "/a b" << "";
+    QTest::newRow("path with a line break") << "HTTPPATH" << "/a\r\nX-Evil: 1" << "";
+    QTest::newRow("path with a letter beyond ASCII") << "HTTPPATH" << "/stránka" << "";
+    QTest::newRow("codes") << "HTTPCODES" << " 200 - 399 , 404 " << "200-399,404";
+    QTest::newRow("codes empty") << "HTTPCODES" << "  " << "";
+    QTest::newRow("code below 100") << "HTTPCODES" << "99" << "";
+    QTest::newRow("code above 599") << "HTTPCODES" << "600" << "";
+    QTest::newRow("range backwards") << "HTTPCODES" << "399-200" << "";
+    QTest::newRow("range open") << "HTTPCODES" << "200-" << "";
+    QTest::newRow("not a number") << "HTTPCODES" << "2xx" << "";
+}
+
+void TestServiceChecks::httpOptionsAsStored()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const CheckFields &fields = checkOf("http").fields;
+    const auto option = std::find_if(fields.options.begin(), fields.options.end(),
+                                     [&field](const CheckField &f) { return field == QLatin1String(f.stored.name); });
+    QVERIFY(option != fields.options.end());
+    QVERIFY(option->problem);
+    QString value = typed;
+    const QString problem = option->problem(value);
+    const bool refused = stored.isEmpty() && !typed.trimmed().isEmpty();
+    QCOMPARE(problem.isEmpty(), !refused);
+    if (!refused)
+        QCOMPARE(value, stored);
+}

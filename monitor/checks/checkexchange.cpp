@@ -39,12 +39,16 @@ std::unique_ptr<CheckExchange> CheckExchange::madeFor(const ServiceCheck &check,
     std::unique_ptr<CheckExchange> exchange = std::visit(
         [&](const auto &transport) -> std::unique_ptr<CheckExchange> {
             using T = std::decay_t<decltype(transport)>;
-            if constexpr (std::is_same_v<T, RequestTransport>)
+            // A request transport with nothing to ask of this server: the line dialogue.
+            if constexpr (std::is_same_v<T, RequestTransport>) {
+                const QByteArray asked = transport.request(request);
+                if (asked.isEmpty())
+                    return std::make_unique<LineExchange>(check.dialogue(request), request.waitEach, request.whole);
                 return std::make_unique<RequestExchange>(
-                    transport.request(request),
+                    asked,
                     [judge = transport.judge, request](const BoundedAnswer &answer) { return judge(request, answer); },
                     request.waitEach, request.whole);
-            else if constexpr (std::is_same_v<T, DatagramTransport>)
+            } else if constexpr (std::is_same_v<T, DatagramTransport>)
                 return std::make_unique<DatagramExchange>(
                     transport.query(request),
                     [judge = transport.judge, request](const QByteArray &query, const QByteArray &reply) {

@@ -85,6 +85,14 @@ TableLayout layoutOf(std::span<const ServiceCheck *const> checks)
     serverOptions.push_back(SlowLimitField);
     layout.optionGroups.push_back(serverOptions);
     for (const ServiceCheck *check : checks) {
+        if (!inFirstTable(check) || check->fields.options.empty())
+            continue;
+        std::vector<RecordField> own;
+        for (const CheckField &field : check->fields.options)
+            own.push_back(field.stored);
+        layout.optionGroups.push_back(own);
+    }
+    for (const ServiceCheck *check : checks) {
         if (inFirstTable(check))
             continue;
         std::vector<RecordField> own;

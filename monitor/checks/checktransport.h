@@ -44,7 +44,8 @@ struct LineDialogueTransport
 // One request over TCP, after TLS when the request's mode says so (implicit TLS from the start),
 // and an answer read up to its end, its Content-Length or its bound. The judge returns an empty
 // text when the answer passes, else the reason, in words for the user; the request gives it the
-// server's options (what answer is expected).
+// server's options (what answer is expected). A request that is empty (nothing to ask of this
+// server) makes the check the line dialogue of ServiceCheck::dialogue.
 struct RequestTransport
 {
     QByteArray (*request)(const CheckRequest &request);

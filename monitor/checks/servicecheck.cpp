@@ -105,6 +105,7 @@ QString ServiceCheck::codeOf(CheckRequest::Tls mode)
 CheckRequest ServiceCheck::requestFor(const ServerRecord &entry, const QString &address, CheckRequest request) const
 {
     request.host = address;
+    request.serverName = entry.IP.trimmed();
     request.port = port;
     const CheckCredentials login = credentials ? credentials(entry) : CheckCredentials{};
     request.user = login.user;

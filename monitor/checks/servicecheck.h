@@ -21,6 +21,7 @@
 struct CheckRequest
 {
     QString host;   // the address (or name) to connect to
+    QString serverName;   // the entry's name as written, for what the request names (HTTP's Host)
     quint16 port = 0;
     QString user;   // for the checks that log in
     QString password;

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,6 +96,7 @@ ServerOptionsDialog::ServerOptionsDialog(const ServerRecord &entry, CheckRunner 
     slowRow->addWidget(slowLabel, 1);
     slowRow->addWidget(m_slowLimit);
     layout->addLayout(slowRow);
+    addOptions(layout);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Storno"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ServerOptionsDialog::accept);
@@ -103,6 +105,42 @@ ServerOptionsDialog::ServerOptionsDialog(const ServerRecord &entry, CheckRunner 
 }
 
 ServerOptionsDialog::~ServerOptionsDialog() = default;
+
+// A box for each option of a check's own, its empty box showing what empty stands for.
+void ServerOptionsDialog::addOptions(QVBoxLayout *layout)
+{
+    auto *form = new QFormLayout;
+    for (const ServiceCheck *check : CheckTable::all())
+        for (const CheckField &field : check->fields.options) {
+            const QString name = QString::fromLatin1(field.stored.name);
+            auto *edit = new QLineEdit(m_entry.value(name).trimmed());
+            edit->setObjectName(name);
+            edit->setMaxLength(field.stored.width);
+            if (field.fallback)
+                edit->setPlaceholderText(QString::fromUtf8(field.fallback));
+            form->addRow(QString::fromUtf8(field.label) + u':', edit);
+            m_options.push_back({&field, edit});
+        }
+    if (!m_options.empty())
+        layout->addLayout(form);
+}
+
+// Each option in its stored form, or the first that cannot be stored said and focused.
+bool ServerOptionsDialog::optionsValid()
+{
+    for (const OptionBox &option : m_options) {
+        QString value = option.edit->text();
+        const QString problem = option.field->problem ? option.field->problem(value) : QString();
+        if (!problem.isEmpty()) {
+            MessageBoxes::current().error(
+                this, QStringLiteral("%1: %2").arg(QString::fromLatin1(option.field->stored.name), problem));
+            option.edit->setFocus();
+            return false;
+        }
+        option.edit->setText(value);
+    }
+    return true;
+}
 
 void ServerOptionsDialog::addRow(const ServiceCheck &check)
 {
@@ -217,6 +255,8 @@ ServerRecord ServerOptionsDialog::entry() const
                         mode.isEmpty() ? QString() : CertificatePin::stored(row->pin->text()).value_or(QString()));
     }
     result.SLOWMS = m_slowLimit->value() > 0 ? QString::number(m_slowLimit->value()) : QString();
+    for (const OptionBox &option : m_options)
+        result.setValue(QString::fromLatin1(option.field->stored.name), option.edit->text().trimmed());
     return result;
 }
 
@@ -238,6 +278,8 @@ void ServerOptionsDialog::accept()
             return;
         }
     }
+    if (!optionsValid())
+        return;
     QDialog::accept();
 }
 

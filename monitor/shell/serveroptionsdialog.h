@@ -13,13 +13,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 class ServerTable;
+struct CheckField;
 struct CheckResult;
 struct ServiceCheck;
 
 // The options of one server: how its services speak TLS (a mode per service and the one
 // certificate each may trust by its SHA-256 though no authority vouches for it) and its own
-// limit of a slow echo. "Načítať" asks the server for its certificate and shows it for the
+// limit of a slow echo, and the options of the checks' own (what a request asks, what answer is
+// expected). "Načítať" asks the server for its certificate and shows it for the
 // user to confirm before its fingerprint is taken.
 class ServerOptionsDialog : public QDialog
 {
@@ -44,6 +47,8 @@ public:
 private:
     struct Row;
     void addRow(const ServiceCheck &check);
+    void addOptions(QVBoxLayout *layout);
+    bool optionsValid();
     void fetch(Row &row);
     void fetched(Row &row, const CheckResult &result);
     static QString trustVerdict(const CheckResult &result);
@@ -53,4 +58,10 @@ private:
     CheckRunner &m_runner;
     std::vector<std::unique_ptr<Row>> m_rows;
     QSpinBox *m_slowLimit = nullptr;   // 0: the limit of all servers
+    struct OptionBox
+    {
+        const CheckField *field;
+        QLineEdit *edit;
+    };
+    std::vector<OptionBox> m_options;   // the checks' own options, in the table's order
 };

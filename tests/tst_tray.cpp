@@ -201,7 +201,7 @@ void TestTray::menusAsListed()
         QStringLiteral("  exportServersAction|Exportovať zoznam serverov..."),
         QStringLiteral("  importServersAction|Importovať zoznam serverov..."),
         QStringLiteral("  serverOptionsAction|Nastavenia servera (TLS, odozva)..."),
-        QStringLiteral("  helpSeparator|-"),
+        QStringLiteral("  muteSeparator|-"),
         QStringLiteral("  muteMenu|Stlmiť upozornenia"),
         QStringLiteral("helpMenu|Pomoc"),
         QStringLiteral("  manualAction|Príručka"),

@@ -71,9 +71,18 @@ Columns columnsOf(const QList<ServerRecord> &records, bool withPasswords, const 
 // The option fields of the layout, then any other field the records hold, by name.
 QStringList optionFieldsOf(const QList<ServerRecord> &records)
 {
+    // Each option group a record holds a value in, whole, as a table gets them.
     QStringList names;
-    for (const RecordField &f : CheckTable::layout().optionFields())
-        names << QString::fromLatin1(f.name);
+    for (const std::vector<RecordField> &group : CheckTable::layout().optionGroups) {
+        const bool held = std::any_of(group.begin(), group.end(), [&records](const RecordField &f) {
+            return std::any_of(records.begin(), records.end(), [&f](const ServerRecord &record) {
+                return !record.value(QString::fromLatin1(f.name)).isEmpty();
+            });
+        });
+        if (held)
+            for (const RecordField &f : group)
+                names << QString::fromLatin1(f.name);
+    }
     QStringList others;
     for (const ServerRecord &record : records)
         for (const QString &name : record.namesWithValues())

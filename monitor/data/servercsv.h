@@ -45,7 +45,8 @@ public:
 
     // Every live record in file order; without passwords, the password columns are left out.
     // The option fields follow in the order given (the table's), when a record holds a value in
-    // one of them; none given: the checks' option fields, then any other the records hold.
+    // one of them; none given: each option group of the checks a record holds a value in,
+    // whole, then any other field the records hold.
     static QByteArray exportText(const QList<ServerRecord> &records, bool withPasswords,
                                  const QStringList &optionFields = {});
     static QList<ServerRecord> liveRecords(const ServerTable &table);

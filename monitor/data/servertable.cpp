@@ -316,7 +316,9 @@ bool ServerTable::hasOptionFields() const
 {
     if (!isOpen())
         return false;
-    for (const RecordField &f : m_layout.optionFields())
+    if (m_layout.optionGroups.empty())
+        return true;
+    for (const RecordField &f : m_layout.optionGroups.front())
         if (m_file->fieldIndex(f.name) < 0)
             return false;
     return true;
@@ -325,10 +327,9 @@ bool ServerTable::hasOptionFields() const
 QString ServerTable::addOptionFields()
 {
     checkOpen();
-    std::set<int> groups;
-    for (int at = 0; at < int(m_layout.optionGroups.size()); ++at)
-        groups.insert(at);
-    return addGroups(groups);
+    if (m_layout.optionGroups.empty())
+        return {};
+    return addGroups({0});
 }
 
 QString ServerTable::addFieldsFor(const QList<ServerRecord> &records)

@@ -112,15 +112,16 @@ public:
     // A value in a field the table lacks throws TableError (addFieldsFor() first), nothing added.
     void appendRecords(const QList<ServerRecord> &records);
 
-    // Whether the table has every option field of the layout; a table made here has them only
-    // once they were added.
+    // Whether the table has the server options, the layout's first option group (the TLS modes,
+    // the pins, the slow limit); a table made here has them only once they were added.
     bool hasOptionFields() const;
     // The option groups of the layout that any of the records sets a value in and the table
     // lacks a field of: added as addOptionFields() does, each group whole. Nothing happens
     // when the table has them all. Throws TableError, the table as it was, also when a record
     // sets a field that neither the table has nor the layout knows.
     QString addFieldsFor(const QList<ServerRecord> &records);
-    // Every option group of the layout that the table lacks a field of.
+    // The server options, when the table lacks a field of them; as addFieldsFor() a record
+    // setting one of them.
     QString addOptionFields();
     bool isModified() const;
 

@@ -248,7 +248,7 @@ void MainWindow::buildMenus()
                     m_certificateRunner = std::make_unique<NetworkCheckRunner>();
                 ServerOptionsDialog::editCurrent(this, m_table, *m_certificateRunner);
             });
-    MenuEntries::addSeparator(tools, "helpSeparator");
+    MenuEntries::addSeparator(tools, "muteSeparator");
     new MuteMenu(tools, alertControl(), this);
 
     QMenu *help = MenuEntries::addMenu(menuBar(), "helpMenu", "Pomoc");

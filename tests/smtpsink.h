@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/pythonpeer.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,35 +15,15 @@
 class SmtpSink
 {
 public:
-    ~SmtpSink()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();   // ends the server
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
     // options: see smtp_sink.py (TLS, a login).
     bool start(const QStringList &options = {})
     {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(SENTINEX_TEST_SOURCE_DIR "/smtp_sink.py")} + options);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
+        if (!m_peer.start(QStringLiteral("smtp_sink.py"), options))
             return false;
-        QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(200);
-        m_port = m_process.readLine().trimmed().toInt();
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { takeMessages(); });
-        return m_port > 0;
+        QObject::connect(&m_peer.process(), &QProcess::readyReadStandardOutput, [this] { takeMessages(); });
+        return true;
     }
-
-    int port() const { return m_port; }
+    int port() const { return m_peer.port(); }
 
     // Called for each message as it arrives, while this thread's events run.
     void onMessage(std::function<void(const QJsonObject &)> handler) { m_onMessage = std::move(handler); }
@@ -61,15 +43,14 @@ public:
 private:
     void takeMessages()
     {
-        while (m_process.canReadLine()) {
-            m_received << QJsonDocument::fromJson(m_process.readLine()).object();
+        for (const QJsonObject &message : m_peer.takeLines()) {
+            m_received << message;
             if (m_onMessage)
-                m_onMessage(m_received.last());
+                m_onMessage(message);
         }
     }
 
-    QProcess m_process;
-    int m_port = 0;
     QList<QJsonObject> m_received;
     std::function<void(const QJsonObject &)> m_onMessage;
+    PythonPeer m_peer;   // ended first: its last output still finds the messages
 };

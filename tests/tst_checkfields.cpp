@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -88,6 +89,26 @@ ServerRecord serverWith(const RecordField &stored, const QString &value)
         record.setValue(QString::fromLatin1(check->fields.onSwitch.stored.name), QStringLiteral("N"));
     record.setValue(QString::fromLatin1(stored.name), value);
     return record;
+}
+
+// The record written to a CSV list with passwords and read back; what went wrong, if anything,
+// in why. The named field must be a column of the list.
+std::optional<ServerRecord> throughCsv(const ServerRecord &record, const char *field, QString &why)
+{
+    const QByteArray text = ServerCsv::exportText({record}, true);
+    if (!text.left(text.indexOf("\r\n")).split(',').contains(QByteArray(field))) {
+        why = QStringLiteral("no column %1 in\n%2").arg(QLatin1String(field), QString::fromUtf8(text));
+        return std::nullopt;
+    }
+    try {
+        const QList<ServerRecord> read = ServerCsv::parse(text, QStringLiteral("anon@example.sk"));
+        if (read.size() == 1)
+            return read.first();
+        why = QStringLiteral("%1 records read back").arg(read.size());
+    } catch (const CsvError &error) {
+        why = error.message() + QStringLiteral("\n") + QString::fromUtf8(text);
+    }
+    return std::nullopt;
 }
 
 class NoRunner : public CheckRunner
@@ -209,17 +230,10 @@ void TestCheckFields::csvCarriesField()
         record.setValue(QString::fromLatin1(check.fields.tls.stored.name),
                         valueFor(check, Kind::Tls));   // a pin belongs to a TLS mode
 
-    const QByteArray text = ServerCsv::exportText({record}, true);
-    const QList<QByteArray> header = text.left(text.indexOf("\r\n")).split(',');
-    QVERIFY2(header.contains(QByteArray(field.stored.name)), text.constData());
-    QList<ServerRecord> read;
-    try {
-        read = ServerCsv::parse(text, QStringLiteral("anon@example.sk"));
-    } catch (const CsvError &error) {
-        QFAIL(qPrintable(error.message() + QStringLiteral("\n") + QString::fromUtf8(text)));
-    }
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first().value(QString::fromLatin1(field.stored.name)), value);
+    QString why;
+    const std::optional<ServerRecord> read = throughCsv(record, field.stored.name, why);
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(read->value(QString::fromLatin1(field.stored.name)), value);
 }
 
 // The check's row shows the mode and the pin the entry holds, and gives them back.
@@ -278,16 +292,10 @@ void TestCheckFields::optionTravels()
     QVERIFY2(!value.isEmpty(), "no sample value the option takes");
     const ServerRecord record = serverWith(field.stored, value);
 
-    const QByteArray text = ServerCsv::exportText({record}, true);
-    QVERIFY2(text.left(text.indexOf("\r\n")).split(',').contains(QByteArray(field.stored.name)), text.constData());
-    QList<ServerRecord> read;
-    try {
-        read = ServerCsv::parse(text, QStringLiteral("anon@example.sk"));
-    } catch (const CsvError &error) {
-        QFAIL(qPrintable(error.message() + QStringLiteral("\n") + QString::fromUtf8(text)));
-    }
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first().value(name), value);
+    QString why;
+    const std::optional<ServerRecord> read = throughCsv(record, field.stored.name, why);
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(read->value(name), value);
 
     NoRunner runner;
     ServerOptionsDialog dialog(record, runner);

@@ -40,7 +40,7 @@ constexpr StatusText StatusTexts[] = {
     {11017, "Option too big"},
     {11018, "Bad Destination"},
     {11019, "Address deleted"},
-    {11020, "Spec MTU change"},
+    {11020, "Specified MTU change"},
     {11021, "MTU change"},
     {11050, "General failure"},
     {11255, "Pending"},

@@ -2,8 +2,6 @@
 
 #include "common/recipientsfile.h"
 #include "common/settingsstore.h"
-#include "common/storedvalues.h"
-#include "monitor/settings/storedsnapshot.h"
 
 #include <QFileInfo>
 
@@ -70,14 +68,4 @@ QString StoredSettings::stamp() const
 bool StoredSettings::changedOnDisk() const
 {
     return stamp() != m_loadedStamp;
-}
-
-WalkSnapshot StoredSettings::walkSnapshot() const
-{
-    return StoredSnapshot::walkSnapshot();
-}
-
-MailServerSetting StoredSettings::mailServer() const
-{
-    return storedMailServer();
 }

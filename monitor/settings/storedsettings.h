@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/engine/livesettings.h"
+#include "monitor/settings/storebackedsettings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -8,7 +8,7 @@
 
 // The monitor's settings as saved (the store and the recipient list), for the monitor that
 // runs without a window. The alert window is asked for only where a display is there.
-class StoredSettings final : public LiveSettings
+class StoredSettings final : public StoreBackedSettings
 {
 public:
     // The interval in minutes: missing or unreadable, the default; others brought into the range.
@@ -31,8 +31,6 @@ public:
     QString externalProgram() const override { return m_externalProgram; }
     QStringList recipients() const override { return m_recipients; }
     QString reportRootText() const override { return m_reportRoot; }
-    WalkSnapshot walkSnapshot() const override;
-    MailServerSetting mailServer() const override;
 
     // The interval as the settings page shows it: a missing or unreadable value is 60 minutes,
     // others are brought into 1..720.

@@ -4,11 +4,9 @@
 #include "common/autostart.h"
 #include "common/recipientsfile.h"
 #include "common/settingsstore.h"
-#include "common/storedvalues.h"
 #include "common/widgets/busycursor.h"
 #include "common/widgets/filedialogs.h"
 #include "monitor/settings/storedsettings.h"
-#include "monitor/settings/storedsnapshot.h"
 #include "monitor/shell/lazystyleicon.h"
 #include "monitor/shell/messageboxes.h"
 #include "monitor/shell/reportbox.h"
@@ -161,17 +159,6 @@ QStringList SettingsPage::recipients() const
     for (int i = 0; i < recipientList->count(); ++i)
         lines << recipientList->item(i)->text();
     return lines;
-}
-
-// The walk's values and the mail server are the store's, not the page's.
-WalkSnapshot SettingsPage::walkSnapshot() const
-{
-    return StoredSnapshot::walkSnapshot();
-}
-
-MailServerSetting SettingsPage::mailServer() const
-{
-    return storedMailServer();
 }
 
 void SettingsPage::setRecipientsPath(const QString &path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/engine/livesettings.h"
+#include "monitor/settings/storebackedsettings.h"
 
 #include <QSize>
 #include <QStringList>
@@ -19,7 +19,7 @@ class ReportBox;
 
 // The page "Nastavenia": shows the settings store and the recipients file, saves them, and
 // is the live settings the engine reads while it runs.
-class SettingsPage : public QWidget, public LiveSettings
+class SettingsPage : public QWidget, public StoreBackedSettings
 {
     Q_OBJECT
 
@@ -57,8 +57,6 @@ public:
     QString externalProgram() const override;
     QStringList recipients() const override;
     QString reportRootText() const override;
-    WalkSnapshot walkSnapshot() const override;
-    MailServerSetting mailServer() const override;
 
     // Where the recipients file lives: sentimail.txt beside the program unless set.
     void setRecipientsPath(const QString &path);

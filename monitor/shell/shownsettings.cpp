@@ -1,8 +1,5 @@
 #include "monitor/shell/shownsettings.h"
 
-#include "common/storedvalues.h"
-#include "monitor/settings/storedsnapshot.h"
-
 QString ShownSettings::intervalText() const
 {
     return m_page ? m_page->intervalText() : SettingsPage::intervalShown(m_stored.interval);
@@ -26,15 +23,4 @@ QStringList ShownSettings::recipients() const
 QString ShownSettings::reportRootText() const
 {
     return m_page ? m_page->reportRootText() : SettingsPage::fieldShown(m_stored.reportRoot);
-}
-
-// The walk's values and the mail server are the store's, not the page's.
-WalkSnapshot ShownSettings::walkSnapshot() const
-{
-    return StoredSnapshot::walkSnapshot();
-}
-
-MailServerSetting ShownSettings::mailServer() const
-{
-    return storedMailServer();
 }

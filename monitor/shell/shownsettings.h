@@ -1,11 +1,11 @@
 #pragma once
 
-#include "monitor/engine/livesettings.h"
+#include "monitor/settings/storebackedsettings.h"
 #include "monitor/shell/settingspage.h"
 
 // What the engine reads as the window's settings: what the page "Nastavenia" shows right now,
 // saved or not. Until the page is made, that is what it would show: the values last loaded.
-class ShownSettings final : public LiveSettings
+class ShownSettings final : public StoreBackedSettings
 {
 public:
     // From now on the page answers; it shows what was loaded until then.
@@ -18,8 +18,6 @@ public:
     QString externalProgram() const override;
     QStringList recipients() const override;
     QString reportRootText() const override;
-    WalkSnapshot walkSnapshot() const override;
-    MailServerSetting mailServer() const override;
 
 private:
     const SettingsPage *m_page = nullptr;
